@@ -1,0 +1,45 @@
+# One folder, one library: sources are the folder's .cpp/.h files (tests/ excluded),
+# and every tests/*_test.cpp becomes one QtTest executable registered with CTest
+# under the library's label.
+
+function(orvane_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
+  if(ORVANE_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+endfunction()
+
+function(orvane_library name)
+  cmake_parse_arguments(ARG "SHARED" "" "DEPS;TEST_DEPS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  if(ARG_SHARED)
+    add_library(${name} SHARED ${srcs})
+  else()
+    add_library(${name} STATIC ${srcs})
+  endif()
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  orvane_warnings(${name})
+  orvane_tests(${name} ${name} ${ARG_TEST_DEPS})
+endfunction()
+
+# Adds the tests in ${CMAKE_CURRENT_SOURCE_DIR}/tests for `lib`, labelled `label`.
+function(orvane_tests lib label)
+  if(NOT BUILD_TESTING)
+    return()
+  endif()
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
+  foreach(test_src ${tests})
+    get_filename_component(test_name ${test_src} NAME_WE)
+    set(exe ${label}_${test_name})
+    add_executable(${exe} ${test_src})
+    target_link_libraries(${exe} PRIVATE ${lib} orvane_testing Qt6::Test ${ARGN})
+    orvane_warnings(${exe})
+    add_test(NAME ${label}.${test_name} COMMAND ${exe})
+    set_tests_properties(${label}.${test_name} PROPERTIES
+      LABELS ${label}
+      TIMEOUT 600
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTEST_FUNCTION_TIMEOUT=300000;QT_LOGGING_RULES=orvane.*.debug=false")
+  endforeach()
+endfunction()

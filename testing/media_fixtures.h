@@ -1,0 +1,20 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+namespace orvane::testing {
+
+// Tiny media files made with the real ffmpeg and lavfi sources. Each returns the path of
+// the new file inside `dir`; a failure of ffmpeg fails the calling test with its log.
+QString makeVideo(const QString& dir, const QString& name, double seconds = 1.0,
+                  bool withSound = true, int width = 160, int height = 90, int fps = 25,
+                  const QStringList& extraOutputArgs = {});
+QString makeTone(const QString& dir, const QString& name, double seconds = 1.0,
+                 int channels = 2, int sampleRate = 44100, int frequency = 440);
+QString makePicture(const QString& dir, const QString& name, int width = 160, int height = 90);
+QString writeFile(const QString& dir, const QString& name, const QByteArray& bytes);
+
+// Runs ffmpeg with `args` (after -hide_banner -loglevel error -y); returns whether it succeeded.
+bool runFfmpeg(const QStringList& args, QString* log = nullptr);
+
+} // namespace orvane::testing
