@@ -3,9 +3,9 @@
 // in a nested event loop.
 
 #include <QCoreApplication>
+#include <QCoro/QCoroTask>
 #include <QElapsedTimer>
 #include <QTest>
-#include <QCoro/QCoroTask>
 
 namespace orvane::testing {
 

@@ -9,8 +9,8 @@ namespace orvane::testing {
 QString makeVideo(const QString& dir, const QString& name, double seconds = 1.0,
                   bool withSound = true, int width = 160, int height = 90, int fps = 25,
                   const QStringList& extraOutputArgs = {});
-QString makeTone(const QString& dir, const QString& name, double seconds = 1.0,
-                 int channels = 2, int sampleRate = 44100, int frequency = 440);
+QString makeTone(const QString& dir, const QString& name, double seconds = 1.0, int channels = 2,
+                 int sampleRate = 44100, int frequency = 440);
 QString makePicture(const QString& dir, const QString& name, int width = 160, int height = 90);
 QString writeFile(const QString& dir, const QString& name, const QByteArray& bytes);
 

@@ -1,0 +1,138 @@
+#include "app/editor_home.h"
+
+#include "app/home_flows.h"
+#include "app/settings_page.h"
+#include "orvane_ui/app_bar.h"
+#include "orvane_ui/look.h"
+#include "orvane_ui/notification_bar.h"
+#include "orvane_ui/typography.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace orvane::app {
+namespace {
+
+struct HomeCard {
+    ui::Icon icon;
+    const char* title;
+    const char* subtitle;
+    QCoro::Task<> (*flow)(EditorHome&);
+};
+
+const HomeCard homeCards[] = {
+    {ui::Icon::movieEdit, "Edit a video", "Trim it, mute it, put words and captions on it.",
+     &videoFlow},
+    {ui::Icon::photoFilter, "Edit a photo", "Words, crop, turn and draw.", &photoFlow},
+    {ui::Icon::graphicEq, "Edit a sound",
+     "Cut, paste, fade, take out noise and more, on its waveform.", &soundFlow},
+    {ui::Icon::timeline, "Advanced video editor",
+     "A timeline: videos, sounds and photos together, layer by layer.", &timelineFlow},
+};
+
+ui::OrvaneCard* makeCard(const HomeCard& card) {
+    auto* c = new ui::OrvaneCard;
+    c->setAccessibleName(card.title);
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(16, 16, 16, 16);
+    row->setSpacing(16);
+    row->addWidget(new ui::NeonIcon(card.icon, 36), 0, Qt::AlignVCenter);
+    auto* column = new QVBoxLayout;
+    column->setSpacing(2);
+    auto* title = new QLabel(card.title);
+    ui::Typography::style(title, ui::TextRole::titleMedium, 700);
+    auto* subtitle = new QLabel(card.subtitle);
+    subtitle->setWordWrap(true);
+    ui::Typography::style(subtitle, ui::TextRole::bodyMedium);
+    for (QLabel* l : {title, subtitle})
+        l->setAttribute(Qt::WA_TransparentForMouseEvents);
+    column->addWidget(title);
+    column->addWidget(subtitle);
+    row->addLayout(column, 1);
+    c->content()->addLayout(row);
+    return c;
+}
+
+} // namespace
+
+EditorHome::EditorHome(QWidget* parent) : ui::Page(parent), m_progress(new QProgressBar) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    std::vector<ui::BarItem> actions;
+    actions.push_back(ui::BarAction{ui::Icon::settings, "Settings", [this] { openSettings(); }});
+    m_appBar = new ui::OrvaneAppBar("Media Editor", false, std::move(actions), this);
+    layout->addWidget(m_appBar);
+
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* list = new QWidget;
+    list->setAutoFillBackground(false);
+    auto* column = new QVBoxLayout(list);
+    column->setContentsMargins(12, 12, 12, 12);
+    column->setSpacing(0);
+    m_progress->setRange(0, 0);
+    m_progress->setTextVisible(false);
+    m_progress->setFixedHeight(4);
+    column->addWidget(m_progress);
+    for (const HomeCard& card : homeCards) {
+        ui::OrvaneCard* c = makeCard(card);
+        c->setContentsMargins(0, 8 - ui::bevelShadowMargins.top(), 0,
+                              8 - ui::bevelShadowMargins.bottom() + 4);
+        connect(c, &ui::OrvaneCard::tapped, this, [this, flow = card.flow] {
+            run([this, flow]() -> QCoro::Task<> { co_await flow(*this); });
+        });
+        column->addWidget(c);
+        m_cards.push_back(c);
+    }
+    column->addStretch(1);
+    scroll->setWidget(list);
+    scroll->viewport()->setAutoFillBackground(false);
+    list->setStyleSheet("background: transparent;");
+    layout->addWidget(scroll, 1);
+    refresh();
+}
+
+void EditorHome::refresh() {
+    m_progress->setVisible(m_state.busy);
+    for (ui::OrvaneCard* c : m_cards)
+        c->setTappable(!m_state.busy);
+}
+
+QCoro::Task<> EditorHome::run(Flow flow) {
+    if (m_state.busy)
+        co_return;
+    m_state.busy = true;
+    refresh();
+    QPointer<EditorHome> guard(this);
+    QString failure;
+    try {
+        co_await flow();
+    } catch (const std::exception& e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    if (!guard)
+        co_return;
+    if (!failure.isNull())
+        say("That did not work: " + failure);
+    m_state.busy = false;
+    refresh();
+}
+
+void EditorHome::say(const QString& text) {
+    ui::NotificationBar::show(this, text);
+}
+
+QCoro::Task<> EditorHome::openSettings() {
+    ui::Navigator* nav = ui::Navigator::of(this);
+    if (!nav)
+        co_return;
+    co_await nav->push([] { return new SettingsPage; }, {"/settings"});
+}
+
+} // namespace orvane::app

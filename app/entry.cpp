@@ -1,0 +1,20 @@
+#include "app/entry.h"
+
+#include "app/root_app.h"
+#include "orvane_ui/scrollbars.h"
+#include "orvane_ui/text_size.h"
+#include "orvane_ui/theme.h"
+
+namespace orvane::app {
+
+std::unique_ptr<QWidget> entry() {
+    ui::Theme::instance().install();
+    ui::AppScrollBehavior::install();
+    // The stored text size arrives after the first frame; until then the standard size.
+    ui::TextSize::load();
+    auto root = std::make_unique<OrvanePlexaMediaEditorApp>();
+    root->setWindowTitle(OrvanePlexaMediaEditorApp::title);
+    return root;
+}
+
+} // namespace orvane::app

@@ -1,0 +1,29 @@
+#pragma once
+#include <QWidget>
+
+namespace orvane::ui {
+
+class Navigator;
+class Overlay;
+
+// The root of a window: the navigator with its pages and, above it, the overlay layer.
+// It keeps theme, text size and the back key working for everything inside.
+class AppFrame : public QWidget {
+    Q_OBJECT
+public:
+    explicit AppFrame(QWidget* parent = nullptr);
+    Navigator* navigator() const { return m_navigator; }
+    Overlay* overlay() const { return m_overlay; }
+
+protected:
+    void keyPressEvent(QKeyEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    void restyle();
+    Navigator* m_navigator;
+    Overlay* m_overlay;
+};
+
+} // namespace orvane::ui

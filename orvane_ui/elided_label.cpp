@@ -1,0 +1,100 @@
+#include "orvane_ui/elided_label.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <QTextLayout>
+
+namespace orvane::ui {
+
+ElidedLabel::ElidedLabel(const QString& text, int maxLines, QWidget* parent)
+    : QWidget(parent), m_text(text), m_maxLines(qMax(1, maxLines)) {
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    setAccessibleName(text);
+}
+
+void ElidedLabel::setText(const QString& text) {
+    if (text == m_text)
+        return;
+    m_text = text;
+    setAccessibleName(text);
+    updateGeometry();
+    update();
+}
+
+void ElidedLabel::setMaxLines(int lines) {
+    m_maxLines = qMax(1, lines);
+    updateGeometry();
+    update();
+}
+
+void ElidedLabel::setColor(const QColor& colour) {
+    m_colour = colour;
+    update();
+}
+
+void ElidedLabel::setAlignment(Qt::Alignment alignment) {
+    m_alignment = alignment;
+    update();
+}
+
+QStringList ElidedLabel::linesFor(int width) const {
+    const QFontMetrics fm(font());
+    if (m_text.isEmpty() || width <= 0)
+        return {};
+    if (m_maxLines == 1)
+        return {fm.elidedText(m_text, Qt::ElideRight, width)};
+    QStringList lines;
+    QTextLayout layout(m_text, font());
+    layout.beginLayout();
+    while (true) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        if (lines.size() == m_maxLines - 1) {
+            lines << fm.elidedText(m_text.mid(line.textStart()), Qt::ElideRight, width);
+            break;
+        }
+        lines << m_text.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    return lines;
+}
+
+QStringList ElidedLabel::shownLines() const {
+    return linesFor(width());
+}
+
+QSize ElidedLabel::sizeHint() const {
+    const QFontMetrics fm(font());
+    return {fm.horizontalAdvance(m_text), fm.height()};
+}
+
+QSize ElidedLabel::minimumSizeHint() const {
+    return {0, QFontMetrics(font()).height()};
+}
+
+int ElidedLabel::heightForWidth(int width) const {
+    return qMax<int>(1, int(linesFor(width).size())) * QFontMetrics(font()).lineSpacing();
+}
+
+void ElidedLabel::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setPen(m_colour.isValid() ? m_colour : palette().color(QPalette::WindowText));
+    const QStringList lines = linesFor(width());
+    const int lineHeight = fontMetrics().lineSpacing();
+    int y = (m_maxLines == 1) ? (height() - lineHeight) / 2 : 0;
+    for (const QString& line : lines) {
+        p.drawText(QRect(0, y, width(), lineHeight),
+                   int(m_alignment & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter, line);
+        y += lineHeight;
+    }
+}
+
+void ElidedLabel::changeEvent(QEvent* e) {
+    if (e->type() == QEvent::FontChange)
+        updateGeometry();
+    QWidget::changeEvent(e);
+}
+
+} // namespace orvane::ui

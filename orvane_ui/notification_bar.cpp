@@ -1,0 +1,170 @@
+#include "orvane_ui/notification_bar.h"
+
+#include "orvane_ui/elided_label.h"
+#include "orvane_ui/icons.h"
+#include "orvane_ui/overlay.h"
+#include "orvane_ui/theme.h"
+#include "orvane_ui/typography.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLoggingCategory>
+#include <QPainter>
+#include <QPushButton>
+#include <QToolButton>
+
+Q_LOGGING_CATEGORY(lcNotify, "orvane.ui.notify")
+
+namespace orvane::ui {
+namespace {
+
+// The banner now shown in this process and its text.
+struct Shown {
+    QPointer<QWidget> entry;
+    QString text;
+};
+
+Shown& shown() {
+    static Shown s;
+    return s;
+}
+
+} // namespace
+
+int NotificationBar::timeFor(const QString& text) {
+    return std::clamp(int(text.size()) * 100, 1000, 4000);
+}
+
+QWidget* NotificationBar::shownBanner() {
+    return shown().entry;
+}
+
+QString NotificationBar::shownText() {
+    return shown().entry ? shown().text : QString();
+}
+
+void NotificationBar::show(const QWidget* context, const QString& text) {
+    Overlay* overlay = Overlay::of(context);
+    if (!overlay)
+        return;
+    Shown& now = shown();
+    if (now.entry && now.text == text && overlay->contains(now.entry))
+        return;
+    qCDebug(lcNotify).noquote() << "notice:" << text;
+    const ColorScheme& s = Theme::scheme();
+    const QColor background = s.inverseSurface.isValid() ? s.inverseSurface : s.onSurface;
+    const QColor foreground = s.onInverseSurface.isValid() ? s.onInverseSurface : s.surface;
+    if (now.entry)
+        Overlay::of(now.entry)->remove(now.entry);
+    auto entry = std::make_shared<QPointer<QWidget>>();
+    auto dismiss = [entry] {
+        QWidget* banner = *entry;
+        if (!banner)
+            return;
+        if (Overlay* o = Overlay::of(banner); o && o->contains(banner))
+            o->remove(banner);
+        if (shown().entry == banner) {
+            shown().entry = nullptr;
+            shown().text.clear();
+        }
+    };
+    auto* banner = new OverlayBanner(text, background, foreground, dismiss);
+    *entry = banner;
+    now.entry = banner;
+    now.text = text;
+    overlay->insert(banner, Overlay::Placement::topStrip);
+}
+
+Countdown::Countdown(int totalMs, QColor colour, std::function<void()> done, QWidget* parent)
+    : QWidget(parent), m_clock(totalMs), m_colour(std::move(colour)), m_done(std::move(done)),
+      m_ticker(Ticker::make()), m_pause(new QToolButton(this)), m_seconds(new QLabel(this)) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(2);
+    m_pause->setAutoRaise(true);
+    m_pause->setFixedSize(32, 32);
+    m_pause->setIconSize(QSize(20, 20));
+    row->addWidget(m_pause);
+    // Digits of the UI font are already of equal width; the label keeps room for "00s" so
+    // the strip does not shift as the seconds count down.
+    Typography::style(m_seconds, TextRole::labelLarge);
+    m_seconds->setMinimumWidth(m_seconds->fontMetrics().horizontalAdvance("00s"));
+    m_seconds->setStyleSheet(QString("color: %1;").arg(m_colour.name()));
+    row->addWidget(m_seconds);
+    connect(m_pause, &QToolButton::clicked, this, &Countdown::togglePause);
+    connect(m_ticker.get(), &Ticker::ticked, this, &Countdown::onTick);
+    m_ticker->start(CountdownClock::tickMs);
+    refresh();
+}
+
+void Countdown::onTick() {
+    if (!isVisible() && !parentWidget())
+        return;
+    if (m_clock.tick()) {
+        m_ticker->stop();
+        if (m_done)
+            m_done();
+        return;
+    }
+    refresh();
+}
+
+void Countdown::togglePause() {
+    m_clock.setPaused(!m_clock.paused());
+    if (m_clock.paused())
+        m_ticker->stop();
+    else
+        m_ticker->start(CountdownClock::tickMs);
+    refresh();
+}
+
+void Countdown::hideEvent(QHideEvent*) {
+    m_ticker->stop();
+}
+
+void Countdown::refresh() {
+    m_seconds->setText(m_clock.text());
+    setAccessibleName(m_clock.accessibleText());
+    m_pause->setIcon(makeIcon(m_clock.paused() ? Icon::play : Icon::pause, m_colour, 20));
+    m_pause->setToolTip(m_clock.paused() ? "Resume the countdown" : "Pause the countdown");
+}
+
+OverlayBanner::OverlayBanner(const QString& text, QColor background, QColor foreground,
+                             std::function<void()> dismiss, QWidget* parent)
+    : QWidget(parent), m_text(text), m_background(std::move(background)) {
+    setAccessibleName(text);
+    setAccessibleDescription("live");
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 4, 4, 4);
+    row->setSpacing(8);
+    auto* message = new QLabel(text);
+    message->setWordWrap(true);
+    Typography::style(message, TextRole::bodyMedium);
+    message->setStyleSheet(QString("color: %1;").arg(foreground.name()));
+    row->addWidget(message, 1);
+    m_countdown = new Countdown(NotificationBar::timeFor(text), foreground, dismiss);
+    row->addWidget(m_countdown);
+    m_dismiss = new QPushButton("Dismiss");
+    m_dismiss->setCursor(Qt::PointingHandCursor);
+    m_dismiss->setStyleSheet(
+        QString("QPushButton { color: %1; background: transparent; border: none;"
+                " border-radius: 18px; padding: 8px 12px; font-weight: 600; }"
+                "QPushButton:hover { background: %2; }")
+            .arg(foreground.name(), withAlpha(foreground, 0.12).name(QColor::HexArgb)));
+    connect(m_dismiss, &QPushButton::clicked, this, [dismiss] { dismiss(); });
+    row->addWidget(m_dismiss);
+}
+
+void OverlayBanner::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), m_background);
+    // Elevation: a soft line of shadow under the strip.
+    for (int i = 0; i < 4; ++i)
+        p.fillRect(0, height() - 1 - i, width(), 1, QColor(0, 0, 0, 30 - i * 7));
+}
+
+void OrvaneHints::show(QWidget* bar) {
+    NotificationBar::show(bar, "No hints on this screen.");
+}
+
+} // namespace orvane::ui

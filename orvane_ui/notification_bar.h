@@ -1,0 +1,79 @@
+#pragma once
+#include "orvane_ui/countdown.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <memory>
+
+class QLabel;
+class QPushButton;
+class QToolButton;
+
+namespace orvane::ui {
+
+class ElidedLabel;
+
+// The one place where every screen reports short results and failures: a strip at the top
+// of the window that counts down and goes away by itself.
+class NotificationBar {
+public:
+    // Shows `text` on the window that holds `context`; returns at once.
+    static void show(const QWidget* context, const QString& text);
+    // How long a text stays: 100 ms per character, 1 to 4 seconds.
+    static int timeFor(const QString& text);
+
+    // The banner now shown, if any (tests, hints).
+    static QWidget* shownBanner();
+    static QString shownText();
+};
+
+// The countdown of a banner: whole seconds left, and a pause / resume button.
+class Countdown : public QWidget {
+    Q_OBJECT
+public:
+    Countdown(int totalMs, QColor colour, std::function<void()> done, QWidget* parent = nullptr);
+    const CountdownClock& clock() const { return m_clock; }
+    QToolButton* pauseButton() const { return m_pause; }
+    void togglePause();
+
+protected:
+    void hideEvent(QHideEvent*) override;
+
+private:
+    void onTick();
+    void refresh();
+    CountdownClock m_clock;
+    QColor m_colour;
+    std::function<void()> m_done;
+    std::unique_ptr<Ticker> m_ticker;
+    QToolButton* m_pause;
+    QLabel* m_seconds;
+};
+
+// The strip itself: message, countdown, "Dismiss".
+class OverlayBanner : public QWidget {
+    Q_OBJECT
+public:
+    OverlayBanner(const QString& text, QColor background, QColor foreground,
+                  std::function<void()> dismiss, QWidget* parent = nullptr);
+    QString text() const { return m_text; }
+    Countdown* countdown() const { return m_countdown; }
+    QPushButton* dismissButton() const { return m_dismiss; }
+    int heightForWidth(int) const override { return sizeHint().height(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QString m_text;
+    QColor m_background;
+    Countdown* m_countdown;
+    QPushButton* m_dismiss;
+};
+
+// Labels every control of the present screen; until that exists, says so.
+struct OrvaneHints {
+    static void show(QWidget* bar);
+};
+
+} // namespace orvane::ui

@@ -1,0 +1,60 @@
+#pragma once
+#include "orvane_ui/color_scheme.h"
+
+#include <QFont>
+#include <QObject>
+#include <QPalette>
+
+class QWidget;
+
+namespace orvane::ui {
+
+inline constexpr QRgb seedColour = 0xFF3D5AFE;
+
+// One theme: the colour scheme of one brightness and what the widgets make of it.
+struct AppTheme {
+    ColorScheme scheme;
+    bool dark = false;
+
+    static AppTheme light();
+    static AppTheme darkTheme();
+
+    QPalette palette() const;
+    QString styleSheet() const;
+};
+
+// The theme now in force. It follows the system's light or dark setting unless told
+// otherwise (the gallery renders both); every change is announced.
+class Theme : public QObject {
+    Q_OBJECT
+public:
+    static Theme& instance();
+    static const AppTheme& current() { return instance().m_theme; }
+    static const ColorScheme& scheme() { return instance().m_theme.scheme; }
+    static bool isDark() { return instance().m_theme.dark; }
+
+    // Applies palette and style sheet to the application (call once the application exists).
+    void install();
+    void setDark(bool dark);
+    void followSystem();
+    static bool systemPrefersDark();
+
+signals:
+    void changed();
+
+private:
+    Theme();
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void apply();
+    AppTheme m_theme;
+    bool m_followSystem = true;
+    bool m_installed = false;
+};
+
+// Mixes `a` towards `b` by `t` (0 gives a, 1 gives b), alpha included.
+QColor mix(const QColor& a, const QColor& b, double t);
+// `top` at its own opacity painted over the opaque `bottom`.
+QColor over(const QColor& top, const QColor& bottom);
+QColor withAlpha(QColor c, double opacity);
+
+} // namespace orvane::ui
