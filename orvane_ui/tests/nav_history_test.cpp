@@ -1,0 +1,119 @@
+#include "orvane_ui/app_frame.h"
+#include "orvane_ui/nav_history.h"
+#include "orvane_ui/navigator.h"
+#include "testing/await.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QTest>
+#include <QToolButton>
+
+using namespace orvane::ui;
+
+namespace {
+
+QWidget* pageNamed(const QString& name) {
+    auto* page = new QWidget;
+    page->setObjectName(name);
+    auto* buttons = new NavButtons(page);
+    buttons->setObjectName("buttons");
+    return page;
+}
+
+PageBuilder builder(const QString& name) {
+    return [name] { return pageNamed(name); };
+}
+
+} // namespace
+
+class NavHistoryTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<AppFrame> frame;
+    Navigator* nav = nullptr;
+
+    QString top() const { return nav->topPage()->objectName(); }
+    static void settle() { QTest::qWait(1); }
+
+private slots:
+    void init() {
+        NavHistory::instance().clear();
+        frame = std::make_unique<AppFrame>();
+        frame->resize(400, 300);
+        frame->show();
+        nav = frame->navigator();
+        nav->pushRoute(builder("home"), {"/"}, RouteKind::other);
+    }
+    void cleanup() { frame.reset(); }
+
+    void backThenForwardOpensAFreshPage() {
+        nav->pushRoute(builder("A"));
+        QWidget* firstB = nav->pushRoute(builder("B"))->page();
+        nav->pop(nav->topPage());
+        settle();
+        QCOMPARE(top(), QString("A"));
+        auto* buttons = nav->topPage()->findChild<NavButtons*>("buttons");
+        QVERIFY(buttons->backButton()->isEnabled());
+        QVERIFY(buttons->forwardButton()->isEnabled());
+        NavHistory::instance().forward(nav->topPage());
+        settle();
+        QCOMPARE(top(), QString("B"));
+        QVERIFY(nav->topPage() != firstB);
+        QCOMPARE(NavHistory::instance().forwardCount(), 0);
+        QVERIFY(!nav->topPage()->findChild<NavButtons*>("buttons")->forwardButton()->isEnabled());
+    }
+
+    void openingAnotherPageKeepsTheForwardList() {
+        nav->pushRoute(builder("A"));
+        nav->pushRoute(builder("B"));
+        nav->pop(nav->topPage());
+        nav->pushRoute(builder("C"));
+        settle();
+        QVERIFY(nav->topPage()->findChild<NavButtons*>("buttons")->forwardButton()->isEnabled());
+        NavHistory::instance().forward(nav->topPage());
+        QCOMPARE(top(), QString("B"));
+        QCOMPARE(nav->depth(), 4); // home, A, C, B
+    }
+
+    void aPageLeftWithAResultIsNotOfferedAgain() {
+        nav->pushRoute(builder("Editor"));
+        nav->pop(nav->topPage(), QVariant("/tmp/saved.mp4"));
+        settle();
+        QCOMPARE(NavHistory::instance().forwardCount(), 0);
+    }
+
+    void anotherKindOfPageEmptiesTheList() {
+        nav->pushRoute(builder("A"));
+        nav->pop(nav->topPage());
+        QCOMPARE(NavHistory::instance().forwardCount(), 1);
+        nav->pushRoute(builder("Special"), {}, RouteKind::other);
+        nav->pop(nav->topPage());
+        QCOMPARE(NavHistory::instance().forwardCount(), 0);
+    }
+
+    void pushDeliversTheResultAndBackGivesNothing() {
+        std::optional<QVariant> result{QVariant(1)};
+        bool done = false;
+        auto task = [&]() -> QCoro::Task<> {
+            result = co_await nav->push(builder("Ask"));
+            done = true;
+        };
+        task();
+        nav->pop(nav->topPage(), QVariant("picked"));
+        QVERIFY(done);
+        QCOMPARE(result->toString(), QString("picked"));
+        done = false;
+        task();
+        NavHistory::back(nav->topPage());
+        QVERIFY(orvane::testing::spinUntil([&] { return done; }));
+        QVERIFY(!result.has_value());
+    }
+
+    void homeCannotGoBack() {
+        QVERIFY(!NavHistory::canBack(nav->topPage()));
+        nav->pushRoute(builder("A"));
+        QVERIFY(NavHistory::canBack(nav->topPage()));
+    }
+};
+
+QTEST_MAIN(NavHistoryTest)
+#include "nav_history_test.moc"
