@@ -50,9 +50,9 @@ struct ColorScheme {
 
     // The "tonal spot" scheme of `seed` (its alpha is ignored): primary keeps the seed's hue at
     // a calm chroma, secondary is a greyer version of it, tertiary sits 60° further round, and
-    // the surfaces are near-neutral greys tinted with the seed's hue. Foreground roles are
-    // pushed away from their backgrounds until they reach the contrast the roles ask for
-    // (7:1 for text on its fill, 4.5:1 for accents on the surface). All colours are opaque.
+    // the surfaces are near-neutral greys tinted with the seed's hue. Text on its fill keeps
+    // at least 6.4:1 contrast and accents 4.5:1 on every surface, for any seed. All colours
+    // are opaque.
     static ColorScheme fromSeed(QRgb seed, bool dark);
 
     // Every colour role by its name (the member's name), in declaration order; for tools that
