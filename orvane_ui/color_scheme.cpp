@@ -19,7 +19,7 @@ enum class Palette { primary, secondary, tertiary, neutral, neutralVariant, erro
 // lowest), accents stand 4.6:1 off the dimmest light surface (tone 87) and 6.8:1 off the
 // brightest dark one (tone 24), outlines more than 3:1, and each container is 50 tones from
 // its accent.
-struct RoleSpec {
+struct RoleTone {
     const char* name;
     QColor ColorScheme::*color;
     Palette palette;
@@ -28,7 +28,7 @@ struct RoleSpec {
 };
 
 using enum Palette;
-constexpr std::array<RoleSpec, 35> kSpecs{{
+constexpr std::array<RoleTone, 35> kRoleTones{{
     {"primary", &ColorScheme::primary, primary, 40, 80},
     {"onPrimary", &ColorScheme::onPrimary, primary, 100, 20},
     {"primaryContainer", &ColorScheme::primaryContainer, primary, 90, 30},
@@ -67,9 +67,9 @@ constexpr std::array<RoleSpec, 35> kSpecs{{
 }};
 
 constexpr auto kRoles = [] {
-    std::array<ColorScheme::Role, kSpecs.size()> roles{};
-    for (std::size_t i = 0; i < kSpecs.size(); ++i)
-        roles[i] = {kSpecs[i].name, kSpecs[i].color};
+    std::array<ColorScheme::Role, kRoleTones.size()> roles{};
+    for (std::size_t i = 0; i < kRoleTones.size(); ++i)
+        roles[i] = {kRoleTones[i].name, kRoleTones[i].color};
     return roles;
 }();
 
@@ -85,9 +85,9 @@ ColorScheme ColorScheme::fromSeed(QRgb seed, bool dark) {
     };
     ColorScheme scheme;
     scheme.dark = dark;
-    for (const RoleSpec& spec : kSpecs) {
-        const TonalPalette& palette = palettes[static_cast<std::size_t>(spec.palette)];
-        scheme.*spec.color = QColor::fromRgb(palette.tone(dark ? spec.darkTone : spec.lightTone));
+    for (const RoleTone& role : kRoleTones) {
+        const TonalPalette& palette = palettes[static_cast<std::size_t>(role.palette)];
+        scheme.*role.color = QColor::fromRgb(palette.tone(dark ? role.darkTone : role.lightTone));
     }
     return scheme;
 }
