@@ -1,82 +1,99 @@
 #include "orvane_ui/color_scheme.h"
 
+#include "orvane_ui/hct.h"
+#include "orvane_ui/tonal_palette.h"
+
+#include <array>
+#include <cstddef>
+
 namespace orvane::ui {
 
-ColorScheme ColorScheme::fromSeed(QRgb, bool dark) {
-    ColorScheme s;
-    s.dark = dark;
-    auto c = [](QRgb v) { return QColor::fromRgba(v); };
-    if (!dark) {
-        s.primary = c(0xFF4A5C92);
-        s.onPrimary = c(0xFFFFFFFF);
-        s.primaryContainer = c(0xFFDBE1FF);
-        s.onPrimaryContainer = c(0xFF00174B);
-        s.secondary = c(0xFF595D72);
-        s.onSecondary = c(0xFFFFFFFF);
-        s.secondaryContainer = c(0xFFDEE1F9);
-        s.onSecondaryContainer = c(0xFF161B2C);
-        s.tertiary = c(0xFF75546F);
-        s.onTertiary = c(0xFFFFFFFF);
-        s.tertiaryContainer = c(0xFFFFD7F5);
-        s.onTertiaryContainer = c(0xFF2C122A);
-        s.error = c(0xFFBA1A1A);
-        s.onError = c(0xFFFFFFFF);
-        s.errorContainer = c(0xFFFFDAD6);
-        s.onErrorContainer = c(0xFF410002);
-        s.surface = c(0xFFFAF8FF);
-        s.onSurface = c(0xFF1A1B21);
-        s.surfaceVariant = c(0xFFE2E1EC);
-        s.onSurfaceVariant = c(0xFF45464F);
-        s.surfaceDim = c(0xFFDAD9E0);
-        s.surfaceBright = c(0xFFFAF8FF);
-        s.surfaceContainerLowest = c(0xFFFFFFFF);
-        s.surfaceContainerLow = c(0xFFF4F3FA);
-        s.surfaceContainer = c(0xFFEEEDF4);
-        s.surfaceContainerHigh = c(0xFFE8E7EF);
-        s.surfaceContainerHighest = c(0xFFE2E2E9);
-        s.inverseSurface = c(0xFF2F3036);
-        s.onInverseSurface = c(0xFFF1F0F7);
-        s.inversePrimary = c(0xFFB3C5FF);
-        s.outline = c(0xFF757780);
-        s.outlineVariant = c(0xFFC5C6D0);
-    } else {
-        s.primary = c(0xFFB3C5FF);
-        s.onPrimary = c(0xFF1A2D60);
-        s.primaryContainer = c(0xFF324478);
-        s.onPrimaryContainer = c(0xFFDBE1FF);
-        s.secondary = c(0xFFC1C5DD);
-        s.onSecondary = c(0xFF2B3042);
-        s.secondaryContainer = c(0xFF414659);
-        s.onSecondaryContainer = c(0xFFDEE1F9);
-        s.tertiary = c(0xFFE3BADA);
-        s.onTertiary = c(0xFF43273F);
-        s.tertiaryContainer = c(0xFF5B3D56);
-        s.onTertiaryContainer = c(0xFFFFD7F5);
-        s.error = c(0xFFFFB4AB);
-        s.onError = c(0xFF690005);
-        s.errorContainer = c(0xFF93000A);
-        s.onErrorContainer = c(0xFFFFDAD6);
-        s.surface = c(0xFF121318);
-        s.onSurface = c(0xFFE2E2E9);
-        s.surfaceVariant = c(0xFF45464F);
-        s.onSurfaceVariant = c(0xFFC5C6D0);
-        s.surfaceDim = c(0xFF121318);
-        s.surfaceBright = c(0xFF38393F);
-        s.surfaceContainerLowest = c(0xFF0C0E13);
-        s.surfaceContainerLow = c(0xFF1A1B21);
-        s.surfaceContainer = c(0xFF1E1F25);
-        s.surfaceContainerHigh = c(0xFF282A2F);
-        s.surfaceContainerHighest = c(0xFF33353A);
-        s.inverseSurface = c(0xFFE2E2E9);
-        s.onInverseSurface = c(0xFF2F3036);
-        s.inversePrimary = c(0xFF4A5C92);
-        s.outline = c(0xFF8F909A);
-        s.outlineVariant = c(0xFF45464F);
+namespace {
+
+enum class Palette { primary, secondary, tertiary, neutral, neutralVariant, error };
+
+// Each role is one tone (L*) of one palette, in the light and the dark theme.
+//
+// Contrast between two colours depends on their tones alone, so these tones give the same
+// contrast whatever the seed: text on its fill reaches at least 6.4:1 (white on tone 40 is the
+// lowest), accents stand 4.6:1 off the dimmest light surface (tone 87) and 6.8:1 off the
+// brightest dark one (tone 24), outlines more than 3:1, and each container is 50 tones from
+// its accent.
+struct RoleTone {
+    const char* name;
+    QColor ColorScheme::*color;
+    Palette palette;
+    double lightTone;
+    double darkTone;
+};
+
+using enum Palette;
+constexpr std::array<RoleTone, 35> kRoleTones{{
+    {"primary", &ColorScheme::primary, primary, 40, 80},
+    {"onPrimary", &ColorScheme::onPrimary, primary, 100, 20},
+    {"primaryContainer", &ColorScheme::primaryContainer, primary, 90, 30},
+    {"onPrimaryContainer", &ColorScheme::onPrimaryContainer, primary, 10, 90},
+    {"secondary", &ColorScheme::secondary, secondary, 40, 80},
+    {"onSecondary", &ColorScheme::onSecondary, secondary, 100, 20},
+    {"secondaryContainer", &ColorScheme::secondaryContainer, secondary, 90, 30},
+    {"onSecondaryContainer", &ColorScheme::onSecondaryContainer, secondary, 10, 90},
+    {"tertiary", &ColorScheme::tertiary, tertiary, 40, 80},
+    {"onTertiary", &ColorScheme::onTertiary, tertiary, 100, 20},
+    {"tertiaryContainer", &ColorScheme::tertiaryContainer, tertiary, 90, 30},
+    {"onTertiaryContainer", &ColorScheme::onTertiaryContainer, tertiary, 10, 90},
+    {"error", &ColorScheme::error, error, 40, 80},
+    {"onError", &ColorScheme::onError, error, 100, 20},
+    {"errorContainer", &ColorScheme::errorContainer, error, 90, 30},
+    {"onErrorContainer", &ColorScheme::onErrorContainer, error, 10, 90},
+    {"surface", &ColorScheme::surface, neutral, 98, 6},
+    {"onSurface", &ColorScheme::onSurface, neutral, 10, 90},
+    {"surfaceVariant", &ColorScheme::surfaceVariant, neutralVariant, 90, 30},
+    {"onSurfaceVariant", &ColorScheme::onSurfaceVariant, neutralVariant, 30, 80},
+    {"surfaceDim", &ColorScheme::surfaceDim, neutral, 87, 6},
+    {"surfaceBright", &ColorScheme::surfaceBright, neutral, 98, 24},
+    {"surfaceContainerLowest", &ColorScheme::surfaceContainerLowest, neutral, 100, 4},
+    {"surfaceContainerLow", &ColorScheme::surfaceContainerLow, neutral, 96, 10},
+    {"surfaceContainer", &ColorScheme::surfaceContainer, neutral, 94, 12},
+    {"surfaceContainerHigh", &ColorScheme::surfaceContainerHigh, neutral, 92, 17},
+    {"surfaceContainerHighest", &ColorScheme::surfaceContainerHighest, neutral, 90, 22},
+    {"inverseSurface", &ColorScheme::inverseSurface, neutral, 20, 90},
+    {"onInverseSurface", &ColorScheme::onInverseSurface, neutral, 95, 20},
+    {"inversePrimary", &ColorScheme::inversePrimary, primary, 80, 40},
+    {"outline", &ColorScheme::outline, neutralVariant, 50, 60},
+    {"outlineVariant", &ColorScheme::outlineVariant, neutralVariant, 80, 30},
+    {"shadow", &ColorScheme::shadow, neutral, 0, 0},
+    {"scrim", &ColorScheme::scrim, neutral, 0, 0},
+    {"surfaceTint", &ColorScheme::surfaceTint, primary, 40, 80},
+}};
+
+constexpr auto kRoles = [] {
+    std::array<ColorScheme::Role, kRoleTones.size()> roles{};
+    for (std::size_t i = 0; i < kRoleTones.size(); ++i)
+        roles[i] = {kRoleTones[i].name, kRoleTones[i].color};
+    return roles;
+}();
+
+} // namespace
+
+ColorScheme ColorScheme::fromSeed(QRgb seed, bool dark) {
+    const double hue = Hct(seed).hue();
+    // Chromas of the tonal-spot scheme: one restrained accent, two quieter companions, and
+    // barely tinted neutrals. Error is a fixed red whatever the seed.
+    const std::array<TonalPalette, 6> palettes{
+        TonalPalette(hue, 36.0), TonalPalette(hue, 16.0), TonalPalette(hue + 60.0, 24.0),
+        TonalPalette(hue, 6.0),  TonalPalette(hue, 8.0),  TonalPalette(25.0, 84.0),
+    };
+    ColorScheme scheme;
+    scheme.dark = dark;
+    for (const RoleTone& role : kRoleTones) {
+        const TonalPalette& palette = palettes[static_cast<std::size_t>(role.palette)];
+        scheme.*role.color = QColor::fromRgb(palette.tone(dark ? role.darkTone : role.lightTone));
     }
-    s.shadow = c(0xFF000000);
-    s.scrim = c(0xFF000000);
-    s.surfaceTint = s.primary;
-    return s;
+    return scheme;
+}
+
+std::span<const ColorScheme::Role> ColorScheme::roles() {
+    return kRoles;
 }
 
 } // namespace orvane::ui
