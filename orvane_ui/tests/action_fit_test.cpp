@@ -26,9 +26,8 @@ private slots:
         QTest::addColumn<int>("menuAt"); // -1: no menu
 
         const std::vector<FitItem> three{action, action, action};
-        QTest::newRow("three actions, room 144: all stay") << three << 144.0
-                                                           << std::vector<int>{0, 1, 2}
-                                                           << std::vector<int>{} << -1;
+        QTest::newRow("three actions, room 144: all stay")
+            << three << 144.0 << std::vector<int>{0, 1, 2} << std::vector<int>{} << -1;
         QTest::newRow("room 143: first stays, menu after it")
             << three << 143.0 << std::vector<int>{0} << std::vector<int>{1, 2} << 1;
         QTest::newRow("room 96: first still stays")
@@ -37,8 +36,8 @@ private slots:
             << three << 95.0 << std::vector<int>{} << std::vector<int>{0, 1, 2} << 0;
         // 150 px, back and forward on, "Done" then the hints action.
         QTest::newRow("confirm stays, hints overflow after it")
-            << std::vector<FitItem>{control, action} << actionRoom(150, true)
-            << std::vector<int>{0} << std::vector<int>{1} << 1;
+            << std::vector<FitItem>{control, action} << actionRoom(150, true) << std::vector<int>{0}
+            << std::vector<int>{1} << 1;
         QTest::newRow("600 px, nav on, one action and hints: all fit")
             << std::vector<FitItem>{action, action} << actionRoom(600, true)
             << std::vector<int>{0, 1} << std::vector<int>{} << -1;

@@ -99,7 +99,7 @@ private slots:
         };
         task();
         nav->pop(nav->topPage(), QVariant("picked"));
-        QVERIFY(done);
+        QVERIFY(orvane::testing::spinUntil([&] { return done; }));
         QCOMPARE(result->toString(), QString("picked"));
         done = false;
         task();

@@ -32,7 +32,9 @@ private:
 class NotificationBarTest : public QObject {
     Q_OBJECT
 
-    static HandTicker* ticker() { return HandTicker::all.empty() ? nullptr : HandTicker::all.back(); }
+    static HandTicker* ticker() {
+        return HandTicker::all.empty() ? nullptr : HandTicker::all.back();
+    }
     static QString secondsShown() {
         auto* banner = qobject_cast<OverlayBanner*>(NotificationBar::shownBanner());
         return banner ? banner->countdown()->clock().text() : QString();
@@ -60,11 +62,13 @@ private slots:
         CountdownClock clock(2500);
         QStringList seen;
         int ticks = 0;
-        seen << clock.text();
+        QString last = clock.text();
+        seen << last;
         while (!clock.tick()) {
             ++ticks;
-            if (seen.last() != clock.text())
+            if (last != clock.text())
                 seen << QString("%1@%2").arg(clock.text()).arg(clock.leftMs());
+            last = clock.text();
         }
         QCOMPARE(seen, QStringList({"3s", "2s@2000", "1s@1000"}));
         QCOMPARE(ticks, 9); // 2250 ... 250 left; the tenth tick ends it
