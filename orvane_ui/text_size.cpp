@@ -3,6 +3,7 @@
 #include "orvane_ui/typography.h"
 #include "platform/settings/settings_store.h"
 
+#include <QApplication>
 #include <QPointer>
 #include <QWidget>
 
@@ -29,6 +30,9 @@ void TextSize::setValue(TextSizeStep step) {
         return;
     m_value = step;
     Typography::setScale(effectiveScale());
+    // Text that names no role of its own follows the application's font.
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+        QApplication::setFont(Typography::font(TextRole::bodyMedium));
     emit changed(step);
 }
 

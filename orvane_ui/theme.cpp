@@ -101,7 +101,13 @@ QString AppTheme::styleSheet() const {
                 "QMenu::item { padding: 0 16px; min-height: 56px; }\n"
                 "QMenu::item:selected { background: %4; }\n")
             .arg(fieldFill, c(s.onSurface), c(s.outlineVariant), c(withAlpha(s.onSurface, 0.08)));
-    css += QString("QCheckBox::indicator { border-radius: 6px; }\n");
+    css += QString("QCheckBox::indicator { border-radius: 6px; }\n"
+                   "QRadioButton::indicator { width: 16px; height: 16px; border-radius: 10px;"
+                   " border: 2px solid %1; background: transparent; }\n"
+                   "QRadioButton::indicator:checked { border: 2px solid %2; background:"
+                   " qradialgradient(cx:0.5, cy:0.5, radius:0.5, fx:0.5, fy:0.5, stop:0 %2,"
+                   " stop:0.5 %2, stop:0.56 transparent); }\n")
+               .arg(c(s.onSurfaceVariant), c(s.primary));
     css += QString("QProgressBar { background: %1; border: none; max-height: 4px; }\n"
                    "QProgressBar::chunk { background: %2; }\n")
                .arg(c(s.primaryContainer), c(s.primary));

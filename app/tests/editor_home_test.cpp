@@ -1,0 +1,132 @@
+#include "app/editor_home.h"
+#include "app/root_app.h"
+#include "app/settings_page.h"
+#include "orvane_ffmpeg/camera_media_exception.h"
+#include "orvane_ui/app_bar.h"
+#include "orvane_ui/look.h"
+#include "orvane_ui/navigator.h"
+#include "orvane_ui/notification_bar.h"
+#include "orvane_ui/text_size_card.h"
+#include "platform/settings/settings_store.h"
+#include "testing/await.h"
+#include "testing/isolated_env.h"
+
+#include <QApplication>
+#include <QCoro/QCoroSignal>
+#include <QLabel>
+#include <QTest>
+#include <QToolButton>
+
+using namespace orvane;
+using orvane::testing::spinUntil;
+
+// A flow that waits until the test lets it finish.
+class Gate : public QObject {
+    Q_OBJECT
+signals:
+    void opened();
+};
+
+class EditorHomeTest : public QObject {
+    Q_OBJECT
+    orvane::testing::IsolatedEnv env;
+    std::unique_ptr<app::OrvanePlexaMediaEditorApp> root;
+
+    app::EditorHome* home() const {
+        return qobject_cast<app::EditorHome*>(root->navigator()->topPage());
+    }
+
+private slots:
+    void init() {
+        platform::SettingsStore::setInstance(
+            std::make_unique<platform::JsonSettingsStore>(env.path("settings.json")));
+        root = std::make_unique<app::OrvanePlexaMediaEditorApp>();
+        root->resize(1280, 720);
+        root->show();
+    }
+    void cleanup() { root.reset(); }
+
+    void showsTheFourCardsInOrder() {
+        QStringList titles;
+        for (ui::OrvaneCard* card : home()->cards())
+            titles << card->accessibleName();
+        QCOMPARE(titles, QStringList({"Edit a video", "Edit a photo", "Edit a sound",
+                                      "Advanced video editor"}));
+        QCOMPARE(home()->appBar()->title(), QString("Media Editor"));
+        QCOMPARE(home()->appBar()->shownLabels(), QStringList({"Settings", "Show hints"}));
+        QVERIFY(!home()->appBar()->navButtons());
+    }
+
+    void runsOneFlowAtATime() {
+        Gate gate;
+        int started = 0;
+        auto flow = [&]() -> QCoro::Task<> {
+            ++started;
+            co_await qCoro(&gate, &Gate::opened);
+        };
+        home()->run(flow);
+        QVERIFY(home()->state().busy);
+        QVERIFY(!home()->cards().front()->isTappable());
+        home()->run(flow); // returns at once: nothing runs
+        emit home()->cards().front()->tapped();
+        QCOMPARE(started, 1);
+
+        // Settings still opens while busy.
+        QToolButton* settings = nullptr;
+        for (auto* b : home()->appBar()->findChildren<QToolButton*>())
+            if (b->toolTip() == "Settings")
+                settings = b;
+        QTest::mouseClick(settings, Qt::LeftButton);
+        QVERIFY(spinUntil([&] {
+            return qobject_cast<app::SettingsPage*>(root->navigator()->topPage()) != nullptr;
+        }));
+        root->navigator()->pop(root->navigator()->topPage());
+        QVERIFY(spinUntil([&] { return home() != nullptr; }));
+
+        emit gate.opened();
+        QVERIFY(spinUntil([&] { return !home()->state().busy; }));
+        QVERIFY(home()->cards().front()->isTappable());
+        QCOMPARE(started, 1);
+    }
+
+    void aFailingFlowIsReportedAndTheHomeStaysUsable() {
+        home()->run([]() -> QCoro::Task<> {
+            throw ffmpeg::CameraMediaException("Could not save the sound.");
+            co_return;
+        });
+        QVERIFY(spinUntil([&] { return !home()->state().busy; }));
+        QCOMPARE(ui::NotificationBar::shownText(),
+                 QString("That did not work: Could not save the sound."));
+    }
+
+    void aCardWithoutItsEditorSaysSo() {
+        QTest::mouseClick(home()->cards()[2], Qt::LeftButton);
+        QVERIFY(spinUntil([&] { return !ui::NotificationBar::shownText().isEmpty(); }));
+        QCOMPARE(ui::NotificationBar::shownText(),
+                 QString("That did not work: This editor is not available yet."));
+    }
+
+    void settingsShowsTheTwoCardsAndKeepsTheirFoldState() {
+        auto open = [&] {
+            home()->openSettings();
+            QVERIFY(spinUntil([&] {
+                return qobject_cast<app::SettingsPage*>(root->navigator()->topPage()) != nullptr;
+            }));
+        };
+        open();
+        auto* page = root->navigator()->topPage();
+        auto* textSize = page->findChild<ui::TextSizeCard*>();
+        QVERIFY(textSize);
+        QVERIFY(page->findChild<app::SaveChoiceCard*>());
+        QCOMPARE(page->findChildren<ui::OrvaneFoldCard*>().size(), 2);
+        const bool wasOpen = textSize->isOpen();
+        emit textSize->toggled();
+        root->navigator()->maybePop(page);
+        QVERIFY(spinUntil([&] { return home() != nullptr; }));
+        open();
+        QCOMPARE(root->navigator()->topPage()->findChild<ui::TextSizeCard*>()->isOpen(), !wasOpen);
+    }
+};
+
+QTEST_MAIN(EditorHomeTest)
+#include "editor_home_test.moc"
