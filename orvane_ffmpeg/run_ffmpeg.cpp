@@ -6,13 +6,19 @@
 
 namespace orvane::ffmpeg {
 
+namespace {
+// Outside the coroutine: GCC 12 mistranslates lambdas with init-captures inside coroutines.
+FFmpegRunner::Statistics statisticsFor(std::function<void(qint64)> onTime) {
+    if (!onTime)
+        return {};
+    return [onTime = std::move(onTime)](const FFmpegStatistics& s) { onTime(s.timeMs); };
+}
+} // namespace
+
 QCoro::Task<bool> runFFmpeg(QStringList arguments, QString& logs,
                             std::function<void(qint64)> onTime) {
-    FFmpegRunner::Statistics statistics;
-    if (onTime)
-        statistics = [onTime = std::move(onTime)](const FFmpegStatistics& s) { onTime(s.timeMs); };
-    const RunHandle run =
-        co_await FFmpegRunner::instance().start(std::move(arguments), {}, std::move(statistics));
+    const RunHandle run = co_await FFmpegRunner::instance().start(std::move(arguments), {},
+                                                                  statisticsFor(std::move(onTime)));
     co_await run->waitForEnd();
     if (run->returnCode() == 0)
         co_return true;

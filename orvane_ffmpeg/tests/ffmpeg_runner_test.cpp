@@ -37,17 +37,6 @@ QCoro::Task<bool> runThenCancel(QStringList args, QString& logs, int afterMs) {
     co_return co_await runFFmpeg(std::move(args), logs);
 }
 
-// The sentence a task fails with, or empty when it succeeds. (A task that throws must be
-// awaited by another coroutine: QCoro's waitFor never returns from an exception.)
-template <typename T> QCoro::Task<QString> sentenceOf(QCoro::Task<T> task) {
-    try {
-        co_await std::move(task);
-    } catch (const CameraMediaException& e) {
-        co_return e.message();
-    }
-    co_return QString();
-}
-
 QCoro::Task<bool> runLogged(QStringList args) {
     QString logs;
     co_return co_await runFFmpeg(std::move(args), logs);
