@@ -89,10 +89,11 @@ Loaded readDocument(const QString& path) {
 
 // The background steps are plain functions: GCC 12 mistranslates capturing lambdas inside
 // coroutines.
-QFuture<QString> writeInBackground(QString folder, QString key, DraftDocument document) {
+QFuture<QString> writeInBackground(QString folder, QString key,
+                                   std::shared_ptr<const DraftDocument> document) {
     return QtConcurrent::run(
         [folder = std::move(folder), key = std::move(key), document = std::move(document)] {
-            return writeDocument(folder, key, document);
+            return writeDocument(folder, key, *document);
         });
 }
 
@@ -147,9 +148,11 @@ QCoro::Task<> MediaDrafts::writeLoop(QString key) {
     try {
         // A burst of saves costs at most two writes: the one under way, then the newest.
         for (auto it = m_pending.find(key); it != m_pending.end(); it = m_pending.find(key)) {
-            DraftDocument document = std::move(it.value());
+            auto document = std::make_shared<const DraftDocument>(std::move(it.value()));
             m_pending.erase(it);
+            m_writing.insert(key, document);
             const QString problem = co_await writeInBackground(where, key, std::move(document));
+            m_writing.remove(key);
             ++m_writeCount;
             if (!problem.isEmpty())
                 qCDebug(lcMedia).noquote() << "drafts:" << problem;
@@ -158,14 +161,19 @@ QCoro::Task<> MediaDrafts::writeLoop(QString key) {
     } catch (const std::exception& e) {
         qCDebug(lcMedia).noquote() << "drafts:" << e.what();
     }
+    m_writing.remove(key);
     m_writers.remove(key);
     emit settled(key);
 }
 
 QCoro::Task<std::optional<DraftDocument>> MediaDrafts::load(QString editor, QString source) {
     const QString key = keyOf(editor, source);
+    // A document being written is newer than the file until its rename; reading the file
+    // then would hand an editor the step before its last.
     if (const auto it = m_pending.constFind(key); it != m_pending.constEnd())
         co_return it.value();
+    if (const auto it = m_writing.constFind(key); it != m_writing.constEnd())
+        co_return *it.value();
     const QString path = QDir(folder()).filePath(key + QStringLiteral(".json"));
     Loaded loaded = co_await readInBackground(path);
     if (!loaded.problem.isEmpty())

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 
@@ -29,8 +30,8 @@ public:
     static QString keyOf(const QString& editor, const QString& source);
 
     void save(const QString& editor, const QString& source, DraftDocument document);
-    // The newest document saved for the key (from memory if it is not on disk yet), or
-    // nothing when there is none or it is not a JSON object.
+    // The newest document saved for the key (from memory while it is pending or being
+    // written), or nothing when there is none or it is not a JSON object.
     QCoro::Task<std::optional<DraftDocument>> load(QString editor, QString source);
     // Forgets the document in memory and on disk; waits for a write under way first.
     QCoro::Task<> clear(QString editor, QString source);
@@ -51,6 +52,8 @@ private:
 
     QString m_folder;
     QHash<QString, DraftDocument> m_pending;
+    // Taken from pending and not yet in place on disk; shared with the writing thread.
+    QHash<QString, std::shared_ptr<const DraftDocument>> m_writing;
     QSet<QString> m_writers;
     qint64 m_writeCount = 0;
 };
