@@ -165,15 +165,23 @@ private slots:
         QTest::addColumn<QString>("program");
         QTest::newRow("ffmpeg missing") << QByteArray("ORVANE_FFMPEG") << "/no/such/ffmpeg";
         QTest::newRow("ffprobe missing") << QByteArray("ORVANE_FFPROBE") << "/no/such/ffprobe";
-        QTest::newRow("not a program") << QByteArray("ORVANE_FFMPEG") << "/etc/hostname";
+        QTest::newRow("not a program") << QByteArray("ORVANE_FFMPEG") << "text";
+        QTest::newRow("not runnable") << QByteArray("ORVANE_FFMPEG") << "/etc/passwd";
     }
     void programThatCannotStartSaysSo() {
         QFETCH(QByteArray, variable);
         QFETCH(QString, program);
+        if (program == "text") {
+            // Marked runnable, but no program: the system refuses to start it.
+            program = orvane::testing::writeFile(dir, "ffmpeg.txt", "just words\n");
+            QFile::setPermissions(program, QFile::permissions(program) | QFile::ExeOwner);
+        }
         qputenv(variable, QFile::encodeName(program));
-        const QString message = variable == "ORVANE_FFPROBE"
-                                    ? await(sentenceOf(FFmpegRunner::instance().probe(video)))
-                                    : await(sentenceOf(runLogged(QStringList() << "-version")));
+        const QString message =
+            (variable == "ORVANE_FFPROBE"
+                 ? orvane::testing::awaitError(FFmpegRunner::instance().probe(video))
+                 : orvane::testing::awaitError(runLogged(QStringList() << "-version")))
+                .value_or(QString());
         qunsetenv(variable);
         QVERIFY2(message.startsWith("FFmpeg could not be started: "), qPrintable(message));
         QVERIFY(message.contains(program));

@@ -1,4 +1,5 @@
 #include "orvane_media/media_drafts.h"
+#include "orvane_media/media_log.h"
 #include "testing/await.h"
 #include "testing/isolated_env.h"
 
@@ -15,6 +16,16 @@ using namespace orvane::media;
 using orvane::testing::await;
 
 namespace {
+
+// Turns the diagnostic lines on for one scope, whatever QT_LOGGING_RULES says, so a test can
+// expect them.
+struct DiagnosticLines {
+    DiagnosticLines() { category().setEnabled(QtDebugMsg, true); }
+    ~DiagnosticLines() { category().setEnabled(QtDebugMsg, false); }
+    static QLoggingCategory& category() {
+        return const_cast<QLoggingCategory&>(orvane::media::lcMedia());
+    }
+};
 
 constexpr int padLength = 100'000;
 const char* const childVariable = "ORVANE_DRAFTS_SAVE_FOREVER";
@@ -150,11 +161,10 @@ private slots:
         f.write(text);
         f.close();
         MediaDrafts drafts(folder);
-        QLoggingCategory::setFilterRules("orvane.media.debug=true");
+        const DiagnosticLines lines;
         if (logged)
             QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^drafts: "));
         const auto loaded = await(drafts.load("video_edit", "/x.mp4"));
-        QLoggingCategory::setFilterRules("orvane.*.debug=false");
         QCOMPARE(loaded.has_value(), loads);
     }
 
@@ -190,11 +200,10 @@ private slots:
         const QString blocked = env.path("blocked");
         QFile(blocked).open(QIODevice::WriteOnly); // a file where the folder should be
         MediaDrafts drafts(blocked);
-        QLoggingCategory::setFilterRules("orvane.media.debug=true");
+        const DiagnosticLines lines;
         QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^drafts: "));
         drafts.save("video_edit", "/f.mp4", {{"a", 1}});
         QVERIFY(orvane::testing::spinUntil([&] { return !drafts.isWriting(); }));
-        QLoggingCategory::setFilterRules("orvane.*.debug=false");
         // The store still works for the next save elsewhere.
         QVERIFY(await(drafts.load("video_edit", "/f.mp4")) == std::nullopt);
     }

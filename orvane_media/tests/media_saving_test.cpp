@@ -1,5 +1,6 @@
 #include "orvane_ffmpeg/share_ready.h"
 #include "orvane_ffmpeg/work_files.h"
+#include "orvane_media/media_log.h"
 #include "orvane_media/media_names.h"
 #include "orvane_media/media_saving.h"
 #include "orvane_media/photo_library.h"
@@ -19,6 +20,16 @@ using orvane::testing::await;
 using orvane::testing::awaitError;
 
 namespace {
+
+// Turns the diagnostic lines on for one scope, whatever QT_LOGGING_RULES says, so a test can
+// expect them.
+struct DiagnosticLines {
+    DiagnosticLines() { category().setEnabled(QtDebugMsg, true); }
+    ~DiagnosticLines() { category().setEnabled(QtDebugMsg, false); }
+    static QLoggingCategory& category() {
+        return const_cast<QLoggingCategory&>(orvane::media::lcMedia());
+    }
+};
 
 QByteArray contents(const QString& path) {
     QFile f(path);
@@ -171,11 +182,10 @@ private slots:
         QDir().mkpath(pictures);
         orvane::testing::writeFile(pictures, "Orvane", "in the way");
         const QString photo = orvane::testing::writeFile(dir, "x.jpg", "x");
-        QLoggingCategory::setFilterRules("orvane.media.debug=true");
+        const DiagnosticLines lines;
         QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^save to gallery: "));
         QCOMPARE(awaitError(saveToGallery(photo, false)),
                  QString("Could not save it to the phone."));
-        QLoggingCategory::setFilterRules("orvane.*.debug=false");
         QDir(pictures).removeRecursively();
     }
 
