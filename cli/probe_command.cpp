@@ -1,0 +1,65 @@
+#include "cli/command.h"
+#include "orvane_ffmpeg/camera_media_exception.h"
+#include "orvane_ffmpeg/ffmpeg_runner.h"
+#include "orvane_ffmpeg/media_information.h"
+
+#include <nlohmann/json.hpp>
+
+namespace orvane::cli {
+
+namespace {
+
+const char* const unreadable = "That is not a video or sound this editor can read.";
+
+// What the timeline counts as timed media: a positive duration; a moving picture is a video
+// stream that is not a still (cover art and pictures are mjpeg or png streams).
+std::optional<nlohmann::ordered_json> summary(const ffmpeg::MediaInformation& info) {
+    bool ok = false;
+    const double duration = info.duration.value_or(QString()).toDouble(&ok);
+    if (!ok || !(duration > 0))
+        return std::nullopt;
+    bool hasVideo = false;
+    bool hasAudio = false;
+    for (const auto& stream : info.streams) {
+        if (stream.type == QLatin1String("video") && stream.codec != QLatin1String("mjpeg") &&
+            stream.codec != QLatin1String("png"))
+            hasVideo = true;
+        if (stream.type == QLatin1String("audio"))
+            hasAudio = true;
+    }
+    nlohmann::ordered_json result;
+    result["duration"] = duration;
+    result["hasVideo"] = hasVideo;
+    result["hasAudio"] = hasAudio;
+    const auto size = ffmpeg::displaySize(info);
+    result["width"] = size ? nlohmann::ordered_json(size->first) : nlohmann::ordered_json();
+    result["height"] = size ? nlohmann::ordered_json(size->second) : nlohmann::ordered_json();
+    result["sampleRate"] = nullptr;
+    if (const auto* audio = info.firstStream(QStringLiteral("audio")); audio && audio->sampleRate) {
+        const int rate = audio->sampleRate->toInt(&ok);
+        if (ok)
+            result["sampleRate"] = rate;
+    }
+    return result;
+}
+
+} // namespace
+
+QCoro::Task<int> probeCommand(const QStringList& arguments, CommandIo& io) {
+    std::optional<ffmpeg::MediaInformation> info;
+    try {
+        info = co_await ffmpeg::FFmpegRunner::instance().probe(arguments.at(0));
+    } catch (const ffmpeg::CameraMediaException& e) {
+        io.err << e.message() << '\n';
+        co_return Failed;
+    }
+    const auto result = info ? summary(*info) : std::nullopt;
+    if (!result) {
+        io.err << unreadable << '\n';
+        co_return Failed;
+    }
+    io.out << QString::fromStdString(result->dump()) << '\n';
+    co_return Done;
+}
+
+} // namespace orvane::cli

@@ -1,0 +1,219 @@
+#include "orvane_ffmpeg/ffmpeg_runner.h"
+
+#include "orvane_ffmpeg/camera_media_exception.h"
+#include "orvane_ffmpeg/ffmpeg_log.h"
+#include "orvane_ffmpeg/progress_reader.h"
+#include "orvane_ffmpeg/work_files.h"
+
+#include <QCoreApplication>
+#include <QCoro/QCoroSignal>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTimer>
+#include <utility>
+#include <vector>
+
+namespace orvane::ffmpeg {
+
+namespace {
+
+// How long a cancelled run may take to close its output before it is killed.
+constexpr int cancelGraceMs = 2000;
+
+void releaseProcess(QProcess* process) {
+    process->disconnect();
+    // The process may be the sender of the signal whose handler drops the last handle.
+    if (QCoreApplication::instance())
+        process->deleteLater();
+    else
+        delete process;
+}
+
+[[noreturn]] void cannotStart(const QString& why) {
+    throw CameraMediaException(QStringLiteral("FFmpeg could not be started: %1.").arg(why));
+}
+
+// The program to run, or a CameraMediaException saying why there is none.
+QString programPath(const char* variable, const QString& name) {
+    const QString configured = qEnvironmentVariable(variable);
+    if (!configured.isEmpty()) {
+        const QFileInfo file(configured);
+        if (!file.exists())
+            cannotStart(QStringLiteral("%1 (set in %2) does not exist")
+                            .arg(configured, QString::fromLatin1(variable)));
+        if (!file.isFile() || !file.isExecutable())
+            cannotStart(QStringLiteral("%1 (set in %2) is not a program")
+                            .arg(configured, QString::fromLatin1(variable)));
+        return file.absoluteFilePath();
+    }
+    const QString found = QStandardPaths::findExecutable(name);
+    if (found.isEmpty())
+        cannotStart(QStringLiteral("no program named %1 was found on the PATH").arg(name));
+    return found;
+}
+
+} // namespace
+
+FFmpegSession::FFmpegSession() : m_process(new QProcess, &releaseProcess) {}
+
+FFmpegSession::~FFmpegSession() {
+    if (m_process->state() != QProcess::NotRunning) {
+        m_process->disconnect();
+        m_process->kill();
+        m_process->waitForFinished(1000);
+    }
+}
+
+void FFmpegSession::finish(int exitCode, QProcess::ExitStatus status) {
+    if (m_progress) {
+        m_progress->feed(m_process->readAllStandardOutput(), [](qint64) {});
+    } else {
+        m_output = m_process->readAllStandardOutput();
+    }
+    m_log = QString::fromUtf8(m_process->readAllStandardError());
+    if (status == QProcess::NormalExit)
+        // FFmpeg that was asked to stop may still close its file and exit cleanly; the run
+        // was stopped all the same and must not read as a success.
+        m_returnCode = (m_cancelled && exitCode == 0) ? 255 : exitCode;
+    m_ended = true;
+}
+
+void FFmpegSession::cancel() {
+    if (m_ended || m_cancelled)
+        return;
+    m_cancelled = true;
+    m_process->terminate();
+    QTimer::singleShot(cancelGraceMs, this, [this] {
+        if (!m_ended)
+            m_process->kill();
+    });
+}
+
+QCoro::Task<> FFmpegSession::waitForEnd() {
+    if (m_ended)
+        co_return;
+    co_await qCoro(this, &FFmpegSession::ended);
+}
+
+FFmpegRunner& FFmpegRunner::instance() {
+    static FFmpegRunner runner;
+    return runner;
+}
+
+FFmpegRunner::~FFmpegRunner() {
+    for (const auto& session : m_live)
+        session->m_process->disconnect();
+}
+
+QString FFmpegRunner::ffmpegProgram() {
+    return programPath("ORVANE_FFMPEG", QStringLiteral("ffmpeg"));
+}
+
+QString FFmpegRunner::ffprobeProgram() {
+    return programPath("ORVANE_FFPROBE", QStringLiteral("ffprobe"));
+}
+
+QCoro::Task<RunHandle> FFmpegRunner::launch(QString program, QStringList arguments,
+                                            Completion onDone, Statistics onStatistics) {
+    RunHandle session(new FFmpegSession());
+    session->m_onDone = std::move(onDone);
+    if (onStatistics) {
+        session->m_onStatistics = std::move(onStatistics);
+        session->m_progress = std::make_unique<ProgressReader>();
+    }
+    QProcess* process = session->m_process.get();
+    process->setProgram(program);
+    process->setArguments(arguments);
+    // FFmpeg reads keys from its input while it runs; there is no one to press them.
+    process->setStandardInputFile(QProcess::nullDevice());
+
+    FFmpegSession* raw = session.get();
+    QObject::connect(process, &QProcess::readyReadStandardOutput, raw, [raw] {
+        if (!raw->m_progress)
+            return;
+        raw->m_progress->feed(raw->m_process->readAllStandardOutput(), [raw](qint64 ms) {
+            try {
+                raw->m_onStatistics(FFmpegStatistics{ms});
+            } catch (const std::exception& e) {
+                qCDebug(lcFfmpeg, "ffmpeg statistics: %s", e.what());
+            }
+        });
+    });
+    std::weak_ptr<FFmpegSession> weak = session;
+    QObject::connect(process, &QProcess::finished, raw,
+                     [this, weak](int exitCode, QProcess::ExitStatus status) {
+                         const RunHandle self = weak.lock();
+                         if (!self || self->m_ended)
+                             return;
+                         self->finish(exitCode, status);
+                         m_live.erase(self);
+                         if (auto onDone = std::exchange(self->m_onDone, {})) {
+                             try {
+                                 onDone(self);
+                             } catch (const std::exception& e) {
+                                 qCDebug(lcFfmpeg, "ffmpeg completion: %s", e.what());
+                             }
+                         }
+                         emit self->ended();
+                     });
+
+    // Either signal may come; waiting for "started" alone would wait forever on a failure.
+    QObject::connect(process, &QProcess::started, raw, [raw] { emit raw->launched(true); });
+    QObject::connect(process, &QProcess::errorOccurred, raw, [raw](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            emit raw->launched(false);
+    });
+    process->start(QIODevice::ReadOnly);
+    bool started = process->state() == QProcess::Running;
+    if (process->state() == QProcess::Starting)
+        started = co_await qCoro(raw, &FFmpegSession::launched);
+    if (!started)
+        cannotStart(QStringLiteral("%1: %2").arg(program, process->errorString()));
+    m_live.insert(session);
+    co_return session;
+}
+
+QCoro::Task<RunHandle> FFmpegRunner::start(QStringList arguments, Completion onDone,
+                                           Statistics onStatistics) {
+    QStringList all;
+    // A log without the banner and the running status line keeps its last lines for the
+    // reason a run failed.
+    all << QStringLiteral("-hide_banner") << QStringLiteral("-nostdin")
+        << QStringLiteral("-nostats");
+    if (onStatistics)
+        all << QStringLiteral("-progress") << QStringLiteral("pipe:1");
+    all << arguments;
+    co_return co_await launch(ffmpegProgram(), all, std::move(onDone), std::move(onStatistics));
+}
+
+QCoro::Task<RunHandle> FFmpegRunner::run(QStringList arguments) {
+    RunHandle session = co_await start(std::move(arguments), {});
+    co_await session->waitForEnd();
+    co_return session;
+}
+
+void FFmpegRunner::cancelAll() {
+    // Cancelling may end a run at once and change the set under our feet.
+    const std::vector<RunHandle> running(m_live.begin(), m_live.end());
+    for (const auto& session : running)
+        session->cancel();
+}
+
+QCoro::Task<std::optional<MediaInformation>> FFmpegRunner::probe(QString path) {
+    QStringList arguments;
+    arguments << QStringLiteral("-v") << QStringLiteral("error") << QStringLiteral("-print_format")
+              << QStringLiteral("json") << QStringLiteral("-show_format")
+              << QStringLiteral("-show_streams") << QStringLiteral("-i") << mediaArg(path);
+    RunHandle session = co_await launch(ffprobeProgram(), arguments, {}, {});
+    co_await session->waitForEnd();
+    if (session->returnCode() != 0) {
+        qCDebug(lcFfmpeg).noquote() << "probe:" << session->allLogs().value_or(QString()).trimmed();
+        co_return std::nullopt;
+    }
+    auto info = parseMediaInformation(session->output());
+    if (!info)
+        qCDebug(lcFfmpeg).noquote() << "probe: unreadable answer for" << path;
+    co_return info;
+}
+
+} // namespace orvane::ffmpeg

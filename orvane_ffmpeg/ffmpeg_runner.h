@@ -1,0 +1,107 @@
+#pragma once
+#include "orvane_ffmpeg/media_information.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QProcess>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+
+namespace orvane::ffmpeg {
+
+class ProgressReader;
+
+// What a run reports while it goes on.
+struct FFmpegStatistics {
+    qint64 timeMs = 0; // how far into the output the run has got
+};
+
+// One run of ffmpeg or ffprobe, handed out once the program has started. It owns its
+// process; every signal and callback arrives on the thread that started it.
+class FFmpegSession : public QObject {
+    Q_OBJECT
+public:
+    ~FFmpegSession() override;
+
+    bool isRunning() const { return !m_ended; }
+    // 0 is success. Nothing while running, or when the program died of a signal.
+    std::optional<int> returnCode() const { return m_returnCode; }
+    // The whole log (FFmpeg's standard error); nothing while running.
+    std::optional<QString> allLogs() const { return m_log; }
+    // Standard output, for runs that print a result (the probe); empty for progress runs.
+    const QByteArray& output() const { return m_output; }
+    bool wasCancelled() const { return m_cancelled; }
+
+    // Asks the program to stop; one that does not stop within two seconds is killed. The run
+    // then ends with a return code that is not 0.
+    void cancel();
+
+    // Completes when the run has ended (at once if it has already).
+    QCoro::Task<> waitForEnd();
+
+signals:
+    void ended();
+    // Whether the program could be started; emitted once, before anything else.
+    void launched(bool ok);
+
+private:
+    friend class FFmpegRunner;
+    FFmpegSession();
+    void finish(int exitCode, QProcess::ExitStatus status);
+
+    std::unique_ptr<QProcess, void (*)(QProcess*)> m_process;
+    std::unique_ptr<ProgressReader> m_progress;
+    std::function<void(const FFmpegStatistics&)> m_onStatistics;
+    std::function<void(std::shared_ptr<FFmpegSession>)> m_onDone;
+    std::optional<int> m_returnCode;
+    std::optional<QString> m_log;
+    QByteArray m_output;
+    bool m_ended = false;
+    bool m_cancelled = false;
+};
+
+using RunHandle = std::shared_ptr<FFmpegSession>;
+
+// Runs the ffmpeg and ffprobe programs, each run in a child process of its own with its
+// arguments passed one by one (never through a shell). The programs come from ORVANE_FFMPEG
+// and ORVANE_FFPROBE when set, else from the PATH. Every operation throws
+// CameraMediaException when the program cannot be started at all.
+class FFmpegRunner {
+public:
+    static FFmpegRunner& instance();
+    ~FFmpegRunner();
+
+    using Completion = std::function<void(RunHandle)>;
+    using Statistics = std::function<void(const FFmpegStatistics&)>;
+
+    // Runs an ffmpeg argument list (without the program name) and completes when it ends.
+    QCoro::Task<RunHandle> run(QStringList arguments);
+
+    // Starts an ffmpeg argument list and completes once it is running. `onDone` is called
+    // once with the ended run; `onStatistics`, when given, repeatedly while it goes on.
+    QCoro::Task<RunHandle> start(QStringList arguments, Completion onDone,
+                                 Statistics onStatistics = {});
+
+    // Stops every run that is going on, probes included.
+    void cancelAll();
+
+    // What the file holds, or nothing when FFmpeg cannot read it.
+    QCoro::Task<std::optional<MediaInformation>> probe(QString path);
+
+    int runningCount() const { return static_cast<int>(m_live.size()); }
+
+    static QString ffmpegProgram();
+    static QString ffprobeProgram();
+
+private:
+    FFmpegRunner() = default;
+    QCoro::Task<RunHandle> launch(QString program, QStringList arguments, Completion onDone,
+                                  Statistics onStatistics);
+
+    std::set<RunHandle> m_live;
+};
+
+} // namespace orvane::ffmpeg

@@ -1,0 +1,106 @@
+#include "orvane_ffmpeg/media_information.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace orvane::ffmpeg {
+
+namespace {
+
+std::optional<QString> textOf(const nlohmann::json& object, const char* key) {
+    const auto it = object.find(key);
+    if (it == object.end())
+        return std::nullopt;
+    if (it->is_string())
+        return QString::fromStdString(it->get<std::string>());
+    if (it->is_number())
+        return QString::fromStdString(it->dump());
+    return std::nullopt;
+}
+
+std::optional<int> intOf(const nlohmann::json& object, const char* key) {
+    const auto it = object.find(key);
+    if (it == object.end())
+        return std::nullopt;
+    if (it->is_number_integer())
+        return it->get<int>();
+    if (it->is_string()) {
+        bool ok = false;
+        const int value = QString::fromStdString(it->get<std::string>()).toInt(&ok);
+        if (ok)
+            return value;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+const MediaStream* MediaInformation::firstStream(const QString& type) const {
+    for (const auto& stream : streams)
+        if (stream.type == type)
+            return &stream;
+    return nullptr;
+}
+
+std::optional<MediaInformation> parseMediaInformation(const QByteArray& json) {
+    const auto doc = nlohmann::json::parse(json.constBegin(), json.constEnd(), nullptr, false);
+    if (!doc.is_object())
+        return std::nullopt;
+    MediaInformation info;
+    if (const auto it = doc.find("format"); it != doc.end() && it->is_object()) {
+        info.format = *it;
+        info.duration = textOf(*it, "duration");
+    }
+    if (const auto it = doc.find("streams"); it != doc.end() && it->is_array()) {
+        for (const auto& entry : *it) {
+            if (!entry.is_object())
+                continue;
+            MediaStream stream;
+            stream.type = textOf(entry, "codec_type").value_or(QString());
+            stream.codec = textOf(entry, "codec_name").value_or(QString());
+            stream.width = intOf(entry, "width");
+            stream.height = intOf(entry, "height");
+            stream.sampleRate = textOf(entry, "sample_rate");
+            stream.properties = entry;
+            info.streams.push_back(std::move(stream));
+        }
+    }
+    return info;
+}
+
+int rotationOf(const nlohmann::json& properties) {
+    if (const auto tags = properties.find("tags"); tags != properties.end() && tags->is_object()) {
+        if (const auto rotate = tags->find("rotate"); rotate != tags->end()) {
+            if (rotate->is_number_integer())
+                return std::abs(rotate->get<int>());
+            if (rotate->is_string()) {
+                bool ok = false;
+                const int value = QString::fromStdString(rotate->get<std::string>()).toInt(&ok);
+                if (ok)
+                    return std::abs(value);
+            }
+        }
+    }
+    if (const auto list = properties.find("side_data_list");
+        list != properties.end() && list->is_array()) {
+        for (const auto& entry : *list) {
+            if (!entry.is_object())
+                continue;
+            const auto rotation = entry.find("rotation");
+            if (rotation != entry.end() && rotation->is_number())
+                return static_cast<int>(std::abs(std::lround(rotation->get<double>())));
+        }
+    }
+    return 0;
+}
+
+std::optional<std::pair<int, int>> displaySize(const MediaInformation& info) {
+    const MediaStream* video = info.firstStream(QStringLiteral("video"));
+    if (!video || !video->width || !video->height)
+        return std::nullopt;
+    if (rotationOf(video->properties) % 180 != 0)
+        return std::pair{*video->height, *video->width};
+    return std::pair{*video->width, *video->height};
+}
+
+} // namespace orvane::ffmpeg

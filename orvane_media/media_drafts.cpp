@@ -1,0 +1,195 @@
+#include "orvane_media/media_drafts.h"
+
+#include "orvane_media/file_sync.h"
+#include "orvane_media/media_log.h"
+
+#include <QCoro/QCoroFuture>
+#include <QCoro/QCoroSignal>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QtConcurrent/QtConcurrentRun>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
+namespace orvane::media {
+
+namespace {
+
+// Blocking. Writes the document beside its file, puts the bytes on the disk, then renames it
+// over the old one: whatever moment the process or the power dies, "<key>.json" is either the
+// previous document or this one. Returns the problem, or an empty text.
+QString writeDocument(const QString& folder, const QString& key, const DraftDocument& document) {
+    try {
+        const std::string text =
+            document.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+        if (!QDir().mkpath(folder))
+            return QStringLiteral("cannot make the folder %1").arg(folder);
+        const QString target = QDir(folder).filePath(key + QStringLiteral(".json"));
+        const QString temporary = target + QStringLiteral(".tmp");
+        QFile file(temporary);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return QStringLiteral("cannot write %1: %2").arg(temporary, file.errorString());
+        if (file.write(text.data(), qint64(text.size())) != qint64(text.size()) ||
+            !syncToDisk(file)) {
+            const QString why = file.errorString();
+            file.close();
+            QFile::remove(temporary);
+            return QStringLiteral("cannot write %1: %2").arg(temporary, why);
+        }
+        file.close();
+        // Replaces the old document in one step, unlike QFile::rename.
+#ifdef Q_OS_WIN
+        if (!MoveFileExW(reinterpret_cast<LPCWSTR>(QDir::toNativeSeparators(temporary).utf16()),
+                         reinterpret_cast<LPCWSTR>(QDir::toNativeSeparators(target).utf16()),
+                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+            const QString why = QStringLiteral("error %1").arg(GetLastError());
+#else
+        if (std::rename(QFile::encodeName(temporary).constData(),
+                        QFile::encodeName(target).constData()) != 0) {
+            const QString why = QString::fromLocal8Bit(std::strerror(errno));
+#endif
+            QFile::remove(temporary);
+            return QStringLiteral("cannot replace %1: %2").arg(target, why);
+        }
+        syncFolder(folder);
+        return {};
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    }
+}
+
+struct Loaded {
+    std::optional<DraftDocument> document;
+    QString problem;
+};
+
+Loaded readDocument(const QString& path) {
+    QFile file(path);
+    if (!file.exists())
+        return {};
+    if (!file.open(QIODevice::ReadOnly))
+        return {std::nullopt, QStringLiteral("cannot read %1: %2").arg(path, file.errorString())};
+    const QByteArray text = file.readAll();
+    try {
+        auto document = DraftDocument::parse(text.constBegin(), text.constEnd());
+        if (!document.is_object())
+            return {};
+        return {std::move(document), {}};
+    } catch (const std::exception& e) {
+        return {std::nullopt, QStringLiteral("%1: %2").arg(path, QString::fromUtf8(e.what()))};
+    }
+}
+
+// The background steps are plain functions: GCC 12 mistranslates capturing lambdas inside
+// coroutines.
+QFuture<QString> writeInBackground(QString folder, QString key,
+                                   std::shared_ptr<const DraftDocument> document) {
+    return QtConcurrent::run(
+        [folder = std::move(folder), key = std::move(key), document = std::move(document)] {
+            return writeDocument(folder, key, *document);
+        });
+}
+
+QFuture<Loaded> readInBackground(QString path) {
+    return QtConcurrent::run([path = std::move(path)] { return readDocument(path); });
+}
+
+QFuture<QString> removeInBackground(QString path) {
+    return QtConcurrent::run([path = std::move(path)] {
+        QFile file(path);
+        if (!file.exists() || file.remove())
+            return QString();
+        return QStringLiteral("cannot delete %1: %2").arg(path, file.errorString());
+    });
+}
+
+} // namespace
+
+MediaDrafts& MediaDrafts::instance() {
+    static MediaDrafts drafts;
+    return drafts;
+}
+
+MediaDrafts::MediaDrafts(QString folder) : m_folder(std::move(folder)) {}
+
+QString MediaDrafts::keyOf(const QString& editor, const QString& source) {
+    const QByteArray digest =
+        QCryptographicHash::hash(source.toUtf8(), QCryptographicHash::Sha1).toHex();
+    return editor + QLatin1Char('-') + QString::fromLatin1(digest.left(20));
+}
+
+QString MediaDrafts::folder() {
+    if (m_folder.isEmpty()) {
+        m_folder = QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
+                       .filePath(QStringLiteral("drafts"));
+        QDir().mkpath(m_folder);
+    }
+    return m_folder;
+}
+
+void MediaDrafts::save(const QString& editor, const QString& source, DraftDocument document) {
+    const QString key = keyOf(editor, source);
+    m_pending.insert(key, std::move(document));
+    if (!m_writers.contains(key)) {
+        m_writers.insert(key);
+        writeLoop(key);
+    }
+}
+
+QCoro::Task<> MediaDrafts::writeLoop(QString key) {
+    const QString where = folder();
+    try {
+        // A burst of saves costs at most two writes: the one under way, then the newest.
+        for (auto it = m_pending.find(key); it != m_pending.end(); it = m_pending.find(key)) {
+            auto document = std::make_shared<const DraftDocument>(std::move(it.value()));
+            m_pending.erase(it);
+            m_writing.insert(key, document);
+            const QString problem = co_await writeInBackground(where, key, std::move(document));
+            m_writing.remove(key);
+            ++m_writeCount;
+            if (!problem.isEmpty())
+                qCDebug(lcMedia).noquote() << "drafts:" << problem;
+            emit written(key);
+        }
+    } catch (const std::exception& e) {
+        qCDebug(lcMedia).noquote() << "drafts:" << e.what();
+    }
+    m_writing.remove(key);
+    m_writers.remove(key);
+    emit settled(key);
+}
+
+QCoro::Task<std::optional<DraftDocument>> MediaDrafts::load(QString editor, QString source) {
+    const QString key = keyOf(editor, source);
+    // A document being written is newer than the file until its rename; reading the file
+    // then would hand an editor the step before its last.
+    if (const auto it = m_pending.constFind(key); it != m_pending.constEnd())
+        co_return it.value();
+    if (const auto it = m_writing.constFind(key); it != m_writing.constEnd())
+        co_return *it.value();
+    const QString path = QDir(folder()).filePath(key + QStringLiteral(".json"));
+    Loaded loaded = co_await readInBackground(path);
+    if (!loaded.problem.isEmpty())
+        qCDebug(lcMedia).noquote() << "drafts:" << loaded.problem;
+    co_return std::move(loaded.document);
+}
+
+QCoro::Task<> MediaDrafts::clear(QString editor, QString source) {
+    const QString key = keyOf(editor, source);
+    m_pending.remove(key);
+    while (m_writers.contains(key))
+        co_await qCoro(this, &MediaDrafts::settled);
+    const QString path = QDir(folder()).filePath(key + QStringLiteral(".json"));
+    const QString problem = co_await removeInBackground(path);
+    if (!problem.isEmpty())
+        qCDebug(lcMedia).noquote() << "drafts:" << problem;
+}
+
+} // namespace orvane::media

@@ -1,0 +1,19 @@
+#pragma once
+#include <QDateTime>
+#include <QString>
+
+namespace orvane::media {
+
+// Readable titles for files that leave the work folder for the user's libraries.
+struct MediaNames {
+    // The file name of `path` without the time stamps earlier steps put in front of it, with
+    // an extension for its kind ("video", "audio", anything else is a photo) when it has none.
+    // A name that is empty or only digits becomes VID_/REC_/IMG_ and the stamp of `now`.
+    static QString clean(const QString& path, const QString& kind,
+                         const QDateTime& now = QDateTime::currentDateTime());
+
+    // "yyyyMMdd_HHmmss" of the local time.
+    static QString stamp(const QDateTime& time);
+};
+
+} // namespace orvane::media
