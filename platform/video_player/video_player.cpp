@@ -401,12 +401,20 @@ void VideoPlayer::handleEvent(const mpv_event& event) {
     case MPV_EVENT_PLAYBACK_RESTART:
         // A restart before mpv took our seek belongs to something earlier (the load, a seek
         // that was replaced).
-        if (m_inflight && m_seekAccepted) {
+        if (!m_inflight || !m_seekAccepted)
+            break;
+        if (!m_options.picture) {
+            finishSeek();
+            break;
+        }
+        // mpv waits until the first frame after a seek has been drawn before it reports the
+        // restart, so that frame is normally here already (perhaps still posted to us).
+        renderFrame(false);
+        if (m_frameSinceAccepted) {
+            finishSeek();
+        } else {
             m_restartSeen = true;
-            if (m_options.picture)
-                m_seekFallback.start();
-            else
-                finishSeek();
+            m_seekFallback.start();
         }
         break;
     case MPV_EVENT_PROPERTY_CHANGE: {
@@ -525,6 +533,7 @@ void VideoPlayer::seek(std::chrono::milliseconds to, SeekMode mode) {
 void VideoPlayer::sendSeek(const Seek& seek) {
     m_inflight = seek;
     m_seekAccepted = false;
+    m_frameSinceAccepted = false;
     m_restartSeen = false;
     double seconds = seek.to.count() / 1000.0;
     const char* flags = "absolute+keyframes";
@@ -645,6 +654,8 @@ void VideoPlayer::renderFrame(bool force) {
         m_framePending = false;
         maybeReady();
     }
+    if (m_inflight && m_seekAccepted)
+        m_frameSinceAccepted = true;
     if (m_inflight && m_restartSeen)
         finishSeek();
 }

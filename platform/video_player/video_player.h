@@ -184,6 +184,7 @@ private:
     std::optional<Seek> m_waiting;
     std::optional<std::chrono::milliseconds> m_shownTarget;
     bool m_seekAccepted = false;
+    bool m_frameSinceAccepted = false;
     bool m_restartSeen = false;
     Waiters m_loadWaiters;
     Waiters m_seekWaiters;

@@ -22,7 +22,12 @@ QColor withAlpha(QColor colour, double opacity) {
 
 } // namespace
 
-ScrubberModel::ScrubberModel(Clock clock) : m_clock(std::move(clock)) {}
+ScrubberModel::ScrubberModel(Clock clock, SeekMode dragMode)
+    : m_clock(std::move(clock)), m_dragMode(dragMode) {}
+
+SeekMode ScrubberModel::defaultDragMode() {
+    return SeekMode::Exact;
+}
 
 ScrubberLayout ScrubberModel::layout(const ScrubberInput& player) const {
     ScrubberLayout out;
@@ -51,7 +56,7 @@ std::optional<ScrubberSeek> ScrubberModel::dragMove(double value) {
     if (m_lastSeek && now - *m_lastSeek <= kSeekInterval)
         return std::nullopt;
     m_lastSeek = now;
-    return ScrubberSeek{wholeMs(value), SeekMode::Keyframe};
+    return ScrubberSeek{wholeMs(value), m_dragMode};
 }
 
 ScrubberSeek ScrubberModel::dragEnd(double value) {

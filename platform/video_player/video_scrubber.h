@@ -52,21 +52,28 @@ public:
     // A fast drag seeks at most once per this.
     static constexpr std::chrono::milliseconds kSeekInterval{150};
 
-    explicit ScrubberModel(Clock clock = &std::chrono::steady_clock::now);
+    // Drags seek exactly by default: with the player's one-deep seek queue the picture keeps
+    // up with a drag (a new exact frame about every 0.2 s on 720p with 8 s between
+    // keyframes), where keyframe seeks would show the same keyframe for seconds.
+    explicit ScrubberModel(Clock clock = &std::chrono::steady_clock::now,
+                           SeekMode dragMode = defaultDragMode());
 
     ScrubberLayout layout(const ScrubberInput& player) const;
 
     // The drag takes the touched value; nothing is sought yet.
     void dragStart(double value);
-    // The slider follows; a quick seek comes back when the last one is more than
-    // kSeekInterval ago (the first move of the first drag always seeks).
+    // The slider follows; a seek comes back when the last one is more than kSeekInterval ago
+    // (the first move of the first drag always seeks).
     std::optional<ScrubberSeek> dragMove(double value);
     // Always an exact seek to where the drag ended; the slider follows the player again.
     ScrubberSeek dragEnd(double value);
     std::optional<double> dragged() const { return m_dragged; }
 
 private:
+    static SeekMode defaultDragMode();
+
     Clock m_clock;
+    SeekMode m_dragMode;
     std::optional<double> m_dragged;
     // None until the first seek: "long ago".
     std::optional<std::chrono::steady_clock::time_point> m_lastSeek;

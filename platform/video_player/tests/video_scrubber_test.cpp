@@ -114,7 +114,7 @@ private slots:
 
     void dragSeeksAtMostOncePer150ms() {
         std::chrono::steady_clock::time_point now{};
-        ScrubberModel model([&] { return now; });
+        ScrubberModel model([&] { return now; }, SeekMode::Keyframe);
         model.dragStart(1000);
         QCOMPARE(*model.dragged(), 1000.0);
 
@@ -146,6 +146,12 @@ private slots:
         QVERIFY(!model.dragMove(3100));
         now += 200ms;
         QVERIFY(model.dragMove(3200));
+
+        // Unless told otherwise a drag seeks exactly: the player keeps only the newest seek
+        // waiting, so exact frames still follow the drag.
+        ScrubberModel exact;
+        exact.dragStart(10);
+        QCOMPARE(exact.dragMove(20)->mode, SeekMode::Exact);
     }
 
     void thumbAndTouchAgree() {
