@@ -366,14 +366,16 @@ private slots:
         p->open(video);
         bool loadEnded = false;
         QString loadError;
-        auto load = [&]() -> QCoro::Task<> {
+        // Named, so the captures outlive the suspended coroutine.
+        auto loading = [&]() -> QCoro::Task<> {
             try {
                 co_await p->initialise();
             } catch (const PlayerError& e) {
                 loadError = e.what();
             }
             loadEnded = true;
-        }();
+        };
+        auto load = loading();
         if (moment == "loading") {
             p->release();
             QVERIFY(spinUntil([&] { return loadEnded; }));
@@ -395,7 +397,8 @@ private slots:
         auto seeking = [&]() -> QCoro::Task<> {
             co_await p->seekTo(9000ms);
             seekEnded = true;
-        }();
+        };
+        auto seek = seeking();
         p->seek(8000ms);
         QVERIFY(p->isSeeking());
         if (moment == "seeking")
