@@ -1,0 +1,136 @@
+// Figures for the video player on a 60 s 1280x720 30 fps file with a keyframe every 250
+// frames: exact seek latency, the spacing of new frames while a seek bar is dragged at one
+// seek per 150 ms, and the CPU taken by playing.
+//
+//   platform_video_player_bench [video]   (makes the file in the temp folder when not given)
+
+#include "platform/video_player/video_player.h"
+
+#include <QCoreApplication>
+#include <QCoro/QCoroTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <random>
+#include <sys/resource.h>
+
+using namespace std::chrono_literals;
+using orvane::platform::PlayerOptions;
+using orvane::platform::SeekMode;
+using orvane::platform::VideoPlayer;
+
+namespace {
+
+QString makeVideo() {
+    const QString path = QDir::temp().filePath("orvane_player_bench_720p.mp4");
+    if (QFile::exists(path))
+        return path;
+    std::printf("making %s ...\n", qPrintable(path));
+    QProcess ff;
+    ff.start("ffmpeg", QStringList() << "-hide_banner"
+                                     << "-loglevel"
+                                     << "error"
+                                     << "-y"
+                                     << "-f"
+                                     << "lavfi"
+                                     << "-i"
+                                     << "testsrc2=size=1280x720:rate=30:duration=60"
+                                     << "-c:v"
+                                     << "libx264"
+                                     << "-preset"
+                                     << "veryfast"
+                                     << "-g"
+                                     << "250"
+                                     << "-keyint_min"
+                                     << "250"
+                                     << "-sc_threshold"
+                                     << "0"
+                                     << "-pix_fmt"
+                                     << "yuv420p" << path);
+    ff.waitForFinished(-1);
+    return ff.exitCode() == 0 ? path : QString();
+}
+
+double cpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
+           usage.ru_stime.tv_usec / 1e6;
+}
+
+void report(const char* what, std::vector<double> ms) {
+    std::sort(ms.begin(), ms.end());
+    std::printf("%-44s median %6.0f ms  worst %6.0f ms  (n=%zu)\n", what, ms[ms.size() / 2],
+                ms.back(), ms.size());
+}
+
+QCoro::Task<> scrub(VideoPlayer& player, SeekMode mode, const char* label) {
+    co_await player.seekTo(5000ms);
+    std::vector<double> gaps;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 lastFrame = 0;
+    auto conn = QObject::connect(&player, &VideoPlayer::seekFinished, [&] {
+        gaps.push_back(double(clock.elapsed() - lastFrame));
+        lastFrame = clock.elapsed();
+    });
+    // A steady drag forward, a third of a second of video per 150 ms step.
+    for (int i = 1; i <= 60; ++i) {
+        player.seek(std::chrono::milliseconds(5000 + i * 333), mode);
+        co_await QCoro::sleepFor(150ms);
+    }
+    co_await player.seekTo(25000ms, SeekMode::Exact);
+    QObject::disconnect(conn);
+    if (!gaps.empty())
+        gaps.erase(gaps.begin());
+    report(label, gaps);
+}
+
+QCoro::Task<> run(QString path) {
+    VideoPlayer player(PlayerOptions{.audioOutput = "null"});
+    player.setRenderSize(QSize(640, 360));
+    player.open(path);
+    co_await player.initialise();
+
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> anyTime(0, 59000);
+    for (int i = 0; i < 3; ++i)
+        co_await player.seekTo(std::chrono::milliseconds(anyTime(random)));
+    std::vector<double> latencies;
+    for (int i = 0; i < 20; ++i) {
+        QElapsedTimer t;
+        t.start();
+        co_await player.seekTo(std::chrono::milliseconds(anyTime(random)));
+        latencies.push_back(double(t.elapsed()));
+    }
+    report("exact seek, 20 random times", latencies);
+
+    co_await scrub(player, SeekMode::Keyframe, "scrub, keyframe seeks: gap between frames");
+    co_await scrub(player, SeekMode::Exact, "scrub, exact seeks: gap between frames");
+
+    co_await player.seekTo(1000ms);
+    const double cpu0 = cpuSeconds();
+    QElapsedTimer wall;
+    wall.start();
+    player.play();
+    co_await QCoro::sleepFor(10s);
+    player.pause();
+    std::printf("playing 10 s at 640x360: %.2f of a core\n",
+                (cpuSeconds() - cpu0) / (wall.elapsed() / 1000.0));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QGuiApplication app(argc, argv);
+    const QString path = argc > 1 ? QString::fromLocal8Bit(argv[1]) : makeVideo();
+    if (path.isEmpty())
+        return 1;
+    QCoro::waitFor(run(path));
+    return 0;
+}

@@ -1,0 +1,203 @@
+#pragma once
+#include <QCoro/QCoroTask>
+#include <QImage>
+#include <QObject>
+#include <QSize>
+#include <QString>
+#include <QTimer>
+#include <atomic>
+#include <chrono>
+#include <coroutine>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+struct mpv_handle;
+struct mpv_render_context;
+struct mpv_event;
+
+namespace orvane::platform {
+
+// A sentence for the user saying why a file cannot be played.
+class PlayerError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+enum class SeekMode {
+    // Shows the frame that is on screen at the asked time.
+    Exact,
+    // Lands on the keyframe at or before it: cheap enough to follow a dragged seek bar.
+    Keyframe,
+};
+
+struct PlayerOptions {
+    // False for the sound player: no picture is decoded at all.
+    bool picture = true;
+    // False when only the picture matters (frame grabs): no sound is decoded.
+    bool sound = true;
+    // An audio output by name ("null" in tests); empty takes the system's, and plays silently
+    // when the machine has none.
+    QString audioOutput;
+};
+
+// Plays one local file with libmpv. The picture is drawn by mpv's software renderer into a
+// QImage (the size asked for by the view showing it, else the file's own size), which is both
+// what VideoView paints and the frame grab.
+//
+// All members are for the UI thread. mpv calls back on its own threads; those callbacks only
+// post to this object.
+class VideoPlayer : public QObject {
+    Q_OBJECT
+public:
+    explicit VideoPlayer(QObject* parent = nullptr);
+    explicit VideoPlayer(PlayerOptions options, QObject* parent = nullptr);
+    ~VideoPlayer() override;
+
+    // Chooses the file; nothing is read until initialise(). Opening again drops the file
+    // before and starts over.
+    void open(const QString& path);
+    QString path() const { return m_path; }
+
+    // Loads the file and shows its first frame, paused. Throws PlayerError with a sentence
+    // when the file is missing, damaged, not media, has no picture (video player) or no
+    // sound (sound player), or when the player was released meanwhile.
+    QCoro::Task<> initialise();
+
+    bool isInitialised() const { return m_state == State::Ready; }
+    bool isPlaying() const { return m_state == State::Ready && !m_paused; }
+    bool isSeeking() const { return m_inflight.has_value(); }
+    // Empty unless initialise() failed.
+    QString errorText() const { return m_error; }
+
+    std::chrono::milliseconds length() const { return m_length; }
+    // While a seek runs (and after it until playing moves on) this is the asked time, so a
+    // seek bar does not jump back to the frame's start.
+    std::chrono::milliseconds position() const;
+    // Width over height as shown, with the file's display rotation applied; 1 until known.
+    double aspectRatio() const;
+    // The picture's size as shown (rotation applied); empty until known.
+    QSize displaySize() const;
+    // Frames per second of the picture (0 when unknown).
+    double frameRate() const { return m_fps; }
+
+    void play();
+    void pause();
+
+    // Seeks are queued one deep: while one runs, a new one replaces any waiting one, so a
+    // fast series ends at its last target and never works through the others. A seek is
+    // finished once mpv restarted playback there and the frame was drawn.
+    void seek(std::chrono::milliseconds to, SeekMode mode = SeekMode::Exact);
+    // seek(), then waits until no seek is running or waiting.
+    QCoro::Task<> seekTo(std::chrono::milliseconds to, SeekMode mode = SeekMode::Exact);
+
+    // 0 to 1.
+    void setVolume(double volume);
+    double volume() const { return m_volume; }
+
+    // The frame last drawn (null before the first).
+    QImage currentFrame() const { return m_frame; }
+    // The pixel size frames are drawn at; empty means the picture's own size. Views set it.
+    void setRenderSize(QSize size);
+    QSize renderSize() const { return m_renderSize; }
+
+    // Stops and frees mpv. Safe at any time (playing, seeking, loading) and more than once;
+    // pending initialise() and seekTo() calls end (the first throws). The destructor calls it.
+    void release();
+    bool isReleased() const { return m_state == State::Released; }
+
+signals:
+    // Position, playing, length, initialised, seeking, volume or error changed.
+    void changed();
+    // A new picture is in currentFrame().
+    void frameChanged();
+    // One seek finished at `to` (a replaced seek never reports).
+    void seekFinished(qint64 toMs);
+    // No seek is running or waiting any more.
+    void seeksSettled();
+
+private:
+    enum class State { Idle, Loading, Ready, Failed, Released };
+    struct Seek {
+        std::chrono::milliseconds to;
+        SeekMode mode;
+    };
+
+    // Coroutines waiting inside initialise() or seekTo(). They are resumed from the event loop,
+    // also when the player is destroyed under them (they then see `alive` false and leave
+    // without touching it): Qt's own signal awaiting would leave them hanging then.
+    struct Waiters {
+        std::vector<std::coroutine_handle<>> handles;
+    };
+    struct WaitOn {
+        Waiters& waiters;
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> h) { waiters.handles.push_back(h); }
+        void await_resume() const noexcept {}
+    };
+    static void wake(Waiters& waiters);
+
+    void create();
+    void startLoading();
+    void fail(const QString& sentence);
+    void drainEvents();
+    void handleEvent(const mpv_event& event);
+    void handlePreloaded(quint64 hookId);
+    void renderFrame(bool force);
+    void sendSeek(const Seek& seek);
+    void finishSeek();
+    void maybeReady();
+    QSize targetSize() const;
+    QString unplayableSentence() const;
+    QString nothingToPlaySentence() const;
+
+    static void onWakeup(void* self);
+    static void onRenderUpdate(void* self);
+
+    PlayerOptions m_options;
+    mpv_handle* m_mpv = nullptr;
+    mpv_render_context* m_render = nullptr;
+    std::atomic<bool> m_eventsPosted{false};
+    std::atomic<bool> m_renderPosted{false};
+
+    QString m_path;
+    State m_state = State::Idle;
+    QString m_error;
+    bool m_fileLoaded = false;
+    bool m_hasPicture = false;
+    bool m_hasSound = false;
+    bool m_paused = true;
+    bool m_eof = false;
+    double m_timePos = 0;
+    std::chrono::milliseconds m_length{0};
+    int m_rotation = 0;
+    QSize m_videoSize; // before rotation
+    double m_fps = 0;
+    double m_volume = 1;
+
+    QImage m_frame;
+    QSize m_renderSize;
+    bool m_framePending = false; // the first frame after loading not drawn yet
+
+    std::optional<Seek> m_inflight;
+    std::optional<Seek> m_waiting;
+    std::optional<std::chrono::milliseconds> m_shownTarget;
+    bool m_seekAccepted = false;
+    bool m_frameSinceAccepted = false;
+    bool m_restartSeen = false;
+    Waiters m_loadWaiters;
+    Waiters m_seekWaiters;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    QTimer m_seekFallback;
+    QTimer m_loadTimeout;
+};
+
+// The sound player: the same component without any picture.
+class SoundPlayer : public VideoPlayer {
+    Q_OBJECT
+public:
+    explicit SoundPlayer(QObject* parent = nullptr, const QString& audioOutput = {});
+};
+
+} // namespace orvane::platform
