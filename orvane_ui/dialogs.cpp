@@ -169,7 +169,7 @@ void DialogEntry::place() {
     if (room.width() <= 0 || room.height() <= 0)
         return;
     const int widest = std::min(room.width(), dialog->maximumWidth());
-    const int w = std::clamp(dialog->sizeHint().width(), std::min(320, widest), widest);
+    const int w = std::clamp(dialog->sizeHint().width(), std::min(400, widest), widest);
     const int wanted =
         dialog->hasHeightForWidth() ? dialog->heightForWidth(w) : dialog->sizeHint().height();
     const int h = std::min(wanted, room.height());

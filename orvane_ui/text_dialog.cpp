@@ -7,6 +7,7 @@
 #include "orvane_ui/typography.h"
 
 #include <QAction>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -111,10 +112,12 @@ struct OrvaneTextDialog::Parts {
         column->addWidget(editor);
         parts.error = new ElidedLabel({}, 2);
         Typography::style(parts.error, TextRole::bodySmall);
-        parts.error->setContentsMargins(16, 4, 16, 0);
         parts.error->setColor(Theme::scheme().error);
         parts.error->hide();
-        column->addWidget(parts.error);
+        auto* errorRow = new QHBoxLayout;
+        errorRow->setContentsMargins(16, 4, 16, 0);
+        errorRow->addWidget(parts.error);
+        column->addLayout(errorRow);
         if (o.below) {
             column->addSpacing(8);
             column->addWidget(o.below);
