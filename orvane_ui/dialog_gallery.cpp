@@ -37,7 +37,7 @@ template <typename W> W* opened(AppFrame& frame) {
 }
 
 QCoro::Task<> stacked(AppFrame* frame) {
-    co_await orvaneDialog<int>(frame, []() -> QWidget* {
+    DialogBuilder builder = []() -> QWidget* {
         std::vector<QWidget*> actions;
         const QString labels[] = {"Save a copy", "Replace the original", "Keep editing"};
         const char* variants[] = {"filled", "outlined", "text"};
@@ -51,7 +51,9 @@ QCoro::Task<> stacked(AppFrame* frame) {
             DialogIcon{Icon::save, std::nullopt}, QString("Save your video?"),
             OrvaneDialogFrame::message("The original stays as it is unless you replace it.", true),
             std::move(actions));
-    });
+    };
+    QCoro::Task<std::optional<int>> shown = orvaneDialog<int>(frame, std::move(builder));
+    co_await std::move(shown);
 }
 
 QCoro::Task<> menu(AppFrame* frame) {
@@ -70,7 +72,9 @@ QCoro::Task<> menu(AppFrame* frame) {
     items[2].subtitle = "Needs a photo layer.";
     items[2].value = 3;
     items[2].enabled = false;
-    co_await showOrvaneMenuSheet<int>(frame, std::move(items), "Save as");
+    QCoro::Task<std::optional<int>> shown =
+        showOrvaneMenuSheet<int>(frame, std::move(items), QString("Save as"));
+    co_await std::move(shown);
 }
 
 } // namespace

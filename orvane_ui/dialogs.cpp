@@ -180,24 +180,25 @@ void DialogEntry::place() {
 
 QCoro::Task<std::optional<std::any>> openDialog(const QWidget* context, DialogBuilder builder) {
     QWidget* dialog = builder();
-    co_return co_await ModalEntry::run(context, new DialogEntry(dialog));
+    QCoro::Task<std::optional<std::any>> shown = ModalEntry::run(context, new DialogEntry(dialog));
+    co_return co_await std::move(shown);
 }
 
 QCoro::Task<bool> orvaneConfirm(const QWidget* context, QString title, QString message) {
-    const std::optional<bool> answer =
-        co_await orvaneDialog<bool>(context, [title, message]() -> QWidget* {
-            QPushButton* cancel = textButton("Cancel");
-            QPushButton* ok = filledButton("OK");
-            QObject::connect(cancel, &QPushButton::clicked, cancel,
-                             [cancel] { ModalEntry::closeWith(cancel, false); });
-            QObject::connect(ok, &QPushButton::clicked, ok,
-                             [ok] { ModalEntry::closeWith(ok, true); });
-            std::vector<QWidget*> actions;
-            actions.push_back(cancel);
-            actions.push_back(ok);
-            return new OrvaneDialogFrame(std::nullopt, title, OrvaneDialogFrame::message(message),
-                                         std::move(actions));
-        });
+    DialogBuilder builder = [title, message]() -> QWidget* {
+        QPushButton* cancel = textButton("Cancel");
+        QPushButton* ok = filledButton("OK");
+        QObject::connect(cancel, &QPushButton::clicked, cancel,
+                         [cancel] { ModalEntry::closeWith(cancel, false); });
+        QObject::connect(ok, &QPushButton::clicked, ok, [ok] { ModalEntry::closeWith(ok, true); });
+        std::vector<QWidget*> actions;
+        actions.push_back(cancel);
+        actions.push_back(ok);
+        return new OrvaneDialogFrame(std::nullopt, title, OrvaneDialogFrame::message(message),
+                                     std::move(actions));
+    };
+    QCoro::Task<std::optional<bool>> asked = orvaneDialog<bool>(context, std::move(builder));
+    const std::optional<bool> answer = co_await std::move(asked);
     co_return answer.value_or(false);
 }
 

@@ -82,9 +82,12 @@ using DialogBuilder = std::function<QWidget*()>;
 // gave to ModalEntry::closeWith, or with nothing (Escape, Back, a tap outside).
 QCoro::Task<std::optional<std::any>> openDialog(const QWidget* context, DialogBuilder builder);
 
+// (Coroutines here never co_await an expression holding temporaries with destructors:
+// GCC 12 may destroy those twice. Arguments are built first, then the task is awaited.)
 template <typename T>
 QCoro::Task<std::optional<T>> orvaneDialog(const QWidget* context, DialogBuilder builder) {
-    const std::optional<std::any> value = co_await openDialog(context, std::move(builder));
+    QCoro::Task<std::optional<std::any>> opened = openDialog(context, std::move(builder));
+    const std::optional<std::any> value = co_await std::move(opened);
     co_return modalValue<T>(value);
 }
 
@@ -93,10 +96,12 @@ QCoro::Task<std::optional<T>> orvaneDialog(const QWidget* context, DialogBuilder
 template <typename T>
 QCoro::Task<std::optional<T>> orvaneDialog(const QWidget* context, QString title, QWidget* content,
                                            std::vector<QWidget*> actions) {
-    const std::optional<std::any> value = co_await openDialog(
-        context, [title = std::move(title), content, actions = std::move(actions)]() -> QWidget* {
-            return new OrvaneDialogFrame(std::nullopt, title, content, actions);
-        });
+    DialogBuilder builder = [title = std::move(title), content,
+                             actions = std::move(actions)]() -> QWidget* {
+        return new OrvaneDialogFrame(std::nullopt, title, content, actions);
+    };
+    QCoro::Task<std::optional<std::any>> opened = openDialog(context, std::move(builder));
+    const std::optional<std::any> value = co_await std::move(opened);
     co_return modalValue<T>(value);
 }
 

@@ -46,12 +46,11 @@ showOrvaneMenuSheet(const QWidget* context, std::vector<OrvaneMenuItem<T>> items
     for (OrvaneMenuItem<T>& item : items)
         rows.push_back({item.icon, item.tint, std::move(item.leading), std::move(item.title),
                         std::move(item.subtitle), std::any(std::move(item.value)), item.enabled});
-    co_return co_await orvaneSheet<T>(
-        context,
-        [title = std::move(title), rows = std::move(rows)]() -> QWidget* {
-            return new OrvaneMenuSheet(title, rows);
-        },
-        true);
+    SheetBuilder builder = [title = std::move(title), rows = std::move(rows)]() -> QWidget* {
+        return new OrvaneMenuSheet(title, rows);
+    };
+    QCoro::Task<std::optional<T>> shown = orvaneSheet<T>(context, std::move(builder), true);
+    co_return co_await std::move(shown);
 }
 
 } // namespace orvane::ui

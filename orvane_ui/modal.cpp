@@ -5,9 +5,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QCoro/QCoroSignal>
 #include <QKeyEvent>
 #include <QPainter>
+#include <coroutine>
 
 namespace orvane::ui {
 namespace {
@@ -19,6 +19,33 @@ bool takesTabFocus(const QWidget* w) {
     return w->isVisibleTo(w->window()) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) &&
            !w->focusProxy();
 }
+
+} // namespace
+
+// What the opener waits for: filled in once, when the entry closes. The waiting coroutine
+// is resumed right there, so the answer never depends on the entry outliving its close.
+struct ModalOutcome {
+    std::optional<std::any> value;
+    bool done = false;
+    std::coroutine_handle<> waiter;
+
+    void finish() {
+        done = true;
+        if (auto h = std::exchange(waiter, {}))
+            h.resume();
+    }
+};
+
+namespace {
+
+// Awaiting an outcome. It holds a plain pointer (the waiting frame keeps the outcome alive):
+// GCC 12 may destroy a co_await operand twice, which only trivial members survive.
+struct OutcomeAwaiter {
+    ModalOutcome* outcome;
+    bool await_ready() const noexcept { return outcome->done; }
+    void await_suspend(std::coroutine_handle<> h) noexcept { outcome->waiter = h; }
+    std::optional<std::any> await_resume() { return std::move(outcome->value); }
+};
 
 } // namespace
 
@@ -37,6 +64,8 @@ ModalEntry::~ModalEntry() {
         // The window went away with the modal still open: whoever waits gets nothing.
         m_closed = true;
         qApp->removeEventFilter(this);
+        if (auto outcome = std::exchange(m_outcome, {}))
+            outcome->finish();
         emit closed();
     }
 }
@@ -74,22 +103,20 @@ QCoro::Task<std::optional<std::any>> ModalEntry::run(const QWidget* context, Mod
         delete entry;
         co_return std::nullopt;
     }
-    auto result = std::make_shared<std::optional<std::any>>();
-    entry->m_result = result;
+    auto outcome = std::make_shared<ModalOutcome>();
+    entry->m_outcome = outcome;
     entry->m_previousFocus = overlay->window()->focusWidget();
     overlay->insert(entry, Overlay::Placement::fill);
     qApp->installEventFilter(entry);
     entry->place();
     entry->takeFocus();
     entry->opened();
-    if (!entry->m_closed)
-        co_await qCoro(entry, &ModalEntry::closed);
-    co_return *result;
+    co_return co_await OutcomeAwaiter{outcome.get()};
 }
 
 void ModalEntry::close(std::any value) {
-    if (!m_closed && m_result)
-        *m_result = std::move(value);
+    if (!m_closed && m_outcome)
+        m_outcome->value = std::move(value);
     dismiss();
 }
 
@@ -104,7 +131,11 @@ void ModalEntry::dismiss() {
         deleteLater();
     if (m_previousFocus)
         m_previousFocus->setFocus(Qt::OtherFocusReason);
-    emit closed();
+    QPointer<ModalEntry> guard(this);
+    if (auto outcome = std::exchange(m_outcome, {}))
+        outcome->finish();
+    if (guard)
+        emit closed();
 }
 
 void ModalEntry::takeFocus() {
@@ -190,6 +221,16 @@ bool ModalEntry::focusNextPrevChild(bool next) {
 bool ModalEntry::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_panel && event->type() == QEvent::LayoutRequest) {
         place();
+    } else if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
+               isAncestorOf(static_cast<QWidget*>(watched))) {
+        // Back closes the modal even where a control would take the key for itself (buttons
+        // move the focus on arrow keys).
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Back ||
+            (key->key() == Qt::Key_Left && key->modifiers() == Qt::AltModifier)) {
+            dismiss();
+            return true;
+        }
     } else if (event->type() == QEvent::ShortcutOverride && watched->isWidgetType() &&
                isAncestorOf(static_cast<QWidget*>(watched))) {
         // Keys typed in the modal are the modal's: the page's shortcuts underneath must not
@@ -221,6 +262,8 @@ FitScrollArea::FitScrollArea(QWidget* content, QWidget* parent) : QScrollArea(pa
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setWidget(content);
+    // The controls inside take the focus, not the area around them.
+    setFocusPolicy(Qt::NoFocus);
     viewport()->setAutoFillBackground(false);
     content->setAutoFillBackground(false);
     content->installEventFilter(this);

@@ -12,6 +12,8 @@
 
 namespace orvane::ui {
 
+struct ModalOutcome;
+
 // One modal piece on a window's overlay layer (a dialog or a sheet): it covers the window
 // with a dimming scrim, keeps the keyboard focus inside itself while it is open (Tab
 // cycles, Escape and Back dismiss, the pages' shortcuts stay quiet) and is closed once, with
@@ -43,6 +45,7 @@ public:
     static bool animationsEnabled();
 
 signals:
+    // After it has closed (the value is already delivered).
     void closed();
 
 protected:
@@ -66,7 +69,7 @@ private:
     double m_scrimOpacity;
     bool m_closed = false;
     QPointer<QWidget> m_previousFocus;
-    std::shared_ptr<std::optional<std::any>> m_result;
+    std::shared_ptr<ModalOutcome> m_outcome;
 };
 
 // A frameless scroll area as tall as its content wants, which scrolls only once its holder

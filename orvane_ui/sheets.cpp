@@ -121,7 +121,9 @@ void SheetEntry::opened() {
 QCoro::Task<std::optional<std::any>> openSheet(const QWidget* context, SheetBuilder builder,
                                                bool dragHandle) {
     QWidget* content = builder();
-    co_return co_await ModalEntry::run(context, new SheetEntry(content, dragHandle));
+    QCoro::Task<std::optional<std::any>> shown =
+        ModalEntry::run(context, new SheetEntry(content, dragHandle));
+    co_return co_await std::move(shown);
 }
 
 } // namespace orvane::ui

@@ -62,8 +62,10 @@ QCoro::Task<std::optional<std::any>> openSheet(const QWidget* context, SheetBuil
 template <typename T>
 QCoro::Task<std::optional<T>> orvaneSheet(const QWidget* context, SheetBuilder builder,
                                           bool dragHandle = false) {
-    const std::optional<std::any> value =
-        co_await openSheet(context, std::move(builder), dragHandle);
+    // Built first, then awaited: GCC 12 may destroy temporaries of a co_await twice.
+    QCoro::Task<std::optional<std::any>> opened =
+        openSheet(context, std::move(builder), dragHandle);
+    const std::optional<std::any> value = co_await std::move(opened);
     co_return modalValue<T>(value);
 }
 

@@ -248,8 +248,10 @@ QCoro::Task<std::optional<QString>> askText(const QWidget* context, QString hint
     dialog.multiLine = kind == OrvaneTextKind::message;
     dialog.allowEmpty = options.allowEmpty;
     dialog.below = options.below;
-    const std::optional<QVariant> value = co_await orvaneDialog<QVariant>(
-        context, [dialog]() -> QWidget* { return new OrvaneTextDialog(dialog); });
+    DialogBuilder builder = [dialog]() -> QWidget* { return new OrvaneTextDialog(dialog); };
+    QCoro::Task<std::optional<QVariant>> asked =
+        orvaneDialog<QVariant>(context, std::move(builder));
+    const std::optional<QVariant> value = co_await std::move(asked);
     if (!value)
         co_return std::nullopt;
     co_return value->toString();
@@ -265,8 +267,10 @@ QCoro::Task<std::optional<double>> askNumber(const QWidget* context, QString tit
     dialog.decimals = true;
     dialog.lower = 0.2;
     dialog.upper = 14400;
-    const std::optional<QVariant> value = co_await orvaneDialog<QVariant>(
-        context, [dialog]() -> QWidget* { return new OrvaneTextDialog(dialog); });
+    DialogBuilder builder = [dialog]() -> QWidget* { return new OrvaneTextDialog(dialog); };
+    QCoro::Task<std::optional<QVariant>> asked =
+        orvaneDialog<QVariant>(context, std::move(builder));
+    const std::optional<QVariant> value = co_await std::move(asked);
     if (!value)
         co_return std::nullopt;
     co_return value->toDouble();

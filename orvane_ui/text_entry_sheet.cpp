@@ -347,8 +347,10 @@ bool TextEntrySheet::eventFilter(QObject* watched, QEvent* event) {
 
 QCoro::Task<std::optional<TextChoice>> askForText(const QWidget* context,
                                                   std::optional<TextChoice> start) {
-    co_return co_await orvaneSheet<TextChoice>(
-        context, [start]() -> QWidget* { return new TextEntrySheet(start); }, false);
+    SheetBuilder builder = [start]() -> QWidget* { return new TextEntrySheet(start); };
+    QCoro::Task<std::optional<TextChoice>> shown =
+        orvaneSheet<TextChoice>(context, std::move(builder), false);
+    co_return co_await std::move(shown);
 }
 
 } // namespace orvane::ui
