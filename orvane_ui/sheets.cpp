@@ -41,6 +41,12 @@ void SheetPanel::paintEvent(QPaintEvent*) {
         return clip;
     }()),
                s.surfaceContainerLowest.isValid() ? s.surfaceContainerLowest : s.surface);
+    if (s.dark) {
+        // Dark sheets are nearly the colour of the dimmed page: a faint rim shows the edge.
+        p.setPen(QPen(withAlpha(s.outlineVariant, 0.6), 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, cornerRadius), cornerRadius, cornerRadius);
+    }
     if (m_dragHandle) {
         p.setPen(Qt::NoPen);
         p.setBrush(withAlpha(s.onSurfaceVariant, 0.4));
