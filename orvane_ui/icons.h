@@ -29,6 +29,9 @@ enum class Icon : char16_t {
     saveAlt = 0xe171,
     audio = 0xe3a1,
     photo = 0xe410,
+    visibility = 0xe8f4,
+    visibilityOff = 0xe8f5,
+    trash = 0xe872,
 };
 
 QFont iconFont(double pixelSize);
