@@ -132,7 +132,12 @@ QCoro::Task<> EditorHome::openSettings() {
     ui::Navigator* nav = ui::Navigator::of(this);
     if (!nav)
         co_return;
-    co_await nav->push([] { return new SettingsPage; }, {"/settings"});
+    // Arguments are made before the wait: GCC 12 may destroy temporaries of a co_await
+    // expression twice.
+    ui::PageBuilder page = [] { return new SettingsPage; };
+    ui::RouteSettings settings{"/settings", {}};
+    auto closed = nav->push(std::move(page), std::move(settings));
+    co_await std::move(closed);
 }
 
 } // namespace orvane::app

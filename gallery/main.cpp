@@ -40,6 +40,7 @@ int main(int argc, char** argv) {
     ui::AppScrollBehavior::install();
 
     gallery::addShellShots();
+    gallery::addDialogShots();
     int written = 0;
     for (const gallery::Shot& shot : gallery::shots()) {
         if (!only.isEmpty() && !shot.name.contains(only))

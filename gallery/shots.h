@@ -25,5 +25,6 @@ void addShot(Shot shot);
 std::vector<Shot>& shots();
 
 void addShellShots();
+void addDialogShots();
 
 } // namespace orvane::gallery

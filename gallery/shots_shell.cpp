@@ -5,6 +5,7 @@
 #include "app/settings_page.h"
 #include "orvane_ui/app_bar.h"
 #include "orvane_ui/app_frame.h"
+#include "orvane_ui/dialog_gallery.h"
 #include "orvane_ui/fold_card.h"
 #include "orvane_ui/navigator.h"
 #include "orvane_ui/notification_bar.h"
@@ -73,6 +74,13 @@ QWidget* openMoreMenu(ui::AppFrame* frame) {
 ui::AppFrame* g_frame = nullptr;
 
 } // namespace
+
+void addDialogShots() {
+    for (const ui::DialogShotInfo& info : ui::dialogShots) {
+        addShot({info.name, 900, 640,
+                 [shot = info.shot](ui::AppFrame& f) { ui::showDialogShot(f, shot); }});
+    }
+}
 
 void addShellShots() {
     addShot({"home", 1280, 720, [](ui::AppFrame&) {}});

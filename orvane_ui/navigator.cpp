@@ -42,7 +42,9 @@ Route* Navigator::pushRoute(PageBuilder builder, RouteSettings settings, RouteKi
 QCoro::Task<std::optional<QVariant>> Navigator::push(PageBuilder builder, RouteSettings settings,
                                                      RouteKind kind) {
     Route* route = pushRoute(std::move(builder), std::move(settings), kind);
-    co_return co_await qCoro(route, &Route::finished);
+    auto finished = qCoro(route, &Route::finished);
+    std::optional<QVariant> result = co_await std::move(finished);
+    co_return result;
 }
 
 Route* Navigator::routeOf(const QWidget* context) const {
