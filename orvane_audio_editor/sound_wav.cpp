@@ -148,8 +148,10 @@ QCoro::Task<SoundWav> SoundWav::read(QString path) {
         SoundWav wav;
         std::exception_ptr error;
     };
-    // Exceptions do not cross QFuture as themselves, so they travel as a value.
-    Outcome outcome = co_await QtConcurrent::run([path] {
+    // Exceptions do not cross QFuture as themselves, so they travel as a value. The future
+    // is a named variable: GCC 12 destroys a temporary of a co_await expression twice when
+    // the coroutine throws afterwards.
+    QFuture<Outcome> future = QtConcurrent::run([path] {
         Outcome o;
         try {
             o.wav = readNow(path);
@@ -158,6 +160,8 @@ QCoro::Task<SoundWav> SoundWav::read(QString path) {
         }
         return o;
     });
+    co_await future;
+    Outcome outcome = future.takeResult();
     if (outcome.error)
         std::rethrow_exception(outcome.error);
     co_return std::move(outcome.wav);

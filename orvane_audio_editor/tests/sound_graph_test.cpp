@@ -41,8 +41,9 @@ private slots:
                    "[p0];[p0]concat=n=1:v=0:a=1[out]";
         QTest::newRow("insert silence at 0")
             << SoundSteps::insertSilence(0, 2000) << "stereo" << 10000
-            << "anullsrc=r=44100:cl=stereo,atrim=duration=2.000," + S + "[p0];[0:a]atrim=start=0.000," +
-                   T + "," + S + "[p1];[p0][p1]concat=n=2:v=0:a=1[out]";
+            << "anullsrc=r=44100:cl=stereo,atrim=duration=2.000," + S +
+                   "[p0];[0:a]atrim=start=0.000," + T + "," + S +
+                   "[p1];[p0][p1]concat=n=2:v=0:a=1[out]";
         QTest::newRow("paste at the end")
             << SoundSteps::paste(10000, 10000) << "stereo" << 10000
             << "[0:a]atrim=start=0.000:end=10.000," + T + "," + S + "[p0];[1:a]" + S +
@@ -55,8 +56,8 @@ private slots:
         QTest::newRow("effect on the selection only")
             << SoundSteps::effect(1000, 3000, SoundEffects::fadeIn(2000)) << "mono" << 5000
             << "[0:a]asplit=3[s0][s1][s2];[s0]atrim=start=0.000:end=1.000," + T + "," + M +
-                   "[p0];[s1]atrim=start=1.000:end=3.000," + T + ",afade=t=in:st=0:d=2.000," +
-                   M + "[p1];[s2]atrim=start=3.000," + T + "," + M +
+                   "[p0];[s1]atrim=start=1.000:end=3.000," + T + ",afade=t=in:st=0:d=2.000," + M +
+                   "[p1];[s2]atrim=start=3.000," + T + "," + M +
                    "[p2];[p0][p1][p2]concat=n=3:v=0:a=1[out]";
         QTest::newRow("effect with an empty filter adds none")
             << SoundSteps::effect(1000, 3000, SoundEffects::equalizer(0, 0)) << "mono" << 5000
@@ -79,10 +80,9 @@ private slots:
             << SoundSteps::keep(1000, 1005) << "stereo" << 5000
             << "anullsrc=r=44100:cl=stereo,atrim=duration=0.100," + S +
                    "[p0];[p0]concat=n=1:v=0:a=1[out]";
-        QTest::newRow("keep of 6 ms is kept")
-            << SoundSteps::keep(1000, 1006) << "stereo" << 5000
-            << "[0:a]atrim=start=1.000:end=1.006," + T + "," + S +
-                   "[p0];[p0]concat=n=1:v=0:a=1[out]";
+        QTest::newRow("keep of 6 ms is kept") << SoundSteps::keep(1000, 1006) << "stereo" << 5000
+                                              << "[0:a]atrim=start=1.000:end=1.006," + T + "," + S +
+                                                     "[p0];[p0]concat=n=1:v=0:a=1[out]";
         QTest::newRow("a part starting within 5 ms of the end is dropped")
             << SoundSteps::deleteSpan(1000, 4995) << "stereo" << 5000
             << "[0:a]atrim=start=0.000:end=1.000," + T + "," + S +
@@ -113,8 +113,8 @@ private slots:
         QTest::newRow("speed 5") << SoundEffects::speed(5.0)
                                  << "atempo=2.0,atempo=2.0,atempo=1.2500";
         QTest::newRow("speed 0.5") << SoundEffects::speed(0.5) << "atempo=0.5000";
-        QTest::newRow("speed 0.2") << SoundEffects::speed(0.2)
-                                   << "atempo=0.5,atempo=0.5,atempo=0.8000";
+        QTest::newRow("speed 0.2")
+            << SoundEffects::speed(0.2) << "atempo=0.5,atempo=0.5,atempo=0.8000";
     }
     void effects() {
         QFETCH(QString, text);
@@ -132,8 +132,7 @@ private slots:
     }
     void speedNeedsAPositiveNumber() {
         QFETCH(double, factor);
-        QVERIFY_THROWS_EXCEPTION(orvane::ffmpeg::CameraMediaException,
-                                 SoundEffects::speed(factor));
+        QVERIFY_THROWS_EXCEPTION(orvane::ffmpeg::CameraMediaException, SoundEffects::speed(factor));
     }
 };
 
