@@ -290,20 +290,21 @@ void SoundOverview::moveTo(double x) {
 }
 
 void SoundOverview::mousePressEvent(QMouseEvent* e) {
+    m_pressed = e->button() == Qt::LeftButton;
     m_moved = false;
-    e->accept();
 }
 
 void SoundOverview::mouseMoveEvent(QMouseEvent* e) {
-    if (!(e->buttons() & Qt::LeftButton))
+    if (!m_pressed)
         return;
     m_moved = true;
     moveTo(e->position().x());
 }
 
 void SoundOverview::mouseReleaseEvent(QMouseEvent* e) {
-    if (e->button() == Qt::LeftButton && !m_moved)
+    if (m_pressed && e->button() == Qt::LeftButton && !m_moved)
         moveTo(e->position().x());
+    m_pressed = false;
 }
 
 } // namespace orvane::audio

@@ -96,6 +96,7 @@ private:
     SoundWavePainter m_drawn;
     int m_lengthMs = 0;
     bool m_customColours = false;
+    bool m_pressed = false;
     bool m_moved = false;
 };
 
