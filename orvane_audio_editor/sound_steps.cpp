@@ -23,29 +23,61 @@ QString fixed(double v, int decimals) {
 } // namespace
 
 namespace SoundSteps {
+namespace {
+// Pieces appended one by one: GCC 12 at -O2 misreads braced lists of variants holding
+// optionals as uninitialised.
+PartOf part(int from, std::optional<int> to, std::optional<QString> filter = std::nullopt) {
+    PartOf p;
+    p.from = from;
+    p.to = to;
+    p.filter = std::move(filter);
+    return p;
+}
+} // namespace
 
 SoundPieces keep(int a, int b) {
-    return {PartOf{a, b, {}}};
+    SoundPieces pieces;
+    pieces.append(part(a, b));
+    return pieces;
 }
 
 SoundPieces deleteSpan(int a, int b) {
-    return {PartOf{0, a, {}}, PartOf{b, {}, {}}};
+    SoundPieces pieces;
+    pieces.append(part(0, a));
+    pieces.append(part(b, std::nullopt));
+    return pieces;
 }
 
 SoundPieces silence(int a, int b) {
-    return {PartOf{0, a, {}}, Silence{b - a}, PartOf{b, {}, {}}};
+    SoundPieces pieces;
+    pieces.append(part(0, a));
+    pieces.append(Silence{b - a});
+    pieces.append(part(b, std::nullopt));
+    return pieces;
 }
 
 SoundPieces insertSilence(int p, int n) {
-    return {PartOf{0, p, {}}, Silence{n}, PartOf{p, {}, {}}};
+    SoundPieces pieces;
+    pieces.append(part(0, p));
+    pieces.append(Silence{n});
+    pieces.append(part(p, std::nullopt));
+    return pieces;
 }
 
 SoundPieces paste(int a, int b) {
-    return {PartOf{0, a, {}}, OtherSound{}, PartOf{b, {}, {}}};
+    SoundPieces pieces;
+    pieces.append(part(0, a));
+    pieces.append(OtherSound{});
+    pieces.append(part(b, std::nullopt));
+    return pieces;
 }
 
 SoundPieces effect(int a, int b, const QString& filter) {
-    return {PartOf{0, a, {}}, PartOf{a, b, filter}, PartOf{b, {}, {}}};
+    SoundPieces pieces;
+    pieces.append(part(0, a));
+    pieces.append(part(a, b, filter));
+    pieces.append(part(b, std::nullopt));
+    return pieces;
 }
 
 } // namespace SoundSteps

@@ -7,6 +7,10 @@
 #include <cmath>
 #include <vector>
 
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
 namespace orvane::audio {
 
 float SoundWavePainter::columnPeak(int x, double width) const {
@@ -19,7 +23,21 @@ float SoundWavePainter::columnPeak(int x, double width) const {
     const qsizetype to = qsizetype(std::clamp(last, 0.0, double(n)));
     if (from >= to)
         return 0.f;
-    return *std::max_element(peaks.constBegin() + from, peaks.constBegin() + to);
+    // Peaks are never negative, so 0 starts the search; four lanes at a time when they can.
+    const float* p = peaks.constData();
+    float m = 0.f;
+    qsizetype i = from;
+#if defined(__SSE__)
+    __m128 v = _mm_setzero_ps();
+    for (; i + 4 <= to; i += 4)
+        v = _mm_max_ps(v, _mm_loadu_ps(p + i));
+    alignas(16) float lanes[4];
+    _mm_store_ps(lanes, v);
+    m = std::max(std::max(lanes[0], lanes[1]), std::max(lanes[2], lanes[3]));
+#endif
+    for (; i < to; ++i)
+        m = std::max(m, p[i]);
+    return m;
 }
 
 void SoundWavePainter::paint(QPainter& painter, const QSizeF& size) const {
@@ -46,8 +64,12 @@ void SoundWavePainter::paint(QPainter& painter, const QSizeF& size) const {
         const double a = std::max(columnPeak(x, w) * reach, 0.5);
         lines.emplace_back(x + 0.5, mid - a, x + 0.5, mid + a);
     }
+    // Each line fills exactly one pixel column, so smoothing its edges buys nothing and
+    // costs most of the frame.
+    painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setPen(QPen(wave, 1, Qt::SolidLine, Qt::FlatCap));
     painter.drawLines(lines.data(), int(lines.size()));
+    painter.setRenderHint(QPainter::Antialiasing, true);
 
     if (window) {
         QColor frame = marker;

@@ -89,12 +89,14 @@ private slots:
         QPainter painter(&image);
         p.paint(painter, image.size());
         painter.end();
-        QCOMPARE(image.pixelColor(50, 3), QColor(Qt::green));   // the loud column
-        QCOMPARE(image.pixelColor(20, 3), QColor(Qt::black));   // silence: only
-        QVERIFY(image.pixelColor(20, 19) != QColor(Qt::black)); // a line through
-        QCOMPARE(image.pixelColor(0, 0).alpha(), 0);            // rounded corner
-        QCOMPARE(image.pixelColor(30, 10), QColor(Qt::red));    // play line
-        QCOMPARE(image.pixelColor(75, 5), QColor(0, 0, 56));    // selection
+        QCOMPARE(image.pixelColor(50, 3), QColor(Qt::green)); // the loud column
+        QCOMPARE(image.pixelColor(20, 3), QColor(Qt::black)); // silence: only
+        // ... only a line through the middle.
+        QVERIFY(image.pixelColor(20, 19) != QColor(Qt::black) ||
+                image.pixelColor(20, 20) != QColor(Qt::black));
+        QCOMPARE(image.pixelColor(0, 0).alpha(), 0);         // rounded corner
+        QCOMPARE(image.pixelColor(30, 10), QColor(Qt::red)); // play line
+        QCOMPARE(image.pixelColor(75, 5), QColor(0, 0, 56)); // selection
     }
 
     void repaintsOnlyForChanges() {
