@@ -1,0 +1,201 @@
+// sound_bench [seconds]: figures for the sound editor's hot paths, each run alternately with its
+// peer several times after a warm-up, quoting medians. Work files go to the temp folder.
+#include "orvane_audio_editor/sound_wav.h"
+#include "orvane_audio_editor/sound_wave_painter.h"
+#include "platform/sound_engine/sound_engine.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QtEndian>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <vector>
+
+using namespace orvane;
+
+namespace {
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+long statusKb(const char* key) {
+    QFile f("/proc/self/status");
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(qstrlen(key)).trimmed().split(' ').first().toLong();
+    return 0;
+}
+
+double cpuSeconds() {
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec + t.tv_nsec / 1e9;
+}
+
+// A stereo 44.1 kHz 16-bit tone with a slow swell, written in pieces.
+QString makeWav(const QString& path, int seconds) {
+    if (QFile(path).size() == 44 + qint64(seconds) * 44100 * 4)
+        return path;
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        qFatal("cannot write %s", qPrintable(path));
+    const quint32 bytes = quint32(seconds) * 44100 * 4;
+    QByteArray h("RIFF");
+    auto u32 = [&h](quint32 v) { h.append(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&h](quint16 v) { h.append(reinterpret_cast<const char*>(&v), 2); };
+    u32(36 + bytes);
+    h += "WAVEfmt ";
+    u32(16), u16(1), u16(2), u32(44100), u32(44100 * 4), u16(4), u16(16);
+    h += "data";
+    u32(bytes);
+    f.write(h);
+    std::vector<qint16> piece(44100 * 2);
+    for (int s = 0; s < seconds; ++s) {
+        const double swell = 0.3 + 0.6 * std::abs(std::sin(s * 0.05));
+        for (int i = 0; i < 44100; ++i) {
+            const double t = (s * 44100.0 + i) / 44100.0;
+            piece[size_t(2 * i)] = qint16(swell * 32767 * std::sin(2 * M_PI * 440 * t));
+            piece[size_t(2 * i + 1)] = qint16(swell * 32767 * std::sin(2 * M_PI * 660 * t));
+        }
+        f.write(reinterpret_cast<const char*>(piece.data()), qint64(piece.size()) * 2);
+    }
+    return path;
+}
+
+double timeCat(const QString& path) {
+    QElapsedTimer t;
+    t.start();
+    QProcess cat;
+    cat.setStandardOutputFile(QProcess::nullDevice());
+    cat.start("cat", {path});
+    cat.waitForFinished(-1);
+    return t.nsecsElapsed() / 1e9;
+}
+
+void benchPeaks(const QString& dir) {
+    const QString path = makeWav(dir + "/hour.wav", 3600);
+    const double mb = QFile(path).size() / 1e6;
+    timeCat(path); // warm the page cache
+    audio::SoundWav::readNow(path);
+    std::vector<double> cat, peaks, ratio;
+    const long rssBefore = statusKb("VmRSS:");
+    for (int i = 0; i < 7; ++i) {
+        const double c = timeCat(path);
+        QElapsedTimer t;
+        t.start();
+        const auto wav = audio::SoundWav::readNow(path);
+        const double p = t.nsecsElapsed() / 1e9;
+        cat.push_back(c);
+        peaks.push_back(p);
+        ratio.push_back(c / p);
+        if (wav.peaks.size() != 360000)
+            qFatal("wrong peak count %lld", qlonglong(wav.peaks.size()));
+    }
+    const long growth = statusKb("VmHWM:") - rssBefore;
+    std::printf("peaks of a one-hour stereo WAV (%.0f MB, page cache):\n", mb);
+    std::printf("  cat %.0f ms (%.1f GB/s), peaks %.0f ms (%.1f GB/s); peaks reach %.2f of cat's "
+                "speed (median ratio, target >= 0.5)\n",
+                median(cat) * 1e3, mb / median(cat) / 1e3, median(peaks) * 1e3,
+                mb / median(peaks) / 1e3, median(ratio));
+    std::printf("  memory growth while reading: %ld kB (the peaks are %lld kB)\n", growth,
+                360000LL * 4 / 1024);
+}
+
+void benchPaint() {
+    audio::SoundWavePainter p;
+    p.peaks = QList<float>(360000);
+    for (int i = 0; i < 360000; ++i)
+        p.peaks[i] = float(0.5 + 0.5 * std::sin(i * 0.001));
+    p.span = {0, 3600000};
+    p.playMs = 1000000;
+    p.selection = audio::TimeSpan{500000, 900000};
+    p.background = QColor(40, 40, 48);
+    p.wave = QColor(120, 160, 255);
+    p.selectionFill = QColor(120, 160, 255, 56);
+    p.marker = QColor(255, 80, 80);
+    QImage image(1920, 160, QImage::Format_ARGB32_Premultiplied);
+    std::vector<double> frames;
+    for (int round = 0; round < 7; ++round) {
+        QElapsedTimer t;
+        t.start();
+        constexpr int kFrames = 50;
+        for (int i = 0; i < kFrames; ++i) {
+            QPainter painter(&image);
+            p.playMs += 10;
+            p.paint(painter, image.size());
+        }
+        frames.push_back(t.nsecsElapsed() / 1e6 / kFrames);
+    }
+    std::printf("painting a one-hour waveform 1920x160, whole sound in view: %.2f ms a frame "
+                "(median, target < 2 ms)\n",
+                median(frames));
+}
+
+void benchEngine(const QString& dir, int seconds) {
+    const QString path = makeWav(dir + QString("/voice-%1.wav").arg(seconds), seconds);
+    const QString out = dir + "/rubberband-out.wav";
+    const double shift = std::pow(2.0, 4 / 12.0);
+    const bool haveTool = QProcess::execute("rubberband", {"-V"}) >= 0;
+    std::vector<double> engine, tool, ratio;
+    for (int round = 0; round < 6; ++round) {
+        platform::SoundEngine e;
+        const auto source = e.load(path);
+        e.activatePitchShift(source);
+        const auto voice = e.play(source);
+        e.setPitchShift(voice, shift);
+        std::vector<float> buffer(512 * 2);
+        const double c0 = cpuSeconds();
+        while (e.isValidVoice(voice))
+            e.render(buffer.data(), 512);
+        const double ce = cpuSeconds() - c0;
+        double ct = 0;
+        if (haveTool) {
+            QProcess rb;
+            rb.start("bash", {"-c", QString("TIMEFORMAT=%3U+%3S; { time rubberband -q -R -p 4 "
+                                            "'%1' '%2' >/dev/null 2>&1 ; } 2>&1")
+                                        .arg(path, out)});
+            rb.waitForFinished(-1);
+            const auto parts = rb.readAllStandardOutput().trimmed().split('+');
+            ct = parts.value(0).toDouble() + parts.value(1).toDouble();
+        }
+        if (round == 0)
+            continue; // warm-up
+        engine.push_back(ce);
+        tool.push_back(ct);
+        if (ct > 0)
+            ratio.push_back(ce / ct);
+    }
+    std::printf("engine CPU for %d s of one stereo voice shifted +4 semitones (R2 engine): %.2f s",
+                seconds, median(engine));
+    if (!ratio.empty())
+        std::printf("; rubberband -R -p 4: %.2f s; engine/tool %.2f (median, target <= 1.2)\n",
+                    median(tool), median(ratio));
+    else
+        std::printf("; the rubberband tool is not installed (Debian rubberband-cli)\n");
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    const int engineSeconds = argc > 1 ? std::atoi(argv[1]) : 60;
+    const QString dir = QDir::tempPath() + "/orvane-sound-bench";
+    QDir().mkpath(dir);
+    benchPeaks(dir);
+    benchPaint();
+    benchEngine(dir, engineSeconds);
+    return 0;
+}

@@ -1,0 +1,190 @@
+#include "orvane_audio_editor/sound_steps.h"
+
+#include "orvane_ffmpeg/camera_media_exception.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace orvane::audio {
+namespace {
+
+// Whole milliseconds as seconds with three decimals, exactly, without going through a double.
+QString seconds(int ms) {
+    const QString sign = ms < 0 ? QStringLiteral("-") : QString();
+    const qint64 m = std::llabs(qint64(ms));
+    return sign + QString::number(m / 1000) + u'.' +
+           QStringLiteral("%1").arg(m % 1000, 3, 10, QLatin1Char('0'));
+}
+
+QString fixed(double v, int decimals) {
+    return QString::number(v, 'f', decimals);
+}
+
+} // namespace
+
+namespace SoundSteps {
+namespace {
+// Pieces appended one by one: GCC 12 at -O2 misreads braced lists of variants holding
+// optionals as uninitialised.
+PartOf part(int from, std::optional<int> to, std::optional<QString> filter = std::nullopt) {
+    PartOf p;
+    p.from = from;
+    p.to = to;
+    p.filter = std::move(filter);
+    return p;
+}
+} // namespace
+
+SoundPieces keep(int a, int b) {
+    SoundPieces pieces;
+    pieces.append(part(a, b));
+    return pieces;
+}
+
+SoundPieces deleteSpan(int a, int b) {
+    SoundPieces pieces;
+    pieces.append(part(0, a));
+    pieces.append(part(b, std::nullopt));
+    return pieces;
+}
+
+SoundPieces silence(int a, int b) {
+    SoundPieces pieces;
+    pieces.append(part(0, a));
+    pieces.append(Silence{b - a});
+    pieces.append(part(b, std::nullopt));
+    return pieces;
+}
+
+SoundPieces insertSilence(int p, int n) {
+    SoundPieces pieces;
+    pieces.append(part(0, p));
+    pieces.append(Silence{n});
+    pieces.append(part(p, std::nullopt));
+    return pieces;
+}
+
+SoundPieces paste(int a, int b) {
+    SoundPieces pieces;
+    pieces.append(part(0, a));
+    pieces.append(OtherSound{});
+    pieces.append(part(b, std::nullopt));
+    return pieces;
+}
+
+SoundPieces effect(int a, int b, const QString& filter) {
+    SoundPieces pieces;
+    pieces.append(part(0, a));
+    pieces.append(part(a, b, filter));
+    pieces.append(part(b, std::nullopt));
+    return pieces;
+}
+
+} // namespace SoundSteps
+
+namespace SoundEffects {
+
+QString gain(double dB) {
+    return QStringLiteral("volume=") + fixed(dB, 1) + QStringLiteral("dB");
+}
+
+QString fadeIn(int ms) {
+    return QStringLiteral("afade=t=in:st=0:d=") + seconds(ms);
+}
+
+QString fadeOut(int ms) {
+    return QStringLiteral("afade=t=out:st=0:d=") + seconds(ms);
+}
+
+QString equalizer(double bass, double treble) {
+    QStringList parts;
+    if (bass != 0)
+        parts << QStringLiteral("bass=g=") + fixed(bass, 1);
+    if (treble != 0)
+        parts << QStringLiteral("treble=g=") + fixed(treble, 1);
+    return parts.join(u',');
+}
+
+QString speed(double factor) {
+    // Zero, a negative or a missing number would never leave the halving loops.
+    if (!std::isfinite(factor) || factor <= 0)
+        throw ffmpeg::CameraMediaException(QStringLiteral("The speed must be above 0."));
+    QStringList chain;
+    while (factor > 2) {
+        chain << QStringLiteral("atempo=2.0");
+        factor /= 2;
+    }
+    while (factor < 0.5) {
+        chain << QStringLiteral("atempo=0.5");
+        factor *= 2;
+    }
+    chain << QStringLiteral("atempo=") + fixed(factor, 4);
+    return chain.join(u',');
+}
+
+} // namespace SoundEffects
+
+QString soundGraph(const SoundPieces& pieces, const QString& layout, int lengthMs) {
+    SoundPieces kept;
+    for (const SoundPiece& piece : pieces) {
+        if (const auto* part = std::get_if<PartOf>(&piece)) {
+            if (part->from >= lengthMs - 5)
+                continue;
+            if (part->to && part->from + 5 >= *part->to)
+                continue;
+        } else if (const auto* silence = std::get_if<Silence>(&piece)) {
+            if (silence->ms < 1)
+                continue;
+        }
+        kept << piece;
+    }
+    if (kept.isEmpty())
+        kept << Silence{100};
+
+    const QString format =
+        QStringLiteral("aformat=sample_fmts=s16:sample_rates=44100:channel_layouts=") + layout;
+    int parts = 0;
+    for (const SoundPiece& piece : kept)
+        parts += std::holds_alternative<PartOf>(piece) ? 1 : 0;
+
+    QStringList chains;
+    // Input 0 can be read only once, so each part gets its own copy.
+    if (parts > 1) {
+        QString split = QStringLiteral("[0:a]asplit=") + QString::number(parts);
+        for (int n = 0; n < parts; ++n)
+            split += QStringLiteral("[s%1]").arg(n);
+        chains << split;
+    }
+    QString labels;
+    int partNumber = 0;
+    for (qsizetype i = 0; i < kept.size(); ++i) {
+        const QString label = QStringLiteral("[p%1]").arg(i);
+        labels += label;
+        const SoundPiece& piece = kept[i];
+        if (const auto* part = std::get_if<PartOf>(&piece)) {
+            const QString source =
+                parts < 2 ? QStringLiteral("[0:a]") : QStringLiteral("[s%1]").arg(partNumber);
+            ++partNumber;
+            QString trim = source + QStringLiteral("atrim=start=") + seconds(part->from);
+            if (part->to)
+                trim += QStringLiteral(":end=") + seconds(*part->to);
+            QStringList chain;
+            chain << trim << QStringLiteral("asetpts=PTS-STARTPTS");
+            if (part->filter && !part->filter->isEmpty())
+                chain << *part->filter;
+            chain << format + label;
+            chains << chain.join(u',');
+        } else if (const auto* silence = std::get_if<Silence>(&piece)) {
+            chains << QStringLiteral("anullsrc=r=44100:cl=") + layout +
+                          QStringLiteral(",atrim=duration=") + seconds(silence->ms) + u',' +
+                          format + label;
+        } else {
+            chains << QStringLiteral("[1:a]") + format + label;
+        }
+    }
+    chains << labels + QStringLiteral("concat=n=") + QString::number(kept.size()) +
+                  QStringLiteral(":v=0:a=1[out]");
+    return chains.join(u';');
+}
+
+} // namespace orvane::audio

@@ -1,0 +1,59 @@
+#pragma once
+#include <QList>
+#include <QString>
+#include <optional>
+#include <variant>
+
+namespace orvane::audio {
+
+// The current sound from `from` to `to` (to its end when there is no `to`), passed through
+// `filter`. Times are whole milliseconds.
+struct PartOf {
+    int from = 0;
+    std::optional<int> to;
+    std::optional<QString> filter;
+    bool operator==(const PartOf&) const = default;
+};
+
+// That many milliseconds of silence.
+struct Silence {
+    int ms = 0;
+    bool operator==(const Silence&) const = default;
+};
+
+// The whole of the second input (a pasted clip or an added file).
+struct OtherSound {
+    bool operator==(const OtherSound&) const = default;
+};
+
+// One piece of an edit step; a step lays its pieces end to end.
+using SoundPiece = std::variant<PartOf, Silence, OtherSound>;
+using SoundPieces = QList<SoundPiece>;
+
+// The piece lists of the editor's operations, for a selection a..b with a <= b.
+namespace SoundSteps {
+SoundPieces keep(int a, int b);
+// Cut or delete the selection (`delete` itself is a keyword).
+SoundPieces deleteSpan(int a, int b);
+SoundPieces silence(int a, int b);
+SoundPieces insertSilence(int p, int n);
+SoundPieces paste(int a, int b);
+SoundPieces effect(int a, int b, const QString& filter);
+} // namespace SoundSteps
+
+// FFmpeg filter chains for the editor's effects.
+namespace SoundEffects {
+QString gain(double dB);
+QString fadeIn(int ms);
+QString fadeOut(int ms);
+QString equalizer(double bass, double treble);
+// Throws CameraMediaException unless factor is a number above 0.
+QString speed(double factor);
+} // namespace SoundEffects
+
+// The -filter_complex graph that lays `pieces` end to end over input 0 (the current sound,
+// `lengthMs` long) and input 1 (the other sound), every piece made 16-bit 44100 Hz in
+// `layout` ("mono" or "stereo"), ending in the label [out].
+QString soundGraph(const SoundPieces& pieces, const QString& layout, int lengthMs);
+
+} // namespace orvane::audio

@@ -1,0 +1,170 @@
+#include "orvane_audio_editor/sound_wav.h"
+
+#include "orvane_ffmpeg/camera_media_exception.h"
+
+#include <QCoro/QCoroFuture>
+#include <QFile>
+#include <QtConcurrent>
+#include <QtEndian>
+#include <algorithm>
+#include <exception>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace orvane::audio {
+namespace {
+
+using ffmpeg::CameraMediaException;
+
+constexpr qint64 kPieceFrames = 65536;
+// A piece never holds more samples than this, whatever channel count a file claims.
+constexpr qint64 kPieceSamplesMax = qint64(1) << 20;
+
+[[noreturn]] void fail(const QString& sentence) {
+    throw CameraMediaException(sentence);
+}
+
+[[noreturn]] void failRead(const QFile& file) {
+    fail(QStringLiteral("Could not read %1: %2.").arg(file.fileName(), file.errorString()));
+}
+
+// Smallest and largest sample of a run. Written so the loop has no branch per sample: with
+// SSE2 eight samples at a time, otherwise a plain min/max the compiler can vectorise.
+void minMax(const qint16* s, qint64 n, int& lo, int& hi) {
+    qint64 i = 0;
+#if defined(__SSE2__)
+    if (n >= 8) {
+        __m128i vmin = _mm_set1_epi16(32767), vmax = _mm_set1_epi16(-32768);
+        for (; i + 8 <= n; i += 8) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+            vmin = _mm_min_epi16(vmin, v);
+            vmax = _mm_max_epi16(vmax, v);
+        }
+        alignas(16) qint16 a[8], b[8];
+        _mm_store_si128(reinterpret_cast<__m128i*>(a), vmin);
+        _mm_store_si128(reinterpret_cast<__m128i*>(b), vmax);
+        for (int k = 0; k < 8; ++k) {
+            lo = std::min(lo, int(a[k]));
+            hi = std::max(hi, int(b[k]));
+        }
+    }
+#endif
+    qint16 l = qint16(std::max(lo, -32768)), h = qint16(std::min(hi, 32767));
+    for (; i < n; ++i) {
+        l = std::min(l, s[i]);
+        h = std::max(h, s[i]);
+    }
+    lo = l;
+    hi = h;
+}
+
+} // namespace
+
+SoundWav SoundWav::readNow(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        fail(QStringLiteral("Could not open %1: %2.").arg(path, file.errorString()));
+
+    const QByteArray head = file.read(12);
+    if (head.size() != 12 || !head.startsWith("RIFF") || head.mid(8, 4) != "WAVE")
+        fail(QStringLiteral("Not a WAV file."));
+
+    const qint64 fileSize = file.size();
+    qint64 pos = 12;
+    quint16 channels = 0, bits = 0;
+    quint32 rate = 0;
+    qint64 dataStart = -1, dataBytes = 0;
+    while (fileSize - pos >= 8) {
+        if (!file.seek(pos))
+            failRead(file);
+        char header[8];
+        if (file.read(header, 8) != 8)
+            failRead(file);
+        const quint32 size = qFromLittleEndian<quint32>(header + 4);
+        const QByteArrayView id(header, 4);
+        if (id == "fmt ") {
+            char body[16];
+            // A format chunk cut off by the end of the file describes nothing.
+            if (file.read(body, 16) != 16)
+                break;
+            channels = qFromLittleEndian<quint16>(body + 2);
+            rate = qFromLittleEndian<quint32>(body + 4);
+            bits = qFromLittleEndian<quint16>(body + 14);
+        } else if (id == "data") {
+            dataStart = pos + 8;
+            dataBytes = std::min<qint64>(size, fileSize - dataStart);
+            break;
+        }
+        pos += 8 + qint64(size) + (size % 2);
+    }
+    if (dataStart < 0 || channels == 0 || rate == 0)
+        fail(QStringLiteral("The WAV file has no sound in it."));
+    if (bits != 16)
+        fail(QStringLiteral("Not 16-bit sound."));
+
+    const qint64 frames = dataBytes / (2 * qint64(channels));
+    const qint64 block = std::max<qint64>(rate / 100, 1);
+    SoundWav wav;
+    wav.channels = channels;
+    wav.lengthMs = int((frames * 2000 + rate) / (2 * qint64(rate)));
+    wav.peaks = QList<float>((frames + block - 1) / block, 0.f);
+    float* peaks = wav.peaks.data();
+
+    if (!file.seek(dataStart))
+        failRead(file);
+    const qint64 pieceFrames = std::clamp<qint64>(kPieceSamplesMax / channels, 1, kPieceFrames);
+    std::vector<qint16> piece(size_t(pieceFrames * channels));
+    for (qint64 done = 0; done < frames;) {
+        const qint64 n = std::min(pieceFrames, frames - done);
+        const qint64 samples = n * channels;
+        const qint64 bytes = samples * 2;
+        if (file.read(reinterpret_cast<char*>(piece.data()), bytes) != bytes)
+            failRead(file);
+#if Q_BYTE_ORDER == Q_BIG_ENDIAN
+        for (qint64 i = 0; i < samples; ++i)
+            piece[size_t(i)] = qFromLittleEndian(piece[size_t(i)]);
+#endif
+        // Walk the piece one peak block (or the part of it inside this piece) at a time.
+        for (qint64 f = done; f < done + n;) {
+            const qint64 entry = f / block;
+            const qint64 end = std::min((entry + 1) * block, done + n);
+            int lo = 0, hi = 0;
+            minMax(piece.data() + (f - done) * channels, (end - f) * channels, lo, hi);
+            // -32768 is the one sample whose size needs more than 16 bits: it gives 1.0.
+            const float peak = float(std::max(hi, -lo)) / 32768.f;
+            peaks[entry] = std::max(peaks[entry], peak);
+            f = end;
+        }
+        done += n;
+    }
+    return wav;
+}
+
+QCoro::Task<SoundWav> SoundWav::read(QString path) {
+    struct Outcome {
+        SoundWav wav;
+        std::exception_ptr error;
+    };
+    // Exceptions do not cross QFuture as themselves, so they travel as a value. The future
+    // is a named variable: GCC 12 destroys a temporary of a co_await expression twice when
+    // the coroutine throws afterwards.
+    QFuture<Outcome> future = QtConcurrent::run([path] {
+        Outcome o;
+        try {
+            o.wav = readNow(path);
+        } catch (...) {
+            o.error = std::current_exception();
+        }
+        return o;
+    });
+    co_await future;
+    Outcome outcome = future.takeResult();
+    if (outcome.error)
+        std::rethrow_exception(outcome.error);
+    co_return std::move(outcome.wav);
+}
+
+} // namespace orvane::audio

@@ -1,0 +1,97 @@
+#include "orvane_audio_editor/sound_wave_painter.h"
+
+#include <QLineF>
+#include <QPainter>
+#include <QPainterPath>
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
+namespace orvane::audio {
+
+float SoundWavePainter::columnPeak(int x, double width) const {
+    const double length = std::max(span.length(), 1);
+    const double perColumn = length / width * peaksPerSecond / 1000.0;
+    const double first = std::floor(span.start / 1000.0 * peaksPerSecond + x * perColumn);
+    const double last = std::max(first + 1, std::ceil(first + perColumn));
+    const qsizetype n = peaks.size();
+    const qsizetype from = qsizetype(std::clamp(first, 0.0, double(n)));
+    const qsizetype to = qsizetype(std::clamp(last, 0.0, double(n)));
+    if (from >= to)
+        return 0.f;
+    // Peaks are never negative, so 0 starts the search; four lanes at a time when they can.
+    const float* p = peaks.constData();
+    float m = 0.f;
+    qsizetype i = from;
+#if defined(__SSE__)
+    __m128 v = _mm_setzero_ps();
+    for (; i + 4 <= to; i += 4)
+        v = _mm_max_ps(v, _mm_loadu_ps(p + i));
+    alignas(16) float lanes[4];
+    _mm_store_ps(lanes, v);
+    m = std::max(std::max(lanes[0], lanes[1]), std::max(lanes[2], lanes[3]));
+#endif
+    for (; i < to; ++i)
+        m = std::max(m, p[i]);
+    return m;
+}
+
+void SoundWavePainter::paint(QPainter& painter, const QSizeF& size) const {
+    const double w = size.width(), h = size.height();
+    const double length = std::max(span.length(), 1);
+    auto xOf = [&](int ms) { return (ms - span.start) / length * w; };
+
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(background);
+    painter.drawRoundedRect(QRectF(0, 0, w, h), 8, 8);
+
+    if (selection)
+        painter.fillRect(QRectF(QPointF(xOf(selection->start), 0), QPointF(xOf(selection->end), h)),
+                         selectionFill);
+
+    // One batch of lines, kept between frames so a repaint allocates nothing.
+    thread_local std::vector<QLineF> lines;
+    lines.clear();
+    const double mid = h / 2;
+    const double reach = h / 2 - 2;
+    for (int x = 0; x < w; ++x) {
+        const double a = std::max(columnPeak(x, w) * reach, 0.5);
+        lines.emplace_back(x + 0.5, mid - a, x + 0.5, mid + a);
+    }
+    // Each line fills exactly one pixel column, so smoothing its edges buys nothing and
+    // costs most of the frame.
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setPen(QPen(wave, 1, Qt::SolidLine, Qt::FlatCap));
+    painter.drawLines(lines.data(), int(lines.size()));
+    painter.setRenderHint(QPainter::Antialiasing, true);
+
+    if (window) {
+        QColor frame = marker;
+        frame.setAlphaF(marker.alphaF() * 0.8f);
+        painter.setPen(QPen(frame, 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(QRectF(QPointF(xOf(window->start), 1), QPointF(xOf(window->end), h - 1)));
+    }
+
+    const double playX = xOf(playMs);
+    if (playX >= 0 && playX <= w) {
+        painter.setPen(QPen(marker, 2, Qt::SolidLine, Qt::FlatCap));
+        painter.drawLine(QPointF(playX, 0), QPointF(playX, h));
+    }
+    painter.restore();
+}
+
+bool SoundWavePainter::differsFrom(const SoundWavePainter& last) const {
+    const bool samePeaks =
+        peaks.constData() == last.peaks.constData() && peaks.size() == last.peaks.size();
+    return !samePeaks || span != last.span || playMs != last.playMs ||
+           selection != last.selection || window != last.window || wave != last.wave;
+}
+
+} // namespace orvane::audio

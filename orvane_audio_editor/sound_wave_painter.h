@@ -1,0 +1,34 @@
+#pragma once
+#include "orvane_audio_editor/waveform_model.h"
+
+#include <QColor>
+#include <QList>
+#include <QSizeF>
+#include <optional>
+
+class QPainter;
+
+namespace orvane::audio {
+
+// Draws peaks of `span` across the whole area: one line per pixel column whatever the zoom,
+// each column looking only at the peak entries that fall into it.
+struct SoundWavePainter {
+    QList<float> peaks;
+    int peaksPerSecond = 100;
+    TimeSpan span{0, 1};
+    int playMs = 0;
+    std::optional<TimeSpan> selection;
+    std::optional<TimeSpan> window; // drawn as a frame; the overview's view window
+    QColor background;
+    QColor wave;
+    QColor selectionFill;
+    QColor marker;
+
+    void paint(QPainter& painter, const QSizeF& size) const;
+    // Whether drawing this would differ from having drawn `last`.
+    bool differsFrom(const SoundWavePainter& last) const;
+    // Height of column x's line (before scaling to the area), for tests and the painter.
+    float columnPeak(int x, double width) const;
+};
+
+} // namespace orvane::audio

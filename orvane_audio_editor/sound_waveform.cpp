@@ -1,0 +1,310 @@
+#include "orvane_audio_editor/sound_waveform.h"
+
+#include <QEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTouchEvent>
+#include <QWheelEvent>
+#include <cmath>
+
+namespace orvane::audio {
+namespace {
+
+// Movement that still counts as a tap: small for a mouse, a finger's width for touch.
+constexpr double kMouseSlop = 3;
+constexpr double kTouchSlop = 18;
+
+} // namespace
+
+WaveColours WaveColours::fromPalette(const QPalette& palette, bool overview) {
+    WaveColours c;
+    c.background = palette.color(QPalette::AlternateBase);
+    c.wave = overview ? palette.color(QPalette::Text) : palette.color(QPalette::Highlight);
+    c.selectionFill = palette.color(QPalette::Highlight);
+    c.selectionFill.setAlphaF(0.22f);
+    // The palette has no error role; these are the usual error reds for light and dark.
+    const bool dark = palette.color(QPalette::Window).lightnessF() < 0.5;
+    c.marker = dark ? QColor(0xF2, 0xB8, 0xB5) : QColor(0xB3, 0x26, 0x1E);
+    return c;
+}
+
+namespace {
+void applyColours(SoundWavePainter& p, const WaveColours& c) {
+    p.background = c.background;
+    p.wave = c.wave;
+    p.selectionFill = c.selectionFill;
+    p.marker = c.marker;
+}
+} // namespace
+
+// ---- SoundWaveform -----------------------------------------------------------------------
+
+SoundWaveform::SoundWaveform(QWidget* parent) : QWidget(parent) {
+    setFixedHeight(160);
+    setAttribute(Qt::WA_AcceptTouchEvents);
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    applyColours(m_painter, WaveColours::fromPalette(palette(), false));
+    m_model.onView = [this](TimeSpan span) {
+        if (onView)
+            onView(span);
+    };
+    m_model.onSelect = [this](std::optional<TimeSpan> span) {
+        if (onSelect)
+            onSelect(span);
+    };
+    m_model.onSeek = [this](int ms) {
+        if (onSeek)
+            onSeek(ms);
+    };
+    m_model.setWidth(width());
+}
+
+void SoundWaveform::setSound(const QList<float>& peaks, int lengthMs) {
+    m_painter.peaks = peaks;
+    m_model.lengthMs = lengthMs;
+    refreshPainter();
+}
+
+void SoundWaveform::setWindow(TimeSpan window) {
+    m_model.window = window;
+    m_painter.span = window;
+    refreshPainter();
+}
+
+void SoundWaveform::setPlayMs(int ms) {
+    m_painter.playMs = ms;
+    refreshPainter();
+}
+
+void SoundWaveform::setSelection(std::optional<TimeSpan> selection) {
+    m_model.selection = selection;
+    m_painter.selection = selection;
+    refreshPainter();
+}
+
+void SoundWaveform::setColours(const WaveColours& colours) {
+    m_customColours = true;
+    applyColours(m_painter, colours);
+    update();
+}
+
+void SoundWaveform::refreshPainter() {
+    if (m_painter.differsFrom(m_drawn))
+        update();
+}
+
+void SoundWaveform::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    m_painter.paint(painter, size());
+    m_drawn = m_painter;
+}
+
+void SoundWaveform::resizeEvent(QResizeEvent*) {
+    m_model.setWidth(width());
+}
+
+void SoundWaveform::changeEvent(QEvent* e) {
+    if (e->type() == QEvent::PaletteChange && !m_customColours) {
+        applyColours(m_painter, WaveColours::fromPalette(palette(), false));
+        update();
+    }
+    QWidget::changeEvent(e);
+}
+
+void SoundWaveform::wheelEvent(QWheelEvent* e) {
+    // Qt counts turning the wheel away from the user as positive; that is scrolling up.
+    // A purely sideways scroll (a touchpad) is not a zoom.
+    const int dy = e->angleDelta().y() != 0 ? e->angleDelta().y() : e->pixelDelta().y();
+    if (dy == 0) {
+        e->ignore();
+        return;
+    }
+    m_model.wheel(-dy, e->position().x());
+    e->accept();
+}
+
+void SoundWaveform::mousePressEvent(QMouseEvent* e) {
+    if (e->button() != Qt::LeftButton)
+        return;
+    m_press = e->position();
+    m_dragging = false;
+}
+
+void SoundWaveform::mouseMoveEvent(QMouseEvent* e) {
+    if (!m_press)
+        return;
+    if (!m_dragging) {
+        if (QLineF(*m_press, e->position()).length() <= kMouseSlop)
+            return;
+        m_dragging = true;
+        m_model.gestureStart(m_press->x(), 1);
+    }
+    m_model.gestureUpdate(e->position().x(), 1, 1.0);
+}
+
+void SoundWaveform::mouseReleaseEvent(QMouseEvent* e) {
+    if (e->button() != Qt::LeftButton || !m_press)
+        return;
+    if (m_dragging)
+        m_model.gestureEnd();
+    else
+        m_model.tap(e->position().x());
+    m_press.reset();
+    m_dragging = false;
+}
+
+bool SoundWaveform::event(QEvent* e) {
+    switch (e->type()) {
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+        return touchEvent(static_cast<QTouchEvent*>(e));
+    default:
+        return QWidget::event(e);
+    }
+}
+
+bool SoundWaveform::touchEvent(QTouchEvent* e) {
+    QPointF focal;
+    int down = 0;
+    for (const QEventPoint& p : e->points())
+        if (p.state() != QEventPoint::Released) {
+            focal += p.position();
+            ++down;
+        }
+    if (down > 0)
+        focal /= down;
+    double spread = 0;
+    for (const QEventPoint& p : e->points())
+        if (p.state() != QEventPoint::Released)
+            spread += QLineF(focal, p.position()).length();
+    if (down > 0)
+        spread /= down;
+
+    const bool finished = e->type() == QEvent::TouchEnd || e->type() == QEvent::TouchCancel;
+    if (finished) {
+        if (m_dragging)
+            m_model.gestureEnd();
+        else if (m_press && e->type() == QEvent::TouchEnd && !e->points().isEmpty())
+            m_model.tap(e->points().first().position().x());
+        m_press.reset();
+        m_dragging = false;
+        m_touchPoints = 0;
+        return true;
+    }
+
+    if (down != m_touchPoints) {
+        // A finger more or fewer ends the gesture under way and starts another.
+        const bool firstTouch = m_touchPoints == 0 && e->type() == QEvent::TouchBegin;
+        if (m_dragging)
+            m_model.gestureEnd();
+        m_dragging = false;
+        m_press.reset();
+        m_touchPoints = down;
+        if (down >= 2) {
+            m_dragging = true;
+            m_touchStartSpan = spread;
+            m_model.gestureStart(focal.x(), down);
+        } else if (down == 1 && firstTouch) {
+            m_press = focal;
+        } else if (down == 1) {
+            m_dragging = true;
+            m_model.gestureStart(focal.x(), 1);
+        }
+        return true;
+    }
+
+    if (!m_dragging && m_press) {
+        if (QLineF(*m_press, focal).length() <= kTouchSlop)
+            return true;
+        m_dragging = true;
+        m_model.gestureStart(m_press->x(), 1);
+        m_press.reset();
+    }
+    if (m_dragging) {
+        const double scale = down >= 2 && m_touchStartSpan > 0 ? spread / m_touchStartSpan : 1.0;
+        m_model.gestureUpdate(focal.x(), down, scale);
+    }
+    return true;
+}
+
+// ---- SoundOverview -----------------------------------------------------------------------
+
+SoundOverview::SoundOverview(QWidget* parent) : QWidget(parent) {
+    setFixedHeight(40);
+    applyColours(m_painter, WaveColours::fromPalette(palette(), true));
+    m_painter.window = TimeSpan{0, 1};
+}
+
+void SoundOverview::setSound(const QList<float>& peaks, int lengthMs) {
+    m_painter.peaks = peaks;
+    m_lengthMs = lengthMs;
+    m_painter.span = TimeSpan{0, lengthMs};
+    refreshPainter();
+}
+
+void SoundOverview::setWindow(TimeSpan window) {
+    m_painter.window = window;
+    refreshPainter();
+}
+
+void SoundOverview::setPlayMs(int ms) {
+    m_painter.playMs = ms;
+    refreshPainter();
+}
+
+void SoundOverview::setSelection(std::optional<TimeSpan> selection) {
+    m_painter.selection = selection;
+    refreshPainter();
+}
+
+void SoundOverview::setColours(const WaveColours& colours) {
+    m_customColours = true;
+    applyColours(m_painter, colours);
+    update();
+}
+
+void SoundOverview::refreshPainter() {
+    if (m_painter.differsFrom(m_drawn))
+        update();
+}
+
+void SoundOverview::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    m_painter.paint(painter, size());
+    m_drawn = m_painter;
+}
+
+void SoundOverview::changeEvent(QEvent* e) {
+    if (e->type() == QEvent::PaletteChange && !m_customColours) {
+        applyColours(m_painter, WaveColours::fromPalette(palette(), true));
+        update();
+    }
+    QWidget::changeEvent(e);
+}
+
+void SoundOverview::moveTo(double x) {
+    if (onView)
+        onView(overviewWindowAt(x, width(), *m_painter.window, m_lengthMs));
+}
+
+void SoundOverview::mousePressEvent(QMouseEvent* e) {
+    m_pressed = e->button() == Qt::LeftButton;
+    m_moved = false;
+}
+
+void SoundOverview::mouseMoveEvent(QMouseEvent* e) {
+    if (!m_pressed)
+        return;
+    m_moved = true;
+    moveTo(e->position().x());
+}
+
+void SoundOverview::mouseReleaseEvent(QMouseEvent* e) {
+    if (m_pressed && e->button() == Qt::LeftButton && !m_moved)
+        moveTo(e->position().x());
+    m_pressed = false;
+}
+
+} // namespace orvane::audio

@@ -1,0 +1,103 @@
+#pragma once
+#include "orvane_audio_editor/sound_wave_painter.h"
+#include "orvane_audio_editor/waveform_model.h"
+
+#include <QPointF>
+#include <QTouchEvent>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+namespace orvane::audio {
+
+// Colours of both waveform views; by default taken from the widget's palette.
+struct WaveColours {
+    QColor background;
+    QColor wave;
+    QColor selectionFill;
+    QColor marker;
+    static WaveColours fromPalette(const QPalette& palette, bool overview);
+};
+
+// The large waveform: draws the view window of the sound with the selection and the play line.
+// A tap moves the play line, a drag selects (grabbing an edge moves that edge), the wheel and a
+// two-finger pinch zoom. It never changes anything itself; it only calls its callbacks.
+class SoundWaveform : public QWidget {
+public:
+    explicit SoundWaveform(QWidget* parent = nullptr);
+
+    void setSound(const QList<float>& peaks, int lengthMs);
+    void setWindow(TimeSpan window);
+    void setPlayMs(int ms);
+    void setSelection(std::optional<TimeSpan> selection);
+    void setColours(const WaveColours& colours);
+
+    std::function<void(TimeSpan)> onView;
+    std::function<void(std::optional<TimeSpan>)> onSelect;
+    std::function<void(int)> onSeek;
+
+    const WaveformModel& model() const { return m_model; }
+    QSize sizeHint() const override { return {400, 160}; }
+
+protected:
+    bool event(QEvent* e) override;
+    void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+    void wheelEvent(QWheelEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void changeEvent(QEvent* e) override;
+
+private:
+    void refreshPainter();
+    bool touchEvent(QTouchEvent* e);
+
+    WaveformModel m_model;
+    SoundWavePainter m_painter;
+    SoundWavePainter m_drawn;
+    bool m_customColours = false;
+
+    // Pointer state: a press becomes a drag once it has moved past the slop, else a tap.
+    std::optional<QPointF> m_press;
+    bool m_dragging = false;
+    int m_touchPoints = 0;
+    double m_touchStartSpan = 0;
+};
+
+// The overview strip: the whole sound with the selection, the play line and the view window
+// as a frame. A tap or drag centres the view window where it touches.
+class SoundOverview : public QWidget {
+public:
+    explicit SoundOverview(QWidget* parent = nullptr);
+
+    void setSound(const QList<float>& peaks, int lengthMs);
+    void setWindow(TimeSpan window);
+    void setPlayMs(int ms);
+    void setSelection(std::optional<TimeSpan> selection);
+    void setColours(const WaveColours& colours);
+
+    std::function<void(TimeSpan)> onView;
+
+    QSize sizeHint() const override { return {400, 40}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void changeEvent(QEvent* e) override;
+
+private:
+    void moveTo(double x);
+    void refreshPainter();
+
+    SoundWavePainter m_painter;
+    SoundWavePainter m_drawn;
+    int m_lengthMs = 0;
+    bool m_customColours = false;
+    bool m_pressed = false;
+    bool m_moved = false;
+};
+
+} // namespace orvane::audio

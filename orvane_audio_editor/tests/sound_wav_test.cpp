@@ -1,0 +1,205 @@
+#include "orvane_audio_editor/sound_wav.h"
+#include "orvane_ffmpeg/camera_media_exception.h"
+#include "testing/await.h"
+#include "testing/media_fixtures.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtEndian>
+#include <algorithm>
+
+using orvane::audio::SoundWav;
+using orvane::ffmpeg::CameraMediaException;
+
+namespace {
+
+QByteArray u16(quint16 v) {
+    char b[2];
+    qToLittleEndian(v, b);
+    return QByteArray(b, 2);
+}
+QByteArray u32(quint32 v) {
+    char b[4];
+    qToLittleEndian(v, b);
+    return QByteArray(b, 4);
+}
+QByteArray chunk(const char* id, const QByteArray& body, bool pad = true) {
+    QByteArray c = QByteArray(id, 4) + u32(quint32(body.size())) + body;
+    if (pad && body.size() % 2)
+        c += '\0';
+    return c;
+}
+QByteArray fmt(quint16 channels, quint32 rate, quint16 bits, quint16 format = 1) {
+    return chunk("fmt ", u16(format) + u16(channels) + u32(rate) + u32(rate * channels * bits / 8) +
+                             u16(quint16(channels * bits / 8)) + u16(bits));
+}
+// The extensible form: 40 bytes, the real format inside the sub-format GUID.
+QByteArray fmtExtensible(quint16 channels, quint32 rate, quint16 bits) {
+    QByteArray body = u16(0xFFFE) + u16(channels) + u32(rate) + u32(rate * channels * bits / 8) +
+                      u16(quint16(channels * bits / 8)) + u16(bits) + u16(22) + u16(bits) + u32(3) +
+                      u16(1) + QByteArray(14, '\x01');
+    return chunk("fmt ", body);
+}
+QByteArray samples(const QList<qint16>& s) {
+    QByteArray b;
+    for (qint16 v : s)
+        b += u16(quint16(v));
+    return b;
+}
+QByteArray riff(const QByteArray& chunks, const char* form = "WAVE") {
+    return "RIFF" + u32(quint32(4 + chunks.size())) + QByteArray(form, 4) + chunks;
+}
+// `frames` silent frames of `channels`, with the given samples set.
+QByteArray silentWith(int frames, int channels, const QList<QPair<int, qint16>>& set) {
+    QList<qint16> s(qsizetype(frames) * channels, 0);
+    for (const auto& [i, v] : set)
+        s[i] = v;
+    return samples(s);
+}
+
+// The sentence a reading fails with. QCoro's waitFor cannot carry an exception out of the
+// task it waits for, so the exception is caught inside a coroutine.
+QCoro::Task<QString> sentenceOf(QCoro::Task<SoundWav> task) {
+    try {
+        co_await std::move(task);
+    } catch (const CameraMediaException& e) {
+        co_return e.message();
+    }
+    co_return QString();
+}
+QString failureOf(QCoro::Task<SoundWav>&& task) {
+    return orvane::testing::await(sentenceOf(std::move(task)));
+}
+
+} // namespace
+
+class SoundWavTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    int m_n = 0;
+
+    QString file(const QByteArray& bytes) {
+        return orvane::testing::writeFile(m_dir.path(), QString("f%1.wav").arg(m_n++), bytes);
+    }
+
+private slots:
+    void refused_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("sentence");
+        const QByteArray data = chunk("data", samples({1, 2, 3, 4}));
+        QTest::newRow("11 bytes") << QByteArray("RIFF\0\0\0\0WAV", 11) << "Not a WAV file.";
+        QTest::newRow("another form type")
+            << riff(fmt(1, 44100, 16) + data, "AVI ") << "Not a WAV file.";
+        QTest::newRow("not RIFF") << QByteArray("RIFX") + riff(data).mid(4) << "Not a WAV file.";
+        QTest::newRow("data before fmt")
+            << riff(data + fmt(1, 44100, 16)) << "The WAV file has no sound in it.";
+        QTest::newRow("ends before any data") << riff(fmt(1, 44100, 16) + chunk("LIST", "abcd"))
+                                              << "The WAV file has no sound in it.";
+        QTest::newRow("ends inside a chunk header") << riff(fmt(1, 44100, 16)) + "dat"
+                                                    << "The WAV file has no sound in it.";
+        QTest::newRow("no channels")
+            << riff(fmt(0, 44100, 16) + data) << "The WAV file has no sound in it.";
+        QTest::newRow("no sample rate")
+            << riff(fmt(1, 0, 16) + data) << "The WAV file has no sound in it.";
+        QTest::newRow("8-bit") << riff(fmt(1, 44100, 8) + data) << "Not 16-bit sound.";
+        QTest::newRow("24-bit") << riff(fmt(2, 44100, 24) + data) << "Not 16-bit sound.";
+        QTest::newRow("32-bit") << riff(fmt(2, 44100, 32) + data) << "Not 16-bit sound.";
+        QTest::newRow("32-bit float") << riff(fmt(2, 44100, 32, 3) + data) << "Not 16-bit sound.";
+        QTest::newRow("extensible 24-bit")
+            << riff(fmtExtensible(2, 48000, 24) + data) << "Not 16-bit sound.";
+    }
+    void refused() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, sentence);
+        try {
+            SoundWav::readNow(file(bytes));
+            QFAIL("read");
+        } catch (const CameraMediaException& e) {
+            QCOMPARE(e.message(), sentence);
+        }
+    }
+
+    void read_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("channels");
+        QTest::addColumn<int>("lengthMs");
+        QTest::addColumn<QList<float>>("peaks");
+
+        // Mono at 44100: blocks of 441 frames.
+        const QByteArray threeBlocks =
+            silentWith(883, 1, {{440, 16384}, {441, -8192}, {882, 32767}});
+        QTest::newRow("a partial last block, each peak in its block")
+            << riff(fmt(1, 44100, 16) + chunk("data", threeBlocks)) << 1 << 20
+            << QList<float>{0.5f, 0.25f, 32767 / 32768.f};
+        QTest::newRow("odd LIST chunk skipped with its pad byte")
+            << riff(fmt(1, 44100, 16) + chunk("LIST", "INFOabc") + chunk("data", threeBlocks)) << 1
+            << 20 << QList<float>{0.5f, 0.25f, 32767 / 32768.f};
+        QTest::newRow("full-scale negative is exactly 1")
+            << riff(fmt(2, 44100, 16) + chunk("data", silentWith(441, 2, {{301, -32768}}))) << 2
+            << 10 << QList<float>{1.0f};
+        QTest::newRow("second fmt wins") << riff(fmt(1, 8000, 8) + fmt(2, 2000, 16) +
+                                                 chunk("data", silentWith(3, 2, {{5, 100}})))
+                                         << 2 << 2 << QList<float>{100 / 32768.f};
+        QTest::newRow("extensible 16-bit is read")
+            << riff(fmtExtensible(1, 44100, 16) + chunk("data", silentWith(441, 1, {{0, 4096}})))
+            << 1 << 10 << QList<float>{0.125f};
+        // The data chunk says 4000 bytes; 6 frames are there.
+        QTest::newRow("data longer than the file")
+            << riff(fmt(1, 100, 16) + QByteArray("data") + u32(4000) +
+                    silentWith(6, 1, {{5, -16384}}))
+            << 1 << 60 << QList<float>{0, 0, 0, 0, 0, 0.5f};
+        QTest::newRow("a half frame at the end is not a frame")
+            << riff(fmt(2, 100, 16) + chunk("data", silentWith(2, 2, {{3, 200}}) + "\x01\x7f")) << 2
+            << 20 << QList<float>{0, 200 / 32768.f};
+        QTest::newRow("half a millisecond rounds up")
+            << riff(fmt(1, 2000, 16) + chunk("data", samples({7}))) << 1 << 1
+            << QList<float>{7 / 32768.f};
+        QTest::newRow("no frames at all")
+            << riff(fmt(1, 44100, 16) + chunk("data", {})) << 1 << 0 << QList<float>{};
+    }
+    void read() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, channels);
+        QFETCH(int, lengthMs);
+        QFETCH(QList<float>, peaks);
+        const SoundWav wav = SoundWav::readNow(file(bytes));
+        QCOMPARE(int(wav.channels), channels);
+        QCOMPARE(wav.lengthMs, lengthMs);
+        QCOMPARE(wav.peaks, peaks);
+    }
+
+    // A block that straddles two reading pieces (65536 frames each) keeps the loudest sample
+    // of both halves.
+    void blockAcrossPieces() {
+        // Block 148 covers frames 65268..65708; the piece edge is at 65536.
+        const QByteArray data =
+            silentWith(70000, 2, {{2 * 65300, 8192}, {2 * 65600 + 1, -16384}, {2 * 65500, 4096}});
+        const SoundWav wav = SoundWav::readNow(file(riff(fmt(2, 44100, 16) + chunk("data", data))));
+        QCOMPARE(wav.peaks.size(), 159);
+        QCOMPARE(wav.peaks[148], 0.5f);
+        QCOMPARE(wav.peaks[147], 0.f);
+        QCOMPARE(wav.peaks[149], 0.f);
+    }
+
+    // A real file from ffmpeg (with its own LIST chunk): ten seconds of stereo tone.
+    void toneFromFfmpeg() {
+        const QString path = orvane::testing::makeTone(m_dir.path(), "tone.wav", 10.0, 2);
+        const SoundWav wav = orvane::testing::await(SoundWav::read(path));
+        QCOMPARE(int(wav.channels), 2);
+        QCOMPARE(wav.lengthMs, 10000);
+        QCOMPARE(wav.peaks.size(), 1000);
+        // ffmpeg's sine is at an eighth of full scale, 3 dB lower once spread over two
+        // channels; every 10 ms holds several periods, so every block shows that peak.
+        const auto [lo, hi] = std::minmax_element(wav.peaks.begin(), wav.peaks.end());
+        QVERIFY2(*lo > 0.087f && *hi < 0.0895f, qPrintable(QString("%1 %2").arg(*lo).arg(*hi)));
+    }
+
+    void readFailsOnTheCallersSide() {
+        QCOMPARE(failureOf(SoundWav::read(file("nothing"))), "Not a WAV file.");
+        QVERIFY(failureOf(SoundWav::read(m_dir.filePath("missing.wav"))).contains("missing.wav"));
+    }
+};
+
+QTEST_GUILESS_MAIN(SoundWavTest)
+#include "sound_wav_test.moc"

@@ -1,0 +1,240 @@
+#include "orvane_audio_editor/waveform_model.h"
+
+#include <QTest>
+
+using namespace orvane::audio;
+
+Q_DECLARE_METATYPE(orvane::audio::TimeSpan)
+
+namespace QTest {
+template <> char* toString(const TimeSpan& s) {
+    return qstrdup(QByteArray::number(s.start) + ".." + QByteArray::number(s.end));
+}
+} // namespace QTest
+
+namespace {
+
+// The model wired as the page wires it: every callback becomes state at once, and is logged.
+struct Page {
+    WaveformModel model;
+    QStringList log;
+
+    Page(int lengthMs, TimeSpan window, double width, std::optional<TimeSpan> selection = {}) {
+        model.lengthMs = lengthMs;
+        model.window = window;
+        model.setWidth(width);
+        model.selection = selection;
+        model.onView = [this](TimeSpan s) {
+            model.window = s;
+            log << QString("view %1..%2").arg(s.start).arg(s.end);
+        };
+        model.onSelect = [this](std::optional<TimeSpan> s) {
+            model.selection = s;
+            log << (s ? QString("select %1..%2").arg(s->start).arg(s->end)
+                      : QString("select none"));
+        };
+        model.onSeek = [this](int ms) { log << QString("seek %1").arg(ms); };
+    }
+    void drag(double from, double to, int pointers = 1) {
+        model.gestureStart(from, pointers);
+        model.gestureUpdate(to, pointers, 1.0);
+        model.gestureEnd();
+    }
+};
+
+} // namespace
+
+class WaveformModelTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void mapping() {
+        Page p(5000, {1000, 3000}, 200);
+        QCOMPARE(p.model.msAt(0), 1000);
+        QCOMPARE(p.model.msAt(100), 2000);
+        QCOMPARE(p.model.msAt(200), 3000);
+        QCOMPARE(p.model.msAt(-50), 500);
+        QCOMPARE(p.model.msAt(-1000), 0);   // clamped to the sound
+        QCOMPARE(p.model.msAt(1000), 5000); // likewise
+        QCOMPARE(p.model.msAt(0.05), 1001); // 1000.5 rounds up
+        QCOMPARE(p.model.xOf(2000), 100.0);
+        QCOMPARE(p.model.xOf(500), -50.0);
+        p.model.setWidth(0);
+        QCOMPARE(p.model.width, 1.0);
+    }
+
+    void zoomTo_data() {
+        QTest::addColumn<int>("lengthMs");
+        QTest::addColumn<int>("span");
+        QTest::addColumn<int>("focus");
+        QTest::addColumn<double>("x");
+        QTest::addColumn<TimeSpan>("window");
+        QTest::newRow("focus stays under x")
+            << 10000 << 2000 << 5000 << 50.0 << TimeSpan{4000, 6000};
+        QTest::newRow("no closer than 200 ms")
+            << 10000 << 50 << 5000 << 50.0 << TimeSpan{4900, 5100};
+        QTest::newRow("no wider than the sound")
+            << 10000 << 20000 << 5000 << 50.0 << TimeSpan{0, 10000};
+        QTest::newRow("held at the start") << 10000 << 1000 << 100 << 90.0 << TimeSpan{0, 1000};
+        QTest::newRow("held at the end") << 10000 << 1000 << 9900 << 10.0 << TimeSpan{9000, 10000};
+        QTest::newRow("a sound under 200 ms is all shown")
+            << 150 << 10 << 75 << 50.0 << TimeSpan{0, 150};
+    }
+    void zoomTo() {
+        QFETCH(int, lengthMs);
+        QFETCH(int, span);
+        QFETCH(int, focus);
+        QFETCH(double, x);
+        QFETCH(TimeSpan, window);
+        Page p(lengthMs, {0, lengthMs}, 100);
+        p.model.zoomTo(span, focus, x);
+        QCOMPARE(p.model.window, window);
+    }
+
+    void wheel_data() {
+        QTest::addColumn<int>("lengthMs");
+        QTest::addColumn<TimeSpan>("before");
+        QTest::addColumn<double>("deltaY");
+        QTest::addColumn<TimeSpan>("after");
+        // Width 200, pointer at x 50.
+        QTest::newRow("down zooms out around the pointer")
+            << 10000 << TimeSpan{2000, 4000} << 120.0 << TimeSpan{1875, 4375};
+        QTest::newRow("up zooms in around the pointer")
+            << 10000 << TimeSpan{2000, 4000} << -120.0 << TimeSpan{2100, 3700};
+        QTest::newRow("150 ms sound, in") << 150 << TimeSpan{0, 150} << -120.0 << TimeSpan{0, 150};
+        QTest::newRow("150 ms sound, out") << 150 << TimeSpan{0, 150} << 120.0 << TimeSpan{0, 150};
+    }
+    void wheel() {
+        QFETCH(int, lengthMs);
+        QFETCH(TimeSpan, before);
+        QFETCH(double, deltaY);
+        QFETCH(TimeSpan, after);
+        Page p(lengthMs, before, 200);
+        p.model.wheel(deltaY, 50);
+        QCOMPARE(p.model.window, after);
+    }
+
+    void zoomButtons_data() {
+        QTest::addColumn<int>("lengthMs");
+        QTest::addColumn<TimeSpan>("before");
+        QTest::addColumn<double>("factor");
+        QTest::addColumn<TimeSpan>("after");
+        QTest::newRow("in keeps the middle")
+            << 10000 << TimeSpan{2000, 4000} << 0.5 << TimeSpan{2500, 3500};
+        QTest::newRow("out keeps the middle")
+            << 10000 << TimeSpan{2000, 4000} << 2.0 << TimeSpan{1000, 5000};
+        QTest::newRow("out to the whole sound")
+            << 10000 << TimeSpan{0, 8000} << 2.0 << TimeSpan{0, 10000};
+        QTest::newRow("in stops at 200 ms")
+            << 10000 << TimeSpan{1000, 1300} << 0.5 << TimeSpan{1050, 1250};
+        QTest::newRow("odd length rounds")
+            << 10000 << TimeSpan{1001, 2002} << 0.5 << TimeSpan{1251, 1752};
+        QTest::newRow("short sound stays whole")
+            << 150 << TimeSpan{0, 150} << 0.5 << TimeSpan{0, 150};
+        QTest::newRow("out near the end")
+            << 10000 << TimeSpan{9000, 10000} << 2.0 << TimeSpan{8000, 10000};
+    }
+    void zoomButtons() {
+        QFETCH(int, lengthMs);
+        QFETCH(TimeSpan, before);
+        QFETCH(double, factor);
+        QFETCH(TimeSpan, after);
+        QCOMPARE(zoomWindowBy(before, factor, lengthMs), after);
+    }
+
+    void overview_data() {
+        QTest::addColumn<double>("x");
+        QTest::addColumn<int>("windowLength");
+        QTest::addColumn<TimeSpan>("after");
+        // Width 400, a 10 s sound.
+        QTest::newRow("centred where touched") << 200.0 << 2000 << TimeSpan{4000, 6000};
+        QTest::newRow("near the left end starts at 0") << 4.0 << 2000 << TimeSpan{0, 2000};
+        QTest::newRow("near the right end") << 398.0 << 2000 << TimeSpan{8000, 10000};
+        QTest::newRow("whole sound stays whole") << 300.0 << 10000 << TimeSpan{0, 10000};
+    }
+    void overview() {
+        QFETCH(double, x);
+        QFETCH(int, windowLength);
+        QFETCH(TimeSpan, after);
+        QCOMPARE(overviewWindowAt(x, 400, {0, windowLength}, 10000), after);
+    }
+
+    void tapClearsAndSeeks() {
+        Page p(10000, {0, 10000}, 1000, TimeSpan{2000, 3000});
+        p.model.tap(456);
+        QCOMPARE(p.log, QStringList({"select none", "seek 4560"}));
+    }
+
+    // Window 0..10000 over 1000 px: 10 ms a pixel; the selection's edges sit at 200 and 300.
+    void drag_data() {
+        QTest::addColumn<std::optional<TimeSpan>>("selection");
+        QTest::addColumn<double>("from");
+        QTest::addColumn<double>("to");
+        QTest::addColumn<QStringList>("log");
+        QTest::newRow("selects from the press") << std::optional<TimeSpan>() << 500.0 << 650.0
+                                                << QStringList({"select 5000..6500", "seek 5000"});
+        QTest::newRow("backwards, the play line follows the start")
+            << std::optional<TimeSpan>() << 500.0 << 420.0
+            << QStringList({"select 4200..5000", "seek 4200"});
+        QTest::newRow("10 px right of the start edge moves the start")
+            << std::optional(TimeSpan{2000, 3000}) << 210.0 << 150.0
+            << QStringList({"select 1500..3000", "seek 1500"});
+        QTest::newRow("24 px left of the start edge still grabs it")
+            << std::optional(TimeSpan{2000, 3000}) << 176.0 << 250.0
+            << QStringList({"select 2500..3000", "seek 2500"});
+        QTest::newRow("near the end edge moves the end")
+            << std::optional(TimeSpan{2000, 3000}) << 295.0 << 400.0
+            << QStringList({"select 2000..4000", "seek 2000"});
+        QTest::newRow("dragging an edge past the other swaps them")
+            << std::optional(TimeSpan{2000, 3000}) << 205.0 << 350.0
+            << QStringList({"select 3000..3500", "seek 3000"});
+        QTest::newRow("25 px away starts a new selection")
+            << std::optional(TimeSpan{2000, 3000}) << 175.0 << 100.0
+            << QStringList({"select 1000..1750", "seek 1000"});
+        QTest::newRow("both edges near: the start edge wins")
+            << std::optional(TimeSpan{2000, 2100}) << 205.0 << 100.0
+            << QStringList({"select 1000..2100", "seek 1000"});
+        QTest::newRow("under 20 ms leaves no selection")
+            << std::optional<TimeSpan>() << 500.0 << 501.0
+            << QStringList({"select 5000..5010", "seek 5000", "select none"});
+        QTest::newRow("20 ms is kept") << std::optional<TimeSpan>() << 500.0 << 502.0
+                                       << QStringList({"select 5000..5020", "seek 5000"});
+    }
+    void drag() {
+        QFETCH(std::optional<TimeSpan>, selection);
+        QFETCH(double, from);
+        QFETCH(double, to);
+        QFETCH(QStringList, log);
+        Page p(10000, {0, 10000}, 1000, selection);
+        p.drag(from, to);
+        QCOMPARE(p.log, log);
+    }
+
+    void pinch() {
+        // 10 ms a pixel; the fingers' middle at x 100 is 3000 ms.
+        Page p(10000, {2000, 4000}, 200, TimeSpan{2500, 2510});
+        p.model.gestureStart(100, 2);
+        p.model.gestureUpdate(100, 2, 2.0); // spread: zoom in around the fingers
+        QCOMPARE(p.model.window, (TimeSpan{2500, 3500}));
+        // The scale and focus stay those of the pinch's start, while the fingers move.
+        p.model.gestureUpdate(50, 2, 0.5);
+        QCOMPARE(p.model.window, (TimeSpan{2000, 6000}));
+        p.model.gestureEnd();
+        // A pinch never touches the selection, however short it is.
+        QCOMPARE(p.model.selection, std::optional(TimeSpan{2500, 2510}));
+        QVERIFY(!p.model.pinching());
+    }
+
+    void secondFingerTurnsADragIntoAPinch() {
+        Page p(10000, {0, 2000}, 200);
+        p.model.gestureStart(100, 1);
+        p.model.gestureUpdate(120, 2, 1.0); // pinch begins here, focus 1200 at x 120
+        QVERIFY(p.model.pinching());
+        p.model.gestureUpdate(120, 1, 4.0); // once a pinch, always a pinch
+        QCOMPARE(p.model.window, (TimeSpan{900, 1400}));
+        QVERIFY(!p.log.join(' ').contains("select"));
+    }
+};
+
+QTEST_GUILESS_MAIN(WaveformModelTest)
+#include "waveform_model_test.moc"

@@ -1,0 +1,72 @@
+#pragma once
+#include <functional>
+#include <optional>
+
+namespace orvane::audio {
+
+// A stretch of the sound in whole milliseconds: the view window or the selection.
+struct TimeSpan {
+    int start = 0;
+    int end = 0;
+    int length() const { return end - start; }
+    bool operator==(const TimeSpan&) const = default;
+};
+
+// Selections shorter than this are dropped.
+inline constexpr int kShortestSelectionMs = 20;
+// The view window never shows less than this, unless the whole sound is shorter.
+inline constexpr int kShortestWindowMs = 200;
+// How near (in pixels) a press must be to a selection edge to grab that edge.
+inline constexpr double kEdgeGrabPx = 24;
+
+// The view window that the zoom buttons make: factor 0.5 zooms in, 2 zooms out, keeping the
+// window's middle.
+TimeSpan zoomWindowBy(TimeSpan window, double factor, int lengthMs);
+
+// The view window after touching the overview strip (width `width`) at x: centred there,
+// keeping its length.
+TimeSpan overviewWindowAt(double x, double width, TimeSpan window, int lengthMs);
+
+// The large waveform's time mapping and gestures, without any widget: the widget feeds it
+// pointer positions and it answers through the callbacks, which the page turns into state.
+class WaveformModel {
+public:
+    // State given by the page.
+    int lengthMs = 0;
+    TimeSpan window{0, 1};
+    std::optional<TimeSpan> selection;
+    double width = 1; // kept at least 1
+
+    std::function<void(TimeSpan)> onView;
+    std::function<void(std::optional<TimeSpan>)> onSelect;
+    std::function<void(int)> onSeek;
+
+    void setWidth(double w);
+    int msAt(double x) const;
+    double xOf(int ms) const;
+    // Asks for a window `span` long that keeps `focus` under x.
+    void zoomTo(int span, int focus, double x);
+
+    // A wheel turn at x; `deltaY` > 0 means scrolling down, which zooms out.
+    void wheel(double deltaY, double x);
+    // A press and release without movement: clears the selection and moves the play line.
+    void tap(double x);
+    // A drag or pinch. `x` is the focal point (the pointer, or the middle of the fingers);
+    // `scale` is the fingers' spread relative to the start of the gesture.
+    void gestureStart(double x, int pointers);
+    void gestureUpdate(double x, int pointers, double scale);
+    void gestureEnd();
+
+    bool pinching() const { return m_pinching; }
+    std::optional<int> anchor() const { return m_anchor; }
+
+private:
+    void beginPinch(double x);
+
+    std::optional<int> m_anchor;
+    std::optional<int> m_pinchLength;
+    int m_pinchFocus = 0;
+    bool m_pinching = false;
+};
+
+} // namespace orvane::audio

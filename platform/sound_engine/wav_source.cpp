@@ -1,0 +1,126 @@
+#include "platform/sound_engine/wav_source.h"
+
+#include "platform/sound_engine/sound_engine.h"
+
+#include <QFile>
+#include <QtEndian>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace orvane::platform {
+namespace {
+
+constexpr quint16 kFormatPcm = 1;
+constexpr quint16 kFormatFloat = 3;
+constexpr quint16 kFormatExtensible = 0xFFFE;
+
+[[noreturn]] void fail(const QString& sentence) {
+    throw SoundEngineError(sentence.toStdString());
+}
+
+qint16 toInt16(const uchar* p, int bits, bool isFloat) {
+    if (isFloat) {
+        float f;
+        quint32 raw = qFromLittleEndian<quint32>(p);
+        std::memcpy(&f, &raw, sizeof f);
+        if (!std::isfinite(f))
+            return 0;
+        return qint16(std::clamp(std::lround(double(f) * 32768.0), -32768L, 32767L));
+    }
+    switch (bits) {
+    case 8:
+        return qint16((int(p[0]) - 128) << 8);
+    case 16:
+        return qFromLittleEndian<qint16>(p);
+    case 24:
+        return qint16(qFromLittleEndian<qint16>(p + 1));
+    default:
+        return qint16(qFromLittleEndian<qint16>(p + 2));
+    }
+}
+
+} // namespace
+
+WavSource loadWavSource(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        fail(QStringLiteral("Could not open %1 to play it: %2.").arg(path, file.errorString()));
+    const QByteArray head = file.read(12);
+    if (head.size() != 12 || !head.startsWith("RIFF") || head.mid(8, 4) != "WAVE")
+        fail(QStringLiteral("Not a WAV file."));
+
+    const qint64 fileSize = file.size();
+    qint64 pos = 12;
+    quint16 format = 0, channels = 0, bits = 0;
+    quint32 rate = 0;
+    qint64 dataStart = -1, dataBytes = 0;
+    while (fileSize - pos >= 8) {
+        if (!file.seek(pos))
+            fail(QStringLiteral("Could not read %1.").arg(path));
+        const QByteArray header = file.read(8);
+        if (header.size() != 8)
+            break;
+        const quint32 size = qFromLittleEndian<quint32>(header.constData() + 4);
+        const QByteArray id = header.left(4);
+        if (id == "fmt ") {
+            const QByteArray body = file.read(std::min<qint64>(size, 40));
+            if (body.size() < 16)
+                fail(QStringLiteral("The WAV file has no sound in it."));
+            const char* b = body.constData();
+            format = qFromLittleEndian<quint16>(b);
+            channels = qFromLittleEndian<quint16>(b + 2);
+            rate = qFromLittleEndian<quint32>(b + 4);
+            bits = qFromLittleEndian<quint16>(b + 14);
+            // The extensible form names the real format in the first two bytes of its
+            // sub-format GUID.
+            if (format == kFormatExtensible && body.size() >= 26)
+                format = qFromLittleEndian<quint16>(b + 24);
+        } else if (id == "data") {
+            dataStart = pos + 8;
+            dataBytes = std::min<qint64>(size, fileSize - dataStart);
+            break;
+        }
+        pos += 8 + qint64(size) + (size % 2);
+    }
+    if (dataStart < 0 || channels == 0 || rate == 0)
+        fail(QStringLiteral("The WAV file has no sound in it."));
+    const bool isFloat = format == kFormatFloat;
+    if (!(format == kFormatPcm && (bits == 8 || bits == 16 || bits == 24 || bits == 32)) &&
+        !(isFloat && bits == 32))
+        fail(QStringLiteral("This kind of WAV file cannot be played."));
+
+    const int bytesPerSample = bits / 8;
+    WavSource source;
+    source.channels = channels;
+    source.sampleRate = int(rate);
+    source.frames = dataBytes / (qint64(bytesPerSample) * channels);
+    source.samples.resize(size_t(source.frames) * channels);
+    if (!file.seek(dataStart))
+        fail(QStringLiteral("Could not read %1.").arg(path));
+
+    // Read in pieces so a long file never needs a second copy of itself in memory.
+    constexpr qint64 kPieceSamples = 1 << 18;
+    QByteArray piece;
+    qint64 done = 0;
+    const qint64 total = qint64(source.samples.size());
+    while (done < total) {
+        const qint64 n = std::min(kPieceSamples, total - done);
+        piece.resize(n * bytesPerSample);
+        if (file.read(piece.data(), piece.size()) != piece.size())
+            fail(QStringLiteral("Could not read %1.").arg(path));
+        qint16* dst = source.samples.data() + done;
+        if (bits == 16 && !isFloat) {
+            for (qint64 i = 0; i < n; ++i)
+                dst[i] = qFromLittleEndian<qint16>(piece.constData() + 2 * i);
+        } else {
+            const auto* p = reinterpret_cast<const uchar*>(piece.constData());
+            for (qint64 i = 0; i < n; ++i)
+                dst[i] = toInt16(p + i * bytesPerSample, bits, isFloat);
+        }
+        done += n;
+    }
+    return source;
+}
+
+} // namespace orvane::platform
