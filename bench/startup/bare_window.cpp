@@ -1,0 +1,28 @@
+// The floor for start-up: a Qt Widgets program that opens one 1280 x 720 window and quits
+// after its first paint.
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+
+namespace {
+class Window : public QWidget {
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (!m_painted) {
+            m_painted = true;
+            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        }
+    }
+
+private:
+    bool m_painted = false;
+};
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    Window w;
+    w.setGeometry(10, 10, 1280, 720);
+    w.show();
+    return QApplication::exec();
+}

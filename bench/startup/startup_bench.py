@@ -1,0 +1,60 @@
+#!/usr/bin/env python3
+"""Start-up to first frame: the program against a bare Qt window, alternately, under one Xvfb.
+
+Usage: startup_bench.py PROGRAM BARE_WINDOW [ROUNDS]
+Prints both medians and their ratio; never fails for being slow.
+"""
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+
+def start_xvfb():
+    for display in range(90, 120):
+        if os.path.exists(f"/tmp/.X{display}-lock"):
+            continue
+        proc = subprocess.Popen(["Xvfb", f":{display}", "-screen", "0", "1400x800x24", "-nolisten", "tcp"],
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        time.sleep(0.5)
+        if proc.poll() is None:
+            return proc, f":{display}"
+    sys.exit("could not start Xvfb")
+
+
+def timed(cmd, env):
+    t0 = time.perf_counter()
+    subprocess.run(cmd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60, check=True)
+    return time.perf_counter() - t0
+
+
+def main():
+    program, bare = sys.argv[1], sys.argv[2]
+    rounds = int(sys.argv[3]) if len(sys.argv) > 3 else 15
+    xvfb, display = start_xvfb()
+    home = tempfile.mkdtemp()
+    env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb", HOME=home,
+               XDG_CONFIG_HOME=os.path.join(home, ".config"), ORVANE_QUIT_AFTER_FIRST_FRAME="1")
+    try:
+        for _ in range(3):  # warm-up: page cache, font cache
+            timed([program], env)
+            timed([bare], env)
+        ours, floor = [], []
+        for _ in range(rounds):
+            ours.append(timed([program], env))
+            floor.append(timed([bare], env))
+        m_ours, m_floor = statistics.median(ours), statistics.median(floor)
+        print(f"start-up to first frame, {rounds} rounds alternating after 3 warm-up rounds")
+        print(f"  bare Qt window : median {m_floor * 1000:7.1f} ms (min {min(floor) * 1000:.1f})")
+        print(f"  media editor   : median {m_ours * 1000:7.1f} ms (min {min(ours) * 1000:.1f})")
+        print(f"  ratio          : {m_ours / m_floor:.2f}x (target within 2x)")
+    finally:
+        xvfb.terminate()
+        shutil.rmtree(home, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
