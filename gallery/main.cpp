@@ -54,7 +54,8 @@ int main(int argc, char** argv) {
             QTest::qWait(20);
             shot.prepare(*frame);
             QTest::qWait(300);
-            const QString base = QString("%1/%2_%3").arg(outDir, shot.name, dark ? "dark" : "light");
+            const QString base =
+                QString("%1/%2_%3").arg(outDir, shot.name, dark ? "dark" : "light");
             frame->grab().save(base + ".png");
             ++written;
             if (shot.popup) {

@@ -111,8 +111,8 @@ void addShellShots() {
                      auto* plain = new ui::OrvaneFoldCard("gallery.plain", ui::Icon::textSize,
                                                           "Text size", new QLabel("Body"));
                      plain->setSubtitle("Large");
-                     auto* attention = new ui::OrvaneFoldCard(
-                         "gallery.attention", ui::Icon::save, "Saving", new QLabel("Body"));
+                     auto* attention = new ui::OrvaneFoldCard("gallery.attention", ui::Icon::save,
+                                                              "Saving", new QLabel("Body"));
                      attention->setSubtitle("The last save did not finish. Open the card to "
                                             "see what happened and try again.");
                      attention->setAttention(true);

@@ -12,6 +12,7 @@ namespace {
 
 constexpr const char* noScrollbarsProperty = "orvaneNoScrollbars";
 constexpr const char* attachedProperty = "orvaneAlwaysScrollbar";
+constexpr const char* barlessProperty = "orvaneBarless";
 
 QString barStyle(bool vertical) {
     const ColorScheme& s = Theme::scheme();
@@ -36,11 +37,16 @@ QString barStyle(bool vertical) {
 } // namespace
 
 void AlwaysScrollbar::attach(QAbstractScrollArea* area) {
-    area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // Shown whenever there is something to scroll, and then never faded out; an area whose
+    // content fits has nothing to show.
+    const bool wasDetached = area->property(barlessProperty).toBool();
+    area->setProperty(barlessProperty, false);
+    if (wasDetached || area->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
+        area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     area->verticalScrollBar()->setStyleSheet(barStyle(true));
     area->horizontalScrollBar()->setStyleSheet(barStyle(false));
     // A horizontal bar only where the area scrolls sideways at all.
-    if (area->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
+    if (wasDetached || area->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
         area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     area->setProperty(attachedProperty, true);
 }
@@ -48,6 +54,7 @@ void AlwaysScrollbar::attach(QAbstractScrollArea* area) {
 void AlwaysScrollbar::detach(QAbstractScrollArea* area) {
     area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setProperty(barlessProperty, true);
     area->setProperty(attachedProperty, false);
 }
 
