@@ -9,6 +9,9 @@
 #include "orvane_ui/typography.h"
 
 #include <QAbstractScrollArea>
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
+#include <QPropertyAnimation>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -22,7 +25,29 @@ AppFrame::AppFrame(QWidget* parent)
     layout->addWidget(m_navigator);
     m_navigator->addObserver(&NavHistory::instance());
     TextSize::apply(this);
+    connect(&Theme::instance(), &Theme::aboutToChange, this, &AppFrame::fadeOutOldLook);
     connect(&Theme::instance(), &Theme::changed, this, &AppFrame::restyle);
+}
+
+void AppFrame::fadeOutOldLook() {
+    // The change of theme fades over 200 ms: the old look, grabbed before anything repaints,
+    // lies on top and dissolves into the new one.
+    if (isVisible()) {
+        auto* old = new QLabel(this);
+        old->setPixmap(grab());
+        old->setGeometry(rect());
+        old->setAttribute(Qt::WA_TransparentForMouseEvents);
+        auto* fade = new QGraphicsOpacityEffect(old);
+        old->setGraphicsEffect(fade);
+        old->show();
+        old->raise();
+        auto* animation = new QPropertyAnimation(fade, "opacity", old);
+        animation->setDuration(200);
+        animation->setStartValue(1.0);
+        animation->setEndValue(0.0);
+        connect(animation, &QPropertyAnimation::finished, old, &QObject::deleteLater);
+        animation->start();
+    }
 }
 
 void AppFrame::restyle() {

@@ -21,6 +21,7 @@ protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
+    void fadeOutOldLook();
     void restyle();
     Navigator* m_navigator;
     Overlay* m_overlay;

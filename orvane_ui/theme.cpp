@@ -4,10 +4,26 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QProxyStyle>
 #include <QStyle>
 #include <QStyleFactory>
 
 namespace orvane::ui {
+namespace {
+
+// Tooltips wake up after 300 ms.
+class TooltipTiming : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        if (hint == SH_ToolTip_WakeUpDelay)
+            return 300;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+} // namespace
 
 QColor mix(const QColor& a, const QColor& b, double t) {
     auto lerp = [t](double x, double y) { return x + (y - x) * t; };
@@ -147,7 +163,7 @@ bool Theme::systemPrefersDark() {
 void Theme::install() {
     if (!m_installed) {
         m_installed = true;
-        QApplication::setStyle(QStyleFactory::create("Fusion"));
+        QApplication::setStyle(new TooltipTiming(QStyleFactory::create("Fusion")));
         qApp->installEventFilter(this);
     }
     apply();
@@ -157,6 +173,7 @@ void Theme::setDark(bool dark) {
     m_followSystem = false;
     if (dark == m_theme.dark && m_installed)
         return;
+    emit aboutToChange();
     m_theme = dark ? AppTheme::darkTheme() : AppTheme::light();
     if (m_installed)
         apply();
@@ -167,6 +184,7 @@ void Theme::followSystem() {
     m_followSystem = true;
     const bool dark = systemPrefersDark();
     if (dark != m_theme.dark) {
+        emit aboutToChange();
         m_theme = dark ? AppTheme::darkTheme() : AppTheme::light();
         if (m_installed)
             apply();

@@ -40,6 +40,7 @@ public:
     static bool systemPrefersDark();
 
 signals:
+    void aboutToChange(); // the old look is still in force
     void changed();
 
 private:
