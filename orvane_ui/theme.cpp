@@ -171,25 +171,22 @@ void Theme::install() {
 
 void Theme::setDark(bool dark) {
     m_followSystem = false;
-    if (dark == m_theme.dark && m_installed)
+    switchTo(dark);
+}
+
+void Theme::followSystem() {
+    m_followSystem = true;
+    switchTo(systemPrefersDark());
+}
+
+void Theme::switchTo(bool dark) {
+    if (dark == m_theme.dark)
         return;
     emit aboutToChange();
     m_theme = dark ? AppTheme::darkTheme() : AppTheme::light();
     if (m_installed)
         apply();
     emit changed();
-}
-
-void Theme::followSystem() {
-    m_followSystem = true;
-    const bool dark = systemPrefersDark();
-    if (dark != m_theme.dark) {
-        emit aboutToChange();
-        m_theme = dark ? AppTheme::darkTheme() : AppTheme::light();
-        if (m_installed)
-            apply();
-        emit changed();
-    }
 }
 
 void Theme::apply() {

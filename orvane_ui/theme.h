@@ -47,6 +47,7 @@ private:
     Theme();
     bool eventFilter(QObject* watched, QEvent* event) override;
     void apply();
+    void switchTo(bool dark);
     AppTheme m_theme;
     bool m_followSystem = true;
     bool m_installed = false;
