@@ -4,7 +4,9 @@
 #include "orvane_ffmpeg/camera_media_exception.h"
 #include "orvane_ffmpeg/ffmpeg_runner.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QtEndian>
 #include <array>
 #include <cmath>
 
@@ -164,6 +166,63 @@ QString effectFilter(const StepWords& s, int rangeMs) {
     throw WrongWords{QStringLiteral("There is no effect \"%1\".").arg(name)};
 }
 
+// What the graph needs to know of the current sound.
+struct SoundShape {
+    int channels = 0;
+    int lengthMs = 0;
+};
+
+// The editor's own sounds are WAV files: their header says it all, without starting the probe
+// (which would cost as much again as the start of this program).
+std::optional<SoundShape> wavShape(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray head = file.read(12);
+    if (head.size() != 12 || !head.startsWith("RIFF") || head.mid(8, 4) != "WAVE")
+        return std::nullopt;
+    quint16 channels = 0, bits = 0;
+    quint32 rate = 0;
+    qint64 pos = 12;
+    while (file.size() - pos >= 8 && file.seek(pos)) {
+        const QByteArray header = file.read(8);
+        if (header.size() != 8)
+            return std::nullopt;
+        const quint32 size = qFromLittleEndian<quint32>(header.constData() + 4);
+        if (header.startsWith("fmt ")) {
+            const QByteArray body = file.read(16);
+            if (body.size() != 16)
+                return std::nullopt;
+            channels = qFromLittleEndian<quint16>(body.constData() + 2);
+            rate = qFromLittleEndian<quint32>(body.constData() + 4);
+            bits = qFromLittleEndian<quint16>(body.constData() + 14);
+        } else if (header.startsWith("data")) {
+            if (channels == 0 || rate == 0 || bits == 0 || bits % 8 != 0)
+                return std::nullopt;
+            const qint64 bytes = std::min<qint64>(size, file.size() - (pos + 8));
+            const qint64 frames = bytes / (qint64(channels) * (bits / 8));
+            if (frames == 0)
+                return std::nullopt;
+            // Rounded to whole milliseconds as the editor's reader does.
+            return SoundShape{channels, int((frames * 2000 + rate) / (2 * qint64(rate)))};
+        }
+        pos += 8 + qint64(size) + (size % 2);
+    }
+    return std::nullopt;
+}
+
+QCoro::Task<std::optional<SoundShape>> probedShape(QString path) {
+    QCoro::Task<std::optional<ffmpeg::MediaInformation>> probe =
+        ffmpeg::FFmpegRunner::instance().probe(std::move(path));
+    const std::optional<ffmpeg::MediaInformation> info = co_await std::move(probe);
+    const ffmpeg::MediaStream* sound = info ? info->firstStream(QStringLiteral("audio")) : nullptr;
+    bool ok = false;
+    const double seconds = info ? info->duration.value_or(QString()).toDouble(&ok) : 0;
+    if (!sound || !ok || !(seconds > 0))
+        co_return std::nullopt;
+    co_return SoundShape{sound->properties.value("channels", 2), int(std::llround(seconds * 1000))};
+}
+
 bool sameFile(const QString& a, const QString& b) {
     const QString ca = QFileInfo(a).canonicalFilePath();
     return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
@@ -188,24 +247,22 @@ QCoro::Task<int> soundCommand(const QStringList& arguments, CommandIo& io) {
         co_return WrongUse;
     }
 
-    std::optional<ffmpeg::MediaInformation> info;
-    try {
-        QCoro::Task<std::optional<ffmpeg::MediaInformation>> probe =
-            ffmpeg::FFmpegRunner::instance().probe(in);
-        info = co_await std::move(probe);
-    } catch (const ffmpeg::CameraMediaException& e) {
-        io.err << e.message() << '\n';
-        co_return Failed;
+    std::optional<SoundShape> shape = wavShape(in);
+    if (!shape) {
+        QCoro::Task<std::optional<SoundShape>> probing = probedShape(in);
+        try {
+            shape = co_await std::move(probing);
+        } catch (const ffmpeg::CameraMediaException& e) {
+            io.err << e.message() << '\n';
+            co_return Failed;
+        }
     }
-    const ffmpeg::MediaStream* sound = info ? info->firstStream(QStringLiteral("audio")) : nullptr;
-    bool ok = false;
-    const double seconds = info ? info->duration.value_or(QString()).toDouble(&ok) : 0;
-    if (!sound || !ok || !(seconds > 0)) {
+    if (!shape) {
         io.err << "That is not a sound this editor can read.\n";
         co_return Failed;
     }
-    const int lengthMs = int(std::llround(seconds * 1000));
-    const int channels = sound->properties.value("channels", 2);
+    const int lengthMs = shape->lengthMs;
+    const int channels = shape->channels;
     QString layout = channels == 1 ? QStringLiteral("mono") : QStringLiteral("stereo");
 
     // Like the editor's selection, a span never reaches past the end of the sound.

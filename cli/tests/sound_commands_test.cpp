@@ -44,6 +44,7 @@ class SoundCommandsTest : public QObject {
     QString ten;     // 10 s, 440 Hz, stereo
     QString tenMono; // 10 s, mono
     QString second;  // 1 s, stereo: the other sound of a paste
+    QString flac;    // ten as FLAC: a sound that is no WAV
     int made = 0;
 
     QString outPath(const char* ext) {
@@ -57,6 +58,8 @@ private slots:
         ten = orvane::testing::makeTone(dir, "ten.wav", 10.0);
         tenMono = orvane::testing::makeTone(dir, "ten-mono.wav", 10.0, 1);
         second = orvane::testing::makeTone(dir, "second.wav", 1.0);
+        flac = QDir(dir).filePath("ten.flac");
+        QVERIFY(orvane::testing::runFfmpeg(QStringList() << "-i" << ten << flac));
         QVERIFY(!ten.isEmpty() && !tenMono.isEmpty() && !second.isEmpty());
     }
 
@@ -118,38 +121,45 @@ private slots:
 
     // Each step's result, measured: its length within one 10 ms block, and its channels.
     void soundStepLengths_data() {
-        QTest::addColumn<bool>("mono");
+        QTest::addColumn<QString>("source");
         QTest::addColumn<QStringList>("step");
         QTest::addColumn<int>("lengthMs");
         QTest::addColumn<int>("channels");
         QTest::newRow("delete 1.5-2.75 s")
-            << false << QStringList{"delete", "1500", "2750"} << 8750 << 2;
+            << "ten" << QStringList{"delete", "1500", "2750"} << 8750 << 2;
         QTest::newRow("delete, mono stays mono")
-            << true << QStringList{"delete", "1500", "2750"} << 8750 << 1;
+            << "mono" << QStringList{"delete", "1500", "2750"} << 8750 << 1;
+        QTest::newRow("delete from a FLAC")
+            << "flac" << QStringList{"delete", "1500", "2750"} << 8750 << 2;
         QTest::newRow("delete all: 100 ms of silence")
-            << false << QStringList{"delete", "0", "10000"} << 100 << 2;
+            << "ten" << QStringList{"delete", "0", "10000"} << 100 << 2;
         QTest::newRow("delete past the end")
-            << false << QStringList{"delete", "9000", "20000"} << 9000 << 2;
-        QTest::newRow("keep") << false << QStringList{"keep", "1000", "3000"} << 2000 << 2;
-        QTest::newRow("silence") << false << QStringList{"silence", "1000", "3000"} << 10000 << 2;
+            << "ten" << QStringList{"delete", "9000", "20000"} << 9000 << 2;
+        QTest::newRow("keep") << "ten" << QStringList{"keep", "1000", "3000"} << 2000 << 2;
+        QTest::newRow("silence") << "ten" << QStringList{"silence", "1000", "3000"} << 10000 << 2;
         QTest::newRow("insert silence at 0")
-            << false << QStringList{"insert-silence", "0", "2000"} << 12000 << 2;
+            << "ten" << QStringList{"insert-silence", "0", "2000"} << 12000 << 2;
         QTest::newRow("paste over a span")
-            << false << QStringList{"paste", "2000", "4000", "SECOND"} << 9000 << 2;
+            << "ten" << QStringList{"paste", "2000", "4000", "SECOND"} << 9000 << 2;
         QTest::newRow("paste at the end")
-            << false << QStringList{"paste", "10000", "10000", "SECOND"} << 11000 << 2;
+            << "ten" << QStringList{"paste", "10000", "10000", "SECOND"} << 11000 << 2;
         QTest::newRow("speed 2 on the whole")
-            << false << QStringList{"effect", "0", "10000", "speed", "2"} << 5000 << 2;
-        QTest::newRow("mono") << false << QStringList{"effect", "0", "0", "mono"} << 10000 << 1;
+            << "ten" << QStringList{"effect", "0", "10000", "speed", "2"} << 5000 << 2;
+        QTest::newRow("mono") << "ten" << QStringList{"effect", "0", "0", "mono"} << 10000 << 1;
     }
     void soundStepLengths() {
-        QFETCH(bool, mono);
+        QFETCH(QString, source);
         QFETCH(QStringList, step);
         QFETCH(int, lengthMs);
         QFETCH(int, channels);
         step.replaceInStrings("SECOND", second);
         const QString out = outPath("wav");
-        const Outcome o = cli(QStringList{"sound", mono ? tenMono : ten, out} + step);
+        const Outcome o = cli(QStringList{"sound",
+                                          source == "ten"    ? ten
+                                          : source == "mono" ? tenMono
+                                                             : flac,
+                                          out} +
+                              step);
         QVERIFY2(o.code == Done, qPrintable(o.err));
         QCOMPARE(o.out, out + '\n');
         const SoundWav wav = SoundWav::readNow(out);
