@@ -6,6 +6,9 @@ namespace orvane::cli {
 // and one file.
 QCoro::Task<int> probeCommand(const QStringList& arguments, CommandIo& io);
 QCoro::Task<int> frameCommand(const QStringList& arguments, CommandIo& io);
+QCoro::Task<int> peaksCommand(const QStringList& arguments, CommandIo& io);
+QCoro::Task<int> soundCommand(const QStringList& arguments, CommandIo& io);
+QCoro::Task<int> finishSoundCommand(const QStringList& arguments, CommandIo& io);
 
 const std::vector<Command>& commands() {
     static const std::vector<Command> table = {
@@ -18,6 +21,23 @@ const std::vector<Command>& commands() {
          "Writes the frame the player shows at MS milliseconds into VIDEO to OUT.png, at the "
          "picture's own size with its rotation applied.",
          3, 3, frameCommand},
+        {"peaks", "FILE.wav",
+         "Reads a 16-bit WAV as the sound editor draws it and prints one JSON object: channels, "
+         "lengthMs, peakCount (one peak per 10 ms) and maxPeak (0 to 1).",
+         1, 1, peaksCommand},
+        {"sound", "IN OUT.wav STEP",
+         "Makes one edit step of the sound editor on IN and writes OUT.wav (16-bit, 44100 Hz). "
+         "STEP is delete A B, keep A B, silence A B, insert-silence P N, paste A B OTHER or "
+         "effect A B NAME [VALUE], times in milliseconds. NAME is fade-in, fade-out, normalize, "
+         "gain DB (-20 to 20), even-out, reduce-noise, reduce-noise-strong, remove-rumble, "
+         "remove-hiss, clearer-voice, bass-treble BASS,TREBLE (-12 to 12 dB each), speed FACTOR "
+         "(0.5 to 2, pitch kept), echo, room, reverse, remove-pauses, or mono (the whole sound).",
+         5, 7, soundCommand},
+        {"finish-sound", "IN OUT.m4a [OPTIONS]",
+         "Writes IN from --from MS to --to MS (default: all of it) as AAC with the sound "
+         "editor's --volume V (0.1 to 3), --speed S (0.5 to 2), --keep-pitch yes|no (yes: "
+         "faster comes out lower) and --semitones N (-12 to 12).",
+         2, 14, finishSoundCommand},
     };
     return table;
 }

@@ -1,0 +1,316 @@
+#include "cli/command.h"
+#include "orvane_audio_editor/sound_wav.h"
+#include "orvane_ffmpeg/ffmpeg_runner.h"
+#include "testing/await.h"
+#include "testing/isolated_env.h"
+#include "testing/media_fixtures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
+using namespace orvane::cli;
+using orvane::audio::SoundWav;
+
+namespace {
+
+struct Outcome {
+    int code = -1;
+    QString out;
+    QString err;
+};
+
+Outcome cli(const QStringList& arguments) {
+    Outcome o;
+    QTextStream out(&o.out);
+    QTextStream err(&o.err);
+    CommandIo io{out, err};
+    o.code = orvane::testing::await(runCli(arguments, io));
+    out.flush();
+    err.flush();
+    return o;
+}
+
+} // namespace
+
+// peaks, sound and finish-sound against the real ffmpeg, results read back with the editor's
+// own WAV reader or the probe.
+class SoundCommandsTest : public QObject {
+    Q_OBJECT
+    orvane::testing::IsolatedEnv env;
+    QString dir;
+    QString ten;     // 10 s, 440 Hz, stereo
+    QString tenMono; // 10 s, mono
+    QString second;  // 1 s, stereo: the other sound of a paste
+    QString flac;    // ten as FLAC: a sound that is no WAV
+    int made = 0;
+
+    QString outPath(const char* ext) {
+        return QDir(dir).filePath(QString("out%1.%2").arg(++made).arg(ext));
+    }
+
+private slots:
+    void initTestCase() {
+        dir = env.path("media");
+        QDir().mkpath(dir);
+        ten = orvane::testing::makeTone(dir, "ten.wav", 10.0);
+        tenMono = orvane::testing::makeTone(dir, "ten-mono.wav", 10.0, 1);
+        second = orvane::testing::makeTone(dir, "second.wav", 1.0);
+        flac = QDir(dir).filePath("ten.flac");
+        QVERIFY(orvane::testing::runFfmpeg(QStringList() << "-i" << ten << flac));
+        QVERIFY(!ten.isEmpty() && !tenMono.isEmpty() && !second.isEmpty());
+    }
+
+    void peaksOfAWav_data() {
+        QTest::addColumn<int>("channels");
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<double>("seconds");
+        QTest::addColumn<int>("peakCount");
+        QTest::newRow("stereo 1 s") << 2 << 44100 << 1.0 << 100;
+        // At 22050 Hz a block is 220 frames, so 1.5 s ends in a short 151st block.
+        QTest::newRow("mono 1.5 s at 22050 Hz") << 1 << 22050 << 1.5 << 151;
+    }
+    void peaksOfAWav() {
+        QFETCH(int, channels);
+        QFETCH(int, rate);
+        QFETCH(double, seconds);
+        QFETCH(int, peakCount);
+        const QString wav =
+            orvane::testing::makeTone(dir, QString("p%1.wav").arg(rate), seconds, channels, rate);
+        const Outcome o = cli({"peaks", wav});
+        QCOMPARE(o.code, int(Done));
+        QVERIFY(o.err.isEmpty());
+        const auto got = nlohmann::ordered_json::parse(o.out.toStdString());
+        QCOMPARE(got.size(), size_t(4));
+        QCOMPARE(got.at("channels").get<int>(), channels);
+        QCOMPARE(got.at("lengthMs").get<int>(), int(seconds * 1000));
+        QCOMPARE(got.at("peakCount").get<int>(), peakCount);
+        // lavfi's sine is an eighth of full scale; spread over two channels, 3 dB less.
+        const double peak = channels == 1 ? 0.125 : 0.125 / std::sqrt(2.0);
+        QVERIFY2(std::abs(got.at("maxPeak").get<double>() / peak - 1) < 0.01, qPrintable(o.out));
+    }
+
+    void peaksOfABadFileSaysTheReadersSentence_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("sentence");
+        QTest::newRow("11 bytes") << "short"
+                                  << "Not a WAV file.";
+        QTest::newRow("8-bit") << "8bit"
+                               << "Not 16-bit sound.";
+        QTest::newRow("missing") << "missing"
+                                 << "Could not open ";
+    }
+    void peaksOfABadFileSaysTheReadersSentence() {
+        QFETCH(QString, kind);
+        QFETCH(QString, sentence);
+        QString path = QDir(dir).filePath("missing.wav");
+        if (kind == "short") {
+            path = orvane::testing::writeFile(dir, "short.wav", "RIFF1234WAV");
+        } else if (kind == "8bit") {
+            path = QDir(dir).filePath("u8.wav");
+            QVERIFY(orvane::testing::runFfmpeg(QStringList() << "-i" << second << "-c:a"
+                                                             << "pcm_u8" << path));
+        }
+        const Outcome o = cli({"peaks", path});
+        QCOMPARE(o.code, int(Failed));
+        QVERIFY2(o.err.startsWith(sentence) && o.err.endsWith(".\n"), qPrintable(o.err));
+        QVERIFY(o.out.isEmpty());
+    }
+
+    // Each step's result, measured: its length within one 10 ms block, and its channels.
+    void soundStepLengths_data() {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QStringList>("step");
+        QTest::addColumn<int>("lengthMs");
+        QTest::addColumn<int>("channels");
+        QTest::newRow("delete 1.5-2.75 s")
+            << "ten" << QStringList{"delete", "1500", "2750"} << 8750 << 2;
+        QTest::newRow("delete, mono stays mono")
+            << "mono" << QStringList{"delete", "1500", "2750"} << 8750 << 1;
+        QTest::newRow("delete from a FLAC")
+            << "flac" << QStringList{"delete", "1500", "2750"} << 8750 << 2;
+        QTest::newRow("delete all: 100 ms of silence")
+            << "ten" << QStringList{"delete", "0", "10000"} << 100 << 2;
+        QTest::newRow("delete past the end")
+            << "ten" << QStringList{"delete", "9000", "20000"} << 9000 << 2;
+        QTest::newRow("keep") << "ten" << QStringList{"keep", "1000", "3000"} << 2000 << 2;
+        QTest::newRow("silence") << "ten" << QStringList{"silence", "1000", "3000"} << 10000 << 2;
+        QTest::newRow("insert silence at 0")
+            << "ten" << QStringList{"insert-silence", "0", "2000"} << 12000 << 2;
+        QTest::newRow("paste over a span")
+            << "ten" << QStringList{"paste", "2000", "4000", "SECOND"} << 9000 << 2;
+        QTest::newRow("paste at the end")
+            << "ten" << QStringList{"paste", "10000", "10000", "SECOND"} << 11000 << 2;
+        QTest::newRow("speed 2 on the whole")
+            << "ten" << QStringList{"effect", "0", "10000", "speed", "2"} << 5000 << 2;
+        QTest::newRow("mono") << "ten" << QStringList{"effect", "0", "0", "mono"} << 10000 << 1;
+    }
+    void soundStepLengths() {
+        QFETCH(QString, source);
+        QFETCH(QStringList, step);
+        QFETCH(int, lengthMs);
+        QFETCH(int, channels);
+        step.replaceInStrings("SECOND", second);
+        const QString out = outPath("wav");
+        const Outcome o = cli(QStringList{"sound",
+                                          source == "ten"    ? ten
+                                          : source == "mono" ? tenMono
+                                                             : flac,
+                                          out} +
+                              step);
+        QVERIFY2(o.code == Done, qPrintable(o.err));
+        QCOMPARE(o.out, out + '\n');
+        const SoundWav wav = SoundWav::readNow(out);
+        QVERIFY2(std::abs(wav.lengthMs - lengthMs) <= 10,
+                 qPrintable(QString::number(wav.lengthMs)));
+        QCOMPARE(int(wav.channels), channels);
+    }
+
+    // Every effect of the editor's card runs through FFmpeg on a part of a 1 s sound.
+    void everyEffectRuns_data() {
+        QTest::addColumn<QStringList>("effect");
+        QTest::addColumn<int>("lengthMs");
+        QTest::addColumn<double>("gain"); // of the part's loudness; 0: not checked
+        const int whole = 1000;
+        for (const char* name :
+             {"fade-in", "fade-out", "normalize", "even-out", "reduce-noise", "reduce-noise-strong",
+              "remove-rumble", "remove-hiss", "clearer-voice", "reverse", "remove-pauses"})
+            QTest::newRow(name) << QStringList{name} << whole << 0.0;
+        // FFmpeg's echo lets the last echo ring out after the part.
+        QTest::newRow("echo") << QStringList{"echo"} << whole + 250 << 0.0;
+        QTest::newRow("room") << QStringList{"room"} << whole + 110 << 0.0;
+        QTest::newRow("gain +6 dB doubles the part") << QStringList{"gain", "6"} << whole << 2.0;
+        QTest::newRow("gain rounds -5.6 to -6 dB") << QStringList{"gain", "-5.6"} << whole << 0.5;
+        QTest::newRow("bass-treble") << QStringList{"bass-treble", "3,-2"} << whole << 0.0;
+        QTest::newRow("speed 1.5 shortens the part") << QStringList{"speed", "1.5"} << 800 << 0.0;
+    }
+    void everyEffectRuns() {
+        QFETCH(QStringList, effect);
+        QFETCH(int, lengthMs);
+        QFETCH(double, gain);
+        const QString out = outPath("wav");
+        const Outcome o = cli(QStringList{"sound", second, out, "effect", "200", "800"} + effect);
+        QVERIFY2(o.code == Done, qPrintable(o.err));
+        const SoundWav wav = SoundWav::readNow(out);
+        QVERIFY2(std::abs(wav.lengthMs - lengthMs) <= 10,
+                 qPrintable(QString::number(wav.lengthMs)));
+        if (gain > 0) {
+            // 10 ms blocks: block 50 lies inside the part, block 5 before it.
+            const double got = wav.peaks.at(50) / wav.peaks.at(5);
+            QVERIFY2(std::abs(got / gain - 1) < 0.03, qPrintable(QString::number(got)));
+        }
+    }
+
+    void soundRefusesWhatItCannotDo_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("says");
+        const QString out = "OUT";
+        QTest::newRow("unknown step") << QStringList{"sound", "TEN", out, "shrink", "1", "2"}
+                                      << int(WrongUse) << "There is no step \"shrink\"";
+        QTest::newRow("unknown effect")
+            << QStringList{"sound", "TEN", out, "effect", "0", "10", "flange"} << int(WrongUse)
+            << "There is no effect \"flange\".";
+        QTest::newRow("span backwards") << QStringList{"sound", "TEN", out, "keep", "20", "10"}
+                                        << int(WrongUse) << "The span must not end before";
+        QTest::newRow("no time") << QStringList{"sound", "TEN", out, "keep", "1.5", "10"}
+                                 << int(WrongUse) << "\"1.5\" is no time";
+        QTest::newRow("gain 0 changes nothing")
+            << QStringList{"sound", "TEN", out, "effect", "0", "10", "gain", "0.4"} << int(WrongUse)
+            << "A gain of 0 dB changes nothing.";
+        QTest::newRow("gain out of range")
+            << QStringList{"sound", "TEN", out, "effect", "0", "10", "gain", "30"} << int(WrongUse)
+            << "The gain goes from -20 to 20 dB.";
+        QTest::newRow("speed needs a value")
+            << QStringList{"sound", "TEN", out, "effect", "0", "10", "speed"} << int(WrongUse)
+            << "speed needs a value";
+        QTest::newRow("reverse takes none")
+            << QStringList{"sound", "TEN", out, "effect", "0", "10", "reverse", "2"}
+            << int(WrongUse) << "reverse takes no value.";
+        QTest::newRow("over its own input") << QStringList{"sound", "TEN", "TEN", "keep", "0", "10"}
+                                            << int(WrongUse) << "The result must go to a new file";
+        QTest::newRow("mono of mono")
+            << QStringList{"sound", "MONO", out, "effect", "0", "0", "mono"} << int(Failed)
+            << "It is already one channel (mono).";
+        QTest::newRow("not a sound") << QStringList{"sound", "GARBAGE", out, "keep", "0", "10"}
+                                     << int(Failed) << "That is not a sound this editor can read.";
+        QTest::newRow("paste of nothing")
+            << QStringList{"sound", "TEN", out, "paste", "0", "10", "/no/such.wav"} << int(WrongUse)
+            << "There is no file /no/such.wav to paste.";
+    }
+    void soundRefusesWhatItCannotDo() {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, code);
+        QFETCH(QString, says);
+        const QString out = QDir(dir).filePath("refused.wav");
+        arguments.replaceInStrings("OUT", out);
+        arguments.replaceInStrings("TEN", ten);
+        arguments.replaceInStrings("MONO", tenMono);
+        arguments.replaceInStrings(
+            "GARBAGE", orvane::testing::writeFile(dir, "garbage.wav", QByteArray(3000, 'x')));
+        const QByteArray before = [&] {
+            QFile f(ten);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+        const Outcome o = cli(arguments);
+        QCOMPARE(o.code, code);
+        QVERIFY2(o.err.startsWith(says), qPrintable(o.err));
+        QVERIFY(!QFile::exists(out));
+        QFile f(ten);
+        QVERIFY(f.open(QIODevice::ReadOnly) && f.readAll() == before);
+    }
+
+    void finishSoundWritesTheSettings_data() {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<double>("seconds");
+        QTest::newRow("defaults: all of it") << QStringList{} << 10.0;
+        QTest::newRow("a span, louder")
+            << QStringList{"--from", "500", "--to", "1500", "--volume", "2"} << 1.0;
+        QTest::newRow("faster, pitch moves")
+            << QStringList{"--speed", "1.5", "--keep-pitch", "no", "--semitones", "-3"} << 10 / 1.5;
+    }
+    void finishSoundWritesTheSettings() {
+        QFETCH(QStringList, options);
+        QFETCH(double, seconds);
+        const QString out = outPath("m4a");
+        const Outcome o = cli(QStringList{"finish-sound", ten, out} + options);
+        QVERIFY2(o.code == Done, qPrintable(o.err));
+        QCOMPARE(o.out, out + '\n');
+        const auto info =
+            orvane::testing::await(orvane::ffmpeg::FFmpegRunner::instance().probe(out));
+        QVERIFY(info && info->firstStream("audio"));
+        QCOMPARE(info->firstStream("audio")->codec, QString("aac"));
+        const double got = info->duration.value_or("0").toDouble();
+        QVERIFY2(std::abs(got - seconds) < 0.05, qPrintable(QString::number(got)));
+    }
+
+    void finishSoundRefusesBadOptions_data() {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("speed out of range")
+            << QStringList{"--speed", "5"} << "The speed is a factor from 0.5 to 2.";
+        QTest::newRow("keep-pitch maybe")
+            << QStringList{"--keep-pitch", "maybe"} << "--keep-pitch takes yes or no.";
+        QTest::newRow("to before from")
+            << QStringList{"--from", "800", "--to", "300"} << "--to must come after --from.";
+        QTest::newRow("from past the end")
+            << QStringList{"--from", "20000"} << "--from lies after the end of the sound.";
+        QTest::newRow("unknown option")
+            << QStringList{"--pan", "1"} << "There is no option \"--pan\".";
+        QTest::newRow("value missing") << QStringList{"--volume"} << "--volume needs a value.";
+    }
+    void finishSoundRefusesBadOptions() {
+        QFETCH(QStringList, options);
+        QFETCH(QString, says);
+        const QString out = QDir(dir).filePath("never.m4a");
+        const Outcome o = cli(QStringList{"finish-sound", ten, out} + options);
+        QCOMPARE(o.code, int(WrongUse));
+        QCOMPARE(o.err, says + '\n');
+        QVERIFY(!QFile::exists(out));
+    }
+};
+
+QTEST_GUILESS_MAIN(SoundCommandsTest)
+#include "sound_commands_test.moc"

@@ -1,0 +1,176 @@
+#include "orvane_ffmpeg/audio_operations.h"
+
+#include "orvane_ffmpeg/camera_media_exception.h"
+#include "orvane_ffmpeg/ffmpeg_log.h"
+#include "orvane_ffmpeg/ffmpeg_runner.h"
+#include "orvane_ffmpeg/run_ffmpeg.h"
+#include "orvane_ffmpeg/work_files.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace orvane::ffmpeg {
+
+namespace {
+
+constexpr int kFallbackRate = 44100;
+// Closer to 1 than this, a rate or tempo change is inaudible and only costs a filter.
+constexpr double kUnity = 0.0005;
+
+// Whole milliseconds as seconds with three decimals, exactly, without going through a double.
+QString seconds(qint64 ms) {
+    const QString sign = ms < 0 ? QStringLiteral("-") : QString();
+    const qint64 m = std::llabs(ms);
+    return sign + QString::number(m / 1000) + u'.' +
+           QStringLiteral("%1").arg(m % 1000, 3, 10, QLatin1Char('0'));
+}
+
+void requirePositive(double speed, double factor) {
+    // Zero or a missing number would never leave the halving loops of the tempo chain.
+    if (!std::isfinite(speed) || speed <= 0)
+        throw CameraMediaException(QStringLiteral("The speed must be above 0."));
+    if (!std::isfinite(factor) || factor <= 0)
+        throw CameraMediaException(QStringLiteral("The pitch must be a number."));
+}
+
+QStringList tempoChain(double v) {
+    QStringList chain;
+    if (std::abs(v - 1) < kUnity)
+        return chain;
+    while (v > 2) {
+        chain << QStringLiteral("atempo=2.0");
+        v /= 2;
+    }
+    while (v < 0.5) {
+        chain << QStringLiteral("atempo=0.5");
+        v *= 2;
+    }
+    chain << QStringLiteral("atempo=") + QString::number(v, 'f', 4);
+    return chain;
+}
+
+// Runs a list that shows no progress; a failure logs the whole FFmpeg log under `prefix` and
+// throws `sentence`.
+QCoro::Task<> runOrThrow(QStringList arguments, const char* prefix, const char* sentence) {
+    QCoro::Task<RunHandle> start = FFmpegRunner::instance().run(std::move(arguments));
+    const RunHandle run = co_await std::move(start);
+    if (run->returnCode() == 0)
+        co_return;
+    const QString log = run->allLogs().value_or(QString());
+    qCDebug(lcFfmpeg).noquote() << prefix << log;
+    throw CameraMediaException(QString::fromUtf8(sentence));
+}
+
+} // namespace
+
+double audioPitchFactor(bool keepPitch, double semitones, double speed) {
+    return std::pow(2.0, semitones / 12) * (keepPitch ? 1 / speed : speed);
+}
+
+QStringList speedFiltersAt(int sampleRate, double speed, double factor) {
+    requirePositive(speed, factor);
+    if (std::abs(factor - 1) < kUnity)
+        return tempoChain(speed);
+    QStringList filters;
+    filters << QStringLiteral("asetrate=") + QString::number(std::llround(sampleRate * factor))
+            << QStringLiteral("aresample=") + QString::number(sampleRate);
+    filters << tempoChain(speed / factor);
+    return filters;
+}
+
+QCoro::Task<std::optional<int>> sampleRate(QString path) {
+    std::optional<MediaInformation> info;
+    try {
+        QCoro::Task<std::optional<MediaInformation>> probe =
+            FFmpegRunner::instance().probe(std::move(path));
+        info = co_await std::move(probe);
+    } catch (const std::exception& e) {
+        qCDebug(lcFfmpeg).noquote() << "sample rate:" << QString::fromUtf8(e.what());
+        co_return std::nullopt;
+    }
+    const MediaStream* audio = info ? info->firstStream(QStringLiteral("audio")) : nullptr;
+    if (!audio || !audio->sampleRate)
+        co_return std::nullopt;
+    bool ok = false;
+    const int rate = audio->sampleRate->toInt(&ok);
+    // A rate of 0 would make asetrate fail the whole run; the fallback rate is a better guess.
+    if (!ok || rate <= 0)
+        co_return std::nullopt;
+    co_return rate;
+}
+
+QCoro::Task<QStringList> speedFilters(QString path, double speed, double factor) {
+    requirePositive(speed, factor);
+    if (std::abs(factor - 1) < kUnity)
+        co_return tempoChain(speed);
+    QCoro::Task<std::optional<int>> probe = sampleRate(std::move(path));
+    const std::optional<int> rate = co_await std::move(probe);
+    co_return speedFiltersAt(rate.value_or(kFallbackRate), speed, factor);
+}
+
+QStringList editAudioArguments(const QString& path, qint64 startMs, qint64 endMs, double volume,
+                               const QStringList& speedFilters, const QString& output) {
+    QStringList filters;
+    if (volume != 1)
+        filters << QStringLiteral("volume=") + QString::number(volume, 'f', 2);
+    filters << speedFilters;
+    QStringList args;
+    // The seek and end points stand before -i so they apply to the input, before the tempo
+    // changes its timeline.
+    args << QStringLiteral("-y") << QStringLiteral("-ss") << seconds(startMs)
+         << QStringLiteral("-to") << seconds(endMs) << QStringLiteral("-i") << mediaArg(path)
+         << QStringLiteral("-vn");
+    if (!filters.isEmpty())
+        args << QStringLiteral("-af") << filters.join(u',');
+    args << QStringLiteral("-c:a") << QStringLiteral("aac") << QStringLiteral("-b:a")
+         << QStringLiteral("128k") << QStringLiteral("-movflags") << QStringLiteral("+faststart")
+         << mediaArg(output);
+    return args;
+}
+
+QCoro::Task<QString> editAudio(QString path, qint64 startMs, qint64 endMs, SoundSettings settings) {
+    const QString output = fresh(QStringLiteral("m4a"));
+    const double factor = audioPitchFactor(settings.keepPitch, settings.semitones, settings.speed);
+    requirePositive(settings.speed, factor);
+    QStringList speed;
+    if (settings.speed != 1 || factor != 1) {
+        QCoro::Task<QStringList> making = speedFilters(path, settings.speed, factor);
+        speed = co_await std::move(making);
+    }
+    QStringList args = editAudioArguments(path, startMs, endMs, settings.volume, speed, output);
+    QCoro::Task<> run =
+        runOrThrow(std::move(args), "edit audio:", "Could not change the recording.");
+    co_await std::move(run);
+    co_return output;
+}
+
+QCoro::Task<QString> audioPreviewWav(QString path) {
+    const QString output = fresh(QStringLiteral("wav"));
+    QStringList args;
+    args << QStringLiteral("-y") << QStringLiteral("-i") << mediaArg(path) << QStringLiteral("-vn")
+         << QStringLiteral("-c:a") << QStringLiteral("pcm_s16le") << QStringLiteral("-ar")
+         << QStringLiteral("44100") << output;
+    QCoro::Task<> run =
+        runOrThrow(std::move(args), "preview wav:", "Could not open the recording to play.");
+    co_await std::move(run);
+    co_return output;
+}
+
+QCoro::Task<> runAudioGraph(QStringList inputs, QString graph, QString output) {
+    QStringList args;
+    args << QStringLiteral("-y");
+    for (const QString& input : inputs)
+        args << QStringLiteral("-i") << mediaArg(input);
+    args << QStringLiteral("-filter_complex") << graph << QStringLiteral("-map")
+         << QStringLiteral("[out]") << QStringLiteral("-c:a") << QStringLiteral("pcm_s16le")
+         << QStringLiteral("-ar") << QStringLiteral("44100") << mediaArg(output);
+    QString logs;
+    QCoro::Task<bool> run = runFFmpeg(std::move(args), logs);
+    const bool ok = co_await std::move(run);
+    if (ok)
+        co_return;
+    qCDebug(lcFfmpeg).noquote() << "sound edit:" << logs;
+    throw CameraMediaException(QStringLiteral("Could not change the sound."));
+}
+
+} // namespace orvane::ffmpeg
