@@ -1,13 +1,12 @@
 #include "platform/video_player/video_player.h"
 
+#include "platform/video_player/mpv_library.h"
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
-#include <mpv/client.h>
-#include <mpv/render.h>
 
 Q_LOGGING_CATEGORY(lcPlayer, "orvane.platform.video_player")
 
@@ -16,6 +15,11 @@ namespace orvane::platform {
 namespace {
 
 using namespace std::chrono_literals;
+
+// Only called once create() has found the library loaded (or with a handle it made).
+const MpvLibrary& lib() {
+    return *mpvLibrary();
+}
 
 // reply_userdata of observed properties and async commands.
 enum : uint64_t {
@@ -36,9 +40,9 @@ constexpr auto kLoadTimeout = 20s;
 constexpr auto kSeekFrameWait = 200ms;
 
 void setOption(mpv_handle* mpv, const char* name, const char* value) {
-    if (const int err = mpv_set_option_string(mpv, name, value); err < 0)
+    if (const int err = lib().set_option_string(mpv, name, value); err < 0)
         qCDebug(lcPlayer) << "video player: option" << name << "=" << value
-                          << "refused:" << mpv_error_string(err);
+                          << "refused:" << lib().error_string(err);
 }
 
 void command(mpv_handle* mpv, uint64_t reply, const QStringList& args) {
@@ -49,23 +53,24 @@ void command(mpv_handle* mpv, uint64_t reply, const QStringList& args) {
     for (const QByteArray& b : bytes)
         argv.push_back(b.constData());
     argv.push_back(nullptr);
-    if (const int err = mpv_command_async(mpv, reply, argv.data()); err < 0)
-        qCDebug(lcPlayer) << "video player: command" << args << "failed:" << mpv_error_string(err);
+    if (const int err = lib().command_async(mpv, reply, argv.data()); err < 0)
+        qCDebug(lcPlayer) << "video player: command" << args
+                          << "failed:" << lib().error_string(err);
 }
 
 std::optional<int64_t> intProperty(mpv_handle* mpv, const QByteArray& name) {
     int64_t value = 0;
-    if (mpv_get_property(mpv, name.constData(), MPV_FORMAT_INT64, &value) < 0)
+    if (lib().get_property(mpv, name.constData(), MPV_FORMAT_INT64, &value) < 0)
         return std::nullopt;
     return value;
 }
 
 QString stringProperty(mpv_handle* mpv, const QByteArray& name) {
-    char* text = mpv_get_property_string(mpv, name.constData());
+    char* text = lib().get_property_string(mpv, name.constData());
     if (!text)
         return {};
     QString result = QString::fromUtf8(text);
-    mpv_free(text);
+    lib().free(text);
     return result;
 }
 
@@ -117,7 +122,11 @@ void VideoPlayer::create() {
     // mpv refuses to start under a locale whose decimal point is not '.', and the
     // application object has just set the user's locale.
     std::setlocale(LC_NUMERIC, "C");
-    m_mpv = mpv_create();
+    if (!mpvLibrary()) {
+        qCDebug(lcPlayer) << "video player: libmpv could not be loaded:" << mpvLoadError();
+        return;
+    }
+    m_mpv = lib().create();
     if (!m_mpv) {
         qCDebug(lcPlayer) << "video player: mpv_create failed";
         return;
@@ -152,37 +161,37 @@ void VideoPlayer::create() {
     // Without a sound device the picture still plays, silently.
     setOption(m_mpv, "audio-fallback-to-null", "yes");
 
-    if (const int err = mpv_initialize(m_mpv); err < 0) {
-        qCDebug(lcPlayer) << "video player: mpv_initialize failed:" << mpv_error_string(err);
-        mpv_terminate_destroy(m_mpv);
+    if (const int err = lib().initialize(m_mpv); err < 0) {
+        qCDebug(lcPlayer) << "video player: mpv_initialize failed:" << lib().error_string(err);
+        lib().terminate_destroy(m_mpv);
         m_mpv = nullptr;
         return;
     }
-    mpv_request_log_messages(m_mpv, "warn");
+    lib().request_log_messages(m_mpv, "warn");
 
     if (m_options.picture) {
         mpv_render_param params[] = {
             {MPV_RENDER_PARAM_API_TYPE, const_cast<char*>(MPV_RENDER_API_TYPE_SW)},
             {MPV_RENDER_PARAM_INVALID, nullptr},
         };
-        if (const int err = mpv_render_context_create(&m_render, m_mpv, params); err < 0) {
-            qCDebug(lcPlayer) << "video player: no software renderer:" << mpv_error_string(err);
-            mpv_terminate_destroy(m_mpv);
+        if (const int err = lib().render_context_create(&m_render, m_mpv, params); err < 0) {
+            qCDebug(lcPlayer) << "video player: no software renderer:" << lib().error_string(err);
+            lib().terminate_destroy(m_mpv);
             m_mpv = nullptr;
             m_render = nullptr;
             return;
         }
-        mpv_render_context_set_update_callback(m_render, &VideoPlayer::onRenderUpdate, this);
-        mpv_hook_add(m_mpv, 0, "on_preloaded", 0);
-        mpv_observe_property(m_mpv, kWidth, "video-params/dw", MPV_FORMAT_INT64);
-        mpv_observe_property(m_mpv, kHeight, "video-params/dh", MPV_FORMAT_INT64);
-        mpv_observe_property(m_mpv, kFps, "container-fps", MPV_FORMAT_DOUBLE);
+        lib().render_context_set_update_callback(m_render, &VideoPlayer::onRenderUpdate, this);
+        lib().hook_add(m_mpv, 0, "on_preloaded", 0);
+        lib().observe_property(m_mpv, kWidth, "video-params/dw", MPV_FORMAT_INT64);
+        lib().observe_property(m_mpv, kHeight, "video-params/dh", MPV_FORMAT_INT64);
+        lib().observe_property(m_mpv, kFps, "container-fps", MPV_FORMAT_DOUBLE);
     }
-    mpv_observe_property(m_mpv, kTimePos, "time-pos", MPV_FORMAT_DOUBLE);
-    mpv_observe_property(m_mpv, kDuration, "duration", MPV_FORMAT_DOUBLE);
-    mpv_observe_property(m_mpv, kPause, "pause", MPV_FORMAT_FLAG);
-    mpv_observe_property(m_mpv, kEof, "eof-reached", MPV_FORMAT_FLAG);
-    mpv_set_wakeup_callback(m_mpv, &VideoPlayer::onWakeup, this);
+    lib().observe_property(m_mpv, kTimePos, "time-pos", MPV_FORMAT_DOUBLE);
+    lib().observe_property(m_mpv, kDuration, "duration", MPV_FORMAT_DOUBLE);
+    lib().observe_property(m_mpv, kPause, "pause", MPV_FORMAT_FLAG);
+    lib().observe_property(m_mpv, kEof, "eof-reached", MPV_FORMAT_FLAG);
+    lib().set_wakeup_callback(m_mpv, &VideoPlayer::onWakeup, this);
 }
 
 // Both run on mpv's threads: they may only post to the UI thread. One post at a time is
@@ -233,7 +242,7 @@ void VideoPlayer::open(const QString& path) {
     m_seekFallback.stop();
     m_loadTimeout.stop();
     if (m_mpv) {
-        mpv_set_property_string(m_mpv, "pause", "yes");
+        lib().set_property_string(m_mpv, "pause", "yes");
         command(m_mpv, kOtherReply, QStringList() << "stop");
     }
     if (wasLoading)
@@ -339,7 +348,7 @@ void VideoPlayer::maybeReady() {
 
 void VideoPlayer::drainEvents() {
     while (m_mpv) {
-        const mpv_event* event = mpv_wait_event(m_mpv, 0);
+        const mpv_event* event = lib().wait_event(m_mpv, 0);
         if (event->event_id == MPV_EVENT_NONE)
             break;
         handleEvent(*event);
@@ -361,7 +370,7 @@ void VideoPlayer::handleEvent(const mpv_event& event) {
         if (event.reply_userdata == kSeekReply && m_inflight)
             m_seekAccepted = true;
         if (event.error < 0) {
-            qCDebug(lcPlayer) << "video player: command failed:" << mpv_error_string(event.error);
+            qCDebug(lcPlayer) << "video player: command failed:" << lib().error_string(event.error);
             if (event.reply_userdata == kLoadReply && m_state == State::Loading)
                 fail(unplayableSentence());
             else if (event.reply_userdata == kSeekReply && m_inflight)
@@ -390,7 +399,7 @@ void VideoPlayer::handleEvent(const mpv_event& event) {
     case MPV_EVENT_END_FILE: {
         const auto* end = static_cast<const mpv_event_end_file*>(event.data);
         if (end->reason == MPV_END_FILE_REASON_ERROR) {
-            qCDebug(lcPlayer) << "video player: playback ended:" << mpv_error_string(end->error);
+            qCDebug(lcPlayer) << "video player: playback ended:" << lib().error_string(end->error);
             if (m_state == State::Loading && end->error == MPV_ERROR_NOTHING_TO_PLAY)
                 fail(nothingToPlaySentence());
             else if (m_state == State::Loading)
@@ -469,8 +478,8 @@ void VideoPlayer::handlePreloaded(quint64 hookId) {
             int(((intProperty(m_mpv, base + "demux-rotation").value_or(0) % 360) + 360) % 360);
         break;
     }
-    mpv_set_property_string(m_mpv, "vf", uprightFilter(m_rotation));
-    mpv_hook_continue(m_mpv, hookId);
+    lib().set_property_string(m_mpv, "vf", uprightFilter(m_rotation));
+    lib().hook_continue(m_mpv, hookId);
 }
 
 QSize VideoPlayer::displaySize() const {
@@ -501,7 +510,7 @@ void VideoPlayer::play() {
     if (!isSeeking())
         m_shownTarget.reset();
     m_paused = false;
-    mpv_set_property_string(m_mpv, "pause", "no");
+    lib().set_property_string(m_mpv, "pause", "no");
     emit changed();
 }
 
@@ -509,7 +518,7 @@ void VideoPlayer::pause() {
     if (m_state != State::Ready)
         return;
     m_paused = true;
-    mpv_set_property_string(m_mpv, "pause", "yes");
+    lib().set_property_string(m_mpv, "pause", "yes");
     emit changed();
 }
 
@@ -586,7 +595,7 @@ void VideoPlayer::setVolume(double volume) {
     m_volume = std::clamp(volume, 0.0, 1.0);
     if (m_mpv) {
         double mpvVolume = m_volume * 100;
-        mpv_set_property_async(m_mpv, kOtherReply, "volume", MPV_FORMAT_DOUBLE, &mpvVolume);
+        lib().set_property_async(m_mpv, kOtherReply, "volume", MPV_FORMAT_DOUBLE, &mpvVolume);
     }
     emit changed();
 }
@@ -608,7 +617,7 @@ QSize VideoPlayer::targetSize() const {
 void VideoPlayer::renderFrame(bool force) {
     if (!m_render)
         return;
-    const bool fresh = (mpv_render_context_update(m_render) & MPV_RENDER_UPDATE_FRAME) != 0;
+    const bool fresh = (lib().render_context_update(m_render) & MPV_RENDER_UPDATE_FRAME) != 0;
     if (!fresh && !force)
         return;
     QSize size = targetSize();
@@ -643,8 +652,8 @@ void VideoPlayer::renderFrame(bool force) {
         {MPV_RENDER_PARAM_SW_STRIDE, &stride}, {MPV_RENDER_PARAM_SW_POINTER, m_frame.bits()},
         {MPV_RENDER_PARAM_INVALID, nullptr},
     };
-    if (const int err = mpv_render_context_render(m_render, params); err < 0) {
-        qCDebug(lcPlayer) << "video player: drawing failed:" << mpv_error_string(err);
+    if (const int err = lib().render_context_render(m_render, params); err < 0) {
+        qCDebug(lcPlayer) << "video player: drawing failed:" << lib().error_string(err);
         return;
     }
     emit frameChanged();
@@ -673,13 +682,13 @@ void VideoPlayer::release() {
     // The render context must go before the core; after the callbacks are cleared mpv's
     // threads no longer reach this object.
     if (m_render) {
-        mpv_render_context_set_update_callback(m_render, nullptr, nullptr);
-        mpv_render_context_free(m_render);
+        lib().render_context_set_update_callback(m_render, nullptr, nullptr);
+        lib().render_context_free(m_render);
         m_render = nullptr;
     }
     if (m_mpv) {
-        mpv_set_wakeup_callback(m_mpv, nullptr, nullptr);
-        mpv_terminate_destroy(m_mpv);
+        lib().set_wakeup_callback(m_mpv, nullptr, nullptr);
+        lib().terminate_destroy(m_mpv);
         m_mpv = nullptr;
     }
     wake(m_loadWaiters);
