@@ -104,6 +104,7 @@ public:
     explicit CropDrawing(CropPage* page, QWidget* parent) : QWidget(parent), m_page(page) {
         setAttribute(Qt::WA_TranslucentBackground);
         setMouseTracking(true);
+        setAccessibleName("Crop box");
     }
 
     // Repaints only when the rectangle differs from the one painted last.
