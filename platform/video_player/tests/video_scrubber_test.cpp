@@ -36,19 +36,36 @@ QImage painted(const ScrubberLayout& layout, bool light, double phase = 0) {
     return image;
 }
 
-bool near(QColor a, QColor b, int tolerance = 3) {
-    return std::abs(a.red() - b.red()) <= tolerance &&
-           std::abs(a.green() - b.green()) <= tolerance &&
-           std::abs(a.blue() - b.blue()) <= tolerance && std::abs(a.alpha() - b.alpha()) <= tolerance;
+bool near(QColor a, QColor b) {
+    return std::abs(a.red() - b.red()) <= 3 && std::abs(a.green() - b.green()) <= 3 &&
+           std::abs(a.blue() - b.blue()) <= 3 && std::abs(a.alpha() - b.alpha()) <= 3;
 }
 
-// Anti-aliased text reaches its full ink only where a stroke covers a whole pixel, which
-// depends on the font the machine has: text counts with a wide tolerance.
-int countOf(const QImage& image, const QRect& area, QColor colour, int tolerance = 3) {
+// Pixels of text. Antialiased glyphs on a transparent picture are rarely fully opaque (how
+// many are depends on the font and its hinting), and Qt's glyph drawing leaves them
+// premultiplied even in a straight-alpha picture, so any clearly visible pixel whose colour
+// is the ink's, read either way, counts.
+int inkOf(const QImage& image, const QRect& area, QColor ink) {
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.alpha() <= 96)
+                continue;
+            auto straight = [&](int v) { return std::min(255, v * 255 / c.alpha()); };
+            const QColor unpremultiplied(straight(c.red()), straight(c.green()),
+                                         straight(c.blue()));
+            n += near(QColor(c.rgb()), QColor(ink.rgb())) ||
+                 near(unpremultiplied, QColor(ink.rgb()));
+        }
+    return n;
+}
+
+int countOf(const QImage& image, const QRect& area, QColor colour) {
     int n = 0;
     for (int y = area.top(); y <= area.bottom(); ++y)
         for (int x = area.left(); x <= area.right(); ++x)
-            n += near(image.pixelColor(x, y), colour, tolerance);
+            n += near(image.pixelColor(x, y), colour);
     return n;
 }
 
@@ -196,9 +213,9 @@ private slots:
         QCOMPARE(image.pixelColor(83, 5).alpha(), 0);
         // Both times are written in the row under the band, left and right.
         const QColor ink = light ? QColor(Qt::black) : QColor(Qt::white);
-        QVERIFY(countOf(image, QRect(16, 36, 60, 24), ink, 100) > 5);
-        QVERIFY(countOf(image, QRect(224, 36, 60, 24), ink, 100) > 5);
-        QCOMPARE(countOf(image, QRect(100, 36, 100, 24), ink, 100), 0);
+        QVERIFY(inkOf(image, QRect(16, 36, 60, 24), ink) > 5);
+        QVERIFY(inkOf(image, QRect(224, 36, 60, 24), ink) > 5);
+        QCOMPARE(inkOf(image, QRect(100, 36, 100, 24), ink), 0);
 
         model.dragStart(2500);
         const QImage dragged = painted(model.layout(player(true, false, 10000, true, 0)), light);
