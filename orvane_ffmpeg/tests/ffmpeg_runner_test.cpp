@@ -125,8 +125,16 @@ private slots:
         QString logs;
         QElapsedTimer t;
         t.start();
-        QVERIFY(!await(runThenCancel(endless(), logs, 300)));
-        QVERIFY(t.elapsed() < 3000);
+        // Cancelled once the run reports progress, so it has surely written to its log,
+        // however slowly a busy machine starts it.
+        bool asked = false;
+        auto cancelOnProgress = [&asked](qint64) {
+            if (!std::exchange(asked, true))
+                QTimer::singleShot(0, [] { FFmpegRunner::instance().cancelAll(); });
+        };
+        QVERIFY(!await(runFFmpeg(endless(), logs, cancelOnProgress)));
+        QVERIFY(asked);
+        QVERIFY(t.elapsed() < 5000);
         QVERIFY(!logs.isEmpty());
         QCOMPARE(FFmpegRunner::instance().runningCount(), 0);
     }
