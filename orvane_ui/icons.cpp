@@ -9,6 +9,10 @@ namespace {
 
 QString family() {
     static const QString name = [] {
+        // Installed system-wide the font is already known; registering the file again costs
+        // a tenth of the program's start-up.
+        if (QFontDatabase::hasFamily(QStringLiteral("Material Icons")))
+            return QStringLiteral("Material Icons");
         const char* const candidates[] = {
             "/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf",
         };
