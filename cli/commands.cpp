@@ -6,6 +6,8 @@ namespace orvane::cli {
 // and one file.
 QCoro::Task<int> probeCommand(const QStringList& arguments, CommandIo& io);
 QCoro::Task<int> frameCommand(const QStringList& arguments, CommandIo& io);
+QCoro::Task<int> trimCommand(const QStringList& arguments, CommandIo& io);
+QCoro::Task<int> captionsCommand(const QStringList& arguments, CommandIo& io);
 
 const std::vector<Command>& commands() {
     static const std::vector<Command> table = {
@@ -18,6 +20,15 @@ const std::vector<Command>& commands() {
          "Writes the frame the player shows at MS milliseconds into VIDEO to OUT.png, at the "
          "picture's own size with its rotation applied.",
          3, 3, frameCommand},
+        {"trim", "VIDEO START_MS END_MS [--mute]",
+         "Cuts VIDEO to the span from START_MS to END_MS milliseconds without re-encoding "
+         "(--mute leaves the sound out) and prints the new file's path.",
+         3, 4, trimCommand},
+        {"captions", "VIDEO LINES.json [--from MS] [--to MS]",
+         "Burns the lines of LINES.json (a JSON array of {\"start\": ms, \"end\": ms, "
+         "\"text\": ...}) into VIDEO, which holds the span --from..--to of the lines' source, "
+         "shows progress on standard error and prints the new file's path.",
+         2, 6, captionsCommand, true},
     };
     return table;
 }

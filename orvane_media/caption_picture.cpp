@@ -4,6 +4,7 @@
 
 #include <QFont>
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QTextLayout>
@@ -86,7 +87,8 @@ QByteArray tgaFromRgba(const QByteArray& pixels, int width, int height) {
 }
 
 QByteArray captionPicture(const QString& text, int w, int h) {
-    if (w <= 0 || h <= 0)
+    // Text needs the fonts of a GUI application; without one Qt would abort the process.
+    if (w <= 0 || h <= 0 || !qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         cannotDraw();
     const int stripHeight = captionStripHeight(w, h);
     QImage canvas(w, stripHeight, QImage::Format_ARGB32_Premultiplied);
