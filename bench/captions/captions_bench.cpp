@@ -1,4 +1,5 @@
-// captions_bench [rounds]: figures for burning caption lines into a video.
+// captions_bench [rounds]: figures for burning caption lines into a video (rounds 0: only the
+// strip drawing).
 //
 // 1. Drawing one caption strip for a 1920x1080 video (target: under 5 ms).
 // 2. The caption job (a minute at a time, then a join) on a 3-minute 1280x720 video with 30
@@ -17,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QLoggingCategory>
 #include <QProcess>
 #include <QStandardPaths>
 #include <algorithm>
@@ -187,7 +189,9 @@ void benchPicture() {
     const QString twoLines = "It has been standing there since we arrived and has not moved once, "
                              "not even when the dog ran past";
     const QString short_ = "Look at the heron";
-    for (const QString& text : {short_, twoLines}) {
+    const QString threeLines = twoLines + ", and then it flew off over the water towards the "
+                                          "mill, low and slow, until we could not see it any more";
+    for (const QString& text : {short_, twoLines, threeLines}) {
         std::vector<double> ms;
         for (int i = 0; i < 5; ++i) // warm-up: fonts and glyph caches
             media::captionPicture(text, 1920, 1080);
@@ -199,9 +203,11 @@ void benchPicture() {
                 media::captionPicture(text, 1920, 1080);
             ms.push_back(t.nsecsElapsed() / 1e6 / calls);
         }
-        std::printf("captionPicture 1920x1080, %-10s median %.2f ms per strip (best %.2f)\n",
-                    text.size() < 30 ? "one line:" : "two lines:", median(ms),
-                    *std::min_element(ms.begin(), ms.end()));
+        std::printf("captionPicture 1920x1080, %-12s median %.2f ms per strip (best %.2f)\n",
+                    text.size() < 30    ? "one line:"
+                    : text.size() < 120 ? "two lines:"
+                                        : "three lines:",
+                    median(ms), *std::min_element(ms.begin(), ms.end()));
     }
 }
 
@@ -211,10 +217,13 @@ int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
+    QLoggingCategory::setFilterRules(QStringLiteral("orvane.*.debug=false"));
+    const int rounds = argc > 1 ? std::max(0, atoi(argv[1])) : 3;
 
     benchPicture();
     std::fflush(stdout);
+    if (rounds == 0)
+        return 0;
 
     const QString source = sourceVideo();
     const auto lines = thirtyLines();
