@@ -4,13 +4,6 @@ namespace orvane::cli {
 
 namespace {
 
-const Command* find(const QString& name) {
-    for (const Command& command : commands())
-        if (name == QLatin1String(command.name))
-            return &command;
-    return nullptr;
-}
-
 QString usageOf(const Command& command) {
     return QStringLiteral("orvane_cli %1 %2")
         .arg(QLatin1String(command.name), QLatin1String(command.arguments));
@@ -22,6 +15,13 @@ bool isHelp(const QString& word) {
 }
 
 } // namespace
+
+const Command* findCommand(const QString& name) {
+    for (const Command& command : commands())
+        if (name == QLatin1String(command.name))
+            return &command;
+    return nullptr;
+}
 
 QString helpText() {
     QString text = QStringLiteral("Usage: orvane_cli COMMAND [ARGUMENTS]\n\n"
@@ -56,7 +56,7 @@ QCoro::Task<int> runCli(QStringList arguments, CommandIo& io) {
         io.out << helpText();
         co_return Done;
     }
-    const Command* command = find(name);
+    const Command* command = findCommand(name);
     if (!command) {
         io.err << QStringLiteral(
                       "There is no command \"%1\". Run orvane_cli --help for the list.\n")

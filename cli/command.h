@@ -26,10 +26,14 @@ struct Command {
     int minArguments;
     int maxArguments;
     CommandHandler handler;
+    bool drawsText = false; // needs Qt's text engine, so a GUI application (offscreen)
 };
 
 // Every command, in the order the help lists them (commands.cpp).
 const std::vector<Command>& commands();
+
+// The command of that name, or nothing.
+const Command* findCommand(const QString& name);
 
 // Runs one command line (without the program name) and completes with its exit status.
 QCoro::Task<int> runCli(QStringList arguments, CommandIo& io);

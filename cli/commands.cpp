@@ -9,6 +9,8 @@ QCoro::Task<int> frameCommand(const QStringList& arguments, CommandIo& io);
 QCoro::Task<int> peaksCommand(const QStringList& arguments, CommandIo& io);
 QCoro::Task<int> soundCommand(const QStringList& arguments, CommandIo& io);
 QCoro::Task<int> finishSoundCommand(const QStringList& arguments, CommandIo& io);
+QCoro::Task<int> trimCommand(const QStringList& arguments, CommandIo& io);
+QCoro::Task<int> captionsCommand(const QStringList& arguments, CommandIo& io);
 
 const std::vector<Command>& commands() {
     static const std::vector<Command> table = {
@@ -38,6 +40,15 @@ const std::vector<Command>& commands() {
          "editor's --volume V (0.1 to 3), --speed S (0.5 to 2), --keep-pitch yes|no (yes: "
          "faster comes out lower) and --semitones N (-12 to 12).",
          2, 14, finishSoundCommand},
+        {"trim", "VIDEO START_MS END_MS [--mute]",
+         "Cuts VIDEO to the span from START_MS to END_MS milliseconds without re-encoding "
+         "(--mute leaves the sound out) and prints the new file's path.",
+         3, 4, trimCommand},
+        {"captions", "VIDEO LINES.json [--from MS] [--to MS]",
+         "Burns the lines of LINES.json (a JSON array of {\"start\": ms, \"end\": ms, "
+         "\"text\": ...}) into VIDEO, which holds the span --from..--to of the lines' source, "
+         "shows progress on standard error and prints the new file's path.",
+         2, 6, captionsCommand, true},
     };
     return table;
 }

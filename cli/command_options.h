@@ -1,0 +1,29 @@
+#pragma once
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <chrono>
+#include <map>
+#include <optional>
+
+namespace orvane::cli {
+
+// A command's words split into plain words, options that take a value ("--from 1000") and
+// flags ("--mute"). Options may come anywhere; after "--" every word is plain.
+struct ParsedWords {
+    QStringList positional;
+    std::map<QString, QString> values;
+    QSet<QString> flags;
+    QString problem; // a sentence for the user when the words do not parse
+};
+
+ParsedWords parseWords(const QStringList& words, const QStringList& valueOptions,
+                       const QStringList& flagOptions);
+
+inline const char* const notMilliseconds =
+    "The time must be a whole number of milliseconds, 0 or more.";
+
+// A whole number of milliseconds, 0 or more; nothing for anything else.
+std::optional<std::chrono::milliseconds> millisecondsOf(const QString& word);
+
+} // namespace orvane::cli

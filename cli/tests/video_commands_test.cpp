@@ -1,0 +1,142 @@
+#include "cli/command.h"
+#include "orvane_ffmpeg/ffmpeg_runner.h"
+#include "testing/await.h"
+#include "testing/isolated_env.h"
+#include "testing/media_fixtures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+using namespace orvane::cli;
+
+namespace {
+
+struct Outcome {
+    int code = -1;
+    QString out;
+    QString err;
+};
+
+Outcome cli(const QStringList& arguments) {
+    Outcome o;
+    QTextStream out(&o.out);
+    QTextStream err(&o.err);
+    CommandIo io{out, err};
+    o.code = orvane::testing::await(runCli(arguments, io));
+    out.flush();
+    err.flush();
+    return o;
+}
+
+orvane::ffmpeg::MediaInformation probed(const QString& path) {
+    return orvane::testing::await(orvane::ffmpeg::FFmpegRunner::instance().probe(path))
+        .value_or(orvane::ffmpeg::MediaInformation{});
+}
+
+double seconds(const QString& path) {
+    return probed(path).duration.value_or("-1").toDouble();
+}
+
+} // namespace
+
+// The trim and captions commands in process, on tiny videos (the caption strips need the GUI
+// application that QTEST_MAIN makes).
+class VideoCommandsTest : public QObject {
+    Q_OBJECT
+    orvane::testing::IsolatedEnv env;
+    QString dir;
+    QString video; // 3 s, 320x180, with a tone
+
+private slots:
+    void initTestCase() {
+        dir = env.path("media");
+        QDir().mkpath(dir);
+        video = orvane::testing::makeVideo(dir, "clip.mp4", 3.0, true, 320, 180);
+        QVERIFY(!video.isEmpty());
+    }
+
+    void trimPrintsTheCut() {
+        Outcome o = cli({"trim", video, "500", "2000"});
+        QCOMPARE(o.code, int(Done));
+        QVERIFY(o.out.endsWith('\n'));
+        const QString cut = o.out.trimmed();
+        QVERIFY(std::abs(seconds(cut) - 1.5) < 0.15);
+        QVERIFY(probed(cut).firstStream("audio"));
+
+        o = cli({"trim", "--mute", video, "0", "1000"});
+        QCOMPARE(o.code, int(Done));
+        QVERIFY(!probed(o.out.trimmed()).firstStream("audio"));
+
+        o = cli({"trim", QDir(dir).filePath("gone.mp4"), "0", "1000"});
+        QCOMPARE(o.code, int(Failed));
+        QCOMPARE(o.err, QString("Could not trim the video.\n"));
+    }
+
+    void captionsShowProgressAndPrintTheVideo() {
+        const QString lines =
+            orvane::testing::writeFile(dir, "lines.json",
+                                       R"([{"start": 1200, "end": 2400, "text": "Hello there"},
+                {"start": 2000, "end": "soon", "text": "unreadable"},
+                {"start": 9000, "end": 9500, "text": "after the span"}])");
+        const Outcome o = cli({"captions", video, lines, "--from", "1000", "--to", "4000"});
+        QCOMPARE(o.code, int(Done));
+        const QString out = o.out.trimmed();
+        QVERIFY(out != video && QFile::exists(out));
+        QVERIFY(std::abs(seconds(out) - 3.0) < 0.15);
+        QVERIFY2(o.err.startsWith("Left out 1 entry without"), qPrintable(o.err));
+        QVERIFY2(o.err.contains("  0%  Adding captions\n"), qPrintable(o.err));
+        QVERIFY(o.err.endsWith("100%  Putting the video together\n"));
+    }
+
+    void captionsOutsideTheVideoLeaveItAlone() {
+        const QString lines = orvane::testing::writeFile(
+            dir, "late.json", R"([{"start": 9000, "end": 9500, "text": "after"}])");
+        const Outcome o = cli({"captions", video, lines, "--to", "3000"});
+        QCOMPARE(o.code, int(Done));
+        QCOMPARE(o.out, video + "\n");
+        QCOMPARE(o.err, QString("No line shows within the video, so it is unchanged.\n"));
+    }
+
+    void wrongWordsSayWhy_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("trim backwards") << QStringList{"trim", "v.mp4", "2000", "1000"}
+                                        << int(WrongUse) << "The end must be after the start.";
+        QTest::newRow("trim time in seconds") << QStringList{"trim", "v.mp4", "1.5", "3"}
+                                              << int(WrongUse) << "The time must be a whole number";
+        QTest::newRow("trim unknown option") << QStringList{"trim", "v.mp4", "0", "9", "--loud"}
+                                             << int(WrongUse) << "There is no option --loud.";
+        QTest::newRow("captions --to without value")
+            << QStringList{"captions", "v.mp4", "l.json", "--to"} << int(WrongUse)
+            << "--to needs a value.";
+        QTest::newRow("captions negative from")
+            << QStringList{"captions", "v.mp4", "l.json", "--from", "-5"} << int(WrongUse)
+            << "The time must be a whole number";
+        QTest::newRow("captions to before from")
+            << QStringList{"captions", "v.mp4", "l.json", "--from", "500", "--to", "500"}
+            << int(WrongUse) << "The end must be after the start.";
+        QTest::newRow("captions lines missing")
+            << QStringList{"captions", "v.mp4", "missing.json"} << int(Failed) << "Could not read";
+        QTest::newRow("captions lines not a list")
+            << QStringList{"captions", "v.mp4", "object.json"} << int(Failed)
+            << "object.json must hold a JSON array of lines";
+    }
+    void wrongWordsSayWhy() {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, code);
+        QFETCH(QString, says);
+        orvane::testing::writeFile(dir, "object.json", R"({"start": 0, "end": 5, "text": "x"})");
+        for (QString& word : arguments)
+            if (word.endsWith(".json"))
+                word = QDir(dir).filePath(word);
+        const Outcome o = cli(arguments);
+        QCOMPARE(o.code, code);
+        QVERIFY2(o.err.contains(says), qPrintable(o.err));
+        QVERIFY(o.out.isEmpty());
+    }
+};
+
+QTEST_MAIN(VideoCommandsTest)
+#include "video_commands_test.moc"

@@ -1,0 +1,43 @@
+#include "cli/command.h"
+#include "cli/command_options.h"
+#include "orvane_ffmpeg/camera_media_exception.h"
+#include "orvane_ffmpeg/video_operations.h"
+
+namespace orvane::cli {
+
+QCoro::Task<int> trimCommand(const QStringList& arguments, CommandIo& io) {
+    QStringList flags;
+    flags << QStringLiteral("--mute");
+    const ParsedWords words = parseWords(arguments, QStringList(), flags);
+    if (!words.problem.isEmpty() || words.positional.size() != 3) {
+        io.err << (words.problem.isEmpty() ? QStringLiteral("Give a video, a start and an end.")
+                                           : words.problem)
+               << '\n'
+               << QStringLiteral("Usage: orvane_cli trim VIDEO START_MS END_MS [--mute]\n");
+        co_return WrongUse;
+    }
+    const auto start = millisecondsOf(words.positional.at(1));
+    const auto end = millisecondsOf(words.positional.at(2));
+    if (!start || !end) {
+        io.err << notMilliseconds << '\n';
+        co_return WrongUse;
+    }
+    if (*end <= *start) {
+        io.err << "The end must be after the start.\n";
+        co_return WrongUse;
+    }
+    const QString video = words.positional.at(0);
+    const bool mute = words.flags.contains(QStringLiteral("--mute"));
+    QString result;
+    try {
+        auto task = ffmpeg::trimVideo(video, *start, *end, mute);
+        result = co_await std::move(task);
+    } catch (const ffmpeg::CameraMediaException& e) {
+        io.err << e.message() << '\n';
+        co_return Failed;
+    }
+    io.out << result << '\n';
+    co_return Done;
+}
+
+} // namespace orvane::cli

@@ -1,0 +1,86 @@
+#pragma once
+#include "orvane_ffmpeg/video_operations.h"
+
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace orvane::ffmpeg {
+
+// One caption: shown from `start` to `end`, measured from the start of the video it goes on.
+struct CaptionLine {
+    Millis start{0};
+    Millis end{0};
+    QString text;
+
+    bool operator==(const CaptionLine&) const = default;
+};
+
+// How far a long job has got (0..1) and what it is doing, for a progress bar and its label.
+using CaptionProgress = std::function<void(double fraction, const QString& label)>;
+// Completes with the TGA bytes of the caption strip showing `text` (an empty text gives the
+// empty strip).
+using CaptionPictureMaker = std::function<QCoro::Task<QByteArray>(QString text)>;
+
+// Burns `lines` into the picture of the video at `path`, a minute at a time, with each strip's
+// top edge at `top`, and completes with the new video (the source's sound and metadata copied
+// unchanged). Finished minutes are kept in a work folder named after the job until the whole
+// video is done, so running the same job again after a failure or a cancel goes on from the
+// first unfinished minute. Throws CameraMediaException with the sentence for the user.
+QCoro::Task<QString> captionVideo(QString path, std::vector<CaptionLine> lines,
+                                  CaptionProgress onProgress, CaptionPictureMaker pictureOf,
+                                  int top);
+
+// The rules a caption job follows, each testable on its own.
+namespace captions {
+
+inline constexpr Millis pieceLength{60000};
+
+// 64-bit FNV-1a of the text's UTF-8 bytes, as signed hexadecimal ("-1a2b" for a negative value).
+QString fingerprint(const QString& text);
+
+// The text the job's fingerprint is made from.
+QString jobText(const QString& path, qint64 size, qint64 modifiedMs, int top,
+                const std::vector<CaptionLine>& lines);
+
+// The one-minute pieces of a video `length` long: start and length of each.
+struct Piece {
+    Millis start{0};
+    Millis length{0};
+};
+std::vector<Piece> pieces(Millis length);
+
+// The lines that show during start..end, their times made relative to `start` and cut to the
+// piece.
+std::vector<CaptionLine> linesOfPiece(const std::vector<CaptionLine>& lines, Millis start,
+                                      Millis end);
+
+// What the overlay shows, in order: line `line` of the piece or the blank strip (no line), for
+// `duration` (none for the closing entry). A line is shown from when the one before it ends at
+// the earliest; one wholly covered by earlier lines is left out.
+struct StripShow {
+    std::optional<int> line;
+    std::optional<Millis> duration;
+
+    bool operator==(const StripShow&) const = default;
+};
+std::vector<StripShow> stripSchedule(const std::vector<CaptionLine>& pieceLines);
+
+// An FFmpeg concat list: "file '<path>'" per entry, each followed by "duration <seconds>" when
+// it has one.
+struct ConcatEntry {
+    QString path;
+    std::optional<Millis> duration;
+};
+QByteArray concatList(const std::vector<ConcatEntry>& entries);
+
+// The label of piece `index` of `count`, with the time left judged from the pieces made in this
+// run (`made`, oldest first).
+QString pieceLabel(int index, int count, const std::vector<Millis>& made);
+
+} // namespace captions
+
+} // namespace orvane::ffmpeg

@@ -1,0 +1,234 @@
+#include "orvane_ffmpeg/video_operations.h"
+
+#include "orvane_ffmpeg/camera_media_exception.h"
+#include "orvane_ffmpeg/ffmpeg_log.h"
+#include "orvane_ffmpeg/ffmpeg_runner.h"
+#include "orvane_ffmpeg/run_ffmpeg.h"
+#include "orvane_ffmpeg/share_ready.h"
+#include "orvane_ffmpeg/work_files.h"
+
+#include <QFile>
+#include <cmath>
+#include <vector>
+
+namespace orvane::ffmpeg {
+
+namespace {
+
+// The ways to re-encode a picture, tried in order until one works. MPEG-4 Part 2 at quality 2
+// is in every FFmpeg build and fast; a platform encoder would go in front of it.
+std::vector<QStringList> encoderOptionSets() {
+    QStringList mpeg4;
+    mpeg4 << QStringLiteral("-c:v") << QStringLiteral("mpeg4") << QStringLiteral("-q:v")
+          << QStringLiteral("2");
+    return {mpeg4};
+}
+
+void logRun(const char* prefix, const QString& log) {
+    qCDebug(lcFfmpeg).noquote() << QString::fromLatin1(prefix) + log;
+}
+
+// The words picture lives in a work file only while the render needs it, whatever way the
+// render ends.
+class WorkFileGuard {
+public:
+    explicit WorkFileGuard(QString path) : m_path(std::move(path)) {}
+    ~WorkFileGuard() {
+        if (!m_path.isEmpty())
+            QFile::remove(m_path);
+    }
+    WorkFileGuard(const WorkFileGuard&) = delete;
+    WorkFileGuard& operator=(const WorkFileGuard&) = delete;
+
+private:
+    QString m_path;
+};
+
+void writeOverlay(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush())
+        throw CameraMediaException(QStringLiteral("Could not make the video."));
+}
+
+// FFmpeg's argument list for one way of rendering.
+QStringList renderArguments(const RenderRequest& r, const QString& picture, bool mix,
+                            const QStringList& options, const QString& output) {
+    const bool overlay = !picture.isEmpty();
+    QStringList graph;
+    if (overlay)
+        graph << QStringLiteral("[1:v][0:v]scale2ref[ov][base]")
+              << QStringLiteral("[base][ov]overlay=0:0,format=yuv420p[v]");
+    if (r.song) {
+        const QString volume = QStringLiteral("[%1:a]volume=%2")
+                                   .arg(overlay ? 2 : 1)
+                                   .arg(QString::number(r.songVolume, 'f', 2));
+        if (mix)
+            graph << volume + QStringLiteral("[s]")
+                  << QStringLiteral("[0:a][s]amix=inputs=2:duration=first:dropout_transition=0[a]");
+        else
+            graph << volume + QStringLiteral("[a]");
+    }
+
+    QStringList args;
+    args << QStringLiteral("-y") << QStringLiteral("-ss") << secondsArg(r.start)
+         << QStringLiteral("-to") << secondsArg(r.end) << QStringLiteral("-i") << mediaArg(r.path);
+    if (overlay)
+        args << QStringLiteral("-loop") << QStringLiteral("1") << QStringLiteral("-i") << picture;
+    if (r.song)
+        args << QStringLiteral("-i") << mediaArg(*r.song);
+    if (!graph.isEmpty())
+        args << QStringLiteral("-filter_complex") << graph.join(QLatin1Char(';'));
+    args << QStringLiteral("-map") << (overlay ? QStringLiteral("[v]") : QStringLiteral("0:v:0"));
+    if (r.song)
+        args << QStringLiteral("-map") << QStringLiteral("[a]");
+    else if (!r.mute)
+        args << QStringLiteral("-map") << QStringLiteral("0:a?");
+    if (overlay)
+        args << options;
+    else
+        args << QStringLiteral("-c:v") << QStringLiteral("copy");
+    if (r.song)
+        args << QStringLiteral("-c:a") << QStringLiteral("aac") << QStringLiteral("-b:a")
+             << QStringLiteral("192k");
+    else
+        args << QStringLiteral("-c:a") << QStringLiteral("copy");
+    args << QStringLiteral("-t") << secondsArg(r.end - r.start) << QStringLiteral("-map_metadata")
+         << QStringLiteral("0") << QStringLiteral("-movflags") << QStringLiteral("+faststart")
+         << output;
+    return args;
+}
+
+QCoro::Task<std::optional<MediaInformation>> probeLogged(QString path, const char* prefix) {
+    try {
+        auto task = FFmpegRunner::instance().probe(path);
+        auto info = co_await std::move(task);
+        if (!info)
+            logRun(prefix, QStringLiteral("cannot read ") + path);
+        co_return info;
+    } catch (const std::exception& e) {
+        logRun(prefix, QString::fromUtf8(e.what()));
+    }
+    co_return std::nullopt;
+}
+
+} // namespace
+
+QString secondsArg(Millis time) {
+    const qint64 ms = time.count();
+    const qint64 magnitude = ms < 0 ? -ms : ms;
+    return QStringLiteral("%1%2.%3")
+        .arg(ms < 0 ? QStringLiteral("-") : QString())
+        .arg(magnitude / 1000)
+        .arg(magnitude % 1000, 3, 10, QLatin1Char('0'));
+}
+
+QCoro::Task<QString> trimVideo(QString path, Millis start, Millis end, bool mute) {
+    const QString output = fresh(QStringLiteral("mp4"));
+    QStringList args;
+    args << QStringLiteral("-y") << QStringLiteral("-ss") << secondsArg(start)
+         << QStringLiteral("-to") << secondsArg(end) << QStringLiteral("-i") << mediaArg(path)
+         << QStringLiteral("-map") << QStringLiteral("0:v:0");
+    if (!mute)
+        args << QStringLiteral("-map") << QStringLiteral("0:a?");
+    args << QStringLiteral("-c") << QStringLiteral("copy") << QStringLiteral("-map_metadata")
+         << QStringLiteral("0") << QStringLiteral("-movflags") << QStringLiteral("+faststart")
+         << output;
+    auto task = FFmpegRunner::instance().run(args);
+    const RunHandle run = co_await std::move(task);
+    if (run->returnCode() == 0)
+        co_return output;
+    logRun("trim video: ", run->allLogs().value_or(QString()));
+    throw CameraMediaException(QStringLiteral("Could not trim the video."));
+}
+
+QCoro::Task<QString> filterVideo(QString path, QString filter) {
+    QString reason;
+    const std::vector<QStringList> optionSets = encoderOptionSets();
+    for (const QStringList& options : optionSets) {
+        const QString output = fresh(QStringLiteral("mp4"));
+        QStringList args;
+        args << QStringLiteral("-y") << QStringLiteral("-i") << mediaArg(path)
+             << QStringLiteral("-vf") << filter + QStringLiteral(",format=yuv420p")
+             << QStringLiteral("-map") << QStringLiteral("0:v:0") << QStringLiteral("-map")
+             << QStringLiteral("0:a?") << options << QStringLiteral("-c:a")
+             << QStringLiteral("copy") << QStringLiteral("-map_metadata") << QStringLiteral("0")
+             << QStringLiteral("-movflags") << QStringLiteral("+faststart") << output;
+        auto task = FFmpegRunner::instance().run(args);
+        const RunHandle run = co_await std::move(task);
+        if (run->returnCode() == 0) {
+            auto ready = whatsappReady(output);
+            co_return co_await std::move(ready);
+        }
+        const QString log = run->allLogs().value_or(QString());
+        logRun("filter video: ", log);
+        reason = lastError(log);
+    }
+    throw CameraMediaException(reason.isEmpty()
+                                   ? QStringLiteral("Could not filter the video.")
+                                   : QStringLiteral("Could not filter the video: ") + reason);
+}
+
+QCoro::Task<QString> renderVideo(RenderRequest request) {
+    if (!request.overlay && !request.song) {
+        auto task = trimVideo(request.path, request.start, request.end, request.mute);
+        co_return co_await std::move(task);
+    }
+
+    QString picture;
+    if (request.overlay)
+        picture = fresh(QStringLiteral("tga"));
+    const WorkFileGuard pictureGuard(picture);
+    if (request.overlay)
+        writeOverlay(picture, *request.overlay);
+
+    // Mixing needs the video's own sound; without one the song alone still makes the video.
+    std::vector<bool> mixModes;
+    if (request.song && request.keepSound && !request.mute)
+        mixModes.push_back(true);
+    mixModes.push_back(false);
+    std::vector<QStringList> optionSets;
+    if (request.overlay)
+        optionSets = encoderOptionSets();
+    else
+        optionSets.emplace_back();
+
+    for (const bool mix : mixModes) {
+        for (const QStringList& options : optionSets) {
+            const QString output = fresh(QStringLiteral("mp4"));
+            const QStringList args = renderArguments(request, picture, mix, options, output);
+            auto task = FFmpegRunner::instance().run(args);
+            const RunHandle run = co_await std::move(task);
+            if (run->returnCode() == 0) {
+                auto ready = whatsappReady(output);
+                co_return co_await std::move(ready);
+            }
+            logRun("render video: ", run->allLogs().value_or(QString()));
+        }
+    }
+    throw CameraMediaException(QStringLiteral("Could not make the video."));
+}
+
+QCoro::Task<std::optional<Millis>> videoLength(QString path) {
+    auto task = probeLogged(path, "video length: ");
+    const std::optional<MediaInformation> info = co_await std::move(task);
+    if (!info || !info->duration)
+        co_return std::nullopt;
+    bool ok = false;
+    const double seconds = info->duration->toDouble(&ok);
+    if (!ok || !std::isfinite(seconds))
+        co_return std::nullopt;
+    co_return Millis(std::llround(seconds * 1000.0));
+}
+
+QCoro::Task<std::optional<QSize>> videoDisplaySize(QString path) {
+    auto task = probeLogged(path, "video size: ");
+    const std::optional<MediaInformation> info = co_await std::move(task);
+    if (!info)
+        co_return std::nullopt;
+    const auto size = displaySize(*info);
+    if (!size)
+        co_return std::nullopt;
+    co_return QSize(size->first, size->second);
+}
+
+} // namespace orvane::ffmpeg

@@ -1,0 +1,51 @@
+#pragma once
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QSize>
+#include <QString>
+#include <chrono>
+#include <optional>
+
+namespace orvane::ffmpeg {
+
+using Millis = std::chrono::milliseconds;
+
+// Seconds with exactly three decimals, as every time in an FFmpeg argument list is written
+// (1500 ms is "1.500").
+QString secondsArg(Millis time);
+
+// The span start..end of the video, its streams copied (no re-encoding), as a new MP4 work
+// file; `mute` leaves the sound out. Throws CameraMediaException "Could not trim the video.".
+QCoro::Task<QString> trimVideo(QString path, Millis start, Millis end, bool mute);
+
+// The video with an FFmpeg picture filter (mirror, turns, crop) applied, the sound copied.
+// Throws CameraMediaException "Could not filter the video: " and FFmpeg's reason.
+QCoro::Task<QString> filterVideo(QString path, QString filter);
+
+// What the simple editor's Done renders: the span start..end with a words picture laid over
+// it and a song under it.
+struct RenderRequest {
+    QString path;
+    Millis start{0};
+    Millis end{0};
+    bool keepSound = true;             // the video's own sound plays under the song
+    bool mute = false;                 // the video's own sound is dropped
+    std::optional<QByteArray> overlay; // TGA bytes, scaled to the picture
+    std::optional<QString> song;       // a sound file
+    double songVolume = 1.0;
+};
+
+// Renders the request into a new MP4 work file; with neither overlay nor song this is exactly
+// trimVideo. A mix that fails (a video without sound) is tried again with the song alone.
+// Throws CameraMediaException "Could not make the video.". The overlay's work file never
+// outlives the call.
+QCoro::Task<QString> renderVideo(RenderRequest request);
+
+// How long the video is, from the container; nothing when the probe cannot tell.
+QCoro::Task<std::optional<Millis>> videoLength(QString path);
+
+// Width and height of the picture as shown (a phone video held upright reports it upright);
+// nothing without a readable video stream.
+QCoro::Task<std::optional<QSize>> videoDisplaySize(QString path);
+
+} // namespace orvane::ffmpeg
