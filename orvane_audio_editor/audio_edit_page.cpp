@@ -31,14 +31,15 @@ void moveInto(const QString& from, const QString& to) {
     if (QFile::rename(from, to))
         return;
     if (!QFile::copy(from, to))
-        throw ffmpeg::CameraMediaException(QStringLiteral("The sound could not be put in its work folder."));
+        throw ffmpeg::CameraMediaException(
+            QStringLiteral("The sound could not be put in its work folder."));
     QFile::remove(from);
 }
 
 } // namespace
 
 QCoro::Task<std::optional<QString>> editAudioRecording(const QWidget* context, QString path,
-                                                      KeepAsNew keepAsNew) {
+                                                       KeepAsNew keepAsNew) {
     ui::Navigator* nav = ui::Navigator::of(context);
     if (!nav)
         co_return std::nullopt;
@@ -46,7 +47,8 @@ QCoro::Task<std::optional<QString>> editAudioRecording(const QWidget* context, Q
         return new AudioEditPage(path, keepAsNew);
     };
     ui::RouteSettings settings{QStringLiteral("/audio_edit"), {}};
-    QCoro::Task<std::optional<QVariant>> pushed = nav->push(std::move(builder), std::move(settings));
+    QCoro::Task<std::optional<QVariant>> pushed =
+        nav->push(std::move(builder), std::move(settings));
     const std::optional<QVariant> result = co_await std::move(pushed);
     if (!result || !result->canConvert<QString>())
         co_return std::nullopt;
@@ -105,9 +107,11 @@ QCoro::Task<> AudioEditPage::open() {
     QString failure;
     try {
         const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-        m_state.workFolder = QDir(QDir(data).filePath(kAudioEditor)).filePath(pathFingerprint(m_path));
+        m_state.workFolder =
+            QDir(QDir(data).filePath(kAudioEditor)).filePath(pathFingerprint(m_path));
         if (!QDir().mkpath(m_state.workFolder))
-            throw ffmpeg::CameraMediaException(QStringLiteral("Its work folder could not be made."));
+            throw ffmpeg::CameraMediaException(
+                QStringLiteral("Its work folder could not be made."));
 
         QString editor = kAudioEditor;
         QString source = m_path;
@@ -410,8 +414,8 @@ void AudioEditPage::applyPitch() {
 }
 
 void AudioEditPage::setSettings(const OutputSettings& settings, bool keep) {
-    const bool pitchOnly = settings.volume == m_state.settings.volume &&
-                           settings.speed == m_state.settings.speed;
+    const bool pitchOnly =
+        settings.volume == m_state.settings.volume && settings.speed == m_state.settings.speed;
     m_state.settings = settings;
     if (pitchOnly)
         applyPitch();

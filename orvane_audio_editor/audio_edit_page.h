@@ -37,7 +37,7 @@ using KeepAsNew = std::function<QCoro::Task<>(QString path)>;
 // Opens the sound editor on `path` over the page that holds `context` and completes with the
 // finished sound's path (the source itself when nothing changed), or nothing after Back.
 QCoro::Task<std::optional<QString>> editAudioRecording(const QWidget* context, QString path,
-                                                      KeepAsNew keepAsNew = {});
+                                                       KeepAsNew keepAsNew = {});
 
 // The sound editor: the waveform of the current history entry, playback with the output
 // settings heard live, the tool cards, undo and redo, the draft, and Done.

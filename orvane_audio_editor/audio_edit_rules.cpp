@@ -20,8 +20,8 @@ std::optional<QString> existingFile(const media::DraftDocument& document, const 
     return path;
 }
 
-double numberOr(const media::DraftDocument& document, const char* key, double lower,
-                double upper, double otherwise) {
+double numberOr(const media::DraftDocument& document, const char* key, double lower, double upper,
+                double otherwise) {
     const auto it = document.find(key);
     if (it == document.end() || !it->is_number())
         return otherwise;
@@ -86,8 +86,7 @@ QString selectionText(const std::optional<TimeSpan>& selection) {
     if (!selection)
         return QStringLiteral("Drag across the waveform to select");
     return QStringLiteral("Selected %1 – %2 (%3)")
-        .arg(timeText(selection->start), timeText(selection->end),
-             timeText(selection->length()));
+        .arg(timeText(selection->start), timeText(selection->end), timeText(selection->length()));
 }
 
 void EditHistory::start(const QString& entry) {
@@ -144,7 +143,8 @@ DraftReading readDraft(const media::DraftDocument& document) {
     draft.settings.volume = numberOr(document, "volume", 0.1, 3.0, 1.0);
     draft.settings.speed = numberOr(document, "speed", 0.5, 2.0, 1.0);
     const auto keep = document.find("keepPitch");
-    draft.settings.keepPitch = !(keep != document.end() && keep->is_boolean() && !keep->get<bool>());
+    draft.settings.keepPitch =
+        !(keep != document.end() && keep->is_boolean() && !keep->get<bool>());
     draft.settings.semitones = numberOr(document, "semitones", -12.0, 12.0, 0.0);
     draft.start = number(document, "start");
     draft.end = number(document, "end");
@@ -183,16 +183,15 @@ std::optional<TimeSpan> draftSelection(const DraftReading& draft, int lengthMs) 
 ViewState viewAfterShow(const ViewState& before, std::optional<int> oldLength, int newLength) {
     const int length = std::max(newLength, 1);
     ViewState after = before;
-    const bool showedAll =
-        oldLength && before.window.start == 0 && before.window.end >= *oldLength;
+    const bool showedAll = oldLength && before.window.start == 0 && before.window.end >= *oldLength;
     if (!oldLength || showedAll || before.window.end > length)
         after.window = {0, length};
     after.playMs = std::clamp(before.playMs, 0, length);
     if (before.selection) {
         TimeSpan s{std::clamp(before.selection->start, 0, length),
                    std::clamp(before.selection->end, 0, length)};
-        after.selection = s.length() < kShortestSelectionMs ? std::nullopt
-                                                            : std::optional<TimeSpan>(s);
+        after.selection =
+            s.length() < kShortestSelectionMs ? std::nullopt : std::optional<TimeSpan>(s);
     }
     return after;
 }

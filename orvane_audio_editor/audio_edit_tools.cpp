@@ -81,7 +81,8 @@ QCoro::Task<> AudioEditPage::useTool(QString label) {
                 return nothing();
             const TimeSpan s = *selection;
             if (label == "Delete")
-                return step("Deleting…", SoundSteps::deleteSpan(s.start, s.end), {.moveTo = s.start});
+                return step("Deleting…", SoundSteps::deleteSpan(s.start, s.end),
+                            {.moveTo = s.start});
             if (label == "Keep only the selection")
                 return step("Trimming…", SoundSteps::keep(s.start, s.end), {.moveTo = 0});
             return step("Silencing…", SoundSteps::silence(s.start, s.end), {.select = s});
@@ -274,9 +275,9 @@ QCoro::Task<> AudioEditPage::louderTool() {
     const int dB = qRound(*value);
     if (dB == 0)
         co_return;
-    QCoro::Task<> applying = effect(dB > 0 ? QStringLiteral("Making it louder…")
-                                           : QStringLiteral("Making it quieter…"),
-                                    SoundEffects::gain(dB), toolRange(m_state.view.selection, lengthMs()));
+    QCoro::Task<> applying =
+        effect(dB > 0 ? QStringLiteral("Making it louder…") : QStringLiteral("Making it quieter…"),
+               SoundEffects::gain(dB), toolRange(m_state.view.selection, lengthMs()));
     co_await std::move(applying);
 }
 
@@ -290,9 +291,9 @@ QCoro::Task<> AudioEditPage::bassTrebleTool() {
     const int treble = qRound(value->treble);
     if (bass == 0 && treble == 0)
         co_return;
-    QCoro::Task<> applying = effect(QStringLiteral("Changing bass and treble…"),
-                                    SoundEffects::equalizer(bass, treble),
-                                    toolRange(m_state.view.selection, lengthMs()));
+    QCoro::Task<> applying =
+        effect(QStringLiteral("Changing bass and treble…"), SoundEffects::equalizer(bass, treble),
+               toolRange(m_state.view.selection, lengthMs()));
     co_await std::move(applying);
 }
 
@@ -303,9 +304,9 @@ QCoro::Task<> AudioEditPage::speedTool() {
     const std::optional<double> value = co_await std::move(asking);
     if (!guard || !value || std::abs(*value - 1.0) < 0.01)
         co_return;
-    QCoro::Task<> applying = effect(QStringLiteral("Changing the speed…"),
-                                    SoundEffects::speed(*value),
-                                    toolRange(m_state.view.selection, lengthMs()));
+    QCoro::Task<> applying =
+        effect(QStringLiteral("Changing the speed…"), SoundEffects::speed(*value),
+               toolRange(m_state.view.selection, lengthMs()));
     co_await std::move(applying);
 }
 

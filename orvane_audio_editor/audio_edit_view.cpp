@@ -29,13 +29,12 @@ namespace {
 namespace Glyph {
 constexpr char16_t cut = 0xe14e, copy = 0xe14d, paste = 0xe14f, trash = 0xe872, crop = 0xe3be,
                    volumeOff = 0xe04f, spaceBar = 0xe256, musicLibrary = 0xe030, split = 0xe0b6,
-                   saveAs = 0xe02e, trendingUp = 0xe8e5, trendingDown = 0xe8e3,
-                   equalizer = 0xe01d, volumeUp = 0xe050, compress = 0xe258, noise = 0xe023,
-                   noiseStrong = 0xe04e, rumble = 0xe62d, blur = 0xe3a5, voice = 0xe91f,
-                   tune = 0xe429, speed = 0xe9e4, surround = 0xe049, room = 0xeb4f,
-                   swap = 0xe8d4, speaker = 0xe32d, undo = 0xe166, redo = 0xe15a,
-                   zoomIn = 0xe8ff, zoomOut = 0xe900, selectAll = 0xe162, deselect = 0xe14c,
-                   edit = 0xe3c9, effects = 0xe3a6;
+                   saveAs = 0xe02e, trendingUp = 0xe8e5, trendingDown = 0xe8e3, equalizer = 0xe01d,
+                   volumeUp = 0xe050, compress = 0xe258, noise = 0xe023, noiseStrong = 0xe04e,
+                   rumble = 0xe62d, blur = 0xe3a5, voice = 0xe91f, tune = 0xe429, speed = 0xe9e4,
+                   surround = 0xe049, room = 0xeb4f, swap = 0xe8d4, speaker = 0xe32d, undo = 0xe166,
+                   redo = 0xe15a, zoomIn = 0xe8ff, zoomOut = 0xe900, selectAll = 0xe162,
+                   deselect = 0xe14c, edit = 0xe3c9, effects = 0xe3a6;
 } // namespace Glyph
 
 ui::Icon icon(char16_t glyph) {
@@ -397,25 +396,23 @@ void AudioEditPage::refresh() {
     const int playLook = (m_state.playing ? 1 : 0) | (ui::Theme::isDark() ? 2 : 0);
     if (playLook != m_playLook) {
         m_playLook = playLook;
-        m_play->setIcon(ui::makeIcon(m_state.playing ? ui::Icon::pause : ui::Icon::play,
-                                     scheme.onPrimary, 28));
+        m_play->setIcon(
+            ui::makeIcon(m_state.playing ? ui::Icon::pause : ui::Icon::play, scheme.onPrimary, 28));
         m_play->setStyleSheet(
             QString("QToolButton { background: %1; border: none; border-radius: 24px; }"
                     "QToolButton:disabled { background: %2; }")
                 .arg(scheme.primary.name(),
                      ui::withAlpha(scheme.onSurface, 0.12).name(QColor::HexArgb)));
     }
-    m_play->setToolTip(m_state.playing      ? "Pause"
-                       : view.selection ? "Play the selection"
-                                            : "Play");
+    m_play->setToolTip(m_state.playing ? "Pause" : view.selection ? "Play the selection" : "Play");
     m_play->setAccessibleName(m_play->toolTip());
     m_positionLabel->setText(timeText(view.playMs) + " of " + timeText(sound.lengthMs));
     m_selectionLabel->setText(selectionText(view.selection));
     m_selectAll->setText(view.selection ? "Select none" : "Select all");
     if (m_selectAllShowsNone != view.selection.has_value()) {
         m_selectAllShowsNone = view.selection.has_value();
-        m_selectAll->setIcon(ui::makeIcon(
-            icon(view.selection ? Glyph::deselect : Glyph::selectAll), scheme.primary, 18));
+        m_selectAll->setIcon(ui::makeIcon(icon(view.selection ? Glyph::deselect : Glyph::selectAll),
+                                          scheme.primary, 18));
     }
 
     m_busyRow->setVisible(isBusy);
@@ -445,10 +442,11 @@ void AudioEditPage::refresh() {
     m_pitchValue->setText(pitchLabel(s.semitones));
     m_pitch->setToolTip(pitchLabel(s.semitones));
     m_keepPitchLine->setText(
-        s.keepPitch ? "Faster is lower: 2× is an octave lower, 0.5× an octave higher."
-                    : "The pitch moves with the speed: 2× is an octave higher, 0.5× an octave lower.");
-    m_savedLength->setText("Saved length: " + timeText(int(std::llround(sound.lengthMs / s.speed))) +
-                           ".");
+        s.keepPitch
+            ? "Faster is lower: 2× is an octave lower, 0.5× an octave higher."
+            : "The pitch moves with the speed: 2× is an octave higher, 0.5× an octave lower.");
+    m_savedLength->setText(
+        "Saved length: " + timeText(int(std::llround(sound.lengthMs / s.speed))) + ".");
     m_cards.back()->setSubtitle(percentLabel(s.volume) + " · " + speedLabel(s.speed) + " · " +
                                 pitchLabel(s.semitones));
 }

@@ -81,21 +81,30 @@ QString NumberQuestion::line(double value) const {
 }
 
 NumberQuestion putInSilenceQuestion() {
-    return {"Put in silence", "Seconds of silence at the play line", 0.5, 10, 19, 1,
-            [](double v) { return QString::number(v, 'f', 1) + " s"; }};
+    return {"Put in silence", "Seconds of silence at the play line", 0.5, 10, 19, 1, [](double v) {
+                return QString::number(v, 'f', 1) + " s";
+            }};
 }
 
 NumberQuestion louderQuestion(bool hasSelection) {
     return {"Louder or quieter",
             QString("Change ") + (hasSelection ? "the selection" : "the whole sound") + " by",
-            -20, 20, 40, 6, &dB};
+            -20,
+            20,
+            40,
+            6,
+            &dB};
 }
 
 NumberQuestion speedQuestion(bool hasSelection) {
     return {"Speed",
             QString("Play ") + (hasSelection ? "the selection" : "the whole sound") +
                 " at, the pitch kept",
-            0.5, 2, 30, 1.25, [](double v) { return QString::number(v, 'f', 2) + "×"; }};
+            0.5,
+            2,
+            30,
+            1.25,
+            [](double v) { return QString::number(v, 'f', 2) + "×"; }};
 }
 
 QWidget* numberQuestionDialog(const NumberQuestion& question) {
@@ -125,10 +134,10 @@ QWidget* bassTrebleDialog() {
                                      "Bass and treble", content, cancelApply(value));
 }
 
-QCoro::Task<std::optional<double>> askSoundNumber(const QWidget* context,
-                                                  NumberQuestion question) {
+QCoro::Task<std::optional<double>> askSoundNumber(const QWidget* context, NumberQuestion question) {
     ui::DialogBuilder builder = [question] { return numberQuestionDialog(question); };
-    QCoro::Task<std::optional<double>> asked = ui::orvaneDialog<double>(context, std::move(builder));
+    QCoro::Task<std::optional<double>> asked =
+        ui::orvaneDialog<double>(context, std::move(builder));
     co_return co_await std::move(asked);
 }
 

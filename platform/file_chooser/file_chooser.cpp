@@ -20,7 +20,13 @@ FileTypeGroup group(const char* label, const char* mime, const QStringList& exte
 }
 
 QStringList soundEndings() {
-    return QStringList() << "m4a" << "mp3" << "aac" << "wav" << "ogg" << "opus" << "flac";
+    return QStringList() << "m4a"
+                         << "mp3"
+                         << "aac"
+                         << "wav"
+                         << "ogg"
+                         << "opus"
+                         << "flac";
 }
 
 } // namespace
@@ -41,12 +47,25 @@ FileTypeGroup soundsToAdd() {
 }
 FileTypeGroup images() {
     return group("Images", "image/*",
-                 QStringList() << "jpg" << "jpeg" << "png" << "bmp" << "webp" << "gif" << "tif"
-                               << "tiff" << "apng");
+                 QStringList() << "jpg"
+                               << "jpeg"
+                               << "png"
+                               << "bmp"
+                               << "webp"
+                               << "gif"
+                               << "tif"
+                               << "tiff"
+                               << "apng");
 }
 FileTypeGroup videos() {
     return group("Videos", "video/*",
-                 QStringList() << "mov" << "wmv" << "mkv" << "mp4" << "webm" << "avi" << "mpeg"
+                 QStringList() << "mov"
+                               << "wmv"
+                               << "mkv"
+                               << "mp4"
+                               << "webm"
+                               << "avi"
+                               << "mpeg"
                                << "mpg");
 }
 } // namespace FileTypes
