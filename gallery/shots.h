@@ -26,5 +26,6 @@ std::vector<Shot>& shots();
 
 void addShellShots();
 void addDialogShots();
+void addSoundShots();
 
 } // namespace orvane::gallery
