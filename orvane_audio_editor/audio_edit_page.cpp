@@ -190,6 +190,7 @@ QCoro::Task<> AudioEditPage::show(QString file) {
             return 0;
         }
     });
+    const int generation = ++m_showGeneration;
     std::optional<SoundWav> wav;
     QString failure;
     try {
@@ -198,21 +199,25 @@ QCoro::Task<> AudioEditPage::show(QString file) {
     } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());
     }
+    if (guard && wav) {
+        // The waveform shows as soon as it is read; playing waits for the engine's copy.
+        const std::optional<int> oldLength =
+            m_state.sound ? std::optional<int>(m_state.sound->lengthMs) : std::nullopt;
+        m_state.view = viewAfterShow(m_state.view, oldLength, wav->lengthMs);
+        m_state.sound = std::move(*wav);
+        refresh();
+    }
     const platform::SoundSource loaded = co_await loading;
-    if (!guard || !wav) {
+    if (!guard || !failure.isNull() || generation != m_showGeneration) {
         if (loaded)
             engine().dispose(loaded);
-        if (!wav)
+        if (!failure.isNull())
             throw ffmpeg::CameraMediaException(failure);
         co_return;
     }
     if (loaded)
         engine().activatePitchShift(loaded);
     m_state.source = loaded;
-    const std::optional<int> oldLength =
-        m_state.sound ? std::optional<int>(m_state.sound->lengthMs) : std::nullopt;
-    m_state.view = viewAfterShow(m_state.view, oldLength, wav->lengthMs);
-    m_state.sound = std::move(*wav);
     refresh();
 }
 

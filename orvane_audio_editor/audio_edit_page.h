@@ -154,6 +154,7 @@ private:
     KeepAsNew m_keepAsNew;
     State m_state;
     bool m_opening = true;
+    int m_showGeneration = 0;
     QTimer* m_ticker;
 
     ui::OrvaneAppBar* m_appBar = nullptr;
