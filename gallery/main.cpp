@@ -42,6 +42,7 @@ int main(int argc, char** argv) {
     gallery::addShellShots();
     gallery::addDialogShots();
     gallery::addVideoShots();
+    gallery::addSoundShots();
     int written = 0;
     for (const gallery::Shot& shot : gallery::shots()) {
         if (!only.isEmpty() && !shot.name.contains(only))

@@ -27,5 +27,6 @@ std::vector<Shot>& shots();
 void addShellShots();
 void addDialogShots();
 void addVideoShots();
+void addSoundShots();
 
 } // namespace orvane::gallery

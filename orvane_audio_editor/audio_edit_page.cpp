@@ -1,0 +1,497 @@
+#include "orvane_audio_editor/audio_edit_page.h"
+
+#include "orvane_audio_editor/sound_log.h"
+#include "orvane_audio_editor/sound_waveform.h"
+#include "orvane_ffmpeg/audio_operations.h"
+#include "orvane_ffmpeg/camera_media_exception.h"
+#include "orvane_ffmpeg/ffmpeg_runner.h"
+#include "orvane_media/media_drafts.h"
+#include "orvane_ui/navigator.h"
+#include "orvane_ui/notification_bar.h"
+
+#include <QCoro/QCoroFuture>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace orvane::audio {
+namespace {
+
+platform::SoundEngine& engine() {
+    return platform::SoundEngine::instance();
+}
+
+// Moves the converted source into the work folder; a rename fails across file systems,
+// and then the copy may take a while, so this runs on a worker.
+void moveInto(const QString& from, const QString& to) {
+    if (QFile::rename(from, to))
+        return;
+    if (!QFile::copy(from, to))
+        throw ffmpeg::CameraMediaException(
+            QStringLiteral("The sound could not be put in its work folder."));
+    QFile::remove(from);
+}
+
+} // namespace
+
+QCoro::Task<std::optional<QString>> editAudioRecording(const QWidget* context, QString path,
+                                                       KeepAsNew keepAsNew) {
+    ui::Navigator* nav = ui::Navigator::of(context);
+    if (!nav)
+        co_return std::nullopt;
+    ui::PageBuilder builder = [path, keepAsNew]() -> QWidget* {
+        return new AudioEditPage(path, keepAsNew);
+    };
+    ui::RouteSettings settings{QStringLiteral("/audio_edit"), {}};
+    QCoro::Task<std::optional<QVariant>> pushed =
+        nav->push(std::move(builder), std::move(settings));
+    const std::optional<QVariant> result = co_await std::move(pushed);
+    if (!result || !result->canConvert<QString>())
+        co_return std::nullopt;
+    co_return result->toString();
+}
+
+AudioEditPage::AudioEditPage(QString path, KeepAsNew keepAsNew, QWidget* parent)
+    : ui::Page(parent), m_path(std::move(path)), m_keepAsNew(std::move(keepAsNew)),
+      m_ticker(new QTimer(this)) {
+    m_ticker->setInterval(50);
+    connect(m_ticker, &QTimer::timeout, this, &AudioEditPage::onTick);
+    build();
+    installKeys();
+    refresh();
+    // Opened once the page is in place, so that a quick failure still finds it shown.
+    QTimer::singleShot(0, this, [this] { open(); });
+}
+
+AudioEditPage::~AudioEditPage() {
+    // Leaving by Back keeps the draft and the work folder, so the same source resumes.
+    stopPlayback();
+}
+
+void AudioEditPage::stopPlayback() {
+    m_ticker->stop();
+    m_state.playing = false;
+    if (m_state.voice)
+        engine().stop(m_state.voice);
+    if (m_state.source)
+        engine().dispose(m_state.source);
+    m_state.voice = 0;
+    m_state.source = 0;
+}
+
+QString AudioEditPage::freshName(const QString& kind) {
+    const QString name = QStringLiteral("%1-%2-%3.wav")
+                             .arg(kind)
+                             .arg(QDateTime::currentMSecsSinceEpoch())
+                             .arg(m_state.fileCounter++);
+    return QDir(m_state.workFolder).filePath(name);
+}
+
+QString AudioEditPage::layoutOfSound() const {
+    return m_state.sound && m_state.sound->channels == 1 ? QStringLiteral("mono")
+                                                         : QStringLiteral("stereo");
+}
+
+void AudioEditPage::say(const QString& text) {
+    ui::NotificationBar::show(this, text);
+}
+
+QCoro::Task<> AudioEditPage::open() {
+    QPointer<AudioEditPage> guard(this);
+    if (!engine().isInitialised())
+        engine().init();
+    QString failure;
+    try {
+        const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+        m_state.workFolder =
+            QDir(QDir(data).filePath(kAudioEditor)).filePath(pathFingerprint(m_path));
+        if (!QDir().mkpath(m_state.workFolder))
+            throw ffmpeg::CameraMediaException(
+                QStringLiteral("Its work folder could not be made."));
+
+        QString editor = kAudioEditor;
+        QString source = m_path;
+        QCoro::Task<std::optional<media::DraftDocument>> loading =
+            media::MediaDrafts::instance().load(editor, source);
+        const std::optional<media::DraftDocument> document = co_await std::move(loading);
+        if (!guard)
+            co_return;
+        const DraftReading draft = document ? readDraft(*document) : DraftReading{};
+
+        QString start;
+        if (draft.work) {
+            start = *draft.work;
+        } else {
+            const QString name = freshName(QStringLiteral("step"));
+            QCoro::Task<QString> converting = ffmpeg::audioPreviewWav(source);
+            const QString converted = co_await std::move(converting);
+            if (!guard)
+                co_return;
+            QFuture<void> moving = QtConcurrent::run(moveInto, converted, name);
+            co_await moving;
+            if (!guard)
+                co_return;
+            start = name;
+            m_state.history.baseFile = name;
+        }
+        if (draft.clip)
+            m_state.history.clip = *draft.clip;
+
+        const QString keptStart = QFileInfo(start).absoluteFilePath();
+        const QString keptClip = draft.clip ? QFileInfo(*draft.clip).absoluteFilePath() : QString();
+        const QFileInfoList files = QDir(m_state.workFolder).entryInfoList(QDir::Files);
+        for (const QFileInfo& file : files)
+            if (file.absoluteFilePath() != keptStart && file.absoluteFilePath() != keptClip)
+                QFile::remove(file.absoluteFilePath());
+
+        m_state.history.start(start);
+        if (document)
+            m_state.settings = draft.settings;
+        QCoro::Task<> showing = show(start);
+        co_await std::move(showing);
+        if (!guard)
+            co_return;
+        if (const std::optional<TimeSpan> selection = draftSelection(draft, lengthMs()))
+            m_state.view.selection = selection;
+    } catch (const std::exception& e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    if (!guard)
+        co_return;
+    m_opening = false;
+    if (!failure.isNull()) {
+        qCDebug(lcSound).noquote() << "sound open:" << failure;
+        stopPlayback();
+        m_state.sound.reset();
+        m_state.message = QStringLiteral("Could not open the sound: ") + failure;
+    }
+    refresh();
+}
+
+QCoro::Task<> AudioEditPage::show(QString file) {
+    QPointer<AudioEditPage> guard(this);
+    pausePreview();
+    if (m_state.voice)
+        engine().stop(m_state.voice);
+    if (m_state.source)
+        engine().dispose(m_state.source);
+    m_state.voice = 0;
+    m_state.source = 0;
+
+    QFuture<platform::SoundSource> loading = QtConcurrent::run([file]() -> platform::SoundSource {
+        try {
+            return engine().load(file);
+        } catch (const std::exception& e) {
+            qCDebug(lcSound).noquote() << "preview load:" << e.what();
+            return 0;
+        }
+    });
+    const int generation = ++m_showGeneration;
+    std::optional<SoundWav> wav;
+    QString failure;
+    try {
+        QCoro::Task<SoundWav> reading = SoundWav::read(file);
+        wav = co_await std::move(reading);
+    } catch (const std::exception& e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    if (guard && wav) {
+        // The waveform shows as soon as it is read; playing waits for the engine's copy.
+        const std::optional<int> oldLength =
+            m_state.sound ? std::optional<int>(m_state.sound->lengthMs) : std::nullopt;
+        m_state.view = viewAfterShow(m_state.view, oldLength, wav->lengthMs);
+        m_state.sound = std::move(*wav);
+        refresh();
+    }
+    const platform::SoundSource loaded = co_await loading;
+    if (!guard || !failure.isNull() || generation != m_showGeneration) {
+        if (loaded)
+            engine().dispose(loaded);
+        if (!failure.isNull())
+            throw ffmpeg::CameraMediaException(failure);
+        co_return;
+    }
+    if (loaded)
+        engine().activatePitchShift(loaded);
+    m_state.source = loaded;
+    refresh();
+}
+
+QCoro::Task<> AudioEditPage::run(QString label, Action action) {
+    if (busy() || !m_state.sound)
+        co_return;
+    QPointer<AudioEditPage> guard(this);
+    pausePreview();
+    m_state.cancelling = false;
+    m_state.busyLabel = label;
+    m_state.message.reset();
+    refresh();
+    QString failure;
+    bool failed = false;
+    try {
+        QCoro::Task<> acting = action();
+        co_await std::move(acting);
+    } catch (const std::exception& e) {
+        failed = true;
+        failure = QString::fromUtf8(e.what());
+    }
+    if (!guard)
+        co_return;
+    if (failed) {
+        qCDebug(lcSound).noquote() << "sound edit:" << failure;
+        m_state.message =
+            m_state.cancelling ? QStringLiteral("Cancelled. Nothing was changed.") : failure;
+    }
+    m_state.busyLabel.reset();
+    m_state.cancelling = false;
+    refresh();
+}
+
+void AudioEditPage::cancel() {
+    if (!busy() || m_state.cancelling)
+        return;
+    m_state.cancelling = true;
+    refresh();
+    ffmpeg::FFmpegRunner::instance().cancelAll();
+}
+
+QCoro::Task<> AudioEditPage::step(QString label, SoundPieces pieces, StepOptions options) {
+    Action action = [this, pieces, options] { return stepAction(pieces, options); };
+    QCoro::Task<> running = run(std::move(label), std::move(action));
+    co_await std::move(running);
+}
+
+QCoro::Task<> AudioEditPage::stepAction(SoundPieces pieces, StepOptions options) {
+    QPointer<AudioEditPage> guard(this);
+    const QString out = freshName(QStringLiteral("step"));
+    QStringList inputs;
+    inputs << m_state.history.current();
+    if (options.other)
+        inputs << *options.other;
+    const QString layout = options.layout.value_or(layoutOfSound());
+    QString graph = soundGraph(pieces, layout, lengthMs());
+    QCoro::Task<> running = ffmpeg::runAudioGraph(inputs, graph, out);
+    co_await std::move(running);
+    if (!guard)
+        co_return;
+    forget(m_state.history.push(out));
+    m_state.view.selection = options.select;
+    if (options.moveTo)
+        m_state.view.playMs = *options.moveTo;
+    QCoro::Task<> showing = show(out);
+    co_await std::move(showing);
+    if (!guard)
+        co_return;
+    keepDraft();
+}
+
+void AudioEditPage::forget(const QStringList& files) {
+    for (const QString& file : files)
+        if (m_state.history.mayDelete(file))
+            QFile::remove(file);
+}
+
+QCoro::Task<> AudioEditPage::undo() {
+    if (!m_state.history.canUndo())
+        co_return;
+    Action action = [this]() -> QCoro::Task<> {
+        QPointer<AudioEditPage> guard(this);
+        m_state.history.undo();
+        QCoro::Task<> showing = show(m_state.history.current());
+        co_await std::move(showing);
+        if (guard)
+            keepDraft();
+    };
+    QCoro::Task<> running = run(QStringLiteral("Undoing…"), std::move(action));
+    co_await std::move(running);
+}
+
+QCoro::Task<> AudioEditPage::redo() {
+    if (!m_state.history.canRedo())
+        co_return;
+    Action action = [this]() -> QCoro::Task<> {
+        QPointer<AudioEditPage> guard(this);
+        m_state.history.redo();
+        QCoro::Task<> showing = show(m_state.history.current());
+        co_await std::move(showing);
+        if (guard)
+            keepDraft();
+    };
+    QCoro::Task<> running = run(QStringLiteral("Redoing…"), std::move(action));
+    co_await std::move(running);
+}
+
+void AudioEditPage::keepDraft() {
+    if (m_state.history.index() < 0)
+        return;
+    media::MediaDrafts::instance().save(
+        kAudioEditor, m_path,
+        writeDraft(m_state.history.current(), m_state.history.clip, m_state.settings));
+}
+
+void AudioEditPage::playPause() {
+    if (!m_state.source || busy())
+        return;
+    if (m_state.playing && m_state.voice) {
+        pausePreview();
+        refresh();
+        return;
+    }
+    const int start = playStart(m_state.view.playMs, m_state.view.selection, lengthMs());
+    if (!engine().isValidVoice(m_state.voice))
+        m_state.voice = engine().play(m_state.source, m_state.settings.volume, true);
+    if (!m_state.voice)
+        return;
+    engine().seek(m_state.voice, start / 1000.0);
+    applyAll();
+    engine().setPaused(m_state.voice, false);
+    m_ticker->start();
+    m_state.playing = true;
+    m_state.view.playMs = start;
+    refresh();
+}
+
+void AudioEditPage::pausePreview() {
+    if (engine().isValidVoice(m_state.voice))
+        engine().setPaused(m_state.voice, true);
+    m_ticker->stop();
+    m_state.playing = false;
+}
+
+void AudioEditPage::onTick() {
+    if (!engine().isValidVoice(m_state.voice)) {
+        m_ticker->stop();
+        m_state.playing = false;
+        refresh();
+        return;
+    }
+    const int p = int(std::llround(engine().position(m_state.voice) * 1000));
+    const TickOutcome outcome = playTick(p, m_state.view, lengthMs());
+    if (outcome.stop) {
+        engine().setPaused(m_state.voice, true);
+        m_ticker->stop();
+        m_state.playing = false;
+    }
+    m_state.view.playMs = outcome.playMs;
+    m_state.view.window = outcome.window;
+    refresh();
+}
+
+void AudioEditPage::moveTo(int ms) {
+    m_state.view.playMs = std::clamp(ms, 0, std::max(lengthMs(), 0));
+    if (engine().isValidVoice(m_state.voice))
+        engine().seek(m_state.voice, m_state.view.playMs / 1000.0);
+    refresh();
+}
+
+void AudioEditPage::select(std::optional<TimeSpan> selection) {
+    if (selection && selection->length() < kShortestSelectionMs)
+        selection.reset();
+    m_state.view.selection = selection;
+    refresh();
+}
+
+void AudioEditPage::setView(TimeSpan window) {
+    m_state.view.window = window;
+    refresh();
+}
+
+void AudioEditPage::applyAll() {
+    if (!engine().isValidVoice(m_state.voice))
+        return;
+    engine().setRelativePlaySpeed(m_state.voice, m_state.settings.speed);
+    engine().setVolume(m_state.voice, m_state.settings.volume);
+    applyPitch();
+}
+
+void AudioEditPage::applyPitch() {
+    if (!m_state.source || !m_state.voice)
+        return;
+    try {
+        engine().setPitchShift(m_state.voice, previewShift(m_state.settings));
+    } catch (const std::exception& e) {
+        qCDebug(lcSound).noquote() << "preview pitch:" << e.what();
+    }
+}
+
+void AudioEditPage::setSettings(const OutputSettings& settings, bool keep) {
+    const bool pitchOnly =
+        settings.volume == m_state.settings.volume && settings.speed == m_state.settings.speed;
+    m_state.settings = settings;
+    if (pitchOnly)
+        applyPitch();
+    else
+        applyAll();
+    if (keep)
+        keepDraft();
+    refresh();
+}
+
+QCoro::Task<> AudioEditPage::done() {
+    if (!m_state.sound || busy())
+        co_return;
+    QPointer<AudioEditPage> guard(this);
+    if (m_state.playing) {
+        m_state.message = QStringLiteral("Stop the sound you are playing first, then tap Done.");
+        refresh();
+        co_return;
+    }
+    const bool isBase = m_state.history.current() == m_state.history.baseFile;
+    if (!workChanged(isBase, m_state.settings)) {
+        QCoro::Task<> finishing = finish();
+        co_await std::move(finishing);
+        if (!guard)
+            co_return;
+        if (ui::Navigator* nav = ui::Navigator::of(this))
+            nav->pop(this, QVariant(m_path));
+        co_return;
+    }
+    auto result = std::make_shared<std::optional<QString>>();
+    Action action = [this, result]() -> QCoro::Task<> {
+        QPointer<AudioEditPage> inner(this);
+        const ffmpeg::SoundSettings settings{m_state.settings.volume, m_state.settings.speed,
+                                             m_state.settings.keepPitch,
+                                             m_state.settings.semitones};
+        QCoro::Task<QString> editing =
+            ffmpeg::editAudio(m_state.history.current(), 0, lengthMs(), settings);
+        const QString out = co_await std::move(editing);
+        if (!inner)
+            co_return;
+        QCoro::Task<> finishing = finish();
+        co_await std::move(finishing);
+        *result = out;
+    };
+    QCoro::Task<> running = run(QStringLiteral("Saving…"), std::move(action));
+    co_await std::move(running);
+    if (!guard || !*result)
+        co_return;
+    if (ui::Navigator* nav = ui::Navigator::of(this))
+        nav->pop(this, QVariant(**result));
+}
+
+QCoro::Task<> AudioEditPage::finish() {
+    QPointer<AudioEditPage> guard(this);
+    QString editor = kAudioEditor;
+    QString source = m_path;
+    QCoro::Task<> clearing = media::MediaDrafts::instance().clear(editor, source);
+    co_await std::move(clearing);
+    if (!guard)
+        co_return;
+    stopPlayback();
+    const QString folder = m_state.workFolder;
+    QFuture<void> removing = QtConcurrent::run([folder] { QDir(folder).removeRecursively(); });
+    co_await removing;
+}
+
+bool AudioEditPage::needSelection() {
+    if (m_state.view.selection)
+        return true;
+    say(QStringLiteral("Select part of the sound first: drag across the waveform."));
+    return false;
+}
+
+} // namespace orvane::audio

@@ -1,0 +1,197 @@
+#pragma once
+#include "orvane_audio_editor/audio_edit_rules.h"
+#include "orvane_audio_editor/sound_steps.h"
+#include "orvane_audio_editor/sound_wav.h"
+#include "orvane_ui/navigator.h"
+#include "platform/sound_engine/sound_engine.h"
+
+#include <QCoro/QCoroTask>
+#include <QHash>
+#include <QPointer>
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QSlider;
+class QStackedWidget;
+class QTimer;
+class QToolButton;
+
+namespace orvane::ui {
+class OrvaneAppBar;
+class OrvaneBarConfirm;
+class OrvaneFoldCard;
+class OrvaneSwitch;
+} // namespace orvane::ui
+
+namespace orvane::audio {
+
+class SoundOverview;
+class SoundWaveform;
+
+// Stores a finished sound as a new sound of the user's; throws with a sentence on failure.
+using KeepAsNew = std::function<QCoro::Task<>(QString path)>;
+
+// Opens the sound editor on `path` over the page that holds `context` and completes with the
+// finished sound's path (the source itself when nothing changed), or nothing after Back.
+QCoro::Task<std::optional<QString>> editAudioRecording(const QWidget* context, QString path,
+                                                       KeepAsNew keepAsNew = {});
+
+// The sound editor: the waveform of the current history entry, playback with the output
+// settings heard live, the tool cards, undo and redo, the draft, and Done.
+class AudioEditPage : public ui::Page {
+    Q_OBJECT
+public:
+    struct State {
+        QString workFolder;
+        int fileCounter = 0;
+        EditHistory history;
+        std::optional<SoundWav> sound;
+        platform::SoundSource source = 0;
+        platform::SoundVoice voice = 0;
+        ViewState view;
+        bool playing = false;
+        OutputSettings settings;
+        std::optional<QString> busyLabel;
+        bool cancelling = false;
+        std::optional<QString> message;
+    };
+
+    // What a step does besides laying out its pieces.
+    struct StepOptions {
+        std::optional<QString> layout;
+        std::optional<QString> other;
+        std::optional<TimeSpan> select;
+        std::optional<int> moveTo;
+    };
+    using Action = std::function<QCoro::Task<>()>;
+
+    AudioEditPage(QString path, KeepAsNew keepAsNew, QWidget* parent = nullptr);
+    ~AudioEditPage() override;
+
+    const State& state() const { return m_state; }
+    const QString& path() const { return m_path; }
+    bool busy() const { return m_state.busyLabel.has_value(); }
+    int lengthMs() const { return m_state.sound ? m_state.sound->lengthMs : 0; }
+    // True until the opening has ended (shown, or failed with its message).
+    bool isOpening() const { return m_opening; }
+
+    // Operations of the page, also reached by the tools, the keys and tests.
+    QCoro::Task<> run(QString label, Action action);
+    QCoro::Task<> step(QString label, SoundPieces pieces, StepOptions options = {});
+    QCoro::Task<> undo();
+    QCoro::Task<> redo();
+    QCoro::Task<> done();
+    void cancel();
+    void playPause();
+    void pausePreview();
+    void moveTo(int ms);
+    void select(std::optional<TimeSpan> selection);
+    void setView(TimeSpan window);
+    void setSettings(const OutputSettings& settings, bool keep);
+
+    // The tools of the cards, by the label of their button.
+    QCoro::Task<> useTool(QString label);
+    QPushButton* toolButton(const QString& label) const { return m_tools.value(label); }
+    QStringList toolLabels() const;
+
+    // Widgets, for tests and the gallery.
+    SoundWaveform* waveform() const { return m_waveform; }
+    ui::OrvaneAppBar* appBar() const { return m_appBar; }
+    ui::OrvaneBarConfirm* doneButton() const { return m_done; }
+    QToolButton* undoButton() const { return m_undo; }
+    QToolButton* redoButton() const { return m_redo; }
+    QToolButton* playButton() const { return m_play; }
+    QPushButton* cancelButton() const { return m_cancel; }
+    QLabel* messageLabel() const { return m_messageLabel; }
+    QSlider* volumeSlider() const { return m_volume; }
+    QSlider* speedSlider() const { return m_speed; }
+    QSlider* pitchSlider() const { return m_pitch; }
+    const std::vector<ui::OrvaneFoldCard*>& cards() const { return m_cards; }
+
+private:
+    void build();
+    QWidget* buildEditCard();
+    QWidget* buildEffectsCard();
+    QWidget* buildOutputCard();
+    QPushButton* addTool(QWidget* grid, const QString& label, char16_t icon);
+    void installKeys();
+    void refresh();
+    void say(const QString& text);
+
+    QCoro::Task<> open();
+    QCoro::Task<> show(QString file);
+    QCoro::Task<> stepAction(SoundPieces pieces, StepOptions options);
+    QCoro::Task<> copyAction();
+    QCoro::Task<> insert(QString label, QString file);
+    QCoro::Task<> effect(QString label, QString filter, TimeSpan range);
+    QCoro::Task<> finish();
+    QString freshName(const QString& kind);
+    QString layoutOfSound() const;
+    bool needSelection();
+    void forget(const QStringList& files);
+    void keepDraft();
+    void applyAll();
+    void applyPitch();
+    void onTick();
+    void stopPlayback();
+
+    QCoro::Task<> cutTool();
+    QCoro::Task<> copyTool();
+    QCoro::Task<> pasteTool();
+    QCoro::Task<> putInSilenceTool();
+    QCoro::Task<> addSoundTool();
+    QCoro::Task<> splitTool();
+    QCoro::Task<> selectionAsNewTool();
+    QCoro::Task<> louderTool();
+    QCoro::Task<> bassTrebleTool();
+    QCoro::Task<> speedTool();
+    QCoro::Task<> makeMonoTool();
+
+    QString m_path;
+    KeepAsNew m_keepAsNew;
+    State m_state;
+    bool m_opening = true;
+    int m_showGeneration = 0;
+    QTimer* m_ticker;
+
+    ui::OrvaneAppBar* m_appBar = nullptr;
+    ui::OrvaneBarConfirm* m_done = nullptr;
+    QToolButton* m_undo = nullptr;
+    QToolButton* m_redo = nullptr;
+    QStackedWidget* m_stack = nullptr;
+    QWidget* m_spinner = nullptr;
+    QLabel* m_centreMessage = nullptr;
+    SoundWaveform* m_waveform = nullptr;
+    SoundOverview* m_overview = nullptr;
+    QToolButton* m_play = nullptr;
+    QLabel* m_positionLabel = nullptr;
+    QLabel* m_selectionLabel = nullptr;
+    QPushButton* m_zoomOut = nullptr;
+    QPushButton* m_zoomIn = nullptr;
+    QPushButton* m_selectAll = nullptr;
+    QWidget* m_busyRow = nullptr;
+    QLabel* m_busyLabel = nullptr;
+    QPushButton* m_cancel = nullptr;
+    QLabel* m_messageLabel = nullptr;
+    std::vector<ui::OrvaneFoldCard*> m_cards;
+    QHash<QString, QPushButton*> m_tools;
+    QStringList m_toolOrder;
+    QPushButton* m_makeMono = nullptr;
+    QSlider* m_volume = nullptr;
+    QSlider* m_speed = nullptr;
+    QSlider* m_pitch = nullptr;
+    ui::OrvaneSwitch* m_keepPitch = nullptr;
+    QLabel* m_volumeValue = nullptr;
+    QLabel* m_speedValue = nullptr;
+    QLabel* m_pitchValue = nullptr;
+    QLabel* m_keepPitchLine = nullptr;
+    QLabel* m_savedLength = nullptr;
+    QWidget* m_outputBody = nullptr;
+    int m_playLook = -1;
+    std::optional<bool> m_selectAllShowsNone;
+};
+
+} // namespace orvane::audio

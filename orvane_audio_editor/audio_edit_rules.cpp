@@ -1,0 +1,253 @@
+#include "orvane_audio_editor/audio_edit_rules.h"
+
+#include "orvane_ffmpeg/audio_operations.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <algorithm>
+#include <cmath>
+
+namespace orvane::audio {
+namespace {
+
+std::optional<QString> existingFile(const media::DraftDocument& document, const char* key) {
+    const auto it = document.find(key);
+    if (it == document.end() || !it->is_string())
+        return std::nullopt;
+    const QString path = QString::fromStdString(it->get<std::string>());
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        return std::nullopt;
+    return path;
+}
+
+double numberOr(const media::DraftDocument& document, const char* key, double lower, double upper,
+                double otherwise) {
+    const auto it = document.find(key);
+    if (it == document.end() || !it->is_number())
+        return otherwise;
+    const double value = it->get<double>();
+    if (!std::isfinite(value))
+        return otherwise;
+    return std::clamp(value, lower, upper);
+}
+
+std::optional<double> number(const media::DraftDocument& document, const char* key) {
+    const auto it = document.find(key);
+    if (it == document.end() || !it->is_number())
+        return std::nullopt;
+    return it->get<double>();
+}
+
+} // namespace
+
+QString pathFingerprint(const QString& path) {
+    quint64 hash = 0xcbf29ce484222325ULL;
+    for (const char byte : path.toUtf8()) {
+        hash ^= static_cast<unsigned char>(byte);
+        hash *= 0x100000001b3ULL;
+    }
+    return QString::number(hash, 16);
+}
+
+QString timeText(int ms) {
+    ms = std::max(ms, 0);
+    return QStringLiteral("%1:%2.%3")
+        .arg(ms / 60000)
+        .arg((ms / 1000) % 60, 2, 10, QLatin1Char('0'))
+        .arg((ms % 1000) / 100);
+}
+
+QString speedLabel(double speed) {
+    static const QRegularExpression trailing(QStringLiteral("\\.?0+$"));
+    QString text = QString::number(speed, 'f', 2);
+    text.remove(trailing);
+    return text + QStringLiteral("×");
+}
+
+QString pitchLabel(double semitones) {
+    const int n = qRound(semitones);
+    if (n == 0)
+        return QStringLiteral("As recorded");
+    const QString sign = n > 0 ? QStringLiteral("+") : QStringLiteral("−");
+    return sign + QString::number(std::abs(n)) + QStringLiteral(" semitone") +
+           (std::abs(n) == 1 ? QString() : QStringLiteral("s"));
+}
+
+QString percentLabel(double volume) {
+    return QString::number(qRound(volume * 100)) + QStringLiteral("%");
+}
+
+QString decibelLabel(double dB) {
+    const int n = qRound(dB);
+    return (n > 0 ? QStringLiteral("+") : QString()) + QString::number(n) + QStringLiteral(" dB");
+}
+
+QString selectionText(const std::optional<TimeSpan>& selection) {
+    if (!selection)
+        return QStringLiteral("Drag across the waveform to select");
+    return QStringLiteral("Selected %1 – %2 (%3)")
+        .arg(timeText(selection->start), timeText(selection->end), timeText(selection->length()));
+}
+
+void EditHistory::start(const QString& entry) {
+    m_entries = QStringList{entry};
+    m_index = 0;
+}
+
+QStringList EditHistory::push(const QString& entry) {
+    QStringList dropped;
+    while (m_entries.size() > m_index + 1)
+        dropped << m_entries.takeLast();
+    m_entries << entry;
+    m_index = int(m_entries.size()) - 1;
+    while (m_entries.size() > kHistoryLimit) {
+        dropped << m_entries.takeFirst();
+        --m_index;
+    }
+    QStringList deletable;
+    for (const QString& file : dropped)
+        if (mayDelete(file))
+            deletable << file;
+    return deletable;
+}
+
+void EditHistory::undo() {
+    if (canUndo())
+        --m_index;
+}
+
+void EditHistory::redo() {
+    if (canRedo())
+        ++m_index;
+}
+
+std::optional<QString> EditHistory::replaceClip(const QString& newClip) {
+    const std::optional<QString> previous = clip;
+    clip = newClip;
+    if (previous && *previous != newClip && !m_entries.contains(*previous) && mayDelete(*previous))
+        return previous;
+    return std::nullopt;
+}
+
+bool EditHistory::mayDelete(const QString& file) const {
+    return file != baseFile && file != clip && !m_entries.contains(file);
+}
+
+DraftReading readDraft(const media::DraftDocument& document) {
+    DraftReading draft;
+    if (!document.is_object())
+        return draft;
+    draft.hasWorkKey = document.contains("work");
+    draft.work = existingFile(document, "work");
+    draft.clip = existingFile(document, "clip");
+    draft.settings.volume = numberOr(document, "volume", 0.1, 3.0, 1.0);
+    draft.settings.speed = numberOr(document, "speed", 0.5, 2.0, 1.0);
+    const auto keep = document.find("keepPitch");
+    draft.settings.keepPitch =
+        !(keep != document.end() && keep->is_boolean() && !keep->get<bool>());
+    draft.settings.semitones = numberOr(document, "semitones", -12.0, 12.0, 0.0);
+    draft.start = number(document, "start");
+    draft.end = number(document, "end");
+    return draft;
+}
+
+media::DraftDocument writeDraft(const QString& work, const std::optional<QString>& clip,
+                                const OutputSettings& settings) {
+    media::DraftDocument document = media::DraftDocument::object();
+    document["work"] = work.toStdString();
+    if (clip)
+        document["clip"] = clip->toStdString();
+    document["volume"] = settings.volume;
+    document["speed"] = settings.speed;
+    document["keepPitch"] = settings.keepPitch;
+    document["semitones"] = settings.semitones;
+    return document;
+}
+
+std::optional<TimeSpan> draftSelection(const DraftReading& draft, int lengthMs) {
+    if (draft.hasWorkKey || !draft.start || !draft.end)
+        return std::nullopt;
+    const double start = *draft.start;
+    const double end = *draft.end;
+    if (!(0 <= start && start < end) || !(start > 0 || end < lengthMs))
+        return std::nullopt;
+    const TimeSpan span{int(std::llround(start)),
+                        int(std::min<double>(std::llround(end), lengthMs))};
+    // A span that lies beyond the sound, or is left shorter than a selection may be, is no
+    // selection at all.
+    if (span.length() < kShortestSelectionMs)
+        return std::nullopt;
+    return span;
+}
+
+ViewState viewAfterShow(const ViewState& before, std::optional<int> oldLength, int newLength) {
+    const int length = std::max(newLength, 1);
+    ViewState after = before;
+    const bool showedAll = oldLength && before.window.start == 0 && before.window.end >= *oldLength;
+    if (!oldLength || showedAll || before.window.end > length)
+        after.window = {0, length};
+    after.playMs = std::clamp(before.playMs, 0, length);
+    if (before.selection) {
+        TimeSpan s{std::clamp(before.selection->start, 0, length),
+                   std::clamp(before.selection->end, 0, length)};
+        after.selection =
+            s.length() < kShortestSelectionMs ? std::nullopt : std::optional<TimeSpan>(s);
+    }
+    return after;
+}
+
+int playStart(int playMs, const std::optional<TimeSpan>& selection, int lengthMs) {
+    int start = playMs;
+    if (selection && (start < selection->start || start >= selection->end))
+        start = selection->start;
+    if (start >= lengthMs - 10)
+        start = 0;
+    return start;
+}
+
+TickOutcome playTick(int p, const ViewState& view, int lengthMs) {
+    TickOutcome outcome;
+    outcome.window = view.window;
+    const int playEnd = view.selection ? view.selection->end : lengthMs;
+    if (p >= playEnd) {
+        outcome.stop = true;
+        outcome.playMs = view.selection ? view.selection->start : 0;
+        return outcome;
+    }
+    outcome.playMs = p;
+    if (p < view.window.start || p > view.window.end) {
+        const int span = view.window.length();
+        const int start = std::clamp(p, 0, std::max(lengthMs - span, 0));
+        outcome.window = {start, start + span};
+    }
+    return outcome;
+}
+
+double previewShift(const OutputSettings& settings) {
+    const double factor =
+        ffmpeg::audioPitchFactor(settings.keepPitch, settings.semitones, settings.speed);
+    return std::clamp(factor / settings.speed, 0.05, 3.0);
+}
+
+bool workChanged(bool currentIsBase, const OutputSettings& settings) {
+    return !currentIsBase || settings.volume != 1.0 || settings.speed != 1.0 ||
+           settings.semitones != 0.0;
+}
+
+TimeSpan toolRange(const std::optional<TimeSpan>& selection, int lengthMs) {
+    return selection ? *selection : TimeSpan{0, lengthMs};
+}
+
+TimeSpan fadeInRange(const std::optional<TimeSpan>& selection, int lengthMs) {
+    return selection ? *selection : TimeSpan{0, std::min(lengthMs, 2000)};
+}
+
+TimeSpan fadeOutRange(const std::optional<TimeSpan>& selection, int lengthMs) {
+    return selection ? *selection : TimeSpan{std::max(lengthMs - 2000, 0), lengthMs};
+}
+
+bool canSplitAt(int p, int lengthMs) {
+    return p >= 100 && p <= lengthMs - 100;
+}
+
+} // namespace orvane::audio

@@ -1,0 +1,124 @@
+#pragma once
+#include "orvane_audio_editor/waveform_model.h"
+#include "orvane_media/media_drafts.h"
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace orvane::audio {
+
+// The editor's names in the drafts store and the application's data folder.
+inline const QString kAudioEditor = QStringLiteral("audio_edit");
+inline constexpr int kHistoryLimit = 30;
+
+// The output settings: heard live while playing, put on the whole sound by Done.
+struct OutputSettings {
+    double volume = 1.0;
+    double speed = 1.0;
+    bool keepPitch = true;
+    double semitones = 0.0;
+    bool operator==(const OutputSettings&) const = default;
+};
+
+// 64-bit FNV-1a over the path's UTF-8, lower-case hexadecimal without leading zeros: the
+// name of the path's work folder.
+QString pathFingerprint(const QString& path);
+
+// "m:ss.t", rounded to whole ms first and the tenths cut, so 59.999 s stays 0:59.9.
+QString timeText(int ms);
+// 1.00 -> "1×", 1.50 -> "1.5×", 0.75 -> "0.75×".
+QString speedLabel(double speed);
+// "As recorded", "+1 semitone", "−3 semitones" (a real minus sign).
+QString pitchLabel(double semitones);
+// 1.0 -> "100%".
+QString percentLabel(double volume);
+// "+6 dB", "0 dB", "-3 dB".
+QString decibelLabel(double dB);
+// "Selected 0:01.0 – 0:02.0 (0:01.0)", or the hint to drag without a selection.
+QString selectionText(const std::optional<TimeSpan>& selection);
+
+// The undo history: WAV files of the work folder, oldest first, at most kHistoryLimit. The
+// base file (the conversion of the source) and the clip are never deleted on its account.
+class EditHistory {
+public:
+    void start(const QString& entry);
+    const QStringList& entries() const { return m_entries; }
+    int index() const { return m_index; }
+    QString current() const { return m_index >= 0 ? m_entries.at(m_index) : QString(); }
+    bool canUndo() const { return m_index >= 1; }
+    bool canRedo() const { return m_index >= 0 && m_index < m_entries.size() - 1; }
+
+    // Drops the redo tail, appends `entry` and makes it current, then drops the oldest while
+    // there are too many. Gives the dropped files that may be deleted.
+    QStringList push(const QString& entry);
+    void undo();
+    void redo();
+    // Makes `clip` the clip; gives the previous clip when it may be deleted now (it is not
+    // in the history, nor the base file).
+    std::optional<QString> replaceClip(const QString& clip);
+    bool mayDelete(const QString& file) const;
+
+    std::optional<QString> baseFile;
+    std::optional<QString> clip;
+
+private:
+    QStringList m_entries;
+    int m_index = -1;
+};
+
+// What a saved draft gives back on opening.
+struct DraftReading {
+    std::optional<QString> work; // an existing file
+    std::optional<QString> clip; // an existing file
+    OutputSettings settings;
+    bool hasWorkKey = false;
+    std::optional<double> start;
+    std::optional<double> end;
+};
+
+DraftReading readDraft(const media::DraftDocument& document);
+media::DraftDocument writeDraft(const QString& work, const std::optional<QString>& clip,
+                                const OutputSettings& settings);
+// The selection a draft written by another part of the program asks for ("start" and
+// "end" without "work"), for a sound `lengthMs` long.
+std::optional<TimeSpan> draftSelection(const DraftReading& draft, int lengthMs);
+
+// Where the page's views stand; kept across the showing of a new history entry.
+struct ViewState {
+    TimeSpan window{0, 1};
+    int playMs = 0;
+    std::optional<TimeSpan> selection;
+};
+
+// The views after a sound `newLength` long replaces one `oldLength` long (none when no sound
+// was shown): a window that showed the whole sound, or that ends beyond the new one, shows
+// the whole new sound; play line and selection are clamped, a too-short selection dropped.
+ViewState viewAfterShow(const ViewState& before, std::optional<int> oldLength, int newLength);
+
+// Where Play starts: inside the selection, and from 0 near the end.
+int playStart(int playMs, const std::optional<TimeSpan>& selection, int lengthMs);
+
+// One tick of the play line at position `p`.
+struct TickOutcome {
+    bool stop = false;
+    int playMs = 0;
+    TimeSpan window;
+};
+TickOutcome playTick(int p, const ViewState& view, int lengthMs);
+
+// The pitch shift of the playing voice so that it sounds as Done will write it.
+double previewShift(const OutputSettings& settings);
+
+// Whether Done has anything to write: a new history entry or a setting other than as
+// recorded (keepPitch alone changes nothing).
+bool workChanged(bool currentIsBase, const OutputSettings& settings);
+
+// The range the effects work on.
+TimeSpan toolRange(const std::optional<TimeSpan>& selection, int lengthMs);
+TimeSpan fadeInRange(const std::optional<TimeSpan>& selection, int lengthMs);
+TimeSpan fadeOutRange(const std::optional<TimeSpan>& selection, int lengthMs);
+// Whether Split may cut at p: at least 100 ms from both ends.
+bool canSplitAt(int p, int lengthMs);
+
+} // namespace orvane::audio

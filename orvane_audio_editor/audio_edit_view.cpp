@@ -1,0 +1,454 @@
+// The sound editor's widgets: built once, then made to show the state by refresh().
+#include "orvane_audio_editor/audio_edit_page.h"
+#include "orvane_audio_editor/sound_waveform.h"
+#include "orvane_ui/app_bar.h"
+#include "orvane_ui/dialogs.h"
+#include "orvane_ui/fold_card.h"
+#include "orvane_ui/look.h"
+#include "orvane_ui/text_entry_sheet.h"
+#include "orvane_ui/theme.h"
+#include "orvane_ui/typography.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace orvane::audio {
+namespace {
+
+// Material icon code points the kit's short list does not name.
+namespace Glyph {
+constexpr char16_t cut = 0xe14e, copy = 0xe14d, paste = 0xe14f, trash = 0xe872, crop = 0xe3be,
+                   volumeOff = 0xe04f, spaceBar = 0xe256, musicLibrary = 0xe030, split = 0xe0b6,
+                   saveAs = 0xe02e, trendingUp = 0xe8e5, trendingDown = 0xe8e3, equalizer = 0xe01d,
+                   volumeUp = 0xe050, compress = 0xe258, noise = 0xe023, noiseStrong = 0xe04e,
+                   rumble = 0xe62d, blur = 0xe3a5, voice = 0xe91f, tune = 0xe429, speed = 0xe9e4,
+                   surround = 0xe049, room = 0xeb4f, swap = 0xe8d4, speaker = 0xe32d, undo = 0xe166,
+                   redo = 0xe15a, zoomIn = 0xe8ff, zoomOut = 0xe900, selectAll = 0xe162,
+                   deselect = 0xe14c, edit = 0xe3c9, effects = 0xe3a6;
+} // namespace Glyph
+
+ui::Icon icon(char16_t glyph) {
+    return ui::Icon(glyph);
+}
+
+QLabel* bodyLabel(const QString& text, ui::TextRole role = ui::TextRole::bodyMedium) {
+    auto* label = new QLabel(text);
+    label->setWordWrap(true);
+    ui::Typography::style(label, role);
+    return label;
+}
+
+QToolButton* barIcon(char16_t glyph, const QString& tip) {
+    auto* button = new QToolButton;
+    button->setAutoRaise(true);
+    button->setIcon(ui::makeIcon(icon(glyph), ui::Theme::scheme().onSurface, 24));
+    button->setIconSize({24, 24});
+    button->setToolTip(tip);
+    button->setAccessibleName(tip);
+    return button;
+}
+
+QWidget* grid(QWidget* parent) {
+    auto* box = new QWidget(parent);
+    auto* layout = new QGridLayout(box);
+    layout->setContentsMargins(0, 4, 0, 4);
+    layout->setHorizontalSpacing(8);
+    layout->setVerticalSpacing(8);
+    return box;
+}
+
+} // namespace
+
+void AudioEditPage::build() {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    m_undo = barIcon(Glyph::undo, "Undo");
+    m_redo = barIcon(Glyph::redo, "Redo");
+    connect(m_undo, &QToolButton::clicked, this, [this] { undo(); });
+    connect(m_redo, &QToolButton::clicked, this, [this] { redo(); });
+    m_done = new ui::OrvaneBarConfirm("Done", ui::Icon::check, [this] { done(); });
+    std::vector<ui::BarItem> actions;
+    actions.push_back(static_cast<QWidget*>(m_undo));
+    actions.push_back(static_cast<QWidget*>(m_redo));
+    actions.push_back(static_cast<QWidget*>(m_done));
+    m_appBar = new ui::OrvaneAppBar("Edit sound", true, std::move(actions), this);
+    layout->addWidget(m_appBar);
+
+    m_stack = new QStackedWidget;
+    layout->addWidget(m_stack, 1);
+
+    auto* centre = new QWidget;
+    auto* centreColumn = new QVBoxLayout(centre);
+    centreColumn->addStretch(1);
+    m_spinner = new ui::OrvaneBusyDot(centre, 36);
+    centreColumn->addWidget(m_spinner, 0, Qt::AlignCenter);
+    m_centreMessage = bodyLabel(QString(), ui::TextRole::bodyLarge);
+    m_centreMessage->setAlignment(Qt::AlignCenter);
+    m_centreMessage->setContentsMargins(24, 0, 24, 0);
+    centreColumn->addWidget(m_centreMessage);
+    centreColumn->addStretch(1);
+    m_stack->addWidget(centre);
+
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(12, 8, 12, 0);
+    column->setSpacing(6);
+    m_waveform = new SoundWaveform;
+    m_waveform->setFixedHeight(160);
+    m_waveform->onView = [this](TimeSpan w) { setView(w); };
+    m_waveform->onSelect = [this](std::optional<TimeSpan> s) { select(s); };
+    m_waveform->onSeek = [this](int ms) { moveTo(ms); };
+    column->addWidget(m_waveform);
+    m_overview = new SoundOverview;
+    m_overview->setFixedHeight(40);
+    m_overview->onView = [this](TimeSpan w) { setView(w); };
+    column->addWidget(m_overview);
+
+    auto* row = new QHBoxLayout;
+    row->setSpacing(10);
+    m_play = new QToolButton;
+    m_play->setFixedSize(48, 48);
+    m_play->setIconSize({28, 28});
+    m_play->setObjectName("playButton");
+    connect(m_play, &QToolButton::clicked, this, [this] { playPause(); });
+    row->addWidget(m_play);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(0);
+    m_positionLabel = bodyLabel(QString(), ui::TextRole::titleMedium);
+    m_selectionLabel = bodyLabel(QString());
+    texts->addWidget(m_positionLabel);
+    texts->addWidget(m_selectionLabel);
+    row->addLayout(texts, 1);
+    m_zoomOut = ui::textButton("Zoom out");
+    m_zoomIn = ui::textButton("Zoom in");
+    m_selectAll = ui::textButton("Select all");
+    connect(m_zoomOut, &QPushButton::clicked, this,
+            [this] { setView(zoomWindowBy(m_state.view.window, 2, lengthMs())); });
+    connect(m_zoomIn, &QPushButton::clicked, this,
+            [this] { setView(zoomWindowBy(m_state.view.window, 0.5, lengthMs())); });
+    connect(m_selectAll, &QPushButton::clicked, this, [this] {
+        if (m_state.view.selection)
+            select(std::nullopt);
+        else
+            select(TimeSpan{0, lengthMs()});
+    });
+    m_zoomOut->setIcon(ui::makeIcon(icon(Glyph::zoomOut), ui::Theme::scheme().primary, 18));
+    m_zoomIn->setIcon(ui::makeIcon(icon(Glyph::zoomIn), ui::Theme::scheme().primary, 18));
+    for (QPushButton* b : {m_zoomOut, m_zoomIn, m_selectAll}) {
+        b->setIconSize({18, 18});
+        row->addWidget(b);
+    }
+    column->addLayout(row);
+
+    m_busyRow = new QWidget;
+    auto* busyLine = new QHBoxLayout(m_busyRow);
+    busyLine->setContentsMargins(0, 0, 0, 0);
+    auto* progress = new QProgressBar;
+    progress->setRange(0, 0);
+    progress->setTextVisible(false);
+    progress->setFixedHeight(4);
+    progress->setFixedWidth(120);
+    busyLine->addWidget(progress);
+    m_busyLabel = bodyLabel(QString());
+    busyLine->addWidget(m_busyLabel, 1);
+    m_cancel = ui::textButton("Cancel");
+    connect(m_cancel, &QPushButton::clicked, this, [this] { cancel(); });
+    busyLine->addWidget(m_cancel);
+    column->addWidget(m_busyRow);
+
+    m_messageLabel = bodyLabel(QString());
+    ui::followColour(m_messageLabel, [](const ui::ColorScheme& s) { return s.error; });
+    column->addWidget(m_messageLabel);
+
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* list = new QWidget;
+    auto* cards = new QVBoxLayout(list);
+    cards->setContentsMargins(0, 4, 0, 12);
+    cards->setSpacing(8);
+    auto addCard = [&](const char* key, char16_t glyph, const char* title, QWidget* body,
+                       const QString& subtitle) {
+        auto* card = new ui::OrvaneFoldCard(key, icon(glyph), title, body);
+        card->setSubtitle(subtitle);
+        cards->addWidget(card);
+        m_cards.push_back(card);
+    };
+    addCard("audio_edit.tools.edit", Glyph::cut, "Edit", buildEditCard(),
+            "Cut, copy, paste, delete, trim, silence, split");
+    addCard("audio_edit.tools.effects", Glyph::tune, "Effects", buildEffectsCard(),
+            "Fades, loudness, noise, bass and treble, echo and more");
+    addCard("audio_edit.tools.output", Glyph::speed, "Volume, speed and pitch", buildOutputCard(),
+            QString());
+    cards->addStretch(1);
+    scroll->setWidget(list);
+    scroll->viewport()->setAutoFillBackground(false);
+    list->setStyleSheet("background: transparent;");
+    column->addWidget(scroll, 1);
+    m_stack->addWidget(content);
+    connect(&ui::Theme::instance(), &ui::Theme::changed, this, [this] {
+        m_playLook = -1;
+        m_selectAllShowsNone.reset();
+        refresh();
+    });
+}
+
+QPushButton* AudioEditPage::addTool(QWidget* box, const QString& label, char16_t glyph) {
+    auto* layout = static_cast<QGridLayout*>(box->layout());
+    QPushButton* button = ui::outlinedButton(label);
+    button->setIcon(ui::makeIcon(icon(glyph), ui::Theme::scheme().primary, 18));
+    button->setIconSize({18, 18});
+    button->setAccessibleName(label);
+    const int n = layout->count();
+    layout->addWidget(button, n / 3, n % 3);
+    connect(button, &QPushButton::clicked, this, [this, label] { useTool(label); });
+    m_tools.insert(label, button);
+    m_toolOrder << label;
+    return button;
+}
+
+QWidget* AudioEditPage::buildEditCard() {
+    QWidget* box = grid(nullptr);
+    addTool(box, "Cut", Glyph::cut);
+    addTool(box, "Copy", Glyph::copy);
+    addTool(box, "Paste", Glyph::paste);
+    addTool(box, "Delete", Glyph::trash);
+    addTool(box, "Keep only the selection", Glyph::crop);
+    addTool(box, "Silence", Glyph::volumeOff);
+    addTool(box, "Put in silence", Glyph::spaceBar);
+    addTool(box, "Add a sound", Glyph::musicLibrary);
+    if (m_keepAsNew) {
+        addTool(box, "Split at the play line", Glyph::split);
+        addTool(box, "Selection as a new sound", Glyph::saveAs);
+    }
+    return box;
+}
+
+QWidget* AudioEditPage::buildEffectsCard() {
+    auto* body = new QWidget;
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(
+        bodyLabel("Each works on the selection, or on the whole sound when nothing is selected."));
+    QWidget* box = grid(body);
+    addTool(box, "Fade in", Glyph::trendingUp);
+    addTool(box, "Fade out", Glyph::trendingDown);
+    addTool(box, "Normalize", Glyph::equalizer);
+    addTool(box, "Louder or quieter", Glyph::volumeUp);
+    addTool(box, "Even out loudness", Glyph::compress);
+    addTool(box, "Reduce noise", Glyph::noise);
+    addTool(box, "Reduce noise (strong)", Glyph::noiseStrong);
+    addTool(box, "Remove rumble", Glyph::rumble);
+    addTool(box, "Remove hiss", Glyph::blur);
+    addTool(box, "Clearer voice", Glyph::voice);
+    addTool(box, "Bass and treble", Glyph::tune);
+    addTool(box, "Speed", Glyph::speed);
+    addTool(box, "Echo", Glyph::surround);
+    addTool(box, "Room", Glyph::room);
+    addTool(box, "Reverse", Glyph::swap);
+    addTool(box, "Remove pauses", Glyph::cut);
+    m_makeMono = addTool(box, "Make mono", Glyph::speaker);
+    column->addWidget(box);
+    return body;
+}
+
+QWidget* AudioEditPage::buildOutputCard() {
+    m_outputBody = new QWidget;
+    auto* column = new QVBoxLayout(m_outputBody);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(bodyLabel("Heard while it plays; put on the whole sound when you tap Done."));
+
+    auto settingRow = [&](char16_t glyph, const QString& title, QLabel*& value) {
+        auto* line = new QHBoxLayout;
+        auto* picture = new QLabel;
+        picture->setPixmap(ui::iconPixmap(icon(glyph), 20, ui::Theme::scheme().primary));
+        line->addWidget(picture);
+        line->addWidget(bodyLabel(title, ui::TextRole::titleSmall));
+        line->addStretch(1);
+        value = bodyLabel(QString(), ui::TextRole::titleSmall);
+        line->addWidget(value);
+        column->addLayout(line);
+    };
+    auto slider = [&](int lower, int upper, const QString& name) {
+        auto* s = new QSlider(Qt::Horizontal);
+        s->setRange(lower, upper);
+        s->setAccessibleName(name);
+        column->addWidget(s);
+        return s;
+    };
+
+    settingRow(Glyph::volumeUp, "Volume", m_volumeValue);
+    m_volume = slider(1, 30, "Volume");
+    column->addWidget(bodyLabel("Above 100% makes it louder than it was recorded."));
+    settingRow(Glyph::speed, "Speed Adjustment", m_speedValue);
+    m_speed = slider(0, 30, "Speed Adjustment");
+    auto* switchRow = new QHBoxLayout;
+    m_keepPitch = new ui::OrvaneSwitch;
+    m_keepPitch->setAccessibleName("Keep Original Pitch");
+    switchRow->addWidget(m_keepPitch);
+    switchRow->addWidget(bodyLabel("Keep Original Pitch", ui::TextRole::titleSmall), 1);
+    column->addLayout(switchRow);
+    m_keepPitchLine = bodyLabel(QString());
+    column->addWidget(m_keepPitchLine);
+    m_savedLength = bodyLabel(QString());
+    column->addWidget(m_savedLength);
+    settingRow(Glyph::equalizer, "Pitch", m_pitchValue);
+    m_pitch = slider(-12, 12, "Pitch");
+
+    auto changed = [this](auto apply) {
+        return [this, apply](int value) {
+            OutputSettings s = m_state.settings;
+            apply(s, value);
+            // A slider moved by keys or the wheel is let go at once.
+            auto* slider = qobject_cast<QSlider*>(sender());
+            setSettings(s, slider && !slider->isSliderDown());
+        };
+    };
+    connect(m_volume, &QSlider::valueChanged, this,
+            changed([](OutputSettings& s, int v) { s.volume = v / 10.0; }));
+    connect(m_speed, &QSlider::valueChanged, this,
+            changed([](OutputSettings& s, int v) { s.speed = 0.5 + v * 0.05; }));
+    connect(m_pitch, &QSlider::valueChanged, this,
+            changed([](OutputSettings& s, int v) { s.semitones = v; }));
+    for (QSlider* s : {m_volume, m_speed, m_pitch})
+        connect(s, &QSlider::sliderReleased, this, [this] { keepDraft(); });
+    connect(m_keepPitch, &QAbstractButton::toggled, this, [this](bool on) {
+        OutputSettings s = m_state.settings;
+        s.keepPitch = on;
+        setSettings(s, true);
+    });
+    return m_outputBody;
+}
+
+void AudioEditPage::installKeys() {
+    auto key = [this](QKeySequence sequence, std::function<void()> then) {
+        auto* shortcut = new QShortcut(sequence, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this, then] {
+            // Keys do what the buttons do, and only where the buttons would.
+            if (m_state.sound && !busy())
+                then();
+        });
+    };
+    key(Qt::Key_Space, [this] { playPause(); });
+    key(QKeySequence::Undo, [this] { undo(); });
+    key(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), [this] { redo(); });
+    key(QKeySequence(Qt::CTRL | Qt::Key_Y), [this] { redo(); });
+    key(QKeySequence::Cut, [this] { useTool("Cut"); });
+    key(QKeySequence::Copy, [this] { useTool("Copy"); });
+    key(QKeySequence::Paste, [this] { useTool("Paste"); });
+    key(Qt::Key_Delete, [this] { useTool("Delete"); });
+    key(QKeySequence::SelectAll, [this] { select(TimeSpan{0, lengthMs()}); });
+}
+
+QStringList AudioEditPage::toolLabels() const {
+    QStringList shown;
+    for (const QString& label : m_toolOrder)
+        if (!m_tools.value(label)->isHidden())
+            shown << label;
+    return shown;
+}
+
+void AudioEditPage::refresh() {
+    const bool isBusy = busy();
+    const bool hasSound = m_state.sound.has_value();
+    const ui::ColorScheme& scheme = ui::Theme::scheme();
+    m_stack->setCurrentIndex(hasSound ? 1 : 0);
+    m_spinner->setVisible(!hasSound && !m_state.message);
+    m_centreMessage->setVisible(!hasSound && m_state.message);
+    m_centreMessage->setText(m_state.message.value_or(QString()));
+
+    m_undo->setEnabled(hasSound && !isBusy && m_state.history.canUndo());
+    m_redo->setEnabled(hasSound && !isBusy && m_state.history.canRedo());
+    m_done->button()->setEnabled(hasSound && !isBusy);
+    if (!hasSound)
+        return;
+
+    const SoundWav& sound = *m_state.sound;
+    const ViewState& view = m_state.view;
+    for (SoundWaveform* w : {m_waveform}) {
+        w->setSound(sound.peaks, sound.lengthMs);
+        w->setWindow(view.window);
+        w->setPlayMs(view.playMs);
+        w->setSelection(view.selection);
+    }
+    m_overview->setSound(sound.peaks, sound.lengthMs);
+    m_overview->setWindow(view.window);
+    m_overview->setPlayMs(view.playMs);
+    m_overview->setSelection(view.selection);
+
+    m_play->setEnabled(!isBusy && m_state.source);
+    // Icons and style are redrawn only when they change: this runs on every tick of the
+    // play line.
+    const int playLook = (m_state.playing ? 1 : 0) | (ui::Theme::isDark() ? 2 : 0);
+    if (playLook != m_playLook) {
+        m_playLook = playLook;
+        m_play->setIcon(
+            ui::makeIcon(m_state.playing ? ui::Icon::pause : ui::Icon::play, scheme.onPrimary, 28));
+        m_play->setStyleSheet(
+            QString("QToolButton { background: %1; border: none; border-radius: 24px; }"
+                    "QToolButton:disabled { background: %2; }")
+                .arg(scheme.primary.name(),
+                     ui::withAlpha(scheme.onSurface, 0.12).name(QColor::HexArgb)));
+    }
+    m_play->setToolTip(m_state.playing ? "Pause" : view.selection ? "Play the selection" : "Play");
+    m_play->setAccessibleName(m_play->toolTip());
+    m_positionLabel->setText(timeText(view.playMs) + " of " + timeText(sound.lengthMs));
+    m_selectionLabel->setText(selectionText(view.selection));
+    m_selectAll->setText(view.selection ? "Select none" : "Select all");
+    if (m_selectAllShowsNone != view.selection.has_value()) {
+        m_selectAllShowsNone = view.selection.has_value();
+        m_selectAll->setIcon(ui::makeIcon(icon(view.selection ? Glyph::deselect : Glyph::selectAll),
+                                          scheme.primary, 18));
+    }
+
+    m_busyRow->setVisible(isBusy);
+    m_busyLabel->setText(m_state.cancelling ? QString("Cancelling…")
+                                            : m_state.busyLabel.value_or(QString()));
+    m_cancel->setEnabled(isBusy && !m_state.cancelling);
+    m_messageLabel->setVisible(m_state.message.has_value());
+    m_messageLabel->setText(m_state.message.value_or(QString()));
+
+    for (QPushButton* tool : m_tools)
+        tool->setEnabled(!isBusy);
+    m_makeMono->setVisible(sound.channels > 1);
+
+    const OutputSettings& s = m_state.settings;
+    m_outputBody->setEnabled(!isBusy);
+    {
+        const QSignalBlocker a(m_volume), b(m_speed), c(m_pitch), d(m_keepPitch);
+        m_volume->setValue(qRound(s.volume * 10));
+        m_speed->setValue(qRound((s.speed - 0.5) / 0.05));
+        m_pitch->setValue(qRound(s.semitones));
+        m_keepPitch->setChecked(s.keepPitch);
+    }
+    m_volumeValue->setText(percentLabel(s.volume));
+    m_volume->setToolTip(percentLabel(s.volume));
+    m_speedValue->setText(speedLabel(s.speed));
+    m_speed->setToolTip(speedLabel(s.speed));
+    m_pitchValue->setText(pitchLabel(s.semitones));
+    m_pitch->setToolTip(pitchLabel(s.semitones));
+    m_keepPitchLine->setText(
+        s.keepPitch
+            ? "Faster is lower: 2× is an octave lower, 0.5× an octave higher."
+            : "The pitch moves with the speed: 2× is an octave higher, 0.5× an octave lower.");
+    m_savedLength->setText(
+        "Saved length: " + timeText(int(std::llround(sound.lengthMs / s.speed))) + ".");
+    m_cards.back()->setSubtitle(percentLabel(s.volume) + " · " + speedLabel(s.speed) + " · " +
+                                pitchLabel(s.semitones));
+}
+
+} // namespace orvane::audio

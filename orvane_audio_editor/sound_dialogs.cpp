@@ -1,0 +1,151 @@
+#include "orvane_audio_editor/sound_dialogs.h"
+
+#include "orvane_audio_editor/audio_edit_rules.h"
+#include "orvane_ui/dialogs.h"
+#include "orvane_ui/typography.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace orvane::audio {
+namespace {
+
+constexpr auto kTune = ui::Icon(0xe429);
+
+// A labelled slider over the question's steps; the line follows the slider.
+QWidget* sliderBlock(const NumberQuestion& question, const QString& name) {
+    auto* block = new QWidget;
+    auto* column = new QVBoxLayout(block);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* line = new QLabel(question.line(question.initial));
+    line->setObjectName(name + "Line");
+    ui::Typography::style(line, ui::TextRole::bodyLarge);
+    auto* slider = new QSlider(Qt::Horizontal);
+    slider->setObjectName(name);
+    slider->setAccessibleName(question.label);
+    slider->setRange(0, question.divisions);
+    slider->setValue(question.indexOf(question.initial));
+    slider->setToolTip(question.format(question.initial));
+    QObject::connect(slider, &QSlider::valueChanged, line, [line, slider, question](int index) {
+        const double value = question.valueAt(index);
+        line->setText(question.line(value));
+        slider->setToolTip(question.format(value));
+    });
+    column->addWidget(line);
+    column->addWidget(slider);
+    return block;
+}
+
+std::vector<QWidget*> cancelApply(std::function<std::any(QWidget*)> value) {
+    QPushButton* cancel = ui::textButton("Cancel");
+    QPushButton* apply = ui::filledButton("Apply");
+    QObject::connect(cancel, &QPushButton::clicked, cancel, [cancel] {
+        if (ui::ModalEntry* entry = ui::ModalEntry::of(cancel))
+            entry->dismiss();
+    });
+    QObject::connect(apply, &QPushButton::clicked, apply, [apply, value] {
+        ui::ModalEntry* entry = ui::ModalEntry::of(apply);
+        if (entry)
+            entry->close(value(entry->panel()));
+    });
+    std::vector<QWidget*> actions;
+    actions.push_back(cancel);
+    actions.push_back(apply);
+    return actions;
+}
+
+QString dB(double value) {
+    return decibelLabel(value);
+}
+
+NumberQuestion bassQuestion(const QString& label) {
+    return {QString(), label, -12, 12, 24, 0, &dB};
+}
+
+} // namespace
+
+double NumberQuestion::valueAt(int index) const {
+    return minimum + (maximum - minimum) * double(index) / double(divisions);
+}
+
+int NumberQuestion::indexOf(double value) const {
+    return std::clamp(int(std::lround((value - minimum) / (maximum - minimum) * divisions)), 0,
+                      divisions);
+}
+
+QString NumberQuestion::line(double value) const {
+    return label + QStringLiteral(": ") + format(value);
+}
+
+NumberQuestion putInSilenceQuestion() {
+    return {"Put in silence", "Seconds of silence at the play line", 0.5, 10, 19, 1, [](double v) {
+                return QString::number(v, 'f', 1) + " s";
+            }};
+}
+
+NumberQuestion louderQuestion(bool hasSelection) {
+    return {"Louder or quieter",
+            QString("Change ") + (hasSelection ? "the selection" : "the whole sound") + " by",
+            -20,
+            20,
+            40,
+            6,
+            &dB};
+}
+
+NumberQuestion speedQuestion(bool hasSelection) {
+    return {"Speed",
+            QString("Play ") + (hasSelection ? "the selection" : "the whole sound") +
+                " at, the pitch kept",
+            0.5,
+            2,
+            30,
+            1.25,
+            [](double v) { return QString::number(v, 'f', 2) + "×"; }};
+}
+
+QWidget* numberQuestionDialog(const NumberQuestion& question) {
+    auto value = [question](QWidget* root) -> std::any {
+        auto* slider = root->findChild<QSlider*>("value");
+        return slider ? question.valueAt(slider->value()) : question.initial;
+    };
+    return new ui::OrvaneDialogFrame(ui::DialogIcon{kTune, std::nullopt}, question.title,
+                                     sliderBlock(question, "value"), cancelApply(value));
+}
+
+QWidget* bassTrebleDialog() {
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(sliderBlock(bassQuestion("Bass"), "bass"));
+    column->addWidget(sliderBlock(bassQuestion("Treble"), "treble"));
+    auto value = [](QWidget* root) -> std::any {
+        BassTreble chosen;
+        if (auto* bass = root->findChild<QSlider*>("bass"))
+            chosen.bass = bassQuestion("Bass").valueAt(bass->value());
+        if (auto* treble = root->findChild<QSlider*>("treble"))
+            chosen.treble = bassQuestion("Treble").valueAt(treble->value());
+        return chosen;
+    };
+    return new ui::OrvaneDialogFrame(ui::DialogIcon{ui::Icon::graphicEq, std::nullopt},
+                                     "Bass and treble", content, cancelApply(value));
+}
+
+QCoro::Task<std::optional<double>> askSoundNumber(const QWidget* context, NumberQuestion question) {
+    ui::DialogBuilder builder = [question] { return numberQuestionDialog(question); };
+    QCoro::Task<std::optional<double>> asked =
+        ui::orvaneDialog<double>(context, std::move(builder));
+    co_return co_await std::move(asked);
+}
+
+QCoro::Task<std::optional<BassTreble>> askBassTreble(const QWidget* context) {
+    ui::DialogBuilder builder = [] { return bassTrebleDialog(); };
+    QCoro::Task<std::optional<BassTreble>> asked =
+        ui::orvaneDialog<BassTreble>(context, std::move(builder));
+    co_return co_await std::move(asked);
+}
+
+} // namespace orvane::audio

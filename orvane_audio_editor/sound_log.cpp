@@ -1,0 +1,5 @@
+#include "orvane_audio_editor/sound_log.h"
+
+namespace orvane::audio {
+Q_LOGGING_CATEGORY(lcSound, "orvane.audio")
+}

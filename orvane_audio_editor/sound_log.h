@@ -1,0 +1,6 @@
+#pragma once
+#include <QLoggingCategory>
+
+namespace orvane::audio {
+Q_DECLARE_LOGGING_CATEGORY(lcSound)
+}

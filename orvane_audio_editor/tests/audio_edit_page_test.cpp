@@ -1,0 +1,314 @@
+#include "orvane_audio_editor/audio_edit_page.h"
+#include "orvane_audio_editor/sound_waveform.h"
+#include "orvane_ffmpeg/ffmpeg_runner.h"
+#include "orvane_ffmpeg/work_files.h"
+#include "orvane_media/media_drafts.h"
+#include "orvane_ui/app_bar.h"
+#include "orvane_ui/app_frame.h"
+#include "orvane_ui/modal.h"
+#include "orvane_ui/navigator.h"
+#include "platform/settings/settings_store.h"
+#include "testing/await.h"
+#include "testing/isolated_env.h"
+#include "testing/media_fixtures.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <memory>
+
+using namespace orvane;
+using namespace orvane::audio;
+using orvane::testing::spinUntil;
+
+namespace {
+
+// What editAudioRecording completed with, once it has.
+struct Outcome {
+    bool ended = false;
+    std::optional<QString> path;
+};
+
+QCoro::Task<> collect(QCoro::Task<std::optional<QString>> task, std::shared_ptr<Outcome> outcome) {
+    const std::optional<QString> path = co_await std::move(task);
+    outcome->path = path;
+    outcome->ended = true;
+}
+
+int probeMs(const QString& path) {
+    const auto info = orvane::testing::await(ffmpeg::FFmpegRunner::instance().probe(path));
+    if (!info || !info->duration)
+        return -1;
+    return int(info->duration->toDouble() * 1000);
+}
+
+} // namespace
+
+class AudioEditPageTest : public QObject {
+    Q_OBJECT
+    orvane::testing::IsolatedEnv env;
+    std::unique_ptr<QTemporaryDir> media;
+    std::unique_ptr<ui::AppFrame> frame;
+    QString tone;
+    std::shared_ptr<Outcome> outcome;
+
+    AudioEditPage* open(const QString& path, KeepAsNew keep = {}) {
+        outcome = std::make_shared<Outcome>();
+        collect(editAudioRecording(frame->navigator(), path, std::move(keep)), outcome);
+        auto* page = qobject_cast<AudioEditPage*>(frame->navigator()->topPage());
+        if (!page || !spinUntil([&] { return !page->isOpening(); }, 30000))
+            return nullptr;
+        return page;
+    }
+    static bool idle(AudioEditPage* page) {
+        return spinUntil([&] { return !page->busy(); }, 60000);
+    }
+    static void step(AudioEditPage* page, const QString& tool) {
+        page->useTool(tool);
+        QVERIFY(idle(page));
+        QVERIFY2(!page->state().message, qPrintable(page->state().message.value_or("")));
+    }
+
+private slots:
+    void initTestCase() {
+        platform::SettingsStore::setInstance(
+            std::make_unique<platform::JsonSettingsStore>(env.path("settings.json")));
+        ui::ModalEntry::setAnimationsEnabled(false);
+    }
+    void init() {
+        media = std::make_unique<QTemporaryDir>();
+        tone = orvane::testing::makeTone(media->path(), "tone.m4a", 2.0, 2);
+        frame = std::make_unique<ui::AppFrame>();
+        frame->resize(1100, 800);
+        frame->show();
+        // The page under the editor, which the editor goes back to.
+        frame->navigator()->pushRoute([] { return new QWidget; });
+    }
+    void cleanup() {
+        frame.reset();
+        QTest::qWait(20);
+    }
+
+    void opensOnAConversion() {
+        AudioEditPage* page = open(tone);
+        QVERIFY(page);
+        const auto& s = page->state();
+        QVERIFY(s.sound);
+        QCOMPARE(s.sound->channels, quint16(2));
+        QVERIFY(qAbs(page->lengthMs() - 2000) < 60);
+        QCOMPARE(s.history.entries().size(), 1);
+        QCOMPARE(s.history.baseFile, std::optional<QString>(s.history.current()));
+        QCOMPARE(QFileInfo(s.history.current()).absolutePath(),
+                 QFileInfo(s.workFolder).absoluteFilePath());
+        QVERIFY(QFileInfo(s.workFolder).path().endsWith("audio_edit"));
+        QCOMPARE(s.view.window, (TimeSpan{0, page->lengthMs()}));
+        QVERIFY(!page->undoButton()->isEnabled() && !page->redoButton()->isEnabled());
+        QVERIFY(page->doneButton()->button()->isEnabled());
+        QVERIFY(!page->toolLabels().contains("Split at the play line"));
+        QVERIFY(page->toolLabels().contains("Make mono"));
+    }
+
+    void dragSelects() {
+        AudioEditPage* page = open(tone);
+        QVERIFY(page);
+        SoundWaveform* w = page->waveform();
+        const int y = w->height() / 2;
+        QTest::mousePress(w, Qt::LeftButton, {}, QPoint(w->width() / 4, y));
+        QTest::mouseMove(w, QPoint(w->width() / 3, y));
+        QTest::mouseMove(w, QPoint(w->width() / 2, y));
+        QTest::mouseRelease(w, Qt::LeftButton, {}, QPoint(w->width() / 2, y));
+        const auto sel = page->state().view.selection;
+        QVERIFY(sel);
+        QVERIFY(qAbs(sel->start - page->lengthMs() / 4) < 20);
+        QVERIFY(qAbs(sel->end - page->lengthMs() / 2) < 20);
+        QCOMPARE(page->playButton()->toolTip(), QString("Play the selection"));
+    }
+
+    void cutUndoRedo() {
+        AudioEditPage* page = open(tone);
+        QVERIFY(page);
+        const int length = page->lengthMs();
+        page->select(TimeSpan{500, 1000});
+        step(page, "Cut");
+        const auto& s = page->state();
+        QCOMPARE(s.history.entries().size(), 2);
+        QVERIFY(qAbs(page->lengthMs() - (length - 500)) < 30);
+        QCOMPARE(s.view.playMs, 500);
+        QVERIFY(s.history.clip && QFile::exists(*s.history.clip));
+        const QStringList files = s.history.entries();
+
+        page->undo();
+        QVERIFY(idle(page));
+        QCOMPARE(s.history.index(), 0);
+        QCOMPARE(page->lengthMs(), length);
+        QVERIFY(page->redoButton()->isEnabled());
+        page->redo();
+        QVERIFY(idle(page));
+        QCOMPARE(s.history.index(), 1);
+        QVERIFY(qAbs(page->lengthMs() - (length - 500)) < 30);
+        for (const QString& f : files)
+            QVERIFY(QFile::exists(f));
+        // The clip stays for Paste after Undo.
+        QVERIFY(QFile::exists(*s.history.clip));
+    }
+
+    void pastes_data() {
+        QTest::addColumn<bool>("withSelection");
+        QTest::newRow("at the play line") << false;
+        QTest::newRow("over the selection") << true;
+    }
+    void pastes() {
+        QFETCH(bool, withSelection);
+        AudioEditPage* page = open(tone);
+        QVERIFY(page);
+        const int length = page->lengthMs();
+        page->useTool("Paste");
+        QVERIFY(!page->busy()); // nothing copied yet
+        page->select(TimeSpan{0, 500});
+        step(page, "Copy");
+        page->select(withSelection ? std::optional<TimeSpan>(TimeSpan{1000, 1200}) : std::nullopt);
+        page->moveTo(1500);
+        step(page, "Paste");
+        const int expected = withSelection ? length + 500 - 200 : length + 500;
+        QVERIFY2(qAbs(page->lengthMs() - expected) < 40,
+                 qPrintable(QString::number(page->lengthMs())));
+        QCOMPARE(page->state().view.playMs, withSelection ? 1000 : 1500);
+        QCOMPARE(page->state().view.selection, std::nullopt);
+    }
+
+    void effectKeepsTheSelection() {
+        AudioEditPage* page = open(tone);
+        QVERIFY(page);
+        page->select(TimeSpan{300, 900});
+        step(page, "Fade in");
+        QCOMPARE(page->state().view.selection, (std::optional<TimeSpan>(TimeSpan{300, 900})));
+        QCOMPARE(page->state().history.entries().size(), 2);
+    }
+
+    void keepsThirtyEntries() {
+        AudioEditPage* page = open(orvane::testing::makeTone(media->path(), "short.wav", 0.3, 2));
+        QVERIFY(page);
+        const QString base = *page->state().history.baseFile;
+        QStringList made;
+        for (int i = 0; i < 31; ++i) {
+            step(page, "Reverse");
+            made << page->state().history.current();
+        }
+        const auto& h = page->state().history;
+        QCOMPARE(h.entries().size(), 30);
+        QCOMPARE(h.entries().first(), made[1]);
+        QVERIFY(QFile::exists(base));
+        QVERIFY(!QFile::exists(made[0]));
+        int undos = 0;
+        while (page->undoButton()->isEnabled()) {
+            page->undo();
+            QVERIFY(idle(page));
+            ++undos;
+        }
+        QCOMPARE(undos, 29);
+    }
+
+    void doneWithoutChangeGivesTheSource() {
+        AudioEditPage* page = open(tone);
+        QVERIFY(page);
+        const QString folder = page->state().workFolder;
+        const int before = QDir(ffmpeg::workFolder()).entryList({"*.m4a"}).size();
+        QTest::mouseClick(page->doneButton()->button(), Qt::LeftButton);
+        QVERIFY(spinUntil([&] { return outcome->ended; }));
+        QCOMPARE(outcome->path, std::optional<QString>(tone));
+        QVERIFY(!QDir(folder).exists());
+        QCOMPARE(QDir(ffmpeg::workFolder()).entryList({"*.m4a"}).size(), before);
+    }
+
+    void doneAfterAChangeWritesAnM4a() {
+        AudioEditPage* page = open(tone);
+        QVERIFY(page);
+        page->select(TimeSpan{0, 500});
+        step(page, "Delete");
+        const int length = page->lengthMs();
+        const QString folder = page->state().workFolder;
+        page->done();
+        QVERIFY(spinUntil([&] { return outcome->ended; }, 30000));
+        QVERIFY(outcome->path && outcome->path->endsWith(".m4a"));
+        QVERIFY2(qAbs(probeMs(*outcome->path) - length) < 60,
+                 qPrintable(QString::number(probeMs(*outcome->path))));
+        QVERIFY(!QDir(folder).exists());
+        const auto draft =
+            orvane::testing::await(media::MediaDrafts::instance().load("audio_edit", tone));
+        QVERIFY(!draft);
+    }
+
+    void leavingAndReopeningResumes() {
+        AudioEditPage* page = open(tone);
+        QVERIFY(page);
+        page->select(TimeSpan{200, 700});
+        step(page, "Copy");
+        step(page, "Silence");
+        OutputSettings settings;
+        settings.volume = 1.5;
+        settings.semitones = -2;
+        page->setSettings(settings, true);
+        const QString entry = page->state().history.current();
+        const QString clip = *page->state().history.clip;
+        frame->navigator()->pop(page); // Back
+        QVERIFY(spinUntil([&] { return outcome->ended; }));
+        QCOMPARE(outcome->path, std::nullopt);
+
+        page = open(tone);
+        QVERIFY(page);
+        const auto& s = page->state();
+        QCOMPARE(s.history.current(), entry);
+        QCOMPARE(s.history.entries().size(), 1);
+        QCOMPARE(s.history.clip, std::optional<QString>(clip));
+        QCOMPARE(s.history.baseFile, std::nullopt);
+        QVERIFY(s.settings == settings);
+        QVERIFY(QFile::exists(entry) && QFile::exists(clip));
+
+        // With the work file gone, a new conversion starts, with the settings kept.
+        frame->navigator()->pop(page);
+        QVERIFY(spinUntil([&] { return outcome->ended; }));
+        QVERIFY(QFile::remove(entry));
+        page = open(tone);
+        QVERIFY(page);
+        QVERIFY(page->state().sound);
+        QVERIFY(page->state().history.baseFile);
+        QCOMPARE(page->state().history.current(), *page->state().history.baseFile);
+        QVERIFY(page->state().settings == settings);
+    }
+
+    void cancelLeavesTheHistory() {
+        AudioEditPage* page = open(orvane::testing::makeTone(media->path(), "long.wav", 60, 2));
+        QVERIFY(page);
+        const QStringList before = page->state().history.entries();
+        page->useTool("Reduce noise (strong)");
+        QVERIFY(spinUntil([] { return ffmpeg::FFmpegRunner::instance().runningCount() > 0; }));
+        QVERIFY(page->cancelButton()->isEnabled());
+        QTest::mouseClick(page->cancelButton(), Qt::LeftButton);
+        QVERIFY(!page->cancelButton()->isEnabled());
+        QVERIFY(idle(page));
+        QCOMPARE(page->state().message, std::optional<QString>("Cancelled. Nothing was changed."));
+        QCOMPARE(page->state().history.entries(), before);
+        QCOMPARE(page->state().history.index(), 0);
+    }
+
+    void doneWhilePlaying() {
+        AudioEditPage* page = open(tone);
+        QVERIFY(page);
+        page->playPause();
+        QVERIFY(page->state().playing);
+        QCOMPARE(page->playButton()->toolTip(), QString("Pause"));
+        page->done();
+        QCOMPARE(page->state().message,
+                 std::optional<QString>("Stop the sound you are playing first, then tap Done."));
+        QVERIFY(!outcome->ended);
+        // The silent clock moves the play line on.
+        QVERIFY(spinUntil([&] { return page->state().view.playMs > 100; }, 3000));
+    }
+};
+
+QTEST_MAIN(AudioEditPageTest)
+#include "audio_edit_page_test.moc"

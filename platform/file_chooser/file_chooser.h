@@ -1,0 +1,70 @@
+#pragma once
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <optional>
+
+class QWidget;
+
+namespace orvane::platform {
+
+// One kind of file an open dialog offers: its label, MIME types and name endings.
+struct FileTypeGroup {
+    QString label;
+    QStringList mimeTypes;
+    QStringList extensions; // without the dot
+
+    // The dialog's filter line: "Sounds (*.m4a *.mp3 ...)".
+    QString filter() const;
+};
+
+// The groups the editors ask for.
+namespace FileTypes {
+// The home screen's sound card.
+FileTypeGroup sounds();
+// The sound editor's "Add a sound": the sounds and mp4, whose sound is taken.
+FileTypeGroup soundsToAdd();
+FileTypeGroup images();
+FileTypeGroup videos();
+} // namespace FileTypes
+
+// Lets the user choose one existing file. Answers its path, or nothing when cancelled.
+class FileChooser {
+public:
+    virtual ~FileChooser() = default;
+    virtual QCoro::Task<std::optional<QString>> openFile(const QWidget* context,
+                                                         FileTypeGroup group) = 0;
+
+    // The chooser of this process: a DialogFileChooser unless replaced.
+    static FileChooser& instance();
+    static void setInstance(std::unique_ptr<FileChooser> chooser);
+};
+
+// The desktop's open-file dialog, window-modal over the window that holds the context. When
+// ORVANE_PICK_FILE is set (scripted runs of the whole program), it answers that path at once
+// without showing anything.
+class DialogFileChooser : public FileChooser {
+public:
+    QCoro::Task<std::optional<QString>> openFile(const QWidget* context,
+                                                 FileTypeGroup group) override;
+};
+
+// Answers from a list given in advance, one per question (nothing once it runs out), and
+// remembers what was asked: for tests, which cannot click through a dialog.
+class ScriptedFileChooser : public FileChooser {
+public:
+    explicit ScriptedFileChooser(QList<std::optional<QString>> answers = {})
+        : m_answers(std::move(answers)) {}
+    QCoro::Task<std::optional<QString>> openFile(const QWidget* context,
+                                                 FileTypeGroup group) override;
+    void answer(std::optional<QString> path) { m_answers.append(std::move(path)); }
+    const QList<FileTypeGroup>& asked() const { return m_asked; }
+
+private:
+    QList<std::optional<QString>> m_answers;
+    QList<FileTypeGroup> m_asked;
+};
+
+} // namespace orvane::platform
