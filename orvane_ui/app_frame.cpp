@@ -10,10 +10,10 @@
 
 #include <QAbstractScrollArea>
 #include <QGraphicsOpacityEffect>
-#include <QLabel>
-#include <QPropertyAnimation>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPainter>
+#include <QPropertyAnimation>
 #include <QVBoxLayout>
 
 namespace orvane::ui {

@@ -124,12 +124,13 @@ QString AppTheme::styleSheet() const {
                    " qradialgradient(cx:0.5, cy:0.5, radius:0.5, fx:0.5, fy:0.5, stop:0 %2,"
                    " stop:0.5 %2, stop:0.56 transparent); }\n")
                .arg(c(s.onSurfaceVariant), c(s.primary));
-    css += QString("QSlider::groove:horizontal { height: 4px; border-radius: 2px; background: %1; }\n"
-                   "QSlider::sub-page:horizontal { height: 4px; border-radius: 2px; background: %2; }\n"
-                   "QSlider::handle:horizontal { width: 18px; height: 18px; margin: -7px 0;"
-                   " border-radius: 9px; background: %2; }\n"
-                   "QSlider::handle:horizontal:disabled, QSlider::sub-page:horizontal:disabled"
-                   " { background: %3; }\n")
+    css += QString(
+               "QSlider::groove:horizontal { height: 4px; border-radius: 2px; background: %1; }\n"
+               "QSlider::sub-page:horizontal { height: 4px; border-radius: 2px; background: %2; }\n"
+               "QSlider::handle:horizontal { width: 18px; height: 18px; margin: -7px 0;"
+               " border-radius: 9px; background: %2; }\n"
+               "QSlider::handle:horizontal:disabled, QSlider::sub-page:horizontal:disabled"
+               " { background: %3; }\n")
                .arg(c(s.secondaryContainer), c(s.primary), c(withAlpha(s.onSurface, 0.38)));
     css += QString("QProgressBar { background: %1; border: none; max-height: 4px; }\n"
                    "QProgressBar::chunk { background: %2; }\n")
