@@ -5,13 +5,13 @@
 namespace orvane::ui {
 namespace {
 
-struct RoleSpec {
+struct RoleStyle {
     double size;
     int weight;
     double letterSpacing;
 };
 
-RoleSpec spec(TextRole role) {
+RoleStyle styleOf(TextRole role) {
     switch (role) {
     case TextRole::displayLarge:
         return {57, 400, -0.25};
@@ -54,11 +54,11 @@ constexpr const char* weightProperty = "orvaneTextWeight";
 } // namespace
 
 double Typography::baseSize(TextRole role) {
-    return spec(role).size;
+    return styleOf(role).size;
 }
 
 QFont Typography::font(TextRole role, int weight) {
-    const RoleSpec s = spec(role);
+    const RoleStyle s = styleOf(role);
     QFont f;
     f.setPixelSize(qMax(1, qRound(s.size * g_scale)));
     f.setWeight(static_cast<QFont::Weight>(weight > 0 ? weight : s.weight));
