@@ -149,8 +149,8 @@ QCoro::Task<SoundWav> SoundWav::read(QString path) {
         std::exception_ptr error;
     };
     // Exceptions do not cross QFuture as themselves, so they travel as a value. The future
-    // is a named variable: GCC 12 destroys a temporary of a co_await expression twice when
-    // the coroutine throws afterwards.
+    // is a named variable: GCC 12 destroys a capturing lambda made inside a co_await
+    // expression twice.
     QFuture<Outcome> future = QtConcurrent::run([path] {
         Outcome o;
         try {
