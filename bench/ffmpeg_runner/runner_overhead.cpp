@@ -2,6 +2,7 @@
 // the same list. The two take turns (which goes first alternates), after a warm-up, and the
 // medians are compared: the machine is shared and noisy.
 
+#include "bench/common/peer_run.h"
 #include "orvane_ffmpeg/run_ffmpeg.h"
 
 #include <QCoreApplication>
@@ -17,45 +18,13 @@
 #include <unistd.h>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
+using orvane::bench::median;
 
 // The peer: ffmpeg started with posix_spawn and waited for, its output thrown away.
 double direct(const QStringList& arguments) {
-    const QByteArray program = QFile::encodeName(QStandardPaths::findExecutable("ffmpeg"));
-    std::vector<QByteArray> storage;
-    storage.push_back(program);
-    for (const QString& a : arguments)
-        storage.push_back(a.toUtf8());
-    std::vector<char*> argv;
-    for (auto& s : storage)
-        argv.push_back(s.data());
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    QElapsedTimer t;
-    t.start();
-    pid_t pid = 0;
-    if (posix_spawn(&pid, program.constData(), &actions, nullptr, argv.data(), environ) != 0)
-        qFatal("cannot start ffmpeg");
-    int status = 0;
-    waitpid(pid, &status, 0);
-    const double ms = t.nsecsElapsed() / 1e6;
-    posix_spawn_file_actions_destroy(&actions);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        qFatal("ffmpeg failed when started directly");
-    return ms;
+    return orvane::bench::timedSpawn(QStandardPaths::findExecutable("ffmpeg"), arguments);
 }
 
 QCoro::Task<bool> runWithProgress(QStringList arguments, qint64* lastTime) {

@@ -3,6 +3,7 @@
 // take turns (which goes first alternates), after a warm-up, and the medians are compared:
 // the machine is shared and noisy.
 
+#include "bench/common/peer_run.h"
 #include "orvane_audio_editor/sound_steps.h"
 
 #include <QCoreApplication>
@@ -18,47 +19,11 @@
 #include <sys/wait.h>
 #include <vector>
 
-extern char** environ;
+using orvane::bench::median;
 
-namespace {
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-// Starts a program with posix_spawn, its output thrown away, and gives its wall time in ms.
 double timed(const QString& program, const QStringList& arguments) {
-    std::vector<QByteArray> storage;
-    storage.push_back(QFile::encodeName(program));
-    for (const QString& a : arguments)
-        storage.push_back(a.toUtf8());
-    std::vector<char*> argv;
-    for (auto& s : storage)
-        argv.push_back(s.data());
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    QElapsedTimer t;
-    t.start();
-    pid_t pid = 0;
-    if (posix_spawn(&pid, storage[0].constData(), &actions, nullptr, argv.data(), environ) != 0)
-        qFatal("cannot start %s", storage[0].constData());
-    int status = 0;
-    waitpid(pid, &status, 0);
-    const double ms = t.nsecsElapsed() / 1e6;
-    posix_spawn_file_actions_destroy(&actions);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        qFatal("%s failed", storage[0].constData());
-    return ms;
+    return orvane::bench::timedSpawn(program, arguments);
 }
-
-} // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);

@@ -1,4 +1,5 @@
 #include "cli/command.h"
+#include "cli/tests/run_in_process.h"
 #include "testing/await.h"
 #include "testing/isolated_env.h"
 #include "testing/media_fixtures.h"
@@ -9,27 +10,8 @@
 #include <nlohmann/json.hpp>
 
 using namespace orvane::cli;
-
-namespace {
-
-struct Outcome {
-    int code = -1;
-    QString out;
-    QString err;
-};
-
-Outcome cli(const QStringList& arguments) {
-    Outcome o;
-    QTextStream out(&o.out);
-    QTextStream err(&o.err);
-    CommandIo io{out, err};
-    o.code = orvane::testing::await(runCli(arguments, io));
-    out.flush();
-    err.flush();
-    return o;
-}
-
-} // namespace
+using orvane::cli::testing::cli;
+using orvane::cli::testing::Outcome;
 
 class CliTest : public QObject {
     Q_OBJECT

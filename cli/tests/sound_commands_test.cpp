@@ -1,4 +1,5 @@
 #include "cli/command.h"
+#include "cli/tests/run_in_process.h"
 #include "orvane_audio_editor/sound_wav.h"
 #include "orvane_ffmpeg/ffmpeg_runner.h"
 #include "testing/await.h"
@@ -13,27 +14,8 @@
 
 using namespace orvane::cli;
 using orvane::audio::SoundWav;
-
-namespace {
-
-struct Outcome {
-    int code = -1;
-    QString out;
-    QString err;
-};
-
-Outcome cli(const QStringList& arguments) {
-    Outcome o;
-    QTextStream out(&o.out);
-    QTextStream err(&o.err);
-    CommandIo io{out, err};
-    o.code = orvane::testing::await(runCli(arguments, io));
-    out.flush();
-    err.flush();
-    return o;
-}
-
-} // namespace
+using orvane::cli::testing::cli;
+using orvane::cli::testing::Outcome;
 
 // peaks, sound and finish-sound against the real ffmpeg, results read back with the editor's
 // own WAV reader or the probe.

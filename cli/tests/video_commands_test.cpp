@@ -1,4 +1,5 @@
 #include "cli/command.h"
+#include "cli/tests/run_in_process.h"
 #include "orvane_ffmpeg/ffmpeg_runner.h"
 #include "testing/await.h"
 #include "testing/isolated_env.h"
@@ -9,25 +10,10 @@
 #include <QTest>
 
 using namespace orvane::cli;
+using orvane::cli::testing::cli;
+using orvane::cli::testing::Outcome;
 
 namespace {
-
-struct Outcome {
-    int code = -1;
-    QString out;
-    QString err;
-};
-
-Outcome cli(const QStringList& arguments) {
-    Outcome o;
-    QTextStream out(&o.out);
-    QTextStream err(&o.err);
-    CommandIo io{out, err};
-    o.code = orvane::testing::await(runCli(arguments, io));
-    out.flush();
-    err.flush();
-    return o;
-}
 
 orvane::ffmpeg::MediaInformation probed(const QString& path) {
     return orvane::testing::await(orvane::ffmpeg::FFmpegRunner::instance().probe(path))
