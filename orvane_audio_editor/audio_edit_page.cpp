@@ -298,30 +298,30 @@ void AudioEditPage::forget(const QStringList& files) {
 QCoro::Task<> AudioEditPage::undo() {
     if (!m_state.history.canUndo())
         co_return;
-    Action action = [this]() -> QCoro::Task<> {
-        QPointer<AudioEditPage> guard(this);
-        m_state.history.undo();
-        QCoro::Task<> showing = show(m_state.history.current());
-        co_await std::move(showing);
-        if (guard)
-            keepDraft();
-    };
-    QCoro::Task<> running = run(QStringLiteral("Undoing…"), std::move(action));
-    co_await std::move(running);
+    QCoro::Task<> moving =
+        moveThroughHistory(QStringLiteral("Undoing…"), [this] { m_state.history.undo(); });
+    co_await std::move(moving);
 }
 
 QCoro::Task<> AudioEditPage::redo() {
     if (!m_state.history.canRedo())
         co_return;
-    Action action = [this]() -> QCoro::Task<> {
+    QCoro::Task<> moving =
+        moveThroughHistory(QStringLiteral("Redoing…"), [this] { m_state.history.redo(); });
+    co_await std::move(moving);
+}
+
+// Undo and redo: one move of the current entry, then the entry shown and the draft kept.
+QCoro::Task<> AudioEditPage::moveThroughHistory(QString label, std::function<void()> move) {
+    Action action = [this, move]() -> QCoro::Task<> {
         QPointer<AudioEditPage> guard(this);
-        m_state.history.redo();
+        move();
         QCoro::Task<> showing = show(m_state.history.current());
         co_await std::move(showing);
         if (guard)
             keepDraft();
     };
-    QCoro::Task<> running = run(QStringLiteral("Redoing…"), std::move(action));
+    QCoro::Task<> running = run(std::move(label), std::move(action));
     co_await std::move(running);
 }
 

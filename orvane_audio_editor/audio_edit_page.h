@@ -80,6 +80,7 @@ public:
 
     // Operations of the page, also reached by the tools, the keys and tests.
     QCoro::Task<> run(QString label, Action action);
+    QCoro::Task<> moveThroughHistory(QString label, std::function<void()> move);
     QCoro::Task<> step(QString label, SoundPieces pieces, StepOptions options = {});
     QCoro::Task<> undo();
     QCoro::Task<> redo();
