@@ -37,13 +37,48 @@ void applyColours(SoundWavePainter& p, const WaveColours& c) {
 }
 } // namespace
 
+// ---- WaveView ----------------------------------------------------------------------------
+
+WaveView::WaveView(bool overview, QWidget* parent) : QWidget(parent), m_overview(overview) {
+    applyColours(m_painter, WaveColours::fromPalette(palette(), overview));
+}
+
+void WaveView::setPlayMs(int ms) {
+    m_painter.playMs = ms;
+    refreshPainter();
+}
+
+void WaveView::setColours(const WaveColours& colours) {
+    m_customColours = true;
+    applyColours(m_painter, colours);
+    update();
+}
+
+void WaveView::refreshPainter() {
+    if (m_painter.differsFrom(m_drawn))
+        update();
+}
+
+void WaveView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    m_painter.paint(painter, size());
+    m_drawn = m_painter;
+}
+
+void WaveView::changeEvent(QEvent* e) {
+    if (e->type() == QEvent::PaletteChange && !m_customColours) {
+        applyColours(m_painter, WaveColours::fromPalette(palette(), m_overview));
+        update();
+    }
+    QWidget::changeEvent(e);
+}
+
 // ---- SoundWaveform -----------------------------------------------------------------------
 
-SoundWaveform::SoundWaveform(QWidget* parent) : QWidget(parent) {
+SoundWaveform::SoundWaveform(QWidget* parent) : WaveView(false, parent) {
     setFixedHeight(160);
     setAttribute(Qt::WA_AcceptTouchEvents);
     setAttribute(Qt::WA_OpaquePaintEvent, false);
-    applyColours(m_painter, WaveColours::fromPalette(palette(), false));
     m_model.onView = [this](TimeSpan span) {
         if (onView)
             onView(span);
@@ -71,44 +106,14 @@ void SoundWaveform::setWindow(TimeSpan window) {
     refreshPainter();
 }
 
-void SoundWaveform::setPlayMs(int ms) {
-    m_painter.playMs = ms;
-    refreshPainter();
-}
-
 void SoundWaveform::setSelection(std::optional<TimeSpan> selection) {
     m_model.selection = selection;
     m_painter.selection = selection;
     refreshPainter();
 }
 
-void SoundWaveform::setColours(const WaveColours& colours) {
-    m_customColours = true;
-    applyColours(m_painter, colours);
-    update();
-}
-
-void SoundWaveform::refreshPainter() {
-    if (m_painter.differsFrom(m_drawn))
-        update();
-}
-
-void SoundWaveform::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    m_painter.paint(painter, size());
-    m_drawn = m_painter;
-}
-
 void SoundWaveform::resizeEvent(QResizeEvent*) {
     m_model.setWidth(width());
-}
-
-void SoundWaveform::changeEvent(QEvent* e) {
-    if (e->type() == QEvent::PaletteChange && !m_customColours) {
-        applyColours(m_painter, WaveColours::fromPalette(palette(), false));
-        update();
-    }
-    QWidget::changeEvent(e);
 }
 
 void SoundWaveform::wheelEvent(QWheelEvent* e) {
@@ -231,9 +236,8 @@ bool SoundWaveform::touchEvent(QTouchEvent* e) {
 
 // ---- SoundOverview -----------------------------------------------------------------------
 
-SoundOverview::SoundOverview(QWidget* parent) : QWidget(parent) {
+SoundOverview::SoundOverview(QWidget* parent) : WaveView(true, parent) {
     setFixedHeight(40);
-    applyColours(m_painter, WaveColours::fromPalette(palette(), true));
     m_painter.window = TimeSpan{0, 1};
 }
 
@@ -249,39 +253,9 @@ void SoundOverview::setWindow(TimeSpan window) {
     refreshPainter();
 }
 
-void SoundOverview::setPlayMs(int ms) {
-    m_painter.playMs = ms;
-    refreshPainter();
-}
-
 void SoundOverview::setSelection(std::optional<TimeSpan> selection) {
     m_painter.selection = selection;
     refreshPainter();
-}
-
-void SoundOverview::setColours(const WaveColours& colours) {
-    m_customColours = true;
-    applyColours(m_painter, colours);
-    update();
-}
-
-void SoundOverview::refreshPainter() {
-    if (m_painter.differsFrom(m_drawn))
-        update();
-}
-
-void SoundOverview::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    m_painter.paint(painter, size());
-    m_drawn = m_painter;
-}
-
-void SoundOverview::changeEvent(QEvent* e) {
-    if (e->type() == QEvent::PaletteChange && !m_customColours) {
-        applyColours(m_painter, WaveColours::fromPalette(palette(), true));
-        update();
-    }
-    QWidget::changeEvent(e);
 }
 
 void SoundOverview::moveTo(double x) {

@@ -19,18 +19,37 @@ struct WaveColours {
     static WaveColours fromPalette(const QPalette& palette, bool overview);
 };
 
+// What both views share: a painter that draws the sound, redrawn only when what it would
+// draw has changed, in colours from the palette unless set.
+class WaveView : public QWidget {
+public:
+    WaveView(bool overview, QWidget* parent);
+    void setPlayMs(int ms);
+    void setColours(const WaveColours& colours);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void changeEvent(QEvent* e) override;
+    void refreshPainter();
+
+    SoundWavePainter m_painter;
+
+private:
+    SoundWavePainter m_drawn;
+    bool m_overview;
+    bool m_customColours = false;
+};
+
 // The large waveform: draws the view window of the sound with the selection and the play line.
 // A tap moves the play line, a drag selects (grabbing an edge moves that edge), the wheel and a
 // two-finger pinch zoom. It never changes anything itself; it only calls its callbacks.
-class SoundWaveform : public QWidget {
+class SoundWaveform : public WaveView {
 public:
     explicit SoundWaveform(QWidget* parent = nullptr);
 
     void setSound(const QList<float>& peaks, int lengthMs);
     void setWindow(TimeSpan window);
-    void setPlayMs(int ms);
     void setSelection(std::optional<TimeSpan> selection);
-    void setColours(const WaveColours& colours);
 
     std::function<void(TimeSpan)> onView;
     std::function<void(std::optional<TimeSpan>)> onSelect;
@@ -41,22 +60,16 @@ public:
 
 protected:
     bool event(QEvent* e) override;
-    void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
     void wheelEvent(QWheelEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
-    void changeEvent(QEvent* e) override;
 
 private:
-    void refreshPainter();
     bool touchEvent(QTouchEvent* e);
 
     WaveformModel m_model;
-    SoundWavePainter m_painter;
-    SoundWavePainter m_drawn;
-    bool m_customColours = false;
 
     // Pointer state: a press becomes a drag once it has moved past the slop, else a tap.
     std::optional<QPointF> m_press;
@@ -67,35 +80,27 @@ private:
 
 // The overview strip: the whole sound with the selection, the play line and the view window
 // as a frame. A tap or drag centres the view window where it touches.
-class SoundOverview : public QWidget {
+class SoundOverview : public WaveView {
 public:
     explicit SoundOverview(QWidget* parent = nullptr);
 
     void setSound(const QList<float>& peaks, int lengthMs);
     void setWindow(TimeSpan window);
-    void setPlayMs(int ms);
     void setSelection(std::optional<TimeSpan> selection);
-    void setColours(const WaveColours& colours);
 
     std::function<void(TimeSpan)> onView;
 
     QSize sizeHint() const override { return {400, 40}; }
 
 protected:
-    void paintEvent(QPaintEvent*) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
-    void changeEvent(QEvent* e) override;
 
 private:
     void moveTo(double x);
-    void refreshPainter();
 
-    SoundWavePainter m_painter;
-    SoundWavePainter m_drawn;
     int m_lengthMs = 0;
-    bool m_customColours = false;
     bool m_pressed = false;
     bool m_moved = false;
 };
