@@ -1,0 +1,1 @@
+#include "orvane_edit/edit_time.h"
