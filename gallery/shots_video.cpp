@@ -87,7 +87,7 @@ void cropPage(ui::AppFrame& frame) {
     auto* player = playerOn(&frame, 1800ms);
     const double aspect = player->aspectRatio();
     frame.navigator()->pushRoute([player, aspect] {
-        return new video::CropPage(player, aspect, {}, ui::CropRect{0.15, 0.2, 0.7, 0.85});
+        return new video::CropPage(player, aspect, {}, edit::CropRect{0.15, 0.2, 0.7, 0.85});
     });
 }
 
@@ -101,9 +101,9 @@ void cropOverlay(ui::AppFrame& frame) {
         column->addWidget(new ui::OrvaneAppBar("Crop overlay", true, {}));
         auto* preview = new platform::VideoView(player);
         preview->setShape(false, 1); // a turned picture, so the bars are at the sides
-        auto* overlay = new ui::CropOverlay(ui::CropRect{0.1, 0.25, 0.8, 0.7},
+        auto* overlay = new ui::CropOverlay(edit::CropRect{0.1, 0.25, 0.8, 0.7},
                                             preview->shownAspect(), {}, preview);
-        overlay->setOnChanged([overlay](ui::CropRect r) { overlay->setCrop(r); });
+        overlay->setOnChanged([overlay](edit::CropRect r) { overlay->setCrop(r); });
         auto* holder = new QVBoxLayout;
         holder->setContentsMargins(16, 16, 16, 16);
         holder->addWidget(preview, 1);

@@ -9,8 +9,7 @@ namespace orvane::edit {
 // the redo tail; past `limit` entries the oldest go. Both kinds of dropped entries are handed
 // back so the editor can free what they hold (work files, pictures). Nothing here moves unless
 // the call says so: an editor that fails to show a new entry simply doesn't push it.
-template <class Entry>
-class EditHistory {
+template <class Entry> class EditHistory {
 public:
     explicit EditHistory(std::size_t limit) : m_limit(limit < 1 ? 1 : limit) {}
 

@@ -8,8 +8,7 @@ namespace orvane::edit {
 // forget its draft and work files. The caller calls `stored()` only once it has kept the result
 // (saved it to the library, taken it into a track); if storing fails or the program dies first,
 // the draft is still there and reopening the editor resumes the edit.
-template <class T>
-struct EditResult {
+template <class T> struct EditResult {
     T value;
     std::function<void()> onStored;
 

@@ -6,23 +6,24 @@
 namespace orvane::ui {
 namespace {
 
-Qt::CursorShape cursorFor(std::optional<CropGrip> corner) {
+Qt::CursorShape cursorFor(std::optional<edit::CropGrip> corner) {
     if (!corner)
         return Qt::ArrowCursor;
-    return *corner == CropGrip::topLeft || *corner == CropGrip::bottomRight ? Qt::SizeFDiagCursor
-                                                                            : Qt::SizeBDiagCursor;
+    return *corner == edit::CropGrip::topLeft || *corner == edit::CropGrip::bottomRight
+               ? Qt::SizeFDiagCursor
+               : Qt::SizeBDiagCursor;
 }
 
 } // namespace
 
-CropOverlay::CropOverlay(CropRect crop, double aspect, std::function<void(CropRect)> onChanged,
-                         QWidget* parent)
+CropOverlay::CropOverlay(edit::CropRect crop, double aspect,
+                         std::function<void(edit::CropRect)> onChanged, QWidget* parent)
     : QWidget(parent), m_crop(crop), m_aspect(aspect), m_onChanged(std::move(onChanged)) {
     setAttribute(Qt::WA_TranslucentBackground);
     setMouseTracking(true);
 }
 
-void CropOverlay::setCrop(const CropRect& crop) {
+void CropOverlay::setCrop(const edit::CropRect& crop) {
     if (crop == m_crop)
         return;
     m_crop = crop;
@@ -36,23 +37,24 @@ void CropOverlay::setAspect(double aspect) {
     update();
 }
 
-void CropOverlay::setOnChanged(std::function<void(CropRect)> onChanged) {
+void CropOverlay::setOnChanged(std::function<void(edit::CropRect)> onChanged) {
     m_onChanged = std::move(onChanged);
 }
 
 QRectF CropOverlay::pictureRect() const {
-    return cropLetterbox(QSizeF(size()), m_aspect);
+    return edit::cropLetterbox(QSizeF(size()), m_aspect);
 }
 
 void CropOverlay::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    paintCropOverlay(painter, QSizeF(size()), m_aspect, m_crop);
+    edit::paintCropOverlay(painter, QSizeF(size()), m_aspect, m_crop);
 }
 
 void CropOverlay::mousePressEvent(QMouseEvent* event) {
-    const auto corner = event->button() == Qt::LeftButton
-                            ? cropHandleAt(QSizeF(size()), m_aspect, m_crop, event->position())
-                            : std::nullopt;
+    const auto corner =
+        event->button() == Qt::LeftButton
+            ? edit::cropHandleAt(QSizeF(size()), m_aspect, m_crop, event->position())
+            : std::nullopt;
     if (!corner) {
         event->ignore();
         return;
@@ -64,13 +66,15 @@ void CropOverlay::mousePressEvent(QMouseEvent* event) {
 
 void CropOverlay::mouseMoveEvent(QMouseEvent* event) {
     if (!m_corner) {
-        setCursor(cursorFor(cropHandleAt(QSizeF(size()), m_aspect, m_crop, event->position())));
+        setCursor(
+            cursorFor(edit::cropHandleAt(QSizeF(size()), m_aspect, m_crop, event->position())));
         event->ignore();
         return;
     }
     const QPointF delta = event->position() - m_last;
     m_last = event->position();
-    const CropRect next = dragCropHandle(m_crop, *m_corner, delta, pictureRect().size());
+    const edit::CropRect next =
+        edit::dragCropHandle(m_crop, *m_corner, delta, pictureRect().size());
     if (next != m_crop && m_onChanged)
         m_onChanged(next);
 }

@@ -1,5 +1,5 @@
 #pragma once
-#include "orvane_ui/crop_rules.h"
+#include "orvane_edit/crop_rules.h"
 
 #include <QWidget>
 #include <functional>
@@ -14,19 +14,19 @@ namespace orvane::ui {
 class CropOverlay : public QWidget {
     Q_OBJECT
 public:
-    CropOverlay(CropRect crop, double aspect, std::function<void(CropRect)> onChanged,
+    CropOverlay(edit::CropRect crop, double aspect, std::function<void(edit::CropRect)> onChanged,
                 QWidget* parent = nullptr);
 
-    void setCrop(const CropRect& crop);
-    CropRect crop() const { return m_crop; }
+    void setCrop(const edit::CropRect& crop);
+    edit::CropRect crop() const { return m_crop; }
     void setAspect(double aspect);
     double aspect() const { return m_aspect; }
-    void setOnChanged(std::function<void(CropRect)> onChanged);
+    void setOnChanged(std::function<void(edit::CropRect)> onChanged);
 
     // Where the picture is shown in this widget.
     QRectF pictureRect() const;
     // The corner being dragged, if any.
-    std::optional<CropGrip> draggedCorner() const { return m_corner; }
+    std::optional<edit::CropGrip> draggedCorner() const { return m_corner; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -35,10 +35,10 @@ protected:
     void mouseReleaseEvent(QMouseEvent*) override;
 
 private:
-    CropRect m_crop;
+    edit::CropRect m_crop;
     double m_aspect;
-    std::function<void(CropRect)> m_onChanged;
-    std::optional<CropGrip> m_corner;
+    std::function<void(edit::CropRect)> m_onChanged;
+    std::optional<edit::CropGrip> m_corner;
     QPointF m_last;
 };
 

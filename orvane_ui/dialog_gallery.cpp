@@ -104,7 +104,7 @@ void showDialogShot(AppFrame& frame, DialogShot shot) {
         askForText(&frame);
         break;
     case DialogShot::changeText:
-        askForText(&frame, TextChoice{"Happy birthday!", QColor(0xFFFDD835), true, 1.2});
+        askForText(&frame, edit::TextChoice{"Happy birthday!", QColor(0xFFFDD835), true, 1.2});
         break;
     }
 }

@@ -53,7 +53,7 @@ private:
 // One colour to choose: a 34 px circle, ringed in the primary colour when chosen.
 class Swatch : public QAbstractButton {
 public:
-    Swatch(const TextSwatch& swatch, QWidget* parent = nullptr)
+    Swatch(const edit::TextSwatch& swatch, QWidget* parent = nullptr)
         : QAbstractButton(parent), m_colour(QColor::fromRgba(swatch.colour)) {
         setCheckable(true);
         setFixedSize(34, 34);
@@ -77,7 +77,7 @@ protected:
         if (hasFocus()) {
             // Keyboard focus: a dot in the colour that reads on the swatch.
             p.setPen(Qt::NoPen);
-            p.setBrush(onColor(m_colour));
+            p.setBrush(edit::onColor(m_colour));
             p.drawEllipse(QRectF(rect()).center(), 4, 4);
         }
     }
@@ -195,8 +195,8 @@ void OrvaneSwitch::paintEvent(QPaintEvent*) {
     }
 }
 
-TextEntrySheet::TextEntrySheet(std::optional<TextChoice> start, QWidget* parent)
-    : QWidget(parent), m_state(TextEntryState::from(start)) {
+TextEntrySheet::TextEntrySheet(std::optional<edit::TextChoice> start, QWidget* parent)
+    : QWidget(parent), m_state(edit::TextEntryState::from(start)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 12, 16, 16);
     column->setSpacing(0);
@@ -225,7 +225,7 @@ TextEntrySheet::TextEntrySheet(std::optional<TextChoice> start, QWidget* parent)
 
     auto* swatches = new WrapRow(8);
     auto* group = new QButtonGroup(this);
-    for (const TextSwatch& swatch : textSwatches) {
+    for (const edit::TextSwatch& swatch : edit::textSwatches) {
         auto* button = new Swatch(swatch);
         group->addButton(button);
         swatches->add(button);
@@ -252,8 +252,8 @@ TextEntrySheet::TextEntrySheet(std::optional<TextChoice> start, QWidget* parent)
     sizeIcon->setToolTip("Size");
     sizeRow->addWidget(sizeIcon);
     m_slider = new QSlider(Qt::Horizontal);
-    m_slider->setRange(int(TextEntryState::minSize * sliderScale),
-                       int(TextEntryState::maxSize * sliderScale));
+    m_slider->setRange(int(edit::TextEntryState::minSize * sliderScale),
+                       int(edit::TextEntryState::maxSize * sliderScale));
     m_slider->setAccessibleName("Size");
     m_slider->setToolTip("Size");
     connect(m_slider, &QSlider::valueChanged, this, [this](int value) {
@@ -327,7 +327,7 @@ void TextEntrySheet::refresh() {
 }
 
 void TextEntrySheet::done() {
-    if (const std::optional<TextChoice> choice = m_state.done())
+    if (const std::optional<edit::TextChoice> choice = m_state.done())
         ModalEntry::closeWith(this, *choice);
     else if (ModalEntry* entry = ModalEntry::of(this))
         entry->dismiss();
@@ -345,11 +345,11 @@ bool TextEntrySheet::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-QCoro::Task<std::optional<TextChoice>> askForText(const QWidget* context,
-                                                  std::optional<TextChoice> start) {
+QCoro::Task<std::optional<edit::TextChoice>> askForText(const QWidget* context,
+                                                        std::optional<edit::TextChoice> start) {
     SheetBuilder builder = [start]() -> QWidget* { return new TextEntrySheet(start); };
-    QCoro::Task<std::optional<TextChoice>> shown =
-        orvaneSheet<TextChoice>(context, std::move(builder), false);
+    QCoro::Task<std::optional<edit::TextChoice>> shown =
+        orvaneSheet<edit::TextChoice>(context, std::move(builder), false);
     co_return co_await std::move(shown);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
+#include "orvane_edit/text_choice.h"
 #include "orvane_ui/sheets.h"
-#include "orvane_ui/text_choice.h"
 
 #include <QAbstractButton>
 #include <QCoro/QCoroTask>
@@ -28,13 +28,13 @@ protected:
 
 // The editor for words drawn on a picture: the words in a live preview, colour swatches,
 // the box switch and the size slider; "OK", "Cancel" and, when changing text, "Remove".
-// It closes its sheet with a TextChoice, or dismisses it.
+// It closes its sheet with a edit::TextChoice, or dismisses it.
 class TextEntrySheet : public QWidget {
     Q_OBJECT
 public:
-    explicit TextEntrySheet(std::optional<TextChoice> start, QWidget* parent = nullptr);
+    explicit TextEntrySheet(std::optional<edit::TextChoice> start, QWidget* parent = nullptr);
 
-    const TextEntryState& state() const { return m_state; }
+    const edit::TextEntryState& state() const { return m_state; }
     GrowingTextEdit* field() const { return m_field; }
     const std::vector<QAbstractButton*>& swatches() const { return m_swatches; }
     QAbstractButton* boxSwitch() const { return m_box; }
@@ -53,7 +53,7 @@ private:
     void refresh();
     void done();
 
-    TextEntryState m_state;
+    edit::TextEntryState m_state;
     QWidget* m_preview = nullptr; // the box around the words
     GrowingTextEdit* m_field = nullptr;
     std::vector<QAbstractButton*> m_swatches;
@@ -66,7 +66,7 @@ private:
 
 // Opens the text entry sheet (changing `start` when given, else adding new text) and
 // completes with the choice, or with nothing when the user cancels.
-QCoro::Task<std::optional<TextChoice>> askForText(const QWidget* context,
-                                                  std::optional<TextChoice> start = std::nullopt);
+QCoro::Task<std::optional<edit::TextChoice>>
+askForText(const QWidget* context, std::optional<edit::TextChoice> start = std::nullopt);
 
 } // namespace orvane::ui

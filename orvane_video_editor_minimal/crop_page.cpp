@@ -108,7 +108,7 @@ public:
     }
 
     // Repaints only when the rectangle differs from the one painted last.
-    void showCrop(const ui::CropRect& crop) {
+    void showCrop(const edit::CropRect& crop) {
         if (m_painted && *m_painted == crop)
             return;
         update();
@@ -118,7 +118,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         m_painted = m_page->state().rect;
-        ui::paintCropBox(painter, QSizeF(size()), *m_painted);
+        edit::paintCropBox(painter, QSizeF(size()), *m_painted);
     }
     void mousePressEvent(QMouseEvent* event) override {
         if (event->button() != Qt::LeftButton)
@@ -129,10 +129,10 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override {
         if (!m_page->state().grip) {
             const auto grip =
-                ui::pickCropGrip(m_page->state().rect, QSizeF(size()), event->position());
-            setCursor(!grip                         ? Qt::ArrowCursor
-                      : *grip == ui::CropGrip::move ? Qt::SizeAllCursor
-                      : *grip == ui::CropGrip::topLeft || *grip == ui::CropGrip::bottomRight
+                edit::pickCropGrip(m_page->state().rect, QSizeF(size()), event->position());
+            setCursor(!grip                           ? Qt::ArrowCursor
+                      : *grip == edit::CropGrip::move ? Qt::SizeAllCursor
+                      : *grip == edit::CropGrip::topLeft || *grip == edit::CropGrip::bottomRight
                           ? Qt::SizeFDiagCursor
                           : Qt::SizeBDiagCursor);
             return;
@@ -148,15 +148,15 @@ protected:
 
 private:
     CropPage* m_page;
-    std::optional<ui::CropRect> m_painted;
+    std::optional<edit::CropRect> m_painted;
     QPointF m_last;
 };
 
 CropPage::CropPage(platform::VideoPlayer* player, double aspect, PictureShape shape,
-                   std::optional<ui::CropRect> crop, QWidget* parent)
+                   std::optional<edit::CropRect> crop, QWidget* parent)
     : ui::Page(parent), m_player(player), m_aspect(aspect > 0 ? aspect : 1.0),
       m_hadCrop(crop.has_value()) {
-    m_state.rect = crop.value_or(ui::defaultCrop);
+    m_state.rect = crop.value_or(edit::defaultCrop);
     setAttribute(Qt::WA_OpaquePaintEvent);
 
     auto* column = new QVBoxLayout(this);
@@ -232,7 +232,7 @@ CropPage::~CropPage() {
 QCoro::Task<std::optional<CropResult>> CropPage::open(QWidget* context,
                                                       platform::VideoPlayer* player, double aspect,
                                                       PictureShape shape,
-                                                      std::optional<ui::CropRect> crop) {
+                                                      std::optional<edit::CropRect> crop) {
     ui::Navigator* navigator = ui::Navigator::of(context);
     if (!navigator)
         co_return std::nullopt;
@@ -287,7 +287,7 @@ void CropPage::restyle() {
 void CropPage::place() {
     const QRect inner =
         m_area->rect().adjusted(kPictureInset, kPictureInset, -kPictureInset, -kPictureInset);
-    const QRectF fit = ui::cropLetterbox(QSizeF(inner.size()), m_aspect);
+    const QRectF fit = edit::cropLetterbox(QSizeF(inner.size()), m_aspect);
     const QRect box(inner.left() + qRound(fit.left()), inner.top() + qRound(fit.top()),
                     qRound(fit.width()), qRound(fit.height()));
     m_box->setGeometry(box);
@@ -336,14 +336,14 @@ void CropPage::finish(std::optional<CropResult> result) {
 }
 
 void CropPage::press(QPointF at) {
-    m_state.grip = ui::pickCropGrip(m_state.rect, QSizeF(m_drawing->size()), at);
+    m_state.grip = edit::pickCropGrip(m_state.rect, QSizeF(m_drawing->size()), at);
     refresh();
 }
 
 void CropPage::drag(QPointF delta) {
     if (!m_state.grip)
         return;
-    m_state.rect = ui::dragCrop(m_state.rect, *m_state.grip, delta, QSizeF(m_drawing->size()));
+    m_state.rect = edit::dragCrop(m_state.rect, *m_state.grip, delta, QSizeF(m_drawing->size()));
     refresh();
 }
 

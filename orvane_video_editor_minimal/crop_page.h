@@ -1,5 +1,5 @@
 #pragma once
-#include "orvane_ui/crop_rules.h"
+#include "orvane_edit/crop_rules.h"
 #include "orvane_ui/navigator.h"
 #include "platform/video_player/video_player.h"
 
@@ -27,7 +27,7 @@ class VideoScrubber;
 // What the crop page closes with when the user decides: the chosen rectangle, or none when
 // the crop was removed. Leaving by Cancel or Back gives no result at all.
 struct CropResult {
-    std::optional<ui::CropRect> rect;
+    std::optional<edit::CropRect> rect;
 };
 
 // How the opener shows the picture: mirrored left to right first, then turned clockwise.
@@ -37,8 +37,8 @@ struct PictureShape {
 };
 
 struct CropPageState {
-    ui::CropRect rect = ui::defaultCrop;
-    std::optional<ui::CropGrip> grip;
+    edit::CropRect rect = edit::defaultCrop;
+    std::optional<edit::CropGrip> grip;
 };
 
 class CropDrawing;
@@ -52,7 +52,7 @@ public:
     // `aspect` is the picture's width over height as shown (after `shape`); `crop` the one
     // chosen before, if any.
     CropPage(platform::VideoPlayer* player, double aspect, PictureShape shape,
-             std::optional<ui::CropRect> crop, QWidget* parent = nullptr);
+             std::optional<edit::CropRect> crop, QWidget* parent = nullptr);
     ~CropPage() override;
 
     // Pushes a crop page over the page that holds `context` and waits for it: a result (whose
@@ -60,7 +60,7 @@ public:
     static QCoro::Task<std::optional<CropResult>> open(QWidget* context,
                                                        platform::VideoPlayer* player, double aspect,
                                                        PictureShape shape,
-                                                       std::optional<ui::CropRect> crop);
+                                                       std::optional<edit::CropRect> crop);
 
     const CropPageState& state() const { return m_state; }
 

@@ -12,7 +12,7 @@
 namespace orvane::video {
 namespace {
 
-using platform::ScrubberMetrics;
+using edit::ScrubberMetrics;
 
 // One sweep of the running bar.
 constexpr int kRunPeriodMs = 1500;
@@ -40,8 +40,8 @@ VideoScrubber::VideoScrubber(platform::VideoPlayer* player, bool light, QWidget*
     m_runClock.start();
 }
 
-platform::ScrubberInput VideoScrubber::input() const {
-    platform::ScrubberInput in;
+edit::ScrubberInput VideoScrubber::input() const {
+    edit::ScrubberInput in;
     if (!m_player)
         return in;
     in.initialised = m_player->isInitialised();
@@ -52,7 +52,7 @@ platform::ScrubberInput VideoScrubber::input() const {
     return in;
 }
 
-platform::ScrubberLayout VideoScrubber::layout() const {
+edit::ScrubberLayout VideoScrubber::layout() const {
     return m_model.layout(input());
 }
 
@@ -77,7 +77,7 @@ QSize VideoScrubber::minimumSizeHint() const {
 }
 
 void VideoScrubber::playerChanged() {
-    const platform::ScrubberLayout l = layout();
+    const edit::ScrubberLayout l = layout();
     const bool run = l.barOnly && l.barRunning && isVisible();
     if (run && !m_run.isActive())
         m_run.start();
@@ -98,13 +98,13 @@ void VideoScrubber::hideEvent(QHideEvent* event) {
 
 void VideoScrubber::paintEvent(QPaintEvent*) {
     const ui::ColorScheme& scheme = ui::Theme::scheme();
-    const platform::ScrubberLayout l = layout();
+    const edit::ScrubberLayout l = layout();
     QPainter painter(this);
     painter.setFont(timeFont());
     const double phase = double(m_runClock.elapsed() % kRunPeriodMs) / kRunPeriodMs;
-    platform::paintScrubber(
+    edit::paintScrubber(
         painter, QRectF(rect()), l,
-        platform::scrubberColours(m_light, scheme.primary, scheme.outlineVariant, scheme.onSurface),
+        edit::scrubberColours(m_light, scheme.primary, scheme.outlineVariant, scheme.onSurface),
         phase, clockText(l.left), clockText(l.right));
 }
 
@@ -112,13 +112,14 @@ double VideoScrubber::valueAt(double x) const {
     return ScrubberMetrics::valueAt(x, width(), layout().maximum);
 }
 
-void VideoScrubber::seek(const platform::ScrubberSeek& seek) {
+void VideoScrubber::seek(const edit::ScrubberSeek& seek) {
     if (m_player)
-        m_player->seek(seek.to, seek.mode);
+        m_player->seek(seek.to, seek.mode == edit::SeekMode::Exact ? platform::SeekMode::Exact
+                                                                   : platform::SeekMode::Keyframe);
 }
 
 void VideoScrubber::mousePressEvent(QMouseEvent* event) {
-    const platform::ScrubberLayout l = layout();
+    const edit::ScrubberLayout l = layout();
     if (event->button() != Qt::LeftButton || l.barOnly || !l.enabled ||
         event->position().y() > ScrubberMetrics::kBand) {
         event->ignore();

@@ -1,6 +1,6 @@
 #pragma once
+#include "orvane_edit/scrubber_model.h"
 #include "platform/video_player/video_player.h"
-#include "platform/video_player/video_scrubber.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
@@ -20,7 +20,7 @@ public:
     platform::VideoPlayer* player() const { return m_player; }
     bool isLight() const { return m_light; }
     // What the bar shows now.
-    platform::ScrubberLayout layout() const;
+    edit::ScrubberLayout layout() const;
     // The clock texts under the slider.
     QString leftText() const;
     QString rightText() const;
@@ -37,15 +37,15 @@ protected:
     void hideEvent(QHideEvent*) override;
 
 private:
-    platform::ScrubberInput input() const;
+    edit::ScrubberInput input() const;
     double valueAt(double x) const;
     void playerChanged();
-    void seek(const platform::ScrubberSeek& seek);
+    void seek(const edit::ScrubberSeek& seek);
     int textRowHeight() const;
 
     QPointer<platform::VideoPlayer> m_player;
     bool m_light;
-    platform::ScrubberModel m_model;
+    edit::ScrubberModel m_model;
     // Moves the thin bar while the length is missing and the video plays.
     QTimer m_run;
     QElapsedTimer m_runClock;

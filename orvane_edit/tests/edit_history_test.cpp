@@ -5,7 +5,9 @@
 using orvane::edit::EditHistory;
 
 namespace {
-std::vector<int> list(const EditHistory<int>& h) { return {h.entries().begin(), h.entries().end()}; }
+std::vector<int> list(const EditHistory<int>& h) {
+    return {h.entries().begin(), h.entries().end()};
+}
 } // namespace
 
 class EditHistoryTest : public QObject {

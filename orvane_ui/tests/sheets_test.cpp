@@ -9,6 +9,7 @@
 #include <QSlider>
 
 using namespace orvane::ui;
+using namespace orvane::edit;
 using namespace orvane::ui::testing;
 
 namespace {

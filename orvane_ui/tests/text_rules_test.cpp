@@ -1,9 +1,10 @@
-#include "orvane_ui/text_choice.h"
+#include "orvane_edit/text_choice.h"
 #include "orvane_ui/text_rules.h"
 
 #include <QTest>
 
 using namespace orvane::ui;
+using namespace orvane::edit;
 
 Q_DECLARE_METATYPE(std::optional<double>)
 

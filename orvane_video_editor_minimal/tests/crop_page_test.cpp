@@ -15,13 +15,13 @@
 #include <QToolButton>
 
 using namespace orvane;
-using ui::CropGrip;
-using ui::CropRect;
+using edit::CropGrip;
+using edit::CropRect;
 using video::CropPage;
 using video::CropResult;
 
-Q_DECLARE_METATYPE(orvane::ui::CropRect)
-Q_DECLARE_METATYPE(std::optional<orvane::ui::CropRect>)
+Q_DECLARE_METATYPE(orvane::edit::CropRect)
+Q_DECLARE_METATYPE(std::optional<orvane::edit::CropRect>)
 
 namespace {
 
@@ -121,7 +121,7 @@ private slots:
         QTest::newRow("the top-right corner past the bottom-left one")
             << QPointF(0.9, 0.1) << QPoint(-2000, 2000) << CropRect{0.1, 0.8, 0.2, 0.9};
         QTest::newRow("far outside the box and its corners nothing moves")
-            << QPointF(0.005, 0.5) << QPoint(300, 0) << ui::defaultCrop;
+            << QPointF(0.005, 0.5) << QPoint(300, 0) << edit::defaultCrop;
     }
     void dragsTheBoxAndItsCorners() {
         QFETCH(QPointF, from);
@@ -158,7 +158,7 @@ private slots:
         const std::optional<CropRect> none;
         const std::optional<CropRect> chosen = CropRect{0.2, 0.3, 0.7, 0.8};
         QTest::newRow("OK without a crop gives the starting box")
-            << none << "OK" << true << std::optional(ui::defaultCrop);
+            << none << "OK" << true << std::optional(edit::defaultCrop);
         QTest::newRow("OK keeps the crop") << chosen << "OK" << true << chosen;
         QTest::newRow("Remove crop") << chosen << "Remove crop" << true << none;
         QTest::newRow("Cancel") << chosen << "Cancel" << false << none;
@@ -171,7 +171,7 @@ private slots:
         QFETCH(std::optional<CropRect>, rect);
         open(crop);
         QCOMPARE(page->removeButton()->isEnabled(), crop.has_value());
-        QVERIFY2(same(page->state().rect, crop.value_or(ui::defaultCrop)),
+        QVERIFY2(same(page->state().rect, crop.value_or(edit::defaultCrop)),
                  text(page->state().rect));
         // A drag first: leaving without a result must not hand it over.
         drag(at(0.5, 0.5), QPoint(10, 10));

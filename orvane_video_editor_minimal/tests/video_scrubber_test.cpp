@@ -78,7 +78,7 @@ private slots:
         // Released within 150 ms of that seek: it still seeks to where it ended.
         const QPoint end(xFor(s, 1750), 18);
         const double endValue =
-            orvane::platform::ScrubberMetrics::valueAt(end.x(), s.width(), s.layout().maximum);
+            orvane::edit::ScrubberMetrics::valueAt(end.x(), s.width(), s.layout().maximum);
         QTest::mouseRelease(&s, Qt::LeftButton, {}, end);
         QVERIFY(!s.layout().dragging);
         QVERIFY(orvane::testing::spinUntil([&] { return !p->isSeeking(); }));

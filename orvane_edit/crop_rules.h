@@ -7,7 +7,7 @@
 
 class QPainter;
 
-namespace orvane::ui {
+namespace orvane::edit {
 
 // A crop as fractions 0 to 1 of the picture as shown (after any mirroring and turning), with
 // left < right and top < bottom. Owners turn it into a crop filter; nothing here runs one.
@@ -89,4 +89,4 @@ CropRect dragCropHandle(const CropRect& crop, CropGrip corner, QPointF delta, QS
 // Dims the picture outside the rectangle, frames it and draws the four handles.
 void paintCropOverlay(QPainter& painter, QSizeF area, double aspect, const CropRect& crop);
 
-} // namespace orvane::ui
+} // namespace orvane::edit

@@ -1,5 +1,4 @@
-#include "platform/video_player/video_player.h"
-#include "platform/video_player/video_scrubber.h"
+#include "orvane_edit/scrubber_model.h"
 
 #include <QFont>
 #include <QImage>
@@ -7,16 +6,16 @@
 #include <QTest>
 
 using namespace std::chrono_literals;
-using orvane::platform::paintScrubber;
-using orvane::platform::scrubberColours;
-using orvane::platform::ScrubberInput;
-using orvane::platform::ScrubberLayout;
-using orvane::platform::ScrubberMetrics;
-using orvane::platform::ScrubberModel;
-using orvane::platform::SeekMode;
+using orvane::edit::paintScrubber;
+using orvane::edit::scrubberColours;
+using orvane::edit::ScrubberInput;
+using orvane::edit::ScrubberLayout;
+using orvane::edit::ScrubberMetrics;
+using orvane::edit::ScrubberModel;
+using orvane::edit::SeekMode;
 
 Q_DECLARE_METATYPE(std::optional<double>)
-Q_DECLARE_METATYPE(orvane::platform::ScrubberInput)
+Q_DECLARE_METATYPE(orvane::edit::ScrubberInput)
 
 namespace {
 
@@ -71,7 +70,7 @@ int countOf(const QImage& image, const QRect& area, QColor colour) {
 
 } // namespace
 
-class VideoScrubberTest : public QObject {
+class ScrubberModelTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -242,5 +241,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(VideoScrubberTest)
-#include "video_scrubber_test.moc"
+QTEST_MAIN(ScrubberModelTest)
+#include "scrubber_model_test.moc"

@@ -8,9 +8,11 @@
 
 class QPainter;
 
-namespace orvane::platform {
+namespace orvane::edit {
 
-enum class SeekMode;
+// How a seek lands: on the exact frame, or on the keyframe at or before it (cheap to follow a
+// fast drag). The player that carries out the seek has the same two kinds.
+enum class SeekMode { Exact, Keyframe };
 
 // The seek bar under a playing video: the rules of what it shows and when it seeks, kept
 // apart from any widget so they can be checked without a window.
@@ -114,4 +116,4 @@ void paintScrubber(QPainter& painter, const QRectF& box, const ScrubberLayout& l
                    const ScrubberColours& colours, double runPhase, const QString& leftText,
                    const QString& rightText);
 
-} // namespace orvane::platform
+} // namespace orvane::edit

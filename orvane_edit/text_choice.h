@@ -8,7 +8,7 @@
 #include <array>
 #include <optional>
 
-namespace orvane::ui {
+namespace orvane::edit {
 
 // Black on light colours, white on dark ones (by relative luminance, above 0.5 is light).
 QColor onColor(const QColor& colour);
@@ -70,6 +70,6 @@ struct TextEntryState {
     TextChoice removed() const { return {QString(), colour, false, 1.0}; }
 };
 
-} // namespace orvane::ui
+} // namespace orvane::edit
 
-Q_DECLARE_METATYPE(orvane::ui::TextChoice)
+Q_DECLARE_METATYPE(orvane::edit::TextChoice)

@@ -1,13 +1,11 @@
-#include "platform/video_player/video_scrubber.h"
-
-#include "platform/video_player/video_player.h"
+#include "orvane_edit/scrubber_model.h"
 
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
 #include <cmath>
 
-namespace orvane::platform {
+namespace orvane::edit {
 
 namespace {
 
@@ -145,4 +143,4 @@ void paintScrubber(QPainter& painter, const QRectF& box, const ScrubberLayout& l
     painter.restore();
 }
 
-} // namespace orvane::platform
+} // namespace orvane::edit

@@ -1,16 +1,14 @@
-#include "orvane_ui/crop_overlay.h"
-#include "orvane_ui/crop_rules.h"
+#include "orvane_edit/crop_rules.h"
 
 #include <QImage>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QTest>
 
-using namespace orvane::ui;
+using namespace orvane::edit;
 
-Q_DECLARE_METATYPE(orvane::ui::CropRect)
-Q_DECLARE_METATYPE(std::optional<orvane::ui::CropGrip>)
+Q_DECLARE_METATYPE(orvane::edit::CropRect)
+Q_DECLARE_METATYPE(std::optional<orvane::edit::CropGrip>)
 
 namespace {
 
@@ -277,56 +275,6 @@ private slots:
             QVERIFY(image.pixelColor(c + QPoint(7, 0)).lightness() < 200);
         }
         QVERIFY(near(image.pixelColor(130, 50), blue));
-    }
-
-    void theOverlayWidgetReportsCornerDrags() {
-        QWidget preview;
-        preview.resize(300, 100);
-        int passedThrough = 0;
-        struct Below : QWidget {
-            int* count;
-            explicit Below(int* c, QWidget* parent) : QWidget(parent), count(c) {}
-            void mousePressEvent(QMouseEvent*) override { ++*count; }
-        };
-        auto* below = new Below(&passedThrough, &preview);
-        below->resize(300, 100);
-        CropRect kept{0.2, 0.2, 0.8, 0.8};
-        std::vector<CropRect> reported;
-        auto* overlay = new CropOverlay(kept, 1.0, {}, below);
-        overlay->setOnChanged([&](CropRect r) {
-            reported.push_back(r);
-            kept = r;
-            overlay->setCrop(r);
-        });
-        overlay->resize(300, 100);
-        preview.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&preview));
-        QCOMPARE(overlay->pictureRect(), QRectF(100, 0, 100, 100));
-
-        // The top-right handle at (180, 20): out by 10, up by 10, in two steps.
-        QTest::mousePress(overlay, Qt::LeftButton, {}, QPoint(181, 21));
-        QCOMPARE(overlay->draggedCorner(), std::optional(CropGrip::topRight));
-        QTest::mouseMove(overlay, QPoint(186, 16));
-        QTest::mouseMove(overlay, QPoint(191, 11));
-        QTest::mouseRelease(overlay, Qt::LeftButton, {}, QPoint(191, 11));
-        QCOMPARE(int(reported.size()), 2);
-        COMPARE_CROP(kept, (CropRect{0.2, 0.1, 0.9, 0.8}));
-        QVERIFY(!overlay->draggedCorner());
-
-        // Dragged far past the opposite corner it keeps 0.05 x 0.05.
-        QTest::mousePress(overlay, Qt::LeftButton, {}, QPoint(190, 10));
-        QTest::mouseMove(overlay, QPoint(20, 99));
-        QTest::mouseRelease(overlay, Qt::LeftButton, {}, QPoint(20, 99));
-        COMPARE_CROP(kept, (CropRect{0.2, 0.75, 0.25, 0.8}));
-
-        // Away from the handles the press belongs to the preview below.
-        QCOMPARE(passedThrough, 0);
-        const auto before = reported.size();
-        QTest::mousePress(overlay, Qt::LeftButton, {}, QPoint(40, 50));
-        QTest::mouseMove(overlay, QPoint(60, 60));
-        QTest::mouseRelease(overlay, Qt::LeftButton, {}, QPoint(60, 60));
-        QCOMPARE(passedThrough, 1);
-        QCOMPARE(reported.size(), before);
     }
 };
 

@@ -1,9 +1,9 @@
-#include "orvane_ui/text_choice.h"
+#include "orvane_edit/text_choice.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace orvane::ui {
+namespace orvane::edit {
 namespace {
 
 double linear(double channel) {
@@ -41,4 +41,4 @@ std::optional<TextChoice> TextEntryState::done() const {
     return TextChoice{words, colour, boxed, sizeFactor};
 }
 
-} // namespace orvane::ui
+} // namespace orvane::edit

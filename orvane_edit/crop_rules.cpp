@@ -1,11 +1,11 @@
-#include "orvane_ui/crop_rules.h"
+#include "orvane_edit/crop_rules.h"
 
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
 #include <cmath>
 
-namespace orvane::ui {
+namespace orvane::edit {
 namespace {
 
 // Like std::clamp, but a crop read from elsewhere may be too small for the limits (its low
@@ -206,4 +206,4 @@ void paintCropOverlay(QPainter& painter, QSizeF area, double aspect, const CropR
     painter.restore();
 }
 
-} // namespace orvane::ui
+} // namespace orvane::edit
