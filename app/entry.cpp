@@ -2,9 +2,12 @@
 
 #include "app/root_app.h"
 #include "orvane_ffmpeg/share_ready.h"
+#include "orvane_media/media_drafts.h"
 #include "orvane_ui/scrollbars.h"
 #include "orvane_ui/text_size.h"
 #include "orvane_ui/theme.h"
+
+#include <QApplication>
 
 namespace orvane::app {
 
@@ -15,6 +18,9 @@ std::unique_ptr<QWidget> entry() {
     ui::AppScrollBehavior::install();
     // The stored text size arrives after the first frame; until then the standard size.
     ui::TextSize::load();
+    // Drafts are written in the background; the last ones must not be lost with the window.
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit,
+                     [] { media::MediaDrafts::instance().flush(); });
     auto root = std::make_unique<OrvanePlexaMediaEditorApp>();
     root->setWindowTitle(OrvanePlexaMediaEditorApp::title);
     return root;

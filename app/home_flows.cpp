@@ -39,14 +39,16 @@ QCoro::Task<> soundFlow(EditorHome& home) {
         QCoro::Task<QString> saving = media::saveAudioToDevice(path, name);
         co_await std::move(saving);
     };
-    QCoro::Task<std::optional<QString>> editing =
+    QCoro::Task<std::optional<edit::EditResult<QString>>> editing =
         audio::editAudioRecording(&home, *chosen, std::move(keepAsNew));
-    const std::optional<QString> edited = co_await std::move(editing);
-    if (!edited || !guard)
+    std::optional<edit::EditResult<QString>> edited = co_await std::move(editing);
+    if (!edited)
         co_return;
-    const QString name = QFileInfo(*edited).fileName();
-    QCoro::Task<QString> saving = media::saveAudioToDevice(*edited, name);
+    // A failed save throws before `stored()`: the draft stays and reopening resumes the edit.
+    const QString name = QFileInfo(edited->value).fileName();
+    QCoro::Task<QString> saving = media::saveAudioToDevice(edited->value, name);
     co_await std::move(saving);
+    edited->stored();
     if (guard)
         home.say(QStringLiteral("Saved to your sounds."));
 }

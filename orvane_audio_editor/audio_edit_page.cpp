@@ -14,12 +14,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
+#include <QStorageInfo>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace orvane::audio {
 namespace {
+
+// Below this much free space a failed step is put down to a full disk.
+constexpr qint64 kFullDiskBytes = 4 * 1024 * 1024;
 
 platform::SoundEngine& engine() {
     return platform::SoundEngine::instance();
@@ -38,8 +43,8 @@ void moveInto(const QString& from, const QString& to) {
 
 } // namespace
 
-QCoro::Task<std::optional<QString>> editAudioRecording(const QWidget* context, QString path,
-                                                       KeepAsNew keepAsNew) {
+QCoro::Task<std::optional<edit::EditResult<QString>>>
+editAudioRecording(const QWidget* context, QString path, KeepAsNew keepAsNew) {
     ui::Navigator* nav = ui::Navigator::of(context);
     if (!nav)
         co_return std::nullopt;
@@ -48,11 +53,20 @@ QCoro::Task<std::optional<QString>> editAudioRecording(const QWidget* context, Q
     };
     ui::RouteSettings settings{QStringLiteral("/audio_edit"), {}};
     QCoro::Task<std::optional<QVariant>> pushed =
-        nav->push(std::move(builder), std::move(settings));
+        nav->push(std::move(builder), std::move(settings), ui::RouteKind::result);
     const std::optional<QVariant> result = co_await std::move(pushed);
     if (!result || !result->canConvert<QString>())
         co_return std::nullopt;
-    co_return result->toString();
+    co_return edit::EditResult<QString>{result->toString(), [path] { forgetAudioEdit(path); }};
+}
+
+QCoro::Task<> forgetAudioEdit(QString source) {
+    QString editor = kAudioEditor;
+    QCoro::Task<> clearing = media::MediaDrafts::instance().clear(editor, source);
+    co_await std::move(clearing);
+    const QString folder = workFolderOf(source);
+    QFuture<void> removing = QtConcurrent::run([folder] { QDir(folder).removeRecursively(); });
+    co_await removing;
 }
 
 AudioEditPage::AudioEditPage(QString path, KeepAsNew keepAsNew, QWidget* parent)
@@ -106,12 +120,24 @@ QCoro::Task<> AudioEditPage::open() {
         engine().init();
     QString failure;
     try {
-        const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-        m_state.workFolder =
-            QDir(QDir(data).filePath(kAudioEditor)).filePath(pathFingerprint(m_path));
+        m_state.workFolder = workFolderOf(m_path);
         if (!QDir().mkpath(m_state.workFolder))
             throw ffmpeg::CameraMediaException(
                 QStringLiteral("Its work folder could not be made."));
+        // A second copy of the program on the same sound would delete this one's undo files
+        // below; the lock is released with the page, or found stale after a crash.
+        m_lock = std::make_unique<QLockFile>(QDir(m_state.workFolder).filePath(".lock"));
+        m_lock->setStaleLockTime(0);
+        if (!m_lock->tryLock(0)) {
+            m_lock.reset();
+            throw ffmpeg::CameraMediaException(
+                QStringLiteral("This sound is open in another window."));
+        }
+        // Let go as soon as the page leaves, not when it is deleted later: reopening the same
+        // sound right away must find it free.
+        if (ui::Navigator* nav = ui::Navigator::of(this))
+            if (ui::Route* route = nav->routeOf(this))
+                connect(route, &ui::Route::finished, this, [this] { m_lock.reset(); });
 
         QString editor = kAudioEditor;
         QString source = m_path;
@@ -167,7 +193,9 @@ QCoro::Task<> AudioEditPage::open() {
         qCDebug(lcSound).noquote() << "sound open:" << failure;
         stopPlayback();
         m_state.sound.reset();
-        m_state.message = QStringLiteral("Could not open the sound: ") + failure;
+        m_state.message = failure == QStringLiteral("This sound is open in another window.")
+                              ? failure
+                              : QStringLiteral("Could not open the sound: ") + failure;
     }
     refresh();
 }
@@ -182,14 +210,17 @@ QCoro::Task<> AudioEditPage::show(QString file) {
     m_state.voice = 0;
     m_state.source = 0;
 
-    QFuture<platform::SoundSource> loading = QtConcurrent::run([file]() -> platform::SoundSource {
-        try {
-            return engine().load(file);
-        } catch (const std::exception& e) {
-            qCDebug(lcSound).noquote() << "preview load:" << e.what();
-            return 0;
-        }
-    });
+    auto why = std::make_shared<QString>();
+    QFuture<platform::SoundSource> loading =
+        QtConcurrent::run([file, why]() -> platform::SoundSource {
+            try {
+                return engine().load(file);
+            } catch (const std::exception& e) {
+                *why = QString::fromUtf8(e.what());
+                qCDebug(lcSound).noquote() << "preview load:" << *why;
+                return 0;
+            }
+        });
     const int generation = ++m_showGeneration;
     std::optional<SoundWav> wav;
     QString failure;
@@ -217,6 +248,8 @@ QCoro::Task<> AudioEditPage::show(QString file) {
     }
     if (loaded)
         engine().activatePitchShift(loaded);
+    else
+        say(QStringLiteral("This sound cannot be played here: ") + *why);
     m_state.source = loaded;
     refresh();
 }
@@ -274,19 +307,60 @@ QCoro::Task<> AudioEditPage::stepAction(SoundPieces pieces, StepOptions options)
         inputs << *options.other;
     const QString layout = options.layout.value_or(layoutOfSound());
     QString graph = soundGraph(pieces, layout, lengthMs());
-    QCoro::Task<> running = ffmpeg::runAudioGraph(inputs, graph, out);
-    co_await std::move(running);
+    const ViewState before = m_state.view;
+    std::optional<QString> failure;
+    bool showing = false;
+    try {
+        QCoro::Task<> running = ffmpeg::runAudioGraph(inputs, graph, out);
+        co_await std::move(running);
+        if (!guard)
+            co_return;
+        showing = true;
+        m_state.view.selection = options.select;
+        if (options.moveTo)
+            m_state.view.playMs = *options.moveTo;
+        QCoro::Task<> shown = show(out);
+        co_await std::move(shown);
+    } catch (const std::exception& e) {
+        failure = stepFailure(inputs, e);
+    }
+    if (failure) {
+        QFile::remove(out);
+        if (showing && guard) {
+            QCoro::Task<> restoring = restore(before);
+            co_await std::move(restoring);
+        }
+        throw ffmpeg::CameraMediaException(*failure);
+    }
     if (!guard)
         co_return;
     forget(m_state.history.push(out));
-    m_state.view.selection = options.select;
-    if (options.moveTo)
-        m_state.view.playMs = *options.moveTo;
-    QCoro::Task<> showing = show(out);
-    co_await std::move(showing);
-    if (!guard)
-        co_return;
     keepDraft();
+}
+
+// After a failed step: nothing moves. The history, the selection and the sound shown stay as
+// they were, and the current entry plays again (showing the failed one let go of it).
+QCoro::Task<> AudioEditPage::restore(ViewState before) {
+    QPointer<AudioEditPage> guard(this);
+    m_state.view = before;
+    try {
+        QCoro::Task<> showing = show(m_state.history.current());
+        co_await std::move(showing);
+    } catch (const std::exception& e) {
+        qCDebug(lcSound).noquote() << "sound edit:" << e.what();
+    }
+    if (guard)
+        m_state.view = before;
+}
+
+QString AudioEditPage::stepFailure(const QStringList& inputs, const std::exception& e) const {
+    for (const QString& input : inputs)
+        if (!QFileInfo::exists(input))
+            return QStringLiteral("A work file of this sound is gone.");
+    const QStorageInfo disk(m_state.workFolder);
+    if (disk.isValid() && disk.bytesAvailable() < kFullDiskBytes)
+        return QStringLiteral("The disk is full.");
+    return QString::fromUtf8(e.what());
 }
 
 void AudioEditPage::forget(const QStringList& files) {
@@ -298,28 +372,43 @@ void AudioEditPage::forget(const QStringList& files) {
 QCoro::Task<> AudioEditPage::undo() {
     if (!m_state.history.canUndo())
         co_return;
-    QCoro::Task<> moving =
-        moveThroughHistory(QStringLiteral("Undoing…"), [this] { m_state.history.undo(); });
+    QCoro::Task<> moving = moveThroughHistory(QStringLiteral("Undoing…"), -1);
     co_await std::move(moving);
 }
 
 QCoro::Task<> AudioEditPage::redo() {
     if (!m_state.history.canRedo())
         co_return;
-    QCoro::Task<> moving =
-        moveThroughHistory(QStringLiteral("Redoing…"), [this] { m_state.history.redo(); });
+    QCoro::Task<> moving = moveThroughHistory(QStringLiteral("Redoing…"), +1);
     co_await std::move(moving);
 }
 
-// Undo and redo: one move of the current entry, then the entry shown and the draft kept.
-QCoro::Task<> AudioEditPage::moveThroughHistory(QString label, std::function<void()> move) {
-    Action action = [this, move]() -> QCoro::Task<> {
+// Undo and redo: the neighbouring entry is shown first; only then does the history move and
+// the draft follow, so an entry that cannot be shown leaves everything where it was.
+QCoro::Task<> AudioEditPage::moveThroughHistory(QString label, int by) {
+    Action action = [this, by]() -> QCoro::Task<> {
         QPointer<AudioEditPage> guard(this);
-        move();
-        QCoro::Task<> showing = show(m_state.history.current());
-        co_await std::move(showing);
-        if (guard)
-            keepDraft();
+        const QString target = m_state.history.entries().value(m_state.history.index() + by);
+        const ViewState before = m_state.view;
+        std::optional<QString> failure;
+        try {
+            QCoro::Task<> showing = show(target);
+            co_await std::move(showing);
+        } catch (const std::exception& e) {
+            failure = stepFailure({target}, e);
+        }
+        if (!guard)
+            co_return;
+        if (failure) {
+            QCoro::Task<> restoring = restore(before);
+            co_await std::move(restoring);
+            throw ffmpeg::CameraMediaException(*failure);
+        }
+        if (by < 0)
+            m_state.history.undo();
+        else
+            m_state.history.redo();
+        keepDraft();
     };
     QCoro::Task<> running = run(std::move(label), std::move(action));
     co_await std::move(running);
@@ -442,10 +531,7 @@ QCoro::Task<> AudioEditPage::done() {
     }
     const bool isBase = m_state.history.current() == m_state.history.baseFile;
     if (!workChanged(isBase, m_state.settings)) {
-        QCoro::Task<> finishing = finish();
-        co_await std::move(finishing);
-        if (!guard)
-            co_return;
+        stopPlayback();
         if (ui::Navigator* nav = ui::Navigator::of(this))
             nav->pop(this, QVariant(m_path));
         co_return;
@@ -458,33 +544,15 @@ QCoro::Task<> AudioEditPage::done() {
                                              m_state.settings.semitones};
         QCoro::Task<QString> editing =
             ffmpeg::editAudio(m_state.history.current(), 0, lengthMs(), settings);
-        const QString out = co_await std::move(editing);
-        if (!inner)
-            co_return;
-        QCoro::Task<> finishing = finish();
-        co_await std::move(finishing);
-        *result = out;
+        *result = co_await std::move(editing);
     };
     QCoro::Task<> running = run(QStringLiteral("Saving…"), std::move(action));
     co_await std::move(running);
     if (!guard || !*result)
         co_return;
+    stopPlayback();
     if (ui::Navigator* nav = ui::Navigator::of(this))
         nav->pop(this, QVariant(**result));
-}
-
-QCoro::Task<> AudioEditPage::finish() {
-    QPointer<AudioEditPage> guard(this);
-    QString editor = kAudioEditor;
-    QString source = m_path;
-    QCoro::Task<> clearing = media::MediaDrafts::instance().clear(editor, source);
-    co_await std::move(clearing);
-    if (!guard)
-        co_return;
-    stopPlayback();
-    const QString folder = m_state.workFolder;
-    QFuture<void> removing = QtConcurrent::run([folder] { QDir(folder).removeRecursively(); });
-    co_await removing;
 }
 
 bool AudioEditPage::needSelection() {

@@ -2,6 +2,7 @@
 #include "orvane_audio_editor/audio_edit_rules.h"
 #include "orvane_audio_editor/sound_steps.h"
 #include "orvane_audio_editor/sound_wav.h"
+#include "orvane_edit/edit_result.h"
 #include "orvane_ui/navigator.h"
 #include "platform/sound_engine/sound_engine.h"
 
@@ -9,9 +10,11 @@
 #include <QHash>
 #include <QPointer>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QLabel;
+class QLockFile;
 class QProgressBar;
 class QPushButton;
 class QSlider;
@@ -35,9 +38,13 @@ class SoundWaveform;
 using KeepAsNew = std::function<QCoro::Task<>(QString path)>;
 
 // Opens the sound editor on `path` over the page that holds `context` and completes with the
-// finished sound's path (the source itself when nothing changed), or nothing after Back.
-QCoro::Task<std::optional<QString>> editAudioRecording(const QWidget* context, QString path,
-                                                       KeepAsNew keepAsNew = {});
+// finished sound's path (the source itself when nothing changed), or nothing after Back. The
+// draft and the work folder stay until the caller has stored the sound and calls `stored()`.
+QCoro::Task<std::optional<edit::EditResult<QString>>>
+editAudioRecording(const QWidget* context, QString path, KeepAsNew keepAsNew = {});
+
+// Forgets the draft and the work folder of the editor on `source`: the edit is stored.
+QCoro::Task<> forgetAudioEdit(QString source);
 
 // The sound editor: the waveform of the current history entry, playback with the output
 // settings heard live, the tool cards, undo and redo, the draft, and Done.
@@ -80,7 +87,7 @@ public:
 
     // Operations of the page, also reached by the tools, the keys and tests.
     QCoro::Task<> run(QString label, Action action);
-    QCoro::Task<> moveThroughHistory(QString label, std::function<void()> move);
+    QCoro::Task<> moveThroughHistory(QString label, int by);
     QCoro::Task<> step(QString label, SoundPieces pieces, StepOptions options = {});
     QCoro::Task<> undo();
     QCoro::Task<> redo();
@@ -124,12 +131,13 @@ private:
 
     QCoro::Task<> open();
     QCoro::Task<> show(QString file);
+    QCoro::Task<> restore(ViewState before);
     QCoro::Task<> stepAction(SoundPieces pieces, StepOptions options);
     QCoro::Task<> copyAction();
     QCoro::Task<> insert(QString label, QString file);
     QCoro::Task<> effect(QString label, QString filter, TimeSpan range);
-    QCoro::Task<> finish();
     QString freshName(const QString& kind);
+    QString stepFailure(const QStringList& inputs, const std::exception& e) const;
     QString layoutOfSound() const;
     bool needSelection();
     void forget(const QStringList& files);
@@ -153,6 +161,7 @@ private:
 
     QString m_path;
     KeepAsNew m_keepAsNew;
+    std::unique_ptr<QLockFile> m_lock;
     State m_state;
     bool m_opening = true;
     int m_showGeneration = 0;

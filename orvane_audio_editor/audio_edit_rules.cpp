@@ -2,7 +2,9 @@
 
 #include "orvane_ffmpeg/audio_operations.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
@@ -47,6 +49,11 @@ QString pathFingerprint(const QString& path) {
         hash *= 0x100000001b3ULL;
     }
     return QString::number(hash, 16);
+}
+
+QString workFolderOf(const QString& source) {
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    return QDir(QDir(data).filePath(kAudioEditor)).filePath(pathFingerprint(source));
 }
 
 QString timeText(int ms) {

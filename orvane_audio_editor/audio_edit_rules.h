@@ -24,6 +24,8 @@ struct OutputSettings {
 // 64-bit FNV-1a over the path's UTF-8, lower-case hexadecimal without leading zeros: the
 // name of the path's work folder.
 QString pathFingerprint(const QString& path);
+// The work folder of the editor on `source`: its history's WAV files live there.
+QString workFolderOf(const QString& source);
 
 // "m:ss.t", rounded to whole ms first and the tenths cut, so 59.999 s stays 0:59.9.
 QString timeText(int ms);

@@ -5,9 +5,11 @@
 
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroSignal>
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QtConcurrent/QtConcurrentRun>
 #include <cerrno>
@@ -32,9 +34,14 @@ QString writeDocument(const QString& folder, const QString& key, const DraftDocu
         if (!QDir().mkpath(folder))
             return QStringLiteral("cannot make the folder %1").arg(folder);
         const QString target = QDir(folder).filePath(key + QStringLiteral(".json"));
-        const QString temporary = target + QStringLiteral(".tmp");
+        // A name of its own for each write: two copies of the program saving one draft must
+        // never write into the same temporary file and rename each other's half.
+        const QString temporary =
+            target + QStringLiteral(".%1-%2.tmp")
+                         .arg(QCoreApplication::applicationPid())
+                         .arg(QRandomGenerator::global()->generate64(), 0, 16);
         QFile file(temporary);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
             return QStringLiteral("cannot write %1: %2").arg(temporary, file.errorString());
         if (file.write(text.data(), qint64(text.size())) != qint64(text.size()) ||
             !syncToDisk(file)) {
@@ -151,7 +158,10 @@ QCoro::Task<> MediaDrafts::writeLoop(QString key) {
             auto document = std::make_shared<const DraftDocument>(std::move(it.value()));
             m_pending.erase(it);
             m_writing.insert(key, document);
-            const QString problem = co_await writeInBackground(where, key, std::move(document));
+            QFuture<QString> writing = writeInBackground(where, key, std::move(document));
+            m_inFlight.insert(key, writing);
+            const QString problem = co_await writing;
+            m_inFlight.remove(key);
             m_writing.remove(key);
             ++m_writeCount;
             if (!problem.isEmpty())
@@ -164,6 +174,19 @@ QCoro::Task<> MediaDrafts::writeLoop(QString key) {
     m_writing.remove(key);
     m_writers.remove(key);
     emit settled(key);
+}
+
+void MediaDrafts::flush() {
+    // A write under way finishes first, so the newer document is the one renamed last.
+    for (QFuture<QString> writing : std::as_const(m_inFlight))
+        writing.waitForFinished();
+    const QString where = folder();
+    for (auto it = m_pending.begin(); it != m_pending.end(); it = m_pending.erase(it)) {
+        const QString problem = writeDocument(where, it.key(), it.value());
+        ++m_writeCount;
+        if (!problem.isEmpty())
+            qCDebug(lcMedia).noquote() << "drafts:" << problem;
+    }
 }
 
 QCoro::Task<std::optional<DraftDocument>> MediaDrafts::load(QString editor, QString source) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <QCoro/QCoroTask>
+#include <QFuture>
 #include <QHash>
 #include <QObject>
 #include <QSet>
@@ -35,6 +36,9 @@ public:
     QCoro::Task<std::optional<DraftDocument>> load(QString editor, QString source);
     // Forgets the document in memory and on disk; waits for a write under way first.
     QCoro::Task<> clear(QString editor, QString source);
+    // Blocking: every pending document is on disk when it returns. For the program's exit,
+    // when no event loop will run the background writes any more.
+    void flush();
 
     QString folder();
     bool isWriting() const { return !m_writers.isEmpty(); }
@@ -55,6 +59,7 @@ private:
     // Taken from pending and not yet in place on disk; shared with the writing thread.
     QHash<QString, std::shared_ptr<const DraftDocument>> m_writing;
     QSet<QString> m_writers;
+    QHash<QString, QFuture<QString>> m_inFlight;
     qint64 m_writeCount = 0;
 };
 

@@ -24,6 +24,14 @@ void NavHistory::notify() {
     });
 }
 
+void NavHistory::didPush(Route* route, Route*) {
+    // A newly opened editor starts a new path: what lay ahead belonged to the old one.
+    if (route->kind() == RouteKind::result && !m_ahead.empty()) {
+        m_ahead.clear();
+        notify();
+    }
+}
+
 void NavHistory::didPop(Route* route, Route*) {
     Navigator* navigator = route->navigator();
     if (route->kind() == RouteKind::page && navigator) {

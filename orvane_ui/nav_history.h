@@ -14,6 +14,7 @@ class NavHistory : public QObject, public NavigatorObserver {
 public:
     static NavHistory& instance();
 
+    void didPush(Route* route, Route* previous) override;
     void didPop(Route* route, Route* previous) override;
 
     static bool canBack(const QWidget* context);

@@ -242,7 +242,7 @@ QCoro::Task<std::optional<CropResult>> CropPage::open(QWidget* context,
     };
     ui::RouteSettings settings;
     settings.name = QStringLiteral("/crop");
-    auto task = navigator->push(std::move(builder), std::move(settings));
+    auto task = navigator->push(std::move(builder), std::move(settings), ui::RouteKind::result);
     const std::optional<QVariant> result = co_await std::move(task);
     if (!result || !result->canConvert<CropResult>())
         co_return std::nullopt;

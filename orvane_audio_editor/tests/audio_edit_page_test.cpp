@@ -31,12 +31,19 @@ namespace {
 struct Outcome {
     bool ended = false;
     std::optional<QString> path;
+    std::optional<edit::EditResult<QString>> result;
 };
 
-QCoro::Task<> collect(QCoro::Task<std::optional<QString>> task, std::shared_ptr<Outcome> outcome) {
-    const std::optional<QString> path = co_await std::move(task);
-    outcome->path = path;
+QCoro::Task<> collect(QCoro::Task<std::optional<edit::EditResult<QString>>> task,
+                      std::shared_ptr<Outcome> outcome) {
+    outcome->result = co_await std::move(task);
+    if (outcome->result)
+        outcome->path = outcome->result->value;
     outcome->ended = true;
+}
+
+std::optional<media::DraftDocument> draftOf(const QString& source) {
+    return orvane::testing::await(media::MediaDrafts::instance().load("audio_edit", source));
 }
 
 int probeMs(const QString& path) {
@@ -220,8 +227,9 @@ private slots:
         QTest::mouseClick(page->doneButton()->button(), Qt::LeftButton);
         QVERIFY(spinUntil([&] { return outcome->ended; }));
         QCOMPARE(outcome->path, std::optional<QString>(tone));
-        QVERIFY(!QDir(folder).exists());
         QCOMPARE(QDir(ffmpeg::workFolder()).entryList({"*.m4a"}).size(), before);
+        outcome->result->stored();
+        QVERIFY(spinUntil([&] { return !QDir(folder).exists(); }));
     }
 
     void doneAfterAChangeWritesAnM4a() {
@@ -236,10 +244,13 @@ private slots:
         QVERIFY(outcome->path && outcome->path->endsWith(".m4a"));
         QVERIFY2(qAbs(probeMs(*outcome->path) - length) < 60,
                  qPrintable(QString::number(probeMs(*outcome->path))));
-        QVERIFY(!QDir(folder).exists());
-        const auto draft =
-            orvane::testing::await(media::MediaDrafts::instance().load("audio_edit", tone));
-        QVERIFY(!draft);
+        // Until the caller has stored the sound, the edit can still be resumed.
+        QVERIFY(QDir(folder).exists());
+        const std::optional<media::DraftDocument> kept = draftOf(tone);
+        QVERIFY(kept && QFile::exists(QString::fromStdString(kept->value("work", ""))));
+        outcome->result->stored();
+        QVERIFY(spinUntil([&] { return !QDir(folder).exists(); }));
+        QVERIFY(!draftOf(tone));
     }
 
     void leavingAndReopeningResumes() {
@@ -293,6 +304,69 @@ private slots:
         QCOMPARE(page->state().message, std::optional<QString>("Cancelled. Nothing was changed."));
         QCOMPARE(page->state().history.entries(), before);
         QCOMPARE(page->state().history.index(), 0);
+    }
+
+    // A work file deleted from outside: the step, the undo and the redo that need it say so
+    // and move nothing.
+    void aStepWhoseWorkFileIsGoneMovesNothing() {
+        AudioEditPage* page = open(tone);
+        QVERIFY(page);
+        page->select(TimeSpan{0, 500});
+        step(page, "Delete");
+        page->select(TimeSpan{100, 400});
+        step(page, "Silence");
+        const QStringList entries = page->state().history.entries();
+        const TimeSpan selection{200, 600};
+        page->select(selection);
+        const QString gone = page->state().history.current();
+        QVERIFY(QFile::remove(gone));
+        page->useTool("Delete");
+        QVERIFY(idle(page));
+        QCOMPARE(page->state().message, std::optional<QString>("A work file of this sound is gone."));
+        QCOMPARE(page->state().history.entries(), entries);
+        QCOMPARE(page->state().history.index(), 2);
+        QCOMPARE(page->state().view.selection, std::optional(selection));
+        QCOMPARE(QDir(page->state().workFolder).entryList({"step-*"}).size(), 2);
+
+        // Undo to an entry that is gone stays where it is; the one before it still works.
+        const QString middle = entries.at(1);
+        QVERIFY(QFile::copy(entries.at(0), gone)); // the current one back
+        QVERIFY(QFile::remove(middle));
+        page->undo();
+        QVERIFY(idle(page));
+        QCOMPARE(page->state().message, std::optional<QString>("A work file of this sound is gone."));
+        QCOMPARE(page->state().history.index(), 2);
+        QVERIFY(page->state().source); // the current entry still plays
+    }
+
+    // A second window on the same sound would delete this one's undo files: it opens nothing.
+    void aSecondWindowOnTheSameSoundOpensNothing() {
+        AudioEditPage* page = open(tone);
+        QVERIFY(page);
+        page->select(TimeSpan{0, 500});
+        step(page, "Delete");
+        const QStringList entries = page->state().history.entries();
+
+        ui::AppFrame second;
+        second.resize(900, 700);
+        second.show();
+        second.navigator()->pushRoute([] { return new QWidget; });
+        auto other = std::make_shared<Outcome>();
+        collect(editAudioRecording(second.navigator(), tone), other);
+        auto* page2 = qobject_cast<AudioEditPage*>(second.navigator()->topPage());
+        QVERIFY(page2 && spinUntil([&] { return !page2->isOpening(); }, 30000));
+        QCOMPARE(page2->state().message,
+                 std::optional<QString>("This sound is open in another window."));
+        QVERIFY(!page2->doneButton()->button()->isEnabled());
+        for (const QString& file : entries)
+            QVERIFY(QFile::exists(file));
+
+        // Once the first has closed, the sound opens again, on the kept draft.
+        frame->navigator()->pop(page);
+        QVERIFY(spinUntil([&] { return outcome->ended; }));
+        page = open(tone);
+        QVERIFY(page && page->state().sound);
+        QCOMPARE(page->state().history.current(), entries.last());
     }
 
     void doneWhilePlaying() {

@@ -4,6 +4,8 @@
 #include "testing/isolated_env.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -29,6 +31,9 @@ struct DiagnosticLines {
 
 constexpr int padLength = 100'000;
 const char* const childVariable = "ORVANE_DRAFTS_SAVE_FOREVER";
+// Set in the child too: every save goes to one key, as two copies of the program on one
+// source would.
+const char* const oneKeyVariable = "ORVANE_DRAFTS_ONE_KEY";
 
 // A document that shows whether it was written whole: "seq" and "end" match and the padding
 // has its full length.
@@ -45,6 +50,17 @@ bool whole(const DraftDocument& d) {
            d["pad"].is_string() && d["pad"].get<std::string>().size() == size_t(padLength);
 }
 
+// The same test on the stored text, cheap enough to read the file thousands of times:
+// {"seq":N,"pad":"…","end":N} with the padding at its full length.
+bool wholeText(const QByteArray& text) {
+    static const QRegularExpression head(R"(^\{"seq":(\d+),"pad":")");
+    static const QRegularExpression tail(R"(","end":(\d+)\}$)");
+    const QRegularExpressionMatch h = head.match(QString::fromLatin1(text.left(40)));
+    const QRegularExpressionMatch t = tail.match(QString::fromLatin1(text.right(40)));
+    return h.hasMatch() && t.hasMatch() && h.captured(1) == t.captured(1) &&
+           text.size() == h.capturedLength() + padLength + t.capturedLength();
+}
+
 QByteArray fileText(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -54,11 +70,12 @@ QByteArray fileText(const QString& path) {
 // event loop turns, until it is killed.
 int saveForever(const QString& folder) {
     MediaDrafts drafts(folder);
+    const int keys = qEnvironmentVariableIsSet(oneKeyVariable) ? 1 : 3;
     int n = 0;
     QTimer tick;
     QObject::connect(&tick, &QTimer::timeout, [&] {
         ++n;
-        drafts.save("video_edit", QString("/clips/%1.mp4").arg(n % 3), numbered(n));
+        drafts.save("video_edit", QString("/clips/%1.mp4").arg(n % keys), numbered(n));
     });
     QObject::connect(&drafts, &MediaDrafts::written, [&, announced = false]() mutable {
         if (!announced) {
@@ -111,7 +128,7 @@ private slots:
         QVERIFY(orvane::testing::spinUntil([&] { return !drafts.isWriting(); }));
         QCOMPARE(onDisk, (QList<int>{1, 3}));
         QCOMPARE(drafts.writeCount(), 2);
-        QVERIFY(!QFile::exists(file + ".tmp"));
+        QCOMPARE(QDir(folder).entryList({"*.tmp"}, QDir::Files | QDir::Hidden), QStringList());
     }
 
     void documentIsCompactJsonInItsOwnOrder() {
@@ -194,6 +211,79 @@ private slots:
         MediaDrafts reopened(folder);
         QVERIFY(await(reopened.load("audio_edit", "/same.mp4"))->at("editor") == "sound");
         QVERIFY(await(reopened.load("video_edit", "/same.mp4"))->at("editor") == "video");
+    }
+
+    // At exit no event loop runs the background writes: flush() puts the newest document of
+    // every key on disk before it returns, after a write already under way.
+    void flushWritesWhatIsPendingAtOnce() {
+        const QString folder = newFolder();
+        MediaDrafts drafts(folder);
+        drafts.save("audio_edit", "/x.wav", numbered(1)); // under way
+        drafts.save("audio_edit", "/x.wav", numbered(2)); // pending
+        drafts.save("video_edit", "/y.mp4", numbered(3));
+        drafts.flush();
+        const auto read = [&](const QString& editor, const QString& source) {
+            return DraftDocument::parse(
+                fileText(QDir(folder).filePath(MediaDrafts::keyOf(editor, source) + ".json"))
+                    .toStdString(),
+                nullptr, false);
+        };
+        QCOMPARE(read("audio_edit", "/x.wav").value("seq", 0), 2);
+        QCOMPARE(read("video_edit", "/y.mp4").value("seq", 0), 3);
+        // The store outlives its background write.
+        QVERIFY(orvane::testing::spinUntil([&] { return !drafts.isWriting(); }));
+    }
+
+    // Every write has a temporary file of its own, made new: nothing that waits at a name
+    // another write (or another user) could have chosen is written through.
+    void aWriteNeverGoesThroughAFileItDidNotMake() {
+        const QString folder = newFolder();
+        QDir().mkpath(folder);
+        const QString outside = env.path("outside.txt");
+        QFile(outside).open(QIODevice::WriteOnly);
+        const QString target = QDir(folder).filePath(MediaDrafts::keyOf("audio_edit", "/p.wav"));
+        QVERIFY(QFile::link(outside, target + ".json.tmp"));
+        MediaDrafts drafts(folder);
+        drafts.save("audio_edit", "/p.wav", numbered(7));
+        QVERIFY(orvane::testing::spinUntil([&] { return !drafts.isWriting(); }));
+        QCOMPARE(QFileInfo(outside).size(), 0);
+        QVERIFY(whole(DraftDocument::parse(fileText(target + ".json").toStdString(), nullptr,
+                                           false)));
+    }
+
+    // Two copies of the program saving one draft: every read finds a whole document.
+    void twoProcessesSavingOneDraftNeverLeaveAHalfWrittenOne() {
+        const QString folder = newFolder();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(childVariable, folder);
+        environment.insert(oneKeyVariable, "1");
+        QProcess first, second;
+        for (QProcess* child : {&first, &second}) {
+            child->setProcessEnvironment(environment);
+            child->start(QCoreApplication::applicationFilePath(), {});
+            QVERIFY(child->waitForStarted());
+            QVERIFY(child->waitForReadyRead(10000));
+        }
+        const QString file =
+            QDir(folder).filePath(MediaDrafts::keyOf("video_edit", "/clips/0.mp4") + ".json");
+        int reads = 0;
+        int broken = 0;
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 3000) {
+            const QByteArray text = fileText(file);
+            if (text.isEmpty())
+                continue;
+            ++reads;
+            if (!wholeText(text))
+                ++broken;
+        }
+        first.kill();
+        second.kill();
+        first.waitForFinished(5000);
+        second.waitForFinished(5000);
+        QVERIFY2(reads > 100, qPrintable(QString("%1 reads, %2 broken").arg(reads).arg(broken)));
+        QCOMPARE(broken, 0);
     }
 
     void aFailedWriteIsLoggedAndLost() {

@@ -90,6 +90,28 @@ private slots:
         QCOMPARE(NavHistory::instance().forwardCount(), 0);
     }
 
+    // Home -> editor -> Back -> Settings -> Forward must not bring back an editor whose result
+    // nobody waits for any more; opening an editor also starts with Forward off.
+    void anEditorIsNeverMadeAgainByForward() {
+        nav->pushRoute(builder("Settings"));
+        nav->pop(nav->topPage());
+        QCOMPARE(NavHistory::instance().forwardCount(), 1);
+        nav->pushRoute(builder("Editor"), {}, RouteKind::result);
+        settle();
+        QCOMPARE(NavHistory::instance().forwardCount(), 0);
+        QVERIFY(!NavHistory::instance().canForward(nav->topPage()));
+        nav->pop(nav->topPage());
+        nav->pushRoute(builder("Settings"));
+        nav->pop(nav->topPage());
+        QCOMPARE(NavHistory::instance().forwardCount(), 1);
+        NavHistory::instance().forward(nav->topPage());
+        QCOMPARE(nav->topPage()->objectName(), QString("Settings"));
+        nav->pop(nav->topPage());
+        NavHistory::instance().forward(nav->topPage());
+        QCOMPARE(nav->depth(), 2);
+        QCOMPARE(nav->topPage()->objectName(), QString("Settings"));
+    }
+
     void pushDeliversTheResultAndBackGivesNothing() {
         std::optional<QVariant> result{QVariant(1)};
         bool done = false;

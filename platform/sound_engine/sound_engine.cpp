@@ -11,6 +11,7 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -140,6 +141,7 @@ struct SoundEngine::Impl {
     std::array<Slot, kMaxVoices> voiceSlots;
     quint64 serial = 0;
     std::vector<std::pair<quint64, Retired>> retired;
+    std::deque<Command> waiting;
 
     // Between both sides.
     CommandQueue queue;
@@ -171,18 +173,38 @@ struct SoundEngine::Impl {
         return const_cast<Slot*>(std::as_const(*this).liveSlot(voice));
     }
 
+    // Never waits for the mixer: the caller is the UI thread, and a stalled device must not
+    // freeze the window. What the queue cannot take waits here, in order, and goes in on the
+    // next call; of commands that only set a value the newest replaces one still waiting.
     quint64 send(Command c) {
         c.serial = ++serial;
-        while (!queue.push(c)) {
-            // Nobody drains the queue before init() unless render() is called, so make room
-            // ourselves; with a running output the mixer empties it within one device period.
-            if (!outputRunning.load()) {
-                drainCommands();
-                publish();
-            } else
-                std::this_thread::yield();
+        flushWaiting();
+        if (waiting.empty() && queue.push(c))
+            return c.serial;
+        // Nobody drains the queue before init() unless render() is called: make room here.
+        if (!outputRunning.load()) {
+            drainCommands();
+            publish();
+            flushWaiting();
+            if (waiting.empty() && queue.push(c))
+                return c.serial;
         }
+        if (!waiting.empty() && setsAValue(c.type) && waiting.back().type == c.type &&
+            waiting.back().slot == c.slot && waiting.back().generation == c.generation)
+            waiting.back() = c;
+        else
+            waiting.push_back(c);
         return c.serial;
+    }
+
+    void flushWaiting() {
+        while (!waiting.empty() && queue.push(waiting.front()))
+            waiting.pop_front();
+    }
+
+    static bool setsAValue(Command::Type type) {
+        return type == Command::Seek || type == Command::Pause || type == Command::Speed ||
+               type == Command::Volume || type == Command::Shift;
     }
 
     void retire(Retired r) { retired.emplace_back(serial, std::move(r)); }
@@ -572,6 +594,8 @@ bool SoundEngine::isValidVoice(SoundVoice voice) const {
 
 double SoundEngine::position(SoundVoice voice) const {
     std::lock_guard lock(d->mutex);
+    // Polled by the play line: commands that waited for room go in as the mixer drains.
+    d->flushWaiting();
     const Slot* slot = d->liveSlot(voice);
     if (!slot)
         return 0;
