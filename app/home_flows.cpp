@@ -1,7 +1,7 @@
 #include "app/home_flows.h"
 
 #include "app/editor_home.h"
-#include "orvane_audio_editor/audio_edit_page.h"
+#include "orvane_audio_editor/edit_audio.h"
 #include "orvane_ffmpeg/camera_media_exception.h"
 #include "orvane_media/media_saving.h"
 #include "platform/file_chooser/file_chooser.h"

@@ -1,5 +1,5 @@
 #include "cli/command.h"
-#include "orvane_audio_editor/sound_wav.h"
+#include "orvane_audio_editor/core/audio_wav.h"
 #include "orvane_ffmpeg/camera_media_exception.h"
 
 #include <algorithm>

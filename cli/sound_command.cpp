@@ -1,5 +1,6 @@
 #include "cli/command.h"
-#include "orvane_audio_editor/sound_steps.h"
+#include "orvane_audio_editor/core/audio_steps.h"
+#include "orvane_audio_editor/core/audio_tools.h"
 #include "orvane_ffmpeg/audio_operations.h"
 #include "orvane_ffmpeg/camera_media_exception.h"
 #include "orvane_ffmpeg/ffmpeg_runner.h"
@@ -7,34 +8,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
-#include <array>
 #include <cmath>
 
 namespace orvane::cli {
 
 namespace {
-
-// The effects whose filter text is fixed, by the short names the command takes.
-struct FixedEffect {
-    const char* name;
-    const char* filter;
-};
-constexpr std::array<FixedEffect, 11> kFixedEffects = {{
-    {"normalize", "loudnorm=I=-16:TP=-1.5:LRA=11,aresample=44100"},
-    {"even-out", "acompressor=threshold=0.1:ratio=4:attack=5:release=200:makeup=2"},
-    {"reduce-noise", "afftdn=nr=12:nf=-40"},
-    {"reduce-noise-strong", "afftdn=nr=24:nf=-30"},
-    {"remove-rumble", "highpass=f=80"},
-    {"remove-hiss", "lowpass=f=7000"},
-    {"clearer-voice", "highpass=f=100,equalizer=f=3000:t=q:w=1:g=4"},
-    {"echo", "aecho=0.8:0.85:250:0.35"},
-    {"room", "aecho=0.8:0.9:40|70|110:0.3|0.25|0.2"},
-    {"reverse", "areverse"},
-    {"remove-pauses", "silenceremove=start_periods=1:start_threshold=-45dB:stop_periods=-1:"
-                      "stop_duration=0.5:stop_threshold=-45dB"},
-}};
-
-const char* const kMonoFilter = "pan=mono|c0=0.5*c0+0.5*c1";
 
 // A wrong word on the command line: the sentence says what was expected.
 struct WrongWords {
@@ -123,11 +101,11 @@ QString effectFilter(const StepWords& s, int rangeMs) {
             throw WrongWords{
                 QStringLiteral("%1 needs a value: %2.").arg(name, QLatin1String(what))};
     };
-    for (const FixedEffect& e : kFixedEffects) {
-        if (name == QLatin1String(e.name)) {
-            noValue();
-            return QString::fromLatin1(e.filter);
-        }
+    // The editor's effects by the names of its tool table: one filter text for both.
+    if (const audio::SoundTool* tool = audio::soundToolNamed(name);
+        tool && tool->kind == audio::ToolKind::fixedEffect) {
+        noValue();
+        return QString::fromUtf8(tool->filter);
     }
     if (name == QLatin1String("fade-in") || name == QLatin1String("fade-out")) {
         noValue();
@@ -272,12 +250,9 @@ QCoro::Task<int> soundCommand(const QStringList& arguments, CommandIo& io) {
     QStringList inputs;
     inputs << in;
     try {
-        if (step.kind == QLatin1String("delete")) {
-            pieces = audio::SoundSteps::deleteSpan(a, b);
-        } else if (step.kind == QLatin1String("keep")) {
-            pieces = audio::SoundSteps::keep(a, b);
-        } else if (step.kind == QLatin1String("silence")) {
-            pieces = audio::SoundSteps::silence(a, b);
+        const audio::SoundTool* tool = audio::soundToolNamed(step.kind);
+        if (tool && tool->kind == audio::ToolKind::selectionStep) {
+            pieces = audio::selectionStep(tool->id, a, b).pieces;
         } else if (step.kind == QLatin1String("insert-silence")) {
             pieces = audio::SoundSteps::insertSilence(a, step.b);
         } else if (step.kind == QLatin1String("paste")) {
@@ -293,7 +268,7 @@ QCoro::Task<int> soundCommand(const QStringList& arguments, CommandIo& io) {
                 co_return Failed;
             }
             audio::PartOf whole;
-            whole.filter = QString::fromLatin1(kMonoFilter);
+            whole.filter = QString::fromUtf8(audio::soundTool(audio::ToolId::makeMono).filter);
             pieces.append(whole);
             layout = QStringLiteral("mono");
         } else {

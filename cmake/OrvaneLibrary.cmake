@@ -10,7 +10,9 @@ function(orvane_warnings target)
 endfunction()
 
 function(orvane_library name)
-  cmake_parse_arguments(ARG "SHARED" "" "DEPS;TEST_DEPS" ${ARGN})
+  # DEPS are what the library's headers need (passed on to its users); PRIVATE_DEPS only its
+  # sources use.
+  cmake_parse_arguments(ARG "SHARED" "" "DEPS;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   if(ARG_SHARED)
@@ -19,7 +21,7 @@ function(orvane_library name)
     add_library(${name} STATIC ${srcs})
   endif()
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
-  target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
   orvane_warnings(${name})
   orvane_tests(${name} ${name} ${ARG_TEST_DEPS})
 endfunction()

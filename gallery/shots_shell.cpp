@@ -3,9 +3,9 @@
 
 #include "app/editor_home.h"
 #include "app/settings_page.h"
+#include "gallery/dialog_shots.h"
 #include "orvane_ui/app_bar.h"
 #include "orvane_ui/app_frame.h"
-#include "orvane_ui/dialog_gallery.h"
 #include "orvane_ui/fold_card.h"
 #include "orvane_ui/navigator.h"
 #include "orvane_ui/notification_bar.h"

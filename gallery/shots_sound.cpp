@@ -60,7 +60,7 @@ void addSoundShots() {
         addShot({names[i], 1100, 1000, [i](ui::AppFrame& f) { openEditor(f, i); }});
     addShot({"sound_put_in_silence", 1100, 820, [](ui::AppFrame& f) {
                  ui::ModalEntry::setAnimationsEnabled(false);
-                 openEditor(f, 0)->useTool("Put in silence");
+                 openEditor(f, 0)->useTool(audio::ToolId::putInSilence);
              }});
 }
 

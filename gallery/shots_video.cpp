@@ -11,7 +11,7 @@
 #include "orvane_video_editor_minimal/crop_page.h"
 #include "orvane_video_editor_minimal/video_scrubber.h"
 #include "platform/video_player/video_player.h"
-#include "platform/video_player/video_view.h"
+#include "platform/video_view/video_view.h"
 #include "testing/media_fixtures.h"
 
 #include <QCoro/QCoroTask>

@@ -1,7 +1,7 @@
 #include "orvane_audio_editor/audio_edit_page.h"
 
-#include "orvane_audio_editor/sound_log.h"
-#include "orvane_audio_editor/sound_waveform.h"
+#include "orvane_audio_editor/audio_waveform.h"
+#include "orvane_audio_editor/core/audio_log.h"
 #include "orvane_ffmpeg/audio_operations.h"
 #include "orvane_ffmpeg/camera_media_exception.h"
 #include "orvane_ffmpeg/ffmpeg_runner.h"
@@ -15,8 +15,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
-#include <QStorageInfo>
 #include <QStandardPaths>
+#include <QStorageInfo>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 

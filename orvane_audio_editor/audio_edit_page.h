@@ -1,8 +1,9 @@
 #pragma once
-#include "orvane_audio_editor/audio_edit_rules.h"
-#include "orvane_audio_editor/sound_steps.h"
-#include "orvane_audio_editor/sound_wav.h"
-#include "orvane_edit/edit_result.h"
+#include "orvane_audio_editor/core/audio_edit_rules.h"
+#include "orvane_audio_editor/core/audio_steps.h"
+#include "orvane_audio_editor/core/audio_tools.h"
+#include "orvane_audio_editor/core/audio_wav.h"
+#include "orvane_audio_editor/edit_audio.h"
 #include "orvane_ui/navigator.h"
 #include "platform/sound_engine/sound_engine.h"
 
@@ -12,6 +13,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 class QLabel;
 class QLockFile;
@@ -33,18 +36,6 @@ namespace orvane::audio {
 
 class SoundOverview;
 class SoundWaveform;
-
-// Stores a finished sound as a new sound of the user's; throws with a sentence on failure.
-using KeepAsNew = std::function<QCoro::Task<>(QString path)>;
-
-// Opens the sound editor on `path` over the page that holds `context` and completes with the
-// finished sound's path (the source itself when nothing changed), or nothing after Back. The
-// draft and the work folder stay until the caller has stored the sound and calls `stored()`.
-QCoro::Task<std::optional<edit::EditResult<QString>>>
-editAudioRecording(const QWidget* context, QString path, KeepAsNew keepAsNew = {});
-
-// Forgets the draft and the work folder of the editor on `source`: the edit is stored.
-QCoro::Task<> forgetAudioEdit(QString source);
 
 // The sound editor: the waveform of the current history entry, playback with the output
 // settings heard live, the tool cards, undo and redo, the draft, and Done.
@@ -100,9 +91,10 @@ public:
     void setView(TimeSpan window);
     void setSettings(const OutputSettings& settings, bool keep);
 
-    // The tools of the cards, by the label of their button.
-    QCoro::Task<> useTool(QString label);
-    QPushButton* toolButton(const QString& label) const { return m_tools.value(label); }
+    // The tools of the cards (their table is in the core).
+    QCoro::Task<> useTool(ToolId id);
+    QPushButton* toolButton(ToolId id) const;
+    // The texts of the tool buttons shown, in their order.
     QStringList toolLabels() const;
 
     // Widgets, for tests and the gallery.
@@ -124,7 +116,7 @@ private:
     QWidget* buildEditCard();
     QWidget* buildEffectsCard();
     QWidget* buildOutputCard();
-    QPushButton* addTool(QWidget* grid, const QString& label, char16_t icon);
+    void addTools(QWidget* grid, ToolCard card);
     void installKeys();
     void refresh();
     void say(const QString& text);
@@ -187,9 +179,7 @@ private:
     QPushButton* m_cancel = nullptr;
     QLabel* m_messageLabel = nullptr;
     std::vector<ui::OrvaneFoldCard*> m_cards;
-    QHash<QString, QPushButton*> m_tools;
-    QStringList m_toolOrder;
-    QPushButton* m_makeMono = nullptr;
+    std::vector<std::pair<ToolId, QPushButton*>> m_tools;
     QSlider* m_volume = nullptr;
     QSlider* m_speed = nullptr;
     QSlider* m_pitch = nullptr;

@@ -1,6 +1,6 @@
 // The tools of the "Edit" and "Effects" cards: each one step, or a short operation around one.
+#include "orvane_audio_editor/audio_dialogs.h"
 #include "orvane_audio_editor/audio_edit_page.h"
-#include "orvane_audio_editor/sound_dialogs.h"
 #include "orvane_ffmpeg/audio_operations.h"
 #include "platform/file_chooser/file_chooser.h"
 
@@ -11,35 +11,8 @@ namespace orvane::audio {
 
 namespace {
 
-// The effects that need nothing but their range: label, busy label, filter text.
-struct PlainEffect {
-    const char* label;
-    const char* busy;
-    const char* filter;
-};
-
-const PlainEffect plainEffects[] = {
-    {"Normalize", "Normalizing…", "loudnorm=I=-16:TP=-1.5:LRA=11,aresample=44100"},
-    {"Even out loudness", "Evening out…",
-     "acompressor=threshold=0.1:ratio=4:attack=5:release=200:makeup=2"},
-    {"Reduce noise", "Taking out noise…", "afftdn=nr=12:nf=-40"},
-    {"Reduce noise (strong)", "Taking out noise…", "afftdn=nr=24:nf=-30"},
-    {"Remove rumble", "Taking out rumble…", "highpass=f=80"},
-    {"Remove hiss", "Taking out hiss…", "lowpass=f=7000"},
-    {"Clearer voice", "Making the voice clearer…", "highpass=f=100,equalizer=f=3000:t=q:w=1:g=4"},
-    {"Echo", "Adding echo…", "aecho=0.8:0.85:250:0.35"},
-    {"Room", "Adding a room…", "aecho=0.8:0.9:40|70|110:0.3|0.25|0.2"},
-    {"Reverse", "Reversing…", "areverse"},
-    {"Remove pauses", "Taking out pauses…",
-     "silenceremove=start_periods=1:start_threshold=-45dB:stop_periods=-1:stop_duration=0.5:"
-     "stop_threshold=-45dB"},
-};
-
-const PlainEffect* plainEffect(const QString& label) {
-    for (const PlainEffect& e : plainEffects)
-        if (label == QString::fromUtf8(e.label))
-            return &e;
-    return nullptr;
+QString busyOf(ToolId id) {
+    return QString::fromUtf8(soundTool(id).busy);
 }
 
 QCoro::Task<> nothing() {
@@ -48,57 +21,65 @@ QCoro::Task<> nothing() {
 
 } // namespace
 
-QCoro::Task<> AudioEditPage::useTool(QString label) {
+QCoro::Task<> AudioEditPage::useTool(ToolId id) {
     if (busy() || !m_state.sound)
         co_return;
+    const SoundTool& tool = soundTool(id);
     const std::optional<TimeSpan> selection = m_state.view.selection;
     const int length = lengthMs();
+    const QString busyText = QString::fromUtf8(tool.busy);
     QCoro::Task<> task = [&]() -> QCoro::Task<> {
-        if (label == "Cut")
+        if (tool.needsSelection && !needSelection())
+            return nothing();
+        switch (tool.kind) {
+        case ToolKind::selectionStep: {
+            const ToolStep s = selectionStep(id, selection->start, selection->end);
+            StepOptions options;
+            options.moveTo = s.moveTo;
+            if (s.keepSelection)
+                options.select = selection;
+            return step(busyText, s.pieces, options);
+        }
+        case ToolKind::fade: {
+            const bool in = id == ToolId::fadeIn;
+            const TimeSpan r =
+                in ? fadeInRange(selection, length) : fadeOutRange(selection, length);
+            return effect(busyText,
+                          in ? SoundEffects::fadeIn(r.length()) : SoundEffects::fadeOut(r.length()),
+                          r);
+        }
+        case ToolKind::fixedEffect:
+            return effect(busyText, QString::fromUtf8(tool.filter), toolRange(selection, length));
+        case ToolKind::asksValue:
+        case ToolKind::special:
+            break;
+        }
+        switch (id) {
+        case ToolId::cut:
             return cutTool();
-        if (label == "Copy")
+        case ToolId::copy:
             return copyTool();
-        if (label == "Paste")
+        case ToolId::paste:
             return pasteTool();
-        if (label == "Put in silence")
+        case ToolId::putInSilence:
             return putInSilenceTool();
-        if (label == "Add a sound")
+        case ToolId::addSound:
             return addSoundTool();
-        if (label == "Split at the play line")
+        case ToolId::split:
             return splitTool();
-        if (label == "Selection as a new sound")
+        case ToolId::selectionAsNew:
             return selectionAsNewTool();
-        if (label == "Louder or quieter")
+        case ToolId::louder:
             return louderTool();
-        if (label == "Bass and treble")
+        case ToolId::bassTreble:
             return bassTrebleTool();
-        if (label == "Speed")
+        case ToolId::speed:
             return speedTool();
-        if (label == "Make mono")
+        case ToolId::makeMono:
             return makeMonoTool();
-        if (label == "Delete" || label == "Keep only the selection" || label == "Silence") {
-            if (!needSelection())
-                return nothing();
-            const TimeSpan s = *selection;
-            if (label == "Delete")
-                return step("Deleting…", SoundSteps::deleteSpan(s.start, s.end),
-                            {.moveTo = s.start});
-            if (label == "Keep only the selection")
-                return step("Trimming…", SoundSteps::keep(s.start, s.end), {.moveTo = 0});
-            return step("Silencing…", SoundSteps::silence(s.start, s.end), {.select = s});
+        default:
+            return nothing();
         }
-        if (label == "Fade in") {
-            const TimeSpan r = fadeInRange(selection, length);
-            return effect("Fading in…", SoundEffects::fadeIn(r.length()), r);
-        }
-        if (label == "Fade out") {
-            const TimeSpan r = fadeOutRange(selection, length);
-            return effect("Fading out…", SoundEffects::fadeOut(r.length()), r);
-        }
-        if (const PlainEffect* e = plainEffect(label))
-            return effect(QString::fromUtf8(e->busy), QString::fromUtf8(e->filter),
-                          toolRange(selection, length));
-        return nothing();
     }();
     co_await std::move(task);
 }
@@ -137,7 +118,7 @@ QCoro::Task<> AudioEditPage::copyTool() {
         co_await std::move(copying);
         *copied = true;
     };
-    QCoro::Task<> running = run(QStringLiteral("Copying…"), std::move(action));
+    QCoro::Task<> running = run(busyOf(ToolId::copy), std::move(action));
     co_await std::move(running);
     if (guard && *copied)
         say(QStringLiteral("Copied. Paste puts it at the play line."));
@@ -158,7 +139,7 @@ QCoro::Task<> AudioEditPage::cutTool() {
         QCoro::Task<> stepping = stepAction(SoundSteps::deleteSpan(s.start, s.end), options);
         co_await std::move(stepping);
     };
-    QCoro::Task<> running = run(QStringLiteral("Cutting…"), std::move(action));
+    QCoro::Task<> running = run(busyOf(ToolId::cut), std::move(action));
     co_await std::move(running);
 }
 
@@ -167,7 +148,7 @@ QCoro::Task<> AudioEditPage::pasteTool() {
         say(QStringLiteral("Nothing copied yet: Copy or Cut first."));
         co_return;
     }
-    QCoro::Task<> inserting = insert(QStringLiteral("Pasting…"), *m_state.history.clip);
+    QCoro::Task<> inserting = insert(busyOf(ToolId::paste), *m_state.history.clip);
     co_await std::move(inserting);
 }
 
@@ -193,7 +174,7 @@ QCoro::Task<> AudioEditPage::putInSilenceTool() {
     StepOptions options;
     options.select = TimeSpan{p, p + n};
     QCoro::Task<> stepping =
-        step(QStringLiteral("Putting in silence…"), SoundSteps::insertSilence(p, n), options);
+        step(busyOf(ToolId::putInSilence), SoundSteps::insertSilence(p, n), options);
     co_await std::move(stepping);
 }
 
@@ -204,7 +185,7 @@ QCoro::Task<> AudioEditPage::addSoundTool() {
     const std::optional<QString> file = co_await std::move(choosing);
     if (!guard || !file)
         co_return;
-    QCoro::Task<> inserting = insert(QStringLiteral("Adding the sound…"), *file);
+    QCoro::Task<> inserting = insert(busyOf(ToolId::addSound), *file);
     co_await std::move(inserting);
 }
 
@@ -236,7 +217,7 @@ QCoro::Task<> AudioEditPage::splitTool() {
         co_await std::move(stepping);
         *split = true;
     };
-    QCoro::Task<> running = run(QStringLiteral("Splitting…"), std::move(action));
+    QCoro::Task<> running = run(busyOf(ToolId::split), std::move(action));
     co_await std::move(running);
     if (guard && *split)
         say(QStringLiteral("Split: the part after is its own sound."));
@@ -259,7 +240,7 @@ QCoro::Task<> AudioEditPage::selectionAsNewTool() {
         co_await std::move(keeping);
         *saved = true;
     };
-    QCoro::Task<> running = run(QStringLiteral("Saving the selection…"), std::move(action));
+    QCoro::Task<> running = run(busyOf(ToolId::selectionAsNew), std::move(action));
     co_await std::move(running);
     if (guard && *saved && !m_state.message)
         say(QStringLiteral("Saved as a new sound."));
@@ -276,7 +257,7 @@ QCoro::Task<> AudioEditPage::louderTool() {
     if (dB == 0)
         co_return;
     QCoro::Task<> applying =
-        effect(dB > 0 ? QStringLiteral("Making it louder…") : QStringLiteral("Making it quieter…"),
+        effect(dB > 0 ? busyOf(ToolId::louder) : QStringLiteral("Making it quieter…"),
                SoundEffects::gain(dB), toolRange(m_state.view.selection, lengthMs()));
     co_await std::move(applying);
 }
@@ -292,7 +273,7 @@ QCoro::Task<> AudioEditPage::bassTrebleTool() {
     if (bass == 0 && treble == 0)
         co_return;
     QCoro::Task<> applying =
-        effect(QStringLiteral("Changing bass and treble…"), SoundEffects::equalizer(bass, treble),
+        effect(busyOf(ToolId::bassTreble), SoundEffects::equalizer(bass, treble),
                toolRange(m_state.view.selection, lengthMs()));
     co_await std::move(applying);
 }
@@ -304,9 +285,8 @@ QCoro::Task<> AudioEditPage::speedTool() {
     const std::optional<double> value = co_await std::move(asking);
     if (!guard || !value || std::abs(*value - 1.0) < 0.01)
         co_return;
-    QCoro::Task<> applying =
-        effect(QStringLiteral("Changing the speed…"), SoundEffects::speed(*value),
-               toolRange(m_state.view.selection, lengthMs()));
+    QCoro::Task<> applying = effect(busyOf(ToolId::speed), SoundEffects::speed(*value),
+                                    toolRange(m_state.view.selection, lengthMs()));
     co_await std::move(applying);
 }
 
@@ -316,11 +296,13 @@ QCoro::Task<> AudioEditPage::makeMonoTool() {
         co_return;
     }
     SoundPieces pieces;
-    pieces << SoundPiece(PartOf{0, std::nullopt, QStringLiteral("pan=mono|c0=0.5*c0+0.5*c1")});
+    pieces << SoundPiece(
+        PartOf{0, std::nullopt, QString::fromUtf8(soundTool(ToolId::makeMono).filter)});
     StepOptions options;
     options.layout = QStringLiteral("mono");
     options.select = m_state.view.selection;
-    QCoro::Task<> stepping = step(QStringLiteral("Making it mono…"), pieces, options);
+    QCoro::Task<> stepping =
+        step(QString::fromUtf8(soundTool(ToolId::makeMono).busy), pieces, options);
     co_await std::move(stepping);
 }
 

@@ -1,6 +1,6 @@
 // The sound editor's widgets: built once, then made to show the state by refresh().
 #include "orvane_audio_editor/audio_edit_page.h"
-#include "orvane_audio_editor/sound_waveform.h"
+#include "orvane_audio_editor/audio_waveform.h"
 #include "orvane_ui/app_bar.h"
 #include "orvane_ui/dialogs.h"
 #include "orvane_ui/fold_card.h"
@@ -206,34 +206,28 @@ void AudioEditPage::build() {
     });
 }
 
-QPushButton* AudioEditPage::addTool(QWidget* box, const QString& label, char16_t glyph) {
+// The buttons of one card, from the tool table in its order.
+void AudioEditPage::addTools(QWidget* box, ToolCard card) {
     auto* layout = static_cast<QGridLayout*>(box->layout());
-    QPushButton* button = ui::outlinedButton(label);
-    button->setIcon(ui::makeIcon(icon(glyph), ui::Theme::scheme().primary, 18));
-    button->setIconSize({18, 18});
-    button->setAccessibleName(label);
-    const int n = layout->count();
-    layout->addWidget(button, n / 3, n % 3);
-    connect(button, &QPushButton::clicked, this, [this, label] { useTool(label); });
-    m_tools.insert(label, button);
-    m_toolOrder << label;
-    return button;
+    for (const SoundTool& tool : soundTools()) {
+        if (tool.card != card || (tool.keepsAsNew && !m_keepAsNew))
+            continue;
+        const QString label = QString::fromUtf8(tool.label);
+        QPushButton* button = ui::outlinedButton(label);
+        button->setIcon(ui::makeIcon(icon(tool.glyph), ui::Theme::scheme().primary, 18));
+        button->setIconSize({18, 18});
+        button->setAccessibleName(label);
+        const int n = layout->count();
+        layout->addWidget(button, n / 3, n % 3);
+        const ToolId id = tool.id;
+        connect(button, &QPushButton::clicked, this, [this, id] { useTool(id); });
+        m_tools.emplace_back(id, button);
+    }
 }
 
 QWidget* AudioEditPage::buildEditCard() {
     QWidget* box = grid(nullptr);
-    addTool(box, "Cut", Glyph::cut);
-    addTool(box, "Copy", Glyph::copy);
-    addTool(box, "Paste", Glyph::paste);
-    addTool(box, "Delete", Glyph::trash);
-    addTool(box, "Keep only the selection", Glyph::crop);
-    addTool(box, "Silence", Glyph::volumeOff);
-    addTool(box, "Put in silence", Glyph::spaceBar);
-    addTool(box, "Add a sound", Glyph::musicLibrary);
-    if (m_keepAsNew) {
-        addTool(box, "Split at the play line", Glyph::split);
-        addTool(box, "Selection as a new sound", Glyph::saveAs);
-    }
+    addTools(box, ToolCard::edit);
     return box;
 }
 
@@ -244,23 +238,7 @@ QWidget* AudioEditPage::buildEffectsCard() {
     column->addWidget(
         bodyLabel("Each works on the selection, or on the whole sound when nothing is selected."));
     QWidget* box = grid(body);
-    addTool(box, "Fade in", Glyph::trendingUp);
-    addTool(box, "Fade out", Glyph::trendingDown);
-    addTool(box, "Normalize", Glyph::equalizer);
-    addTool(box, "Louder or quieter", Glyph::volumeUp);
-    addTool(box, "Even out loudness", Glyph::compress);
-    addTool(box, "Reduce noise", Glyph::noise);
-    addTool(box, "Reduce noise (strong)", Glyph::noiseStrong);
-    addTool(box, "Remove rumble", Glyph::rumble);
-    addTool(box, "Remove hiss", Glyph::blur);
-    addTool(box, "Clearer voice", Glyph::voice);
-    addTool(box, "Bass and treble", Glyph::tune);
-    addTool(box, "Speed", Glyph::speed);
-    addTool(box, "Echo", Glyph::surround);
-    addTool(box, "Room", Glyph::room);
-    addTool(box, "Reverse", Glyph::swap);
-    addTool(box, "Remove pauses", Glyph::cut);
-    m_makeMono = addTool(box, "Make mono", Glyph::speaker);
+    addTools(box, ToolCard::effects);
     column->addWidget(box);
     return body;
 }
@@ -347,19 +325,26 @@ void AudioEditPage::installKeys() {
     key(QKeySequence::Undo, [this] { undo(); });
     key(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), [this] { redo(); });
     key(QKeySequence(Qt::CTRL | Qt::Key_Y), [this] { redo(); });
-    key(QKeySequence::Cut, [this] { useTool("Cut"); });
-    key(QKeySequence::Copy, [this] { useTool("Copy"); });
-    key(QKeySequence::Paste, [this] { useTool("Paste"); });
-    key(Qt::Key_Delete, [this] { useTool("Delete"); });
+    for (const SoundTool& tool : soundTools())
+        if (tool.shortcut)
+            key(QKeySequence(QString::fromLatin1(tool.shortcut)),
+                [this, id = tool.id] { useTool(id); });
     key(QKeySequence::SelectAll, [this] { select(TimeSpan{0, lengthMs()}); });
 }
 
+QPushButton* AudioEditPage::toolButton(ToolId id) const {
+    for (const auto& [toolId, button] : m_tools)
+        if (toolId == id)
+            return button;
+    return nullptr;
+}
+
 QStringList AudioEditPage::toolLabels() const {
-    QStringList shown;
-    for (const QString& label : m_toolOrder)
-        if (!m_tools.value(label)->isHidden())
-            shown << label;
-    return shown;
+    QStringList labels;
+    for (const auto& [id, button] : m_tools)
+        if (!button->isHidden())
+            labels << button->text();
+    return labels;
 }
 
 void AudioEditPage::refresh() {
@@ -422,9 +407,10 @@ void AudioEditPage::refresh() {
     m_messageLabel->setVisible(m_state.message.has_value());
     m_messageLabel->setText(m_state.message.value_or(QString()));
 
-    for (QPushButton* tool : m_tools)
+    for (const auto& [id, tool] : m_tools)
         tool->setEnabled(!isBusy);
-    m_makeMono->setVisible(sound.channels > 1);
+    if (QPushButton* mono = toolButton(ToolId::makeMono))
+        mono->setVisible(sound.channels > 1);
 
     const OutputSettings& s = m_state.settings;
     m_outputBody->setEnabled(!isBusy);

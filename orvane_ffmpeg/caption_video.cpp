@@ -377,7 +377,7 @@ QCoro::Task<QString> captionVideo(QString path, std::vector<CaptionLine> lines,
             reason.isEmpty() ? QStringLiteral("Could not put the video together.")
                              : QStringLiteral("Could not put the video together: ") + reason);
     }
-    auto readyTask = whatsappReady(output);
+    auto readyTask = shareReady(output);
     const QString result = co_await std::move(readyTask);
     QDir(folder.path()).removeRecursively();
     co_return result;

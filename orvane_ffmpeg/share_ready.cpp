@@ -4,7 +4,7 @@ namespace orvane::ffmpeg {
 
 namespace {
 ShareReadyHook& hookSlot() {
-    static ShareReadyHook hook;
+    static ShareReadyHook hook = whatsappReady;
     return hook;
 }
 } // namespace
@@ -14,11 +14,13 @@ QCoro::Task<QString> whatsappReady(QString path) {
 }
 
 void setShareReadyHook(ShareReadyHook hook) {
-    hookSlot() = std::move(hook);
+    hookSlot() = hook ? std::move(hook) : ShareReadyHook(whatsappReady);
 }
 
-const ShareReadyHook& shareReadyHook() {
-    return hookSlot();
+QCoro::Task<QString> shareReady(QString path) {
+    // A copy: a hook replaced while this one runs must not be destroyed under it.
+    const ShareReadyHook hook = hookSlot();
+    co_return co_await hook(std::move(path));
 }
 
 } // namespace orvane::ffmpeg

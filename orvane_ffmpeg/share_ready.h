@@ -10,10 +10,12 @@ namespace orvane::ffmpeg {
 // re-wrap videos has one place to do it.
 QCoro::Task<QString> whatsappReady(QString path);
 
-// The process-wide share-ready hook: the program's entry stores whatsappReady here at start.
-// Saving a video runs it through the hook only when one is set.
+// The process-wide share-ready hook: the program's entry stores whatsappReady here at start;
+// tests may store another. Unset, it is whatsappReady.
 using ShareReadyHook = std::function<QCoro::Task<QString>(QString)>;
 void setShareReadyHook(ShareReadyHook hook);
-const ShareReadyHook& shareReadyHook();
+
+// The one way every finished video is made ready: through the hook.
+QCoro::Task<QString> shareReady(QString path);
 
 } // namespace orvane::ffmpeg

@@ -156,7 +156,7 @@ QCoro::Task<QString> filterVideo(QString path, QString filter) {
         auto task = FFmpegRunner::instance().run(args);
         const RunHandle run = co_await std::move(task);
         if (run->returnCode() == 0) {
-            auto ready = whatsappReady(output);
+            auto ready = shareReady(output);
             co_return co_await std::move(ready);
         }
         const QString log = run->allLogs().value_or(QString());
@@ -199,7 +199,7 @@ QCoro::Task<QString> renderVideo(RenderRequest request) {
             auto task = FFmpegRunner::instance().run(args);
             const RunHandle run = co_await std::move(task);
             if (run->returnCode() == 0) {
-                auto ready = whatsappReady(output);
+                auto ready = shareReady(output);
                 co_return co_await std::move(ready);
             }
             logRun("render video: ", run->allLogs().value_or(QString()));

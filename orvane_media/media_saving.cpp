@@ -77,8 +77,8 @@ QCoro::Task<QString> keepPhoto(QByteArray bytes) {
 }
 
 QCoro::Task<QString> saveToGallery(QString path, bool isVideo) {
-    if (isVideo && ffmpeg::shareReadyHook())
-        path = co_await ffmpeg::shareReadyHook()(path);
+    if (isVideo)
+        path = co_await ffmpeg::shareReady(path);
     const QString title =
         MediaNames::clean(path, isVideo ? QStringLiteral("video") : QStringLiteral("photo"));
 

@@ -6,7 +6,7 @@
 #include "orvane_ui/typography.h"
 #include "orvane_video_editor_minimal/video_scrubber.h"
 #include "platform/video_player/video_player.h"
-#include "platform/video_player/video_view.h"
+#include "platform/video_view/video_view.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -4,7 +4,7 @@
 
 #include "app/editor_home.h"
 #include "app/root_app.h"
-#include "orvane_audio_editor/audio_edit_rules.h"
+#include "orvane_audio_editor/core/audio_edit_rules.h"
 #include "orvane_ffmpeg/ffmpeg_runner.h"
 #include "orvane_media/media_drafts.h"
 #include "orvane_media/photo_library.h"
@@ -41,8 +41,8 @@ int rounds() {
 // The child: opens the sound card on the source, which resumes the prepared draft, taps Done
 // and exits once the flow has said the sound is saved.
 int runChild(const QString& source) {
-    platform::SettingsStore::setInstance(std::make_unique<platform::JsonSettingsStore>(
-        QDir::home().filePath("settings.json")));
+    platform::SettingsStore::setInstance(
+        std::make_unique<platform::JsonSettingsStore>(QDir::home().filePath("settings.json")));
     platform::FileChooser::setInstance(
         std::make_unique<platform::ScriptedFileChooser>(QList<std::optional<QString>>{source}));
     app::OrvanePlexaMediaEditorApp root;

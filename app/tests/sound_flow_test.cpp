@@ -70,7 +70,7 @@ private slots:
         QVERIFY(spinUntil([&] { return editor() && !editor()->isOpening(); }, 30000));
         QVERIFY(editor()->toolLabels().contains("Split at the play line"));
         editor()->select(audio::TimeSpan{0, 500});
-        editor()->useTool("Delete");
+        editor()->useTool(audio::ToolId::deleteSpan);
         QVERIFY(spinUntil([&] { return !editor()->busy(); }, 30000));
         editor()->done();
         QVERIFY(spinUntil([&] { return !start->state().busy; }, 30000));

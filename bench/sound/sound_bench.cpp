@@ -1,7 +1,7 @@
 // sound_bench [seconds]: figures for the sound editor's hot paths, each run alternately with its
 // peer several times after a warm-up, quoting medians. Work files go to the temp folder.
-#include "orvane_audio_editor/sound_wav.h"
-#include "orvane_audio_editor/sound_wave_painter.h"
+#include "orvane_audio_editor/core/audio_wav.h"
+#include "orvane_audio_editor/core/audio_wave_painter.h"
 #include "platform/sound_engine/sound_engine.h"
 
 #include <QDir>

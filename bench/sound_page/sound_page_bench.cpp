@@ -82,7 +82,7 @@ double largestGap(audio::AudioEditPage* page, const QString& tool) {
         last = now;
     });
     beat.start();
-    page->useTool(tool);
+    page->useTool(audio::soundToolNamed(tool)->id);
     spin([&] { return !page->busy(); });
     beat.stop();
     if (page->state().message)
@@ -134,10 +134,10 @@ int main(int argc, char** argv) {
     auto* page = qobject_cast<audio::AudioEditPage*>(frame.navigator()->topPage());
     spin([&] { return !page->isOpening(); });
     std::vector<double> gaps;
-    const QStringList tools = QStringList() << "Reverse"
-                                            << "Fade in"
-                                            << "Echo"
-                                            << "Reverse";
+    const QStringList tools = QStringList() << "reverse"
+                                            << "fade-in"
+                                            << "echo"
+                                            << "reverse";
     for (const QString& tool : tools) {
         const double gap = largestGap(page, tool);
         gaps.push_back(gap);

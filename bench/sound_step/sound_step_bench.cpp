@@ -4,7 +4,7 @@
 // the machine is shared and noisy.
 
 #include "bench/common/peer_run.h"
-#include "orvane_audio_editor/sound_steps.h"
+#include "orvane_audio_editor/core/audio_steps.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,7 @@
 #include "cli/command.h"
 #include "cli/tests/run_in_process.h"
-#include "orvane_audio_editor/sound_wav.h"
+#include "orvane_audio_editor/core/audio_tools.h"
+#include "orvane_audio_editor/core/audio_wav.h"
 #include "orvane_ffmpeg/ffmpeg_runner.h"
 #include "testing/await.h"
 #include "testing/isolated_env.h"
@@ -8,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QTest>
 #include <algorithm>
 #include <nlohmann/json.hpp>
@@ -151,6 +153,40 @@ private slots:
     }
 
     // Every effect of the editor's card runs through FFmpeg on a part of a 1 s sound.
+    // The editor's tool table drives the command too: every tool that is one step on a span
+    // runs under the name the table gives it, and the names are all different.
+    void everyToolOfTheTableRuns_data() {
+        QTest::addColumn<QStringList>("words");
+        QTest::addColumn<int>("lengthMs");
+        QSet<QString> names;
+        for (const orvane::audio::SoundTool& tool : orvane::audio::soundTools()) {
+            QVERIFY(!names.contains(tool.name));
+            names.insert(tool.name);
+            using orvane::audio::ToolKind;
+            const int length = tool.id == orvane::audio::ToolId::deleteSpan      ? 400
+                               : tool.id == orvane::audio::ToolId::keepSelection ? 600
+                               : tool.id == orvane::audio::ToolId::echo          ? 1250
+                               : tool.id == orvane::audio::ToolId::room          ? 1110
+                                                                                 : 1000;
+            if (tool.kind == ToolKind::selectionStep)
+                QTest::newRow(tool.name) << QStringList{tool.name, "200", "800"} << length;
+            else if (tool.kind == ToolKind::fade || tool.kind == ToolKind::fixedEffect ||
+                     tool.id == orvane::audio::ToolId::makeMono)
+                QTest::newRow(tool.name)
+                    << QStringList{"effect", "200", "800", tool.name} << length;
+        }
+    }
+    void everyToolOfTheTableRuns() {
+        QFETCH(QStringList, words);
+        QFETCH(int, lengthMs);
+        const QString out = outPath("wav");
+        const Outcome o = cli(QStringList{"sound", second, out} + words);
+        QVERIFY2(o.code == Done, qPrintable(o.err));
+        const SoundWav wav = SoundWav::readNow(out);
+        QVERIFY2(std::abs(wav.lengthMs - lengthMs) <= 10,
+                 qPrintable(QString::number(wav.lengthMs)));
+    }
+
     void everyEffectRuns_data() {
         QTest::addColumn<QStringList>("effect");
         QTest::addColumn<int>("lengthMs");

@@ -1,5 +1,5 @@
 #include "orvane_audio_editor/audio_edit_page.h"
-#include "orvane_audio_editor/sound_waveform.h"
+#include "orvane_audio_editor/audio_waveform.h"
 #include "orvane_ffmpeg/ffmpeg_runner.h"
 #include "orvane_ffmpeg/work_files.h"
 #include "orvane_media/media_drafts.h"
@@ -74,8 +74,10 @@ class AudioEditPageTest : public QObject {
     static bool idle(AudioEditPage* page) {
         return spinUntil([&] { return !page->busy(); }, 60000);
     }
+    // A tool by its command-line name.
     static void step(AudioEditPage* page, const QString& tool) {
-        page->useTool(tool);
+        QVERIFY(soundToolNamed(tool));
+        page->useTool(soundToolNamed(tool)->id);
         QVERIFY(idle(page));
         QVERIFY2(!page->state().message, qPrintable(page->state().message.value_or("")));
     }
@@ -140,7 +142,7 @@ private slots:
         QVERIFY(page);
         const int length = page->lengthMs();
         page->select(TimeSpan{500, 1000});
-        step(page, "Cut");
+        step(page, "cut");
         const auto& s = page->state();
         QCOMPARE(s.history.entries().size(), 2);
         QVERIFY(qAbs(page->lengthMs() - (length - 500)) < 30);
@@ -173,13 +175,13 @@ private slots:
         AudioEditPage* page = open(tone);
         QVERIFY(page);
         const int length = page->lengthMs();
-        page->useTool("Paste");
+        page->useTool(audio::ToolId::paste);
         QVERIFY(!page->busy()); // nothing copied yet
         page->select(TimeSpan{0, 500});
-        step(page, "Copy");
+        step(page, "copy");
         page->select(withSelection ? std::optional<TimeSpan>(TimeSpan{1000, 1200}) : std::nullopt);
         page->moveTo(1500);
-        step(page, "Paste");
+        step(page, "paste");
         const int expected = withSelection ? length + 500 - 200 : length + 500;
         QVERIFY2(qAbs(page->lengthMs() - expected) < 40,
                  qPrintable(QString::number(page->lengthMs())));
@@ -191,7 +193,7 @@ private slots:
         AudioEditPage* page = open(tone);
         QVERIFY(page);
         page->select(TimeSpan{300, 900});
-        step(page, "Fade in");
+        step(page, "fade-in");
         QCOMPARE(page->state().view.selection, (std::optional<TimeSpan>(TimeSpan{300, 900})));
         QCOMPARE(page->state().history.entries().size(), 2);
     }
@@ -202,7 +204,7 @@ private slots:
         const QString base = *page->state().history.baseFile;
         QStringList made;
         for (int i = 0; i < 31; ++i) {
-            step(page, "Reverse");
+            step(page, "reverse");
             made << page->state().history.current();
         }
         const auto& h = page->state().history;
@@ -236,7 +238,7 @@ private slots:
         AudioEditPage* page = open(tone);
         QVERIFY(page);
         page->select(TimeSpan{0, 500});
-        step(page, "Delete");
+        step(page, "delete");
         const int length = page->lengthMs();
         const QString folder = page->state().workFolder;
         page->done();
@@ -257,8 +259,8 @@ private slots:
         AudioEditPage* page = open(tone);
         QVERIFY(page);
         page->select(TimeSpan{200, 700});
-        step(page, "Copy");
-        step(page, "Silence");
+        step(page, "copy");
+        step(page, "silence");
         OutputSettings settings;
         settings.volume = 1.5;
         settings.semitones = -2;
@@ -295,7 +297,7 @@ private slots:
         AudioEditPage* page = open(orvane::testing::makeTone(media->path(), "long.wav", 60, 2));
         QVERIFY(page);
         const QStringList before = page->state().history.entries();
-        page->useTool("Reduce noise (strong)");
+        page->useTool(audio::ToolId::reduceNoiseStrong);
         QVERIFY(spinUntil([] { return ffmpeg::FFmpegRunner::instance().runningCount() > 0; }));
         QVERIFY(page->cancelButton()->isEnabled());
         QTest::mouseClick(page->cancelButton(), Qt::LeftButton);
@@ -312,17 +314,18 @@ private slots:
         AudioEditPage* page = open(tone);
         QVERIFY(page);
         page->select(TimeSpan{0, 500});
-        step(page, "Delete");
+        step(page, "delete");
         page->select(TimeSpan{100, 400});
-        step(page, "Silence");
+        step(page, "silence");
         const QStringList entries = page->state().history.entries();
         const TimeSpan selection{200, 600};
         page->select(selection);
         const QString gone = page->state().history.current();
         QVERIFY(QFile::remove(gone));
-        page->useTool("Delete");
+        page->useTool(audio::ToolId::deleteSpan);
         QVERIFY(idle(page));
-        QCOMPARE(page->state().message, std::optional<QString>("A work file of this sound is gone."));
+        QCOMPARE(page->state().message,
+                 std::optional<QString>("A work file of this sound is gone."));
         QCOMPARE(page->state().history.entries(), entries);
         QCOMPARE(page->state().history.index(), 2);
         QCOMPARE(page->state().view.selection, std::optional(selection));
@@ -334,7 +337,8 @@ private slots:
         QVERIFY(QFile::remove(middle));
         page->undo();
         QVERIFY(idle(page));
-        QCOMPARE(page->state().message, std::optional<QString>("A work file of this sound is gone."));
+        QCOMPARE(page->state().message,
+                 std::optional<QString>("A work file of this sound is gone."));
         QCOMPARE(page->state().history.index(), 2);
         QVERIFY(page->state().source); // the current entry still plays
     }
@@ -344,7 +348,7 @@ private slots:
         AudioEditPage* page = open(tone);
         QVERIFY(page);
         page->select(TimeSpan{0, 500});
-        step(page, "Delete");
+        step(page, "delete");
         const QStringList entries = page->state().history.entries();
 
         ui::AppFrame second;

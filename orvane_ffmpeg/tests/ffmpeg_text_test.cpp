@@ -123,10 +123,11 @@ private slots:
 
     void shareReadyGivesThePathBack() {
         QCOMPARE(orvane::testing::await(whatsappReady("/x/y z.mp4")), QString("/x/y z.mp4"));
-        setShareReadyHook(whatsappReady);
-        QVERIFY(shareReadyHook());
-        QCOMPARE(orvane::testing::await(shareReadyHook()("/a.mp4")), QString("/a.mp4"));
+        QCOMPARE(orvane::testing::await(shareReady("/a.mp4")), QString("/a.mp4"));
+        setShareReadyHook([](QString p) -> QCoro::Task<QString> { co_return p + ".ready"; });
+        QCOMPARE(orvane::testing::await(shareReady("/a.mp4")), QString("/a.mp4.ready"));
         setShareReadyHook({});
+        QCOMPARE(orvane::testing::await(shareReady("/a.mp4")), QString("/a.mp4"));
     }
 };
 

@@ -1,6 +1,6 @@
 #include "platform/video_player/frame_grab.h"
 #include "platform/video_player/video_player.h"
-#include "platform/video_player/video_view.h"
+#include "platform/video_view/video_view.h"
 #include "testing/await.h"
 #include "testing/isolated_env.h"
 #include "testing/media_fixtures.h"

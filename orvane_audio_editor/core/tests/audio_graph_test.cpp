@@ -1,4 +1,4 @@
-#include "orvane_audio_editor/sound_steps.h"
+#include "orvane_audio_editor/core/audio_steps.h"
 #include "orvane_ffmpeg/camera_media_exception.h"
 
 #include <QTest>
@@ -137,4 +137,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(SoundGraphTest)
-#include "sound_graph_test.moc"
+#include "audio_graph_test.moc"

@@ -1,5 +1,5 @@
-#include "orvane_audio_editor/sound_wave_painter.h"
-#include "orvane_audio_editor/sound_waveform.h"
+#include "orvane_audio_editor/audio_waveform.h"
+#include "orvane_audio_editor/core/audio_wave_painter.h"
 
 #include <QImage>
 #include <QPainter>
@@ -169,4 +169,4 @@ private slots:
 };
 
 QTEST_MAIN(SoundWaveformTest)
-#include "sound_waveform_test.moc"
+#include "audio_waveform_test.moc"

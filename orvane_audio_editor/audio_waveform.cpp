@@ -1,4 +1,4 @@
-#include "orvane_audio_editor/sound_waveform.h"
+#include "orvane_audio_editor/audio_waveform.h"
 
 #include <QEvent>
 #include <QMouseEvent>

@@ -1,5 +1,6 @@
 #pragma once
-#include "orvane_audio_editor/waveform_model.h"
+#include "orvane_audio_editor/core/waveform_model.h"
+#include "orvane_edit/edit_history.h"
 #include "orvane_media/media_drafts.h"
 
 #include <QString>
@@ -44,18 +45,18 @@ QString selectionText(const std::optional<TimeSpan>& selection);
 // base file (the conversion of the source) and the clip are never deleted on its account.
 class EditHistory {
 public:
-    void start(const QString& entry);
-    const QStringList& entries() const { return m_entries; }
-    int index() const { return m_index; }
-    QString current() const { return m_index >= 0 ? m_entries.at(m_index) : QString(); }
-    bool canUndo() const { return m_index >= 1; }
-    bool canRedo() const { return m_index >= 0 && m_index < m_entries.size() - 1; }
+    void start(const QString& entry) { m_history.start(entry); }
+    QStringList entries() const { return {m_history.entries().begin(), m_history.entries().end()}; }
+    int index() const { return m_history.empty() ? -1 : int(m_history.index()); }
+    QString current() const { return m_history.empty() ? QString() : m_history.current(); }
+    bool canUndo() const { return m_history.canUndo(); }
+    bool canRedo() const { return m_history.canRedo(); }
 
     // Drops the redo tail, appends `entry` and makes it current, then drops the oldest while
     // there are too many. Gives the dropped files that may be deleted.
     QStringList push(const QString& entry);
-    void undo();
-    void redo();
+    void undo() { m_history.undo(); }
+    void redo() { m_history.redo(); }
     // Makes `clip` the clip; gives the previous clip when it may be deleted now (it is not
     // in the history, nor the base file).
     std::optional<QString> replaceClip(const QString& clip);
@@ -65,8 +66,7 @@ public:
     std::optional<QString> clip;
 
 private:
-    QStringList m_entries;
-    int m_index = -1;
+    edit::EditHistory<QString> m_history{kHistoryLimit};
 };
 
 // What a saved draft gives back on opening.

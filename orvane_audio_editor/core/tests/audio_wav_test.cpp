@@ -1,4 +1,4 @@
-#include "orvane_audio_editor/sound_wav.h"
+#include "orvane_audio_editor/core/audio_wav.h"
 #include "orvane_ffmpeg/camera_media_exception.h"
 #include "testing/await.h"
 #include "testing/media_fixtures.h"
@@ -202,4 +202,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(SoundWavTest)
-#include "sound_wav_test.moc"
+#include "audio_wav_test.moc"

@@ -1,11 +1,11 @@
 #pragma once
+#include "platform/video_player/video_player.h"
+
 #include <QColor>
 #include <QPointer>
 #include <QWidget>
 
 namespace orvane::platform {
-
-class VideoPlayer;
 
 // Paints a player's picture as large as fits, centred, on a plain background. While shown it
 // asks the player to draw frames at exactly the size painted, so no second scaling happens.

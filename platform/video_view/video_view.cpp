@@ -1,4 +1,4 @@
-#include "platform/video_player/video_view.h"
+#include "platform/video_view/video_view.h"
 
 #include "platform/video_player/video_player.h"
 

@@ -1,5 +1,5 @@
-#include "orvane_audio_editor/audio_edit_rules.h"
-#include "orvane_audio_editor/sound_dialogs.h"
+#include "orvane_audio_editor/audio_dialogs.h"
+#include "orvane_audio_editor/core/audio_edit_rules.h"
 
 #include <QTemporaryDir>
 #include <QTest>

@@ -1,4 +1,4 @@
-#include "orvane_audio_editor/waveform_model.h"
+#include "orvane_audio_editor/core/waveform_model.h"
 
 #include <QTest>
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "orvane_audio_editor/waveform_model.h"
+#include "orvane_audio_editor/core/waveform_model.h"
 
 #include <QColor>
 #include <QList>

@@ -1,6 +1,6 @@
-#include "orvane_audio_editor/sound_dialogs.h"
+#include "orvane_audio_editor/audio_dialogs.h"
 
-#include "orvane_audio_editor/audio_edit_rules.h"
+#include "orvane_audio_editor/core/audio_edit_rules.h"
 #include "orvane_ui/dialogs.h"
 #include "orvane_ui/typography.h"
 

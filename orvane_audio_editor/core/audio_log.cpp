@@ -1,4 +1,4 @@
-#include "orvane_audio_editor/sound_log.h"
+#include "orvane_audio_editor/core/audio_log.h"
 
 namespace orvane::audio {
 Q_LOGGING_CATEGORY(lcSound, "orvane.audio")

@@ -1,11 +1,11 @@
-#include "orvane_audio_editor/audio_edit_rules.h"
+#include "orvane_audio_editor/core/audio_edit_rules.h"
 
 #include "orvane_ffmpeg/audio_operations.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <algorithm>
 #include <cmath>
 
@@ -96,48 +96,24 @@ QString selectionText(const std::optional<TimeSpan>& selection) {
         .arg(timeText(selection->start), timeText(selection->end), timeText(selection->length()));
 }
 
-void EditHistory::start(const QString& entry) {
-    m_entries = QStringList{entry};
-    m_index = 0;
-}
-
 QStringList EditHistory::push(const QString& entry) {
-    QStringList dropped;
-    while (m_entries.size() > m_index + 1)
-        dropped << m_entries.takeLast();
-    m_entries << entry;
-    m_index = int(m_entries.size()) - 1;
-    while (m_entries.size() > kHistoryLimit) {
-        dropped << m_entries.takeFirst();
-        --m_index;
-    }
     QStringList deletable;
-    for (const QString& file : dropped)
+    for (const QString& file : m_history.push(entry))
         if (mayDelete(file))
             deletable << file;
     return deletable;
 }
 
-void EditHistory::undo() {
-    if (canUndo())
-        --m_index;
-}
-
-void EditHistory::redo() {
-    if (canRedo())
-        ++m_index;
-}
-
 std::optional<QString> EditHistory::replaceClip(const QString& newClip) {
     const std::optional<QString> previous = clip;
     clip = newClip;
-    if (previous && *previous != newClip && !m_entries.contains(*previous) && mayDelete(*previous))
+    if (previous && *previous != newClip && !m_history.contains(*previous) && mayDelete(*previous))
         return previous;
     return std::nullopt;
 }
 
 bool EditHistory::mayDelete(const QString& file) const {
-    return file != baseFile && file != clip && !m_entries.contains(file);
+    return file != baseFile && file != clip && !m_history.contains(file);
 }
 
 DraftReading readDraft(const media::DraftDocument& document) {

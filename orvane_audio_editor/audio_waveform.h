@@ -1,6 +1,6 @@
 #pragma once
-#include "orvane_audio_editor/sound_wave_painter.h"
-#include "orvane_audio_editor/waveform_model.h"
+#include "orvane_audio_editor/core/audio_wave_painter.h"
+#include "orvane_audio_editor/core/waveform_model.h"
 
 #include <QPointF>
 #include <QTouchEvent>

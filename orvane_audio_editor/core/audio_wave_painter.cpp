@@ -1,4 +1,4 @@
-#include "orvane_audio_editor/sound_wave_painter.h"
+#include "orvane_audio_editor/core/audio_wave_painter.h"
 
 #include <QLineF>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "orvane_ui/dialog_gallery.h"
+#include "gallery/dialog_shots.h"
 
 #include "orvane_ui/app_frame.h"
 #include "orvane_ui/dialogs.h"
