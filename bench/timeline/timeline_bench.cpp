@@ -20,6 +20,7 @@
 #include <QLoggingCategory>
 #include <QStandardPaths>
 #include <cstdio>
+#include <sys/resource.h>
 
 using namespace orvane;
 using namespace orvane::timeline;
@@ -143,7 +144,25 @@ EditProject exportProjectOf60s() {
     return p;
 }
 
+// Processor seconds used so far by this process itself and by its ended children: the wall
+// clock on a shared machine says more about the neighbours than about the work.
+struct CpuSeconds {
+    double self = 0;
+    double children = 0;
+};
+CpuSeconds cpuNow() {
+    auto seconds = [](int who) {
+        rusage use{};
+        getrusage(who, &use);
+        return double(use.ru_utime.tv_sec + use.ru_stime.tv_sec) +
+               double(use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e6;
+    };
+    return {seconds(RUSAGE_SELF), seconds(RUSAGE_CHILDREN)};
+}
+std::vector<double> ourSelfCpu, ourChildCpu, peerChildCpu;
+
 double timeExport(const EditProject& project) {
+    const CpuSeconds before = cpuNow();
     QElapsedTimer t;
     t.start();
     ExportedFile out;
@@ -154,6 +173,9 @@ double timeExport(const EditProject& project) {
         qFatal("the export failed: %s", e.what());
     }
     const double s = t.elapsed() / 1000.0;
+    const CpuSeconds after = cpuNow();
+    ourSelfCpu.push_back(after.self - before.self);
+    ourChildCpu.push_back(after.children - before.children);
     if (out.mismatch)
         std::printf("  (check: %s)\n", qPrintable(*out.mismatch));
     QFile::remove(out.path);
@@ -163,9 +185,11 @@ double timeExport(const EditProject& project) {
 double timePeer(const EditProject& project) {
     const QString out = QDir(benchFolder()).filePath("peer.mp4");
     const QStringList args = project.ffmpegArgs(out, false, videoEncoders().front());
+    const CpuSeconds before = cpuNow();
     const double s =
         bench::timedSpawn(ffmpeg::FFmpegRunner::ffmpegProgram(), QStringList{"-nostdin"} + args) /
         1000.0;
+    peerChildCpu.push_back(cpuNow().children - before.children);
     QFile::remove(out);
     return s;
 }
@@ -206,5 +230,10 @@ int main(int argc, char** argv) {
     std::printf("export median: exportProject %.2f s, ffmpeg alone %.2f s, ratio %.3f "
                 "(target within 1.02)\n",
                 bench::median(ours), bench::median(peer), bench::median(ratio));
+    std::printf("processor time, medians: ffmpeg and ffprobe under exportProject %.2f s, ffmpeg "
+                "alone %.2f s (ratio %.3f); exportProject's own process %.3f s\n",
+                bench::median(ourChildCpu), bench::median(peerChildCpu),
+                bench::median(ourChildCpu) / bench::median(peerChildCpu),
+                bench::median(ourSelfCpu));
     return 0;
 }
