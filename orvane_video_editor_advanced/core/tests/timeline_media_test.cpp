@@ -198,6 +198,17 @@ private slots:
         QVERIFY(loudestAt(out.path, 1.2, 1.6) > -30);
     }
 
+    // A track that claims more than its file holds gives a shorter file than planned: the export
+    // still succeeds, and says so.
+    void aShortFallIsToldBesideThePath() {
+        EditProject claims;
+        claims.video = track(claims.nextId(), TrackKind::video, blue, 8, 0);
+        const ExportedFile out = await(exportProject(claims, nullptr, false, "claims"));
+        QVERIFY(QFile::exists(out.path));
+        QCOMPARE(out.mismatch.value_or(""),
+                 QString("The file lasts 6.00 s, but 8.00 s were planned."));
+    }
+
     void namedFile_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("file");
