@@ -1,5 +1,13 @@
 #include "cli/command_options.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+
 namespace orvane::cli {
 
 ParsedWords parseWords(const QStringList& words, const QStringList& valueOptions,
@@ -38,6 +46,41 @@ std::optional<std::chrono::milliseconds> millisecondsOf(const QString& word) {
     if (!ok || ms < 0)
         return std::nullopt;
     return std::chrono::milliseconds(ms);
+}
+
+std::optional<QString> placeFile(const QString& from, const QString& to) {
+    const auto path = [](const QString& p) { return std::filesystem::path(p.toStdU16String()); };
+    if (QFileInfo(from).absoluteFilePath() == QFileInfo(to).absoluteFilePath())
+        return std::nullopt;
+    std::error_code error;
+    std::filesystem::rename(path(from), path(to), error);
+    if (!error)
+        return std::nullopt;
+    const QFileInfo target(to);
+    const QString partial =
+        target.dir().filePath(QStringLiteral(".%1.partial").arg(target.fileName()));
+    QFile::remove(partial);
+    if (QFile::copy(from, partial)) {
+        std::filesystem::rename(path(partial), path(to), error);
+        if (!error) {
+            QFile::remove(from);
+            return std::nullopt;
+        }
+    }
+    QFile::remove(partial);
+    return QStringLiteral("Could not write %1; the result is still at %2.").arg(to, from);
+}
+
+std::function<void(double)> percentPrinter(QTextStream& err) {
+    auto shown = std::make_shared<int>(-1);
+    return [&err, shown](double fraction) {
+        const int percent = int(std::floor(std::clamp(fraction, 0.0, 1.0) * 100));
+        if (percent == *shown)
+            return;
+        *shown = percent;
+        err << QStringLiteral("%1%").arg(percent, 3) << '\n';
+        err.flush();
+    };
 }
 
 } // namespace orvane::cli

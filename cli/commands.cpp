@@ -11,6 +11,9 @@ QCoro::Task<int> soundCommand(const QStringList& arguments, CommandIo& io);
 QCoro::Task<int> finishSoundCommand(const QStringList& arguments, CommandIo& io);
 QCoro::Task<int> trimCommand(const QStringList& arguments, CommandIo& io);
 QCoro::Task<int> captionsCommand(const QStringList& arguments, CommandIo& io);
+QCoro::Task<int> exportCommand(const QStringList& arguments, CommandIo& io);
+QCoro::Task<int> slideshowCommand(const QStringList& arguments, CommandIo& io);
+QCoro::Task<int> downloadCommand(const QStringList& arguments, CommandIo& io);
 
 const std::vector<Command>& commands() {
     static const std::vector<Command> table = {
@@ -49,6 +52,19 @@ const std::vector<Command>& commands() {
          "\"text\": ...}) into VIDEO, which holds the span --from..--to of the lines' source, "
          "shows progress on standard error and prints the new file's path.",
          2, 6, captionsCommand, true},
+        {"export", "PROJECT.json OUT.mp4|OUT.mp3",
+         "Exports a timeline project kept in its JSON form as a video with every sound mixed in "
+         "(.mp4) or as the sound alone (.mp3), shows progress on standard error, then prints the "
+         "file's path and how the finished file compares with the plan.",
+         2, 2, exportCommand},
+        {"slideshow", "OUT.mp4 PHOTO SECONDS [PHOTO SECONDS ...]",
+         "Makes a 1280x720 video that shows each photo for its SECONDS (0.2 to 14400), fitted on "
+         "black, in the order given, and prints its path.",
+         3, 401, slideshowCommand},
+        {"download", "URL",
+         "Downloads a video or sound from an http or https link into the temporary folder, shows "
+         "progress on standard error and prints the file's path.",
+         1, 1, downloadCommand},
     };
     return table;
 }

@@ -1,0 +1,48 @@
+#pragma once
+#include "orvane_edit/edit_time.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <QUrl>
+#include <functional>
+#include <optional>
+
+namespace orvane::timeline {
+
+// A fraction of the whole, or nothing when the server did not say how much is coming.
+using DownloadProgress = std::function<void(std::optional<double> fraction)>;
+
+struct DownloadLimits {
+    // How long the link may stay silent: before the answer's head, and between pieces of the body.
+    edit::TimeMs quiet{30000};
+    // Redirects followed, each from http or https to http or https, never from https to http.
+    int redirects = 5;
+};
+
+// Fetches a media file from an http or https link into a new file in the temporary folder and
+// completes with its path. The file name comes from the link's extension (letters and digits
+// only) or the answer's type, never from the server. Fails with a sentence for the user on a
+// link of another scheme, an answer other than 200, a web page or data, silence, a broken or
+// overlong body; a failed download leaves no file.
+QCoro::Task<QString> downloadMedia(QUrl link, DownloadProgress onProgress = {},
+                                   DownloadLimits limits = {});
+
+// The extension a download is saved with: the link's own when its last path segment has a short
+// one, else from the content type ("mp3" for audio, "mp4" for video, else "bin").
+QString downloadExtension(const QUrl& link, const QString& contentType);
+
+inline const char* const notAWebLink = "Paste a link that starts with http:// or https://.";
+inline const char* const webPageNotMedia =
+    "That link is a web page, not a media file. Links to YouTube and other video sites cannot be "
+    "downloaded here; paste a direct link to a video or sound file (.mp4, .mp3, .m4a…), or open a "
+    "file from this device.";
+inline const char* const linkSilent = "The link did not answer.";
+inline const char* const linkUnreachable = "Could not reach that link.";
+inline const char* const downloadBroken = "The download broke off before the end.";
+inline const char* const downloadOverlong = "The link sent more than it said it would.";
+inline const char* const redirectRefused =
+    "The link leads on to an address that cannot be followed safely.";
+inline const char* const tooManyRedirects = "The link leads on through too many addresses.";
+inline const char* const downloadNotStored = "Could not store the downloaded file.";
+
+} // namespace orvane::timeline

@@ -1,0 +1,345 @@
+#include "orvane_ffmpeg/ffmpeg_runner.h"
+#include "orvane_video_editor_advanced/core/timeline_files.h"
+#include "orvane_video_editor_advanced/core/timeline_media.h"
+#include "testing/await.h"
+#include "testing/isolated_env.h"
+#include "testing/media_fixtures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTest>
+
+using namespace orvane::timeline;
+using namespace std::chrono_literals;
+using orvane::testing::await;
+using orvane::testing::awaitError;
+using orvane::testing::runFfmpeg;
+
+namespace {
+
+QString tempFolder() {
+    return QStandardPaths::writableLocation(QStandardPaths::TempLocation);
+}
+
+QString lavfi(const QString& dir, const QString& name, const QString& source,
+              const QStringList& output = {}) {
+    const QString out = QDir(dir).filePath(name);
+    QString log;
+    if (!runFfmpeg(QStringList{"-f", "lavfi", "-i", source} + output + QStringList{out}, &log))
+        qWarning("fixture failed: %s", qPrintable(log));
+    return out;
+}
+
+double lengthOf(const QString& path) {
+    const auto info = await(orvane::ffmpeg::FFmpegRunner::instance().probe(path));
+    return info ? info->duration.value_or("-1").toDouble() : -1;
+}
+
+// The picture at `seconds` into a video.
+QImage frameAt(const QString& video, double seconds) {
+    const QString png = QDir(tempFolder()).filePath("frame.png");
+    runFfmpeg({"-ss", QString::number(seconds), "-i", video, "-frames:v", "1", png});
+    QImage image(png);
+    QFile::remove(png);
+    return image;
+}
+
+char colourAt(const QImage& image, int x, int y) {
+    const QColor c = image.pixelColor(x, y);
+    if (c.red() > 150 && c.green() < 90 && c.blue() < 90)
+        return 'r';
+    if (c.blue() > 150 && c.red() < 90 && c.green() < 90)
+        return 'b';
+    if (c.green() > 150 && c.red() < 90 && c.blue() < 90)
+        return 'g';
+    if (c.red() > 150 && c.green() > 150 && c.blue() < 90)
+        return 'y';
+    if (c.red() < 30 && c.green() < 30 && c.blue() < 30)
+        return 'k';
+    return '?';
+}
+
+// The loudest sample between `from` and `from + length` seconds, in dB.
+double loudestAt(const QString& file, double from, double length) {
+    QProcess p;
+    p.start("ffmpeg",
+            {"-hide_banner", "-nostdin", "-ss", QString::number(from), "-t",
+             QString::number(length), "-i", file, "-af", "volumedetect", "-f", "null", "-"});
+    p.waitForFinished(60000);
+    const auto match = QRegularExpression("max_volume: (-?[0-9.]+) dB")
+                           .match(QString::fromUtf8(p.readAllStandardError()));
+    return match.hasMatch() ? match.captured(1).toDouble() : -999;
+}
+
+TrackPtr track(qint64 id, TrackKind kind, const QString& path, double length, double start) {
+    auto t = std::make_shared<EditTrack>();
+    t->id = id;
+    t->kind = kind;
+    t->path = path;
+    t->name = QFileInfo(path).fileName();
+    t->length = length;
+    t->start = start;
+    return t;
+}
+
+QStringList leftInTemp(const QString& stem) {
+    return QDir(tempFolder()).entryList(QStringList{stem + "*"}, QDir::Files);
+}
+
+} // namespace
+
+class TimelineMediaTest : public QObject {
+    Q_OBJECT
+    orvane::testing::IsolatedEnv env;
+    QString dir;
+    QString blue;  // 6 s of blue, 160x90, 25 fps, silent
+    QString tone;  // 3 s of 440 Hz
+    QString red;   // a 90x90 red picture
+    QString notes; // a text file with a media name
+    EditProject project;
+
+private slots:
+    void initTestCase() {
+        dir = env.path("media");
+        QDir().mkpath(dir);
+        blue = lavfi(dir, "blue.mp4", "color=c=blue:s=160x90:r=25:d=6",
+                     {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
+        tone = orvane::testing::makeTone(dir, "tone.wav", 3.0);
+        red = lavfi(dir, "red.png", "color=c=red:s=90x90", {"-frames:v", "1"});
+        notes = orvane::testing::writeFile(dir, "notes.mp4", "these are not moving pictures\n");
+
+        // Blue for 6 s; the tone from 1 s, trimmed to 2 s; the red square from 2 s to 3.5 s;
+        // 4 s to 5 s cut out. 5 s are left.
+        project.video = track(project.nextId(), TrackKind::video, blue, 6, 0);
+        auto sound = track(project.nextId(), TrackKind::audio, tone, 3, 1);
+        sound->trimmedTo = 2;
+        project.audio.push_back(sound);
+        auto square = track(project.nextId(), TrackKind::video, red, 1.5, 2);
+        square->isStill = true;
+        square->layer = 1;
+        project.overlays.push_back(square);
+        project.cuts.push_back(std::make_shared<TrimSection>(TrimSection{4, 5}));
+        QCOMPARE(project.savedLength(), 5.0);
+    }
+
+    void probeTellsPicturesFromMovingPictures_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("durationMs"); // -1: nothing; -2: any
+        QTest::addColumn<bool>("hasVideo");
+        QTest::addColumn<bool>("hasAudio");
+        QTest::newRow("video with sound")
+            << orvane::testing::makeVideo(dir, "both.mp4", 1.0) << 1000 << true << true;
+        QTest::newRow("silent video") << blue << 6000 << true << false;
+        QTest::newRow("a sound") << tone << 3000 << false << true;
+        const QString mp3 = QDir(dir).filePath("cover.mp3");
+        runFfmpeg({"-i", tone, "-i", red, "-map", "0", "-map", "1", "-c:a", "libmp3lame", "-c:v",
+                   "png", "-disposition:v", "attached_pic", mp3});
+        QTest::newRow("an mp3 with cover art") << mp3 << 3000 << false << true;
+        QTest::newRow("a picture") << red << -2 << false << false; // a still, whatever its length
+        QTest::newRow("text") << notes << -1 << false << false;
+        QTest::newRow("no file") << QDir(dir).filePath("gone.mp4") << -1 << false << false;
+    }
+    void probeTellsPicturesFromMovingPictures() {
+        QFETCH(QString, file);
+        QFETCH(int, durationMs);
+        QFETCH(bool, hasVideo);
+        QFETCH(bool, hasAudio);
+        const auto probe = await(probeMedia(file));
+        if (durationMs != -2)
+            QCOMPARE(probe.has_value(), durationMs >= 0);
+        if (!probe)
+            return;
+        QVERIFY2(durationMs == -2 || std::abs(probe->duration.count() - durationMs) <= 60,
+                 qPrintable(QString::number(probe->duration.count())));
+        QCOMPARE(probe->hasVideo, hasVideo);
+        QCOMPARE(probe->hasAudio, hasAudio);
+    }
+
+    void exportedVideoFollowsThePlan() {
+        std::vector<double> progress;
+        const ExportedFile out =
+            await(exportProject(project, std::make_shared<MediaExport>(), false, "my:clip?",
+                                [&](double f) { progress.push_back(f); }));
+        QCOMPARE(out.path, QDir(tempFolder()).filePath("my_clip_.mp4"));
+        QVERIFY2(!out.mismatch, qPrintable(out.mismatch.value_or("")));
+        QVERIFY(std::abs(lengthOf(out.path) - 5.0) <= 0.041);
+        QVERIFY(!progress.empty());
+        QCOMPARE(progress.back(), 1.0);
+        QVERIFY(std::is_sorted(progress.begin(), progress.end()));
+        QCOMPARE(leftInTemp("my_clip_"), QStringList{"my_clip_.mp4"});
+
+        // The square shows, centred and scaled to the height, only from 2 s to 3.5 s; after
+        // the cut the picture resumes at 5 s of the project.
+        const std::vector<std::pair<double, QByteArray>> expected{
+            {1.0, "bbb"}, {2.5, "brb"}, {3.2, "brb"}, {3.8, "bbb"}, {4.5, "bbb"}};
+        for (const auto& [at, colours] : expected) {
+            const QImage image = frameAt(out.path, at);
+            QCOMPARE(image.size(), QSize(160, 90));
+            const QByteArray seen = QByteArray(1, colourAt(image, 10, 45)) +
+                                    colourAt(image, 80, 45) + colourAt(image, 150, 45);
+            QVERIFY2(seen == colours, qPrintable(QString("%1 s: %2").arg(at).arg(seen)));
+        }
+        // The tone sounds from 1 s for 2 s, and nothing after it.
+        QVERIFY(loudestAt(out.path, 0.1, 0.7) < -60);
+        QVERIFY(loudestAt(out.path, 1.2, 1.6) > -30);
+        QVERIFY(loudestAt(out.path, 3.2, 1.6) < -60);
+    }
+
+    void exportedSoundFollowsThePlan() {
+        const ExportedFile out =
+            await(exportProject(project, std::make_shared<MediaExport>(), true, "  sound  "));
+        QCOMPARE(out.path, QDir(tempFolder()).filePath("sound.mp3"));
+        QVERIFY2(!out.mismatch, qPrintable(out.mismatch.value_or("")));
+        QVERIFY(std::abs(lengthOf(out.path) - 5.0) <= 0.05);
+        QVERIFY(loudestAt(out.path, 1.2, 1.6) > -30);
+    }
+
+    // A track that claims more than its file holds gives a shorter file than planned: the export
+    // still succeeds, and says so.
+    void aShortFallIsToldBesideThePath() {
+        EditProject claims;
+        claims.video = track(claims.nextId(), TrackKind::video, blue, 8, 0);
+        const ExportedFile out = await(exportProject(claims, nullptr, false, "claims"));
+        QVERIFY(QFile::exists(out.path));
+        QCOMPARE(out.mismatch.value_or(""),
+                 QString("The file lasts 6.00 s, but 8.00 s were planned."));
+    }
+
+    void namedFile_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("refused characters") << "my:clip?"
+                                            << "my_clip_.mp4";
+        QTest::newRow("every refused one") << "a\\b/c:d*e?f\"g<h>i|j"
+                                           << "a_b_c_d_e_f_g_h_i_j.mp4";
+        QTest::newRow("no way up") << "../../etc/x"
+                                   << ".._.._etc_x.mp4";
+        QTest::newRow("spaces trimmed") << "  holiday 2024  "
+                                        << "holiday 2024.mp4";
+        QTest::newRow("control characters") << "two\nlines\t"
+                                            << "two_lines_.mp4";
+        QTest::newRow("a dash first") << "-y"
+                                      << "-y.mp4";
+        QTest::newRow("very long") << QString(300, 'a') << QString(200, 'a') + ".mp4";
+    }
+    void namedFile() {
+        QFETCH(QString, name);
+        QFETCH(QString, file);
+        const QString path = orvane::timeline::namedFile(name, "mp4");
+        QCOMPARE(QFileInfo(path).absolutePath(), QFileInfo(tempFolder()).absoluteFilePath());
+        QCOMPARE(QFileInfo(path).fileName(), file);
+    }
+
+    void aNameOfSpacesGetsAFreshName() {
+        const QString a = orvane::timeline::namedFile("   ", "mp3");
+        const QString b = orvane::timeline::namedFile("", "mp3");
+        QVERIFY2(QRegularExpression("/edit_[0-9]{16}\\.mp3$").match(a).hasMatch(), qPrintable(a));
+        QVERIFY(a != b);
+    }
+
+    void refusedExportsSayWhy() {
+        EditProject silent;
+        silent.video = project.video;
+        QCOMPARE(awaitError(exportProject(silent, nullptr, true, "x")),
+                 std::optional<QString>(noSoundToSave));
+        QCOMPARE(awaitError(exportProject(EditProject(), nullptr, false, "x")),
+                 std::optional<QString>(noVideoToSave));
+        QCOMPARE(leftInTemp("x."), QStringList());
+    }
+
+    void aFailedExportTellsTheLastLogLineAndKeepsTheEarlierFile() {
+        const QString earlier = orvane::timeline::namedFile("broken", "mp4");
+        orvane::testing::writeFile(tempFolder(), "broken.mp4", "an earlier export");
+        EditProject bad = project;
+        bad.video->path = notes;
+        const auto error = awaitError(exportProject(bad, nullptr, false, "broken"));
+        QVERIFY(error);
+        QVERIFY2(error->startsWith("Could not make the file. (") && error->endsWith(")") &&
+                     error->contains("Invalid data found when processing input"),
+                 qPrintable(*error));
+        QCOMPARE(leftInTemp("broken"), QStringList{"broken.mp4"});
+        QFile f(earlier);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("an earlier export"));
+    }
+
+    void stoppingLeavesNothingBehind() {
+        EditProject longer;
+        const QString video = orvane::testing::makeVideo(dir, "long.mp4", 30, true, 320, 240);
+        longer.video = track(longer.nextId(), TrackKind::video, video, 30, 0);
+        longer.addVideoSound(*longer.video);
+
+        auto handle = std::make_shared<MediaExport>();
+        auto task = exportProject(longer, handle, false, "stopped");
+        QVERIFY(orvane::testing::spinUntil([&] { return handle->run != nullptr; }));
+        handle->cancel();
+        QCOMPARE(awaitError(std::move(task)), std::optional<QString>(stoppedSentence));
+        QVERIFY(handle->run->wasCancelled());
+
+        // Stopped before the run had even started.
+        auto early = std::make_shared<MediaExport>();
+        early->cancel();
+        QCOMPARE(awaitError(exportProject(longer, early, false, "stopped")),
+                 std::optional<QString>(stoppedSentence));
+        QCOMPARE(leftInTemp("stopped"), QStringList());
+    }
+
+    void slideshowArgumentLists() {
+        const QStringList one = slideshowArguments({{"/p/a.png", 2500ms}}, "/out/s.mp4");
+        QCOMPARE(one,
+                 (QStringList{"-y", "-loop", "1", "-framerate", "24", "-i", "/p/a.png", "-vf",
+                              "scale=1280:720:force_original_aspect_ratio=decrease,pad=1280:720:"
+                              "(ow-iw)/2:(oh-ih)/2,setsar=1,format=yuv420p",
+                              "-t", "2.500", "-c:v", "mpeg4", "-q:v", "2", "/out/s.mp4"}));
+        const QStringList three = slideshowArguments(
+            {{"/p/a.png", 1000ms}, {"/p/b.png", 500ms}, {"/p/c.png", 1500ms}}, "/out/s.mp4");
+        QCOMPARE(three.mid(0, 9), (QStringList{"-y", "-loop", "1", "-framerate", "24", "-t",
+                                               "1.000", "-i", "/p/a.png"}));
+        const QString graph = three.at(three.indexOf("-filter_complex") + 1);
+        QVERIFY(graph.startsWith("[0:v]scale=1280:720:force_original_aspect_ratio=decrease,"));
+        QVERIFY(graph.contains(",format=yuv420p[v2];"));
+        QVERIFY(graph.endsWith(";[v0][v1][v2]concat=n=3:v=1:a=0[vout]"));
+        QCOMPARE(three.mid(three.size() - 7),
+                 (QStringList{"-map", "[vout]", "-c:v", "mpeg4", "-q:v", "2", "/out/s.mp4"}));
+    }
+
+    void aSlideshowLetterboxesEveryShape() {
+        const QString wide =
+            lavfi(dir, "wide.png", "color=c=0x00ff00:s=320x90", {"-frames:v", "1"});
+        const QString tall = lavfi(dir, "tall.png", "color=c=yellow:s=90x320", {"-frames:v", "1"});
+        const QString show = await(makeSlideshow({{wide, 1000ms}, {tall, 500ms}, {red, 1500ms}}));
+        QVERIFY(QFileInfo(show).fileName().startsWith("edit_"));
+        QVERIFY(std::abs(lengthOf(show) - 3.0) <= 0.05);
+
+        // (time, the colour at the top middle, the left middle and the centre)
+        const std::vector<std::pair<double, QByteArray>> expected{
+            {0.5, "kgg"}, {1.25, "yky"}, {2.5, "rkr"}};
+        for (const auto& [at, colours] : expected) {
+            const QImage image = frameAt(show, at);
+            QCOMPARE(image.size(), QSize(1280, 720));
+            const QByteArray seen = QByteArray(1, colourAt(image, 640, 20)) +
+                                    colourAt(image, 20, 360) + colourAt(image, 640, 360);
+            QVERIFY2(seen == colours, qPrintable(QString("%1 s: %2").arg(at).arg(seen)));
+        }
+
+        const QString single = await(makeSlideshow({{tall, 2500ms}}));
+        QVERIFY(std::abs(lengthOf(single) - 2.5) <= 0.05);
+        QVERIFY(single != show);
+    }
+
+    void slideshowFailuresSayWhich() {
+        QCOMPARE(awaitError(makeSlideshow({})), std::optional<QString>("No photos to combine."));
+        QCOMPARE(awaitError(makeSlideshow({{notes, 1000ms}})),
+                 std::optional<QString>("Could not create the photo video."));
+        QCOMPARE(awaitError(makeSlideshow({{red, 1000ms}, {notes, 1000ms}})),
+                 std::optional<QString>("Could not create the slideshow."));
+        QCOMPARE(leftInTemp("edit_").filter("partial"), QStringList());
+    }
+};
+
+QTEST_GUILESS_MAIN(TimelineMediaTest)
+#include "timeline_media_test.moc"

@@ -1,0 +1,282 @@
+#include "orvane_video_editor_advanced/core/timeline_media.h"
+
+#include "orvane_ffmpeg/camera_media_exception.h"
+#include "orvane_ffmpeg/work_files.h"
+#include "orvane_video_editor_advanced/core/timeline_files.h"
+#include "orvane_video_editor_advanced/core/timeline_log.h"
+
+#include <QFile>
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+namespace orvane::timeline {
+
+using ffmpeg::CameraMediaException;
+using ffmpeg::FFmpegRunner;
+using ffmpeg::RunHandle;
+
+namespace {
+
+const QString slideFrame = QStringLiteral(
+    "scale=1280:720:force_original_aspect_ratio=decrease,pad=1280:720:(ow-iw)/2:(oh-ih)/2,"
+    "setsar=1,format=yuv420p");
+
+QString n(double value) {
+    return QString::number(value, 'f', 3);
+}
+
+void addStillInput(QStringList& args) {
+    args << QStringLiteral("-loop") << QStringLiteral("1") << QStringLiteral("-framerate")
+         << QStringLiteral("24");
+}
+
+// Puts a completed file in place of the target, replacing an earlier one in one step.
+bool moveIntoPlace(const QString& from, const QString& to) {
+    std::error_code error;
+    std::filesystem::rename(std::filesystem::path(from.toStdU16String()),
+                            std::filesystem::path(to.toStdU16String()), error);
+    if (error) {
+        qCDebug(lcTimeline).noquote() << "media edit: cannot move" << from << "to" << to << ":"
+                                      << QString::fromStdString(error.message());
+        QFile::remove(from);
+        return false;
+    }
+    return true;
+}
+
+// The last line of a log with something in it, as it stands.
+QString lastLineWithText(const QString& log) {
+    const QStringList lines = log.split(QLatin1Char('\n'));
+    for (auto line = lines.crbegin(); line != lines.crend(); ++line)
+        if (!line->trimmed().isEmpty())
+            return *line;
+    return {};
+}
+
+// One frame of the file's picture in seconds; a 24 fps frame when the probe does not say.
+double frameSeconds(const ffmpeg::MediaInformation& info) {
+    if (const auto* picture = info.firstStream(QStringLiteral("video"))) {
+        for (const char* key : {"avg_frame_rate", "r_frame_rate"}) {
+            const auto it = picture->properties.find(key);
+            if (it == picture->properties.end() || !it->is_string())
+                continue;
+            const QStringList parts = QString::fromStdString(it->get<std::string>()).split('/');
+            bool okNumerator = false, okDenominator = false;
+            const double numerator = parts.value(0).toDouble(&okNumerator);
+            const double denominator = parts.size() == 2 ? parts[1].toDouble(&okDenominator) : 1;
+            if (okNumerator && (parts.size() == 1 || okDenominator) && numerator > 0 &&
+                denominator > 0)
+                return denominator / numerator;
+        }
+    }
+    return 1.0 / 24;
+}
+
+// Everything the export needs, read from the project before anything is awaited.
+struct ExportPlan {
+    std::optional<QString> refusal;
+    double expected = 0;
+    bool soundOnly = false;
+    bool hasSound = false;
+    QString target;
+    QString partial;
+    std::vector<QStringList> runs; // one argument list per encoder choice
+};
+
+// Compares the finished file with the plan. A difference is told, not made a failure: the file
+// is there and may still be what the user wants.
+QCoro::Task<std::optional<QString>> checkExport(QString path, double expected, bool soundOnly,
+                                                bool hasSound) {
+    std::optional<ffmpeg::MediaInformation> info;
+    try {
+        auto probing = FFmpegRunner::instance().probe(path);
+        info = co_await std::move(probing);
+    } catch (const std::exception& e) {
+        qCDebug(lcTimeline).noquote() << "media edit: check:" << e.what();
+    }
+    if (!info) {
+        qCDebug(lcTimeline).noquote() << "media edit: check: cannot read back" << path;
+        co_return QStringLiteral("The finished file could not be read back to check it.");
+    }
+    QStringList problems;
+    bool ok = false;
+    const double length = info->duration.value_or(QString()).toDouble(&ok);
+    // Durations are rounded to microseconds on the way; half a millisecond more is no fault.
+    const double tolerance = (soundOnly ? 0.05 : frameSeconds(*info)) + 0.0005;
+    if (!ok || !std::isfinite(length) || std::abs(length - expected) > tolerance) {
+        qCDebug(lcTimeline).noquote()
+            << "media edit: check: planned" << n(expected) << "s, the file has"
+            << (ok ? n(length) : QStringLiteral("no duration")) << "s:" << path;
+        problems << (ok ? QStringLiteral("The file lasts %1 s, but %2 s were planned.")
+                              .arg(QString::number(length, 'f', 2),
+                                   QString::number(expected, 'f', 2))
+                        : QStringLiteral("The file's length cannot be read."));
+    }
+    if (!soundOnly && !info->firstStream(QStringLiteral("video"))) {
+        qCDebug(lcTimeline).noquote() << "media edit: check: no picture stream in" << path;
+        problems << QStringLiteral("The file has no picture.");
+    }
+    if (hasSound && !info->firstStream(QStringLiteral("audio"))) {
+        qCDebug(lcTimeline).noquote() << "media edit: check: no sound stream in" << path;
+        problems << QStringLiteral("The file has no sound.");
+    }
+    if (problems.isEmpty())
+        co_return std::nullopt;
+    co_return problems.join(QLatin1Char(' '));
+}
+
+QCoro::Task<ExportedFile> runExport(ExportPlan plan, std::shared_ptr<MediaExport> handle,
+                                    ExportProgress onProgress) {
+    if (plan.refusal)
+        throw CameraMediaException(*plan.refusal);
+    QString lastLog;
+    for (const QStringList& args : plan.runs) {
+        const double expected = plan.expected;
+        FFmpegRunner::Statistics onStatistics;
+        if (onProgress && expected > 0)
+            onStatistics = [onProgress, expected](const ffmpeg::FFmpegStatistics& s) {
+                onProgress(std::clamp(double(s.timeMs) / 1000.0 / expected, 0.0, 1.0));
+            };
+        auto starting = FFmpegRunner::instance().start(
+            args, [](const RunHandle&) {}, std::move(onStatistics));
+        const RunHandle run = co_await std::move(starting);
+        handle->run = run;
+        if (handle->stopped)
+            run->cancel(); // the user asked while it was starting
+        auto ending = run->waitForEnd();
+        co_await std::move(ending);
+
+        if (handle->stopped) {
+            QFile::remove(plan.partial);
+            throw CameraMediaException(QString::fromUtf8(stoppedSentence));
+        }
+        if (run->returnCode() == 0) {
+            if (!moveIntoPlace(plan.partial, plan.target))
+                throw CameraMediaException(QStringLiteral("Could not make the file."));
+            if (onProgress)
+                onProgress(1.0);
+            auto checking = checkExport(plan.target, plan.expected, plan.soundOnly, plan.hasSound);
+            std::optional<QString> mismatch = co_await std::move(checking);
+            co_return ExportedFile{plan.target, std::move(mismatch)};
+        }
+        lastLog = run->allLogs().value_or(QString());
+        qCDebug(lcTimeline).noquote() << "media edit:" << lastLog;
+        QFile::remove(plan.partial);
+    }
+    QString message = QStringLiteral("Could not make the file.");
+    if (const QString line = lastLineWithText(lastLog); !line.isEmpty())
+        message += QStringLiteral(" (%1)").arg(line);
+    throw CameraMediaException(message);
+}
+
+} // namespace
+
+QCoro::Task<std::optional<MediaProbe>> probeMedia(QString path) {
+    try {
+        auto probing = FFmpegRunner::instance().probe(path);
+        const std::optional<ffmpeg::MediaInformation> info = co_await std::move(probing);
+        if (!info)
+            co_return std::nullopt;
+        bool ok = false;
+        const double duration = info->duration.value_or(QString()).toDouble(&ok);
+        if (!ok || !std::isfinite(duration) || !(duration > 0))
+            co_return std::nullopt;
+        MediaProbe probe;
+        // A file shorter than a millisecond still counts as one, not as nothing.
+        probe.duration = std::max(timeOf(duration), edit::TimeMs(1));
+        for (const auto& stream : info->streams) {
+            if (stream.type == QLatin1String("video") && stream.codec != QLatin1String("mjpeg") &&
+                stream.codec != QLatin1String("png"))
+                probe.hasVideo = true;
+            if (stream.type == QLatin1String("audio"))
+                probe.hasAudio = true;
+        }
+        co_return probe;
+    } catch (const std::exception& e) {
+        qCDebug(lcTimeline).noquote() << "probe media:" << e.what();
+    }
+    co_return std::nullopt;
+}
+
+QStringList slideshowArguments(const std::vector<SlidePhoto>& photos, const QString& output) {
+    QStringList args;
+    args << QStringLiteral("-y");
+    if (photos.size() == 1) {
+        addStillInput(args);
+        args << QStringLiteral("-i") << ffmpeg::mediaArg(photos.front().path)
+             << QStringLiteral("-vf") << slideFrame << QStringLiteral("-t")
+             << n(secondsOf(photos.front().length));
+    } else {
+        QStringList graph;
+        QString labels;
+        for (size_t i = 0; i < photos.size(); ++i) {
+            addStillInput(args);
+            args << QStringLiteral("-t") << n(secondsOf(photos[i].length)) << QStringLiteral("-i")
+                 << ffmpeg::mediaArg(photos[i].path);
+            graph << QStringLiteral("[%1:v]%2[v%1]").arg(i).arg(slideFrame);
+            labels += QStringLiteral("[v%1]").arg(i);
+        }
+        graph << labels + QStringLiteral("concat=n=%1:v=1:a=0[vout]").arg(photos.size());
+        args << QStringLiteral("-filter_complex") << graph.join(QLatin1Char(';'))
+             << QStringLiteral("-map") << QStringLiteral("[vout]");
+    }
+    args << QStringLiteral("-c:v") << QStringLiteral("mpeg4") << QStringLiteral("-q:v")
+         << QStringLiteral("2") << ffmpeg::mediaArg(output);
+    return args;
+}
+
+QCoro::Task<QString> makeSlideshow(std::vector<SlidePhoto> photos) {
+    if (photos.empty())
+        throw CameraMediaException(QStringLiteral("No photos to combine."));
+    const QString failed = photos.size() == 1 ? QStringLiteral("Could not create the photo video.")
+                                              : QStringLiteral("Could not create the slideshow.");
+    const QString output = freshFile(QStringLiteral("mp4"));
+    const QString partial = partialFile(output);
+    auto running = FFmpegRunner::instance().run(slideshowArguments(photos, partial));
+    const RunHandle run = co_await std::move(running);
+    if (run->returnCode() != 0) {
+        QFile::remove(partial);
+        throw CameraMediaException(failed);
+    }
+    if (!moveIntoPlace(partial, output))
+        throw CameraMediaException(failed);
+    co_return output;
+}
+
+void MediaExport::cancel() {
+    stopped = true;
+    if (run)
+        run->cancel();
+}
+
+const std::vector<QStringList>& videoEncoders() {
+    static const std::vector<QStringList> choices = {
+        QStringList{QStringLiteral("-c:v"), QStringLiteral("mpeg4"), QStringLiteral("-q:v"),
+                    QStringLiteral("2")}};
+    return choices;
+}
+
+QCoro::Task<ExportedFile> exportProject(const EditProject& project,
+                                        std::shared_ptr<MediaExport> handle, bool soundOnly,
+                                        const QString& name, ExportProgress onProgress) {
+    ExportPlan plan;
+    plan.refusal = project.problem(soundOnly);
+    plan.expected = project.savedLength();
+    plan.soundOnly = soundOnly;
+    plan.hasSound = !project.audio.empty();
+    plan.target = namedFile(name, soundOnly ? QStringLiteral("mp3") : QStringLiteral("mp4"));
+    plan.partial = partialFile(plan.target);
+    if (!plan.refusal) {
+        if (soundOnly)
+            plan.runs.push_back(project.ffmpegArgs(plan.partial, true, QStringList()));
+        else
+            for (const QStringList& encoder : videoEncoders())
+                plan.runs.push_back(project.ffmpegArgs(plan.partial, false, encoder));
+    }
+    if (!handle)
+        handle = std::make_shared<MediaExport>();
+    return runExport(std::move(plan), std::move(handle), std::move(onProgress));
+}
+
+} // namespace orvane::timeline

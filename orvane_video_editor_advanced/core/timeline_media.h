@@ -1,0 +1,73 @@
+#pragma once
+#include "orvane_edit/edit_time.h"
+#include "orvane_ffmpeg/ffmpeg_runner.h"
+#include "orvane_video_editor_advanced/core/edit_project.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+// The timeline editor's work with files and FFmpeg. Every failure meant for the user is an
+// ffmpeg::CameraMediaException holding one finished sentence; diagnostic lines go to the
+// "orvane.timeline" category.
+namespace orvane::timeline {
+
+// What a file holds, as far as the timeline cares.
+struct MediaProbe {
+    edit::TimeMs duration{0}; // more than 0
+    bool hasVideo = false;    // a moving picture: cover art and single pictures do not count
+    bool hasAudio = false;
+};
+
+// What the file holds, or nothing when it cannot be read as timed media. Never throws.
+QCoro::Task<std::optional<MediaProbe>> probeMedia(QString path);
+
+struct SlidePhoto {
+    QString path;
+    edit::TimeMs length{0};
+};
+
+// The FFmpeg arguments that show each photo for its length, fitted into 1280x720 on black.
+QStringList slideshowArguments(const std::vector<SlidePhoto>& photos, const QString& output);
+
+// A new MP4 in the temporary folder that shows the photos in order.
+QCoro::Task<QString> makeSlideshow(std::vector<SlidePhoto> photos);
+
+// One export under way, shared by the page (which may stop it) and exportProject.
+class MediaExport {
+public:
+    ffmpeg::RunHandle run; // recorded as soon as the run has started
+    bool stopped = false;
+
+    // Asks the run to stop; the export then ends with "Stopped." and leaves no file. Asked
+    // before the run has started, the run is stopped as soon as it starts.
+    void cancel();
+};
+
+// A finished export and how it compares with the plan: `mismatch` is a sentence for the user
+// when the file's length or streams are not what the project asked for.
+struct ExportedFile {
+    QString path;
+    std::optional<QString> mismatch;
+};
+
+using ExportProgress = std::function<void(double fraction)>;
+
+// The video encoders an MP4 export tries in turn.
+const std::vector<QStringList>& videoEncoders();
+
+// Exports the project as an MP4 (or an MP3 when `soundOnly`) named after `name` in the
+// temporary folder; `onProgress` gets fractions from 0 to 1. The project is read before this
+// returns, so the caller may change it while the export runs. A failed or stopped export leaves
+// no file behind, and an earlier file of the same name is kept until the new one is complete.
+QCoro::Task<ExportedFile> exportProject(const EditProject& project,
+                                        std::shared_ptr<MediaExport> handle, bool soundOnly,
+                                        const QString& name, ExportProgress onProgress = {});
+
+inline const char* const stoppedSentence = "Stopped.";
+
+} // namespace orvane::timeline
