@@ -41,8 +41,11 @@ void prepareApplication(QApplication& application, QuitAfterFirstPaint& probe) {
 
 // The Windows program: the Win32 window of host/win32 around the application's root widget.
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
-    int argc = 0;
-    QApplication application(argc, nullptr);
+    // Qt reads the real arguments from the wide command line itself; it only needs a name here.
+    static char name[] = "orvane_plexa_media_editor";
+    static char* argv[] = {name, nullptr};
+    static int argc = 1;
+    QApplication application(argc, argv);
     QuitAfterFirstPaint probe;
     prepareApplication(application, probe);
     orvane::host::win32::HostStart start;
