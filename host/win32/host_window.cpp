@@ -1,5 +1,7 @@
 #include "host_window.h"
 
+#include <cstdio>
+
 namespace orvane::host::win32 {
 
 HostWindow::HostWindow(ViewMaker makeView) : m_makeView(std::move(makeView)) {}
@@ -16,6 +18,7 @@ bool HostWindow::onCreate() {
     if (m_makeView)
         m_view = m_makeView(frame.right - frame.left, frame.bottom - frame.top);
     if (!m_view || !m_view->window()) {
+        std::fputs("Failed to create view controller.\n", stderr);
         m_view.reset();
         return false;
     }

@@ -355,6 +355,7 @@ void windowAtHighDpi() {
 void failedViewExitsWithOne() {
     const ChildRun run = runChild(L"--child host-without-view");
     check(run.exitCode == 1, "exit code without a view: " + text(run.exitCode));
+    check(outputHas(run, "Failed to create view controller."), "the reason on standard error");
 }
 
 void titleBarFollowsTheSystemTheme() {
