@@ -7,7 +7,6 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QEvent>
-#include <QFont>
 #include <QTimer>
 #include <QWidget>
 #include <utility>
@@ -57,7 +56,9 @@ public:
             return static_cast<LRESULT>(result);
         return std::nullopt;
     }
-    void reloadSystemFonts() override { QApplication::setFont(QFont()); }
+    // The system tells top-level windows only; Qt's window for the root is a child now, so the
+    // news is passed on to it and Qt refreshes its font list there.
+    void reloadSystemFonts() override { SendMessageW(m_window, WM_FONTCHANGE, 0, 0); }
     void setNextFrameCallback(std::function<void()> callback) override {
         m_nextPaint->set(std::move(callback));
     }

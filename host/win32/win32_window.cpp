@@ -111,7 +111,10 @@ bool Win32Window::create(const std::wstring& title, const Point& origin, const S
 }
 
 bool Win32Window::show() {
-    return m_handle && ShowWindow(m_handle, SW_SHOWNORMAL);
+    if (!m_handle)
+        return false;
+    ShowWindow(m_handle, SW_SHOWNORMAL);
+    return true;
 }
 
 void Win32Window::destroy() {
