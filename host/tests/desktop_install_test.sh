@@ -16,7 +16,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 desktop-file-validate "$entry" || fail "desktop-file-validate rejects the entry"
 [ -f "$icon" ] || fail "no icon at $icon"
 grep -qx 'Icon=orvane-plexa-media-editor' "$entry" || fail "the entry names another icon"
-grep -q '^Exec=orvane_plexa_media_editor %f$' "$entry" || fail "the entry starts another program"
+grep -qxF "Exec=\"$program\" %f" "$entry" || fail "the entry starts another program"
 [ -x "$program" ] || fail "no program at $program"
 # Runs from the prefix alone: it must find the app library beside it, not in the build tree.
 if ldd "$program" | grep -q "$build"; then fail "the installed program uses the build tree"; fi

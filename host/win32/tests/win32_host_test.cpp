@@ -211,6 +211,16 @@ bool outputHas(const ChildRun& run, const std::string& line) {
            run.output.find(line + "\r\n") != std::string::npos;
 }
 
+// The two numbers that the child printed after `label`.
+std::pair<int, int> reported(const ChildRun& run, const std::string& label) {
+    std::pair<int, int> numbers{-1, -1};
+    const std::size_t at = run.output.find(label + " ");
+    if (at != std::string::npos)
+        std::sscanf(run.output.c_str() + at + label.size(), "%d %d", &numbers.first,
+                    &numbers.second);
+    return numbers;
+}
+
 // ---- the child modes ----
 
 // The whole entry with a stand-in view: it reports what the window looked like around the first
@@ -339,17 +349,10 @@ void windowAtHighDpi() {
           "window at (15, 15), 1920 x 1080 at 144 DPI; child said:\n" + run.output);
     check(outputHas(run, "hidden before the first frame 1"), "window hidden until first frame");
     // The view is made at the client size, and after the size message it still fills it.
-    int clientWidth = 0, clientHeight = 0, viewWidth = -1, viewHeight = -1;
-    int childWidth = -2, childHeight = -2;
-    std::sscanf(run.output.c_str() + std::min(run.output.size(), run.output.find("client ")),
-                "client %d %d", &clientWidth, &clientHeight);
-    std::sscanf(run.output.c_str() + std::min(run.output.size(), run.output.find("view ")),
-                "view %d %d", &viewWidth, &viewHeight);
-    std::sscanf(run.output.c_str() + std::min(run.output.size(), run.output.find("child ")),
-                "child %d %d", &childWidth, &childHeight);
-    check(clientWidth > 1800 && clientHeight > 950, "client area at 144 DPI");
-    check(viewWidth == clientWidth && viewHeight == clientHeight, "view made at the client size");
-    check(childWidth == clientWidth && childHeight == clientHeight, "view fills the client area");
+    const auto client = reported(run, "client");
+    check(client.first > 1800 && client.second > 950, "client area at 144 DPI");
+    check(reported(run, "view") == client, "view made at the client size");
+    check(reported(run, "child") == client, "view fills the client area");
 }
 
 void failedViewExitsWithOne() {
