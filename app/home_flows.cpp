@@ -34,13 +34,19 @@ QCoro::Task<> soundFlow(EditorHome& home) {
     const std::optional<QString> chosen = co_await std::move(choosing);
     if (!chosen || !guard || !home.isVisible())
         co_return;
+    QCoro::Task<> editing = soundFlowFor(home, *chosen);
+    co_await std::move(editing);
+}
+
+QCoro::Task<> soundFlowFor(EditorHome& home, QString path) {
+    QPointer<EditorHome> guard(&home);
     audio::KeepAsNew keepAsNew = [](QString path) -> QCoro::Task<> {
         const QString name = QFileInfo(path).fileName();
         QCoro::Task<QString> saving = media::saveAudioToDevice(path, name);
         co_await std::move(saving);
     };
     QCoro::Task<std::optional<edit::EditResult<QString>>> editing =
-        audio::editAudioRecording(&home, *chosen, std::move(keepAsNew));
+        audio::editAudioRecording(&home, path, std::move(keepAsNew));
     std::optional<edit::EditResult<QString>> edited = co_await std::move(editing);
     if (!edited)
         co_return;

@@ -1,9 +1,15 @@
 #include "app/entry.h"
+#include "app/open_with.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QTimer>
 #include <QWidget>
-#include <cstdio>
+
+#ifdef _WIN32
+#include "host/win32/host_entry.h"
+#include "host/windows_view.h"
+#endif
 
 namespace {
 
@@ -19,18 +25,55 @@ protected:
     }
 };
 
+void prepareApplication(QApplication& application, QuitAfterFirstPaint& probe) {
+    QApplication::setApplicationName("orvane-plexa-media-editor");
+    QApplication::setOrganizationName("Orvane");
+    // Ties the window to the installed desktop entry, so docks show its name and icon.
+    QApplication::setDesktopFileName("orvane-plexa-media-editor");
+    QApplication::setWindowIcon(QIcon(":/icons/orvane-plexa-media-editor.svg"));
+    if (qEnvironmentVariableIsSet("ORVANE_QUIT_AFTER_FIRST_FRAME"))
+        application.installEventFilter(&probe);
+}
+
 } // namespace
+
+#ifdef _WIN32
+
+// The Windows program: the Win32 window of host/win32 around the application's root widget.
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+    // Qt reads the real arguments from the wide command line itself; it only needs a name here.
+    static char name[] = "orvane_plexa_media_editor";
+    static char* argv[] = {name, nullptr};
+    static int argc = 1;
+    QApplication application(argc, argv);
+    QuitAfterFirstPaint probe;
+    prepareApplication(application, probe);
+    orvane::host::win32::HostStart start;
+    start.title = L"Orvane Plexa Media Editor";
+    start.origin = {10, 10};
+    start.size = {1280, 720};
+    start.makeView = [](int width, int height, const std::vector<std::string>& arguments) {
+        return orvane::host::makeWindowsView(width, height, arguments);
+    };
+    // Qt's loop gets, translates and dispatches the same messages, and also serves Qt's own
+    // timers and posted events; the quit message ends it.
+    start.runLoop = [] { return QApplication::exec(); };
+    return orvane::host::win32::runHost(start);
+}
+
+#else
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
-    QApplication::setApplicationName("orvane-plexa-media-editor");
-    QApplication::setOrganizationName("Orvane");
     QuitAfterFirstPaint probe;
-    if (qEnvironmentVariableIsSet("ORVANE_QUIT_AFTER_FIRST_FRAME"))
-        application.installEventFilter(&probe);
+    prepareApplication(application, probe);
     std::unique_ptr<QWidget> window = orvane::app::entry();
     window->setGeometry(10, 10, 1280, 720);
     window->show();
+    // A file handed over by a file manager's "Open with" opens in its editor.
+    orvane::app::openFromCommandLine(window.get(), QApplication::arguments().mid(1));
     const int code = QApplication::exec();
     return code == 0 ? 0 : 1;
 }
+
+#endif

@@ -1,0 +1,93 @@
+#include "app/editor_home.h"
+#include "app/open_with.h"
+#include "app/root_app.h"
+#include "orvane_audio_editor/audio_edit_page.h"
+#include "orvane_ui/navigator.h"
+#include "orvane_ui/notification_bar.h"
+#include "platform/settings/settings_store.h"
+#include "testing/await.h"
+#include "testing/isolated_env.h"
+#include "testing/media_fixtures.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace orvane;
+using orvane::testing::spinUntil;
+
+// A file handed to the program on its command line, as a file manager's "Open with" does.
+class OpenWithTest : public QObject {
+    Q_OBJECT
+    orvane::testing::IsolatedEnv env;
+    QTemporaryDir media;
+    std::unique_ptr<app::OrvanePlexaMediaEditorApp> root;
+
+    QWidget* top() const { return root->navigator()->topPage(); }
+
+private slots:
+    void init() {
+        platform::SettingsStore::setInstance(
+            std::make_unique<platform::JsonSettingsStore>(env.path("settings.json")));
+        root = std::make_unique<app::OrvanePlexaMediaEditorApp>();
+        root->resize(1100, 800);
+        root->show();
+    }
+    void cleanup() { root.reset(); }
+
+    void aSoundOpensTheSoundEditorOnIt() {
+        const QString wav = orvane::testing::makeTone(media.path(), "birdsong.wav", 1.0, 1);
+        app::openFromCommandLine(root.get(), {wav, "ignored.wav"});
+        QVERIFY(spinUntil([&] { return qobject_cast<audio::AudioEditPage*>(top()); }, 30000));
+        auto* editor = qobject_cast<audio::AudioEditPage*>(top());
+        QCOMPARE(editor->path(), wav);
+        QVERIFY(spinUntil([&] { return !editor->isOpening(); }, 30000));
+        QVERIFY(!editor->state().message);
+    }
+
+    void aFileThatCannotBeOpenedStaysHome_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("content"); // empty: the file is not made
+        QTest::addColumn<QString>("said");
+        QTest::newRow("missing") << "gone.wav" << QByteArray()
+                                 << "That did not work: There is no file at %1.";
+        QTest::newRow("unknown kind")
+            << "notes.txt" << QByteArray("words")
+            << "That did not work: notes.txt is not a sound, video or photo this program can "
+               "open.";
+    }
+    void aFileThatCannotBeOpenedStaysHome() {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, said);
+        const QString path = media.filePath(name);
+        if (!content.isEmpty()) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content);
+        }
+        app::openFromCommandLine(root.get(), {path});
+        auto* home = qobject_cast<app::EditorHome*>(top());
+        QVERIFY(home);
+        QVERIFY(spinUntil([&] { return !home->state().busy; }));
+        QCOMPARE(top(), home);
+        QCOMPARE(ui::NotificationBar::shownText(), said.arg(path));
+    }
+
+    void noFileLeavesTheHomeScreenAsItIs_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("none") << QStringList();
+        QTest::newRow("unreadable") << QStringList{""};
+    }
+    void noFileLeavesTheHomeScreenAsItIs() {
+        QFETCH(QStringList, arguments);
+        app::openFromCommandLine(root.get(), arguments);
+        auto* home = qobject_cast<app::EditorHome*>(top());
+        QVERIFY(home);
+        QVERIFY(!home->state().busy);
+        QVERIFY(ui::NotificationBar::shownText().isEmpty());
+    }
+};
+
+QTEST_MAIN(OpenWithTest)
+#include "open_with_test.moc"
