@@ -1,4 +1,5 @@
 #include "cli/command.h"
+#include "cli/command_files.h"
 #include "cli/command_options.h"
 #include "orvane_ffmpeg/camera_media_exception.h"
 #include "orvane_media/burn_captions.h"
@@ -97,6 +98,8 @@ QCoro::Task<int> captionsCommand(const QStringList& arguments, CommandIo& io) {
     }
 
     const QString video = words.positional.at(0);
+    if (const auto refused = checkFiles(io, QStringList() << video << words.positional.at(1)))
+        co_return *refused;
     const LinesFile file = readLines(words.positional.at(1));
     if (!file.problem.isEmpty()) {
         io.err << file.problem << '\n';

@@ -41,6 +41,8 @@ QString helpText() {
         "\nPut -- before a FILE whose name starts with \"-\".\n"
         "Exit status: 0 done; 1 the operation failed (the reason is on standard error); "
         "2 wrong use.\n"
+        "Results are written beside OUT and take its place only when whole, so a failed or "
+        "stopped (Ctrl-C) run leaves an older OUT as it was.\n"
         "FFmpeg is taken from the PATH, or from ORVANE_FFMPEG and ORVANE_FFPROBE when set.\n"
         "QT_LOGGING_RULES=\"orvane.*.debug=true\" adds diagnostic lines on standard error.\n");
     return text;

@@ -1,11 +1,11 @@
 #include "cli/command.h"
+#include "cli/command_files.h"
+#include "cli/sound_shape.h"
 #include "orvane_ffmpeg/audio_operations.h"
 #include "orvane_ffmpeg/camera_media_exception.h"
-#include "orvane_ffmpeg/ffmpeg_runner.h"
+#include "orvane_ffmpeg/work_files.h"
 
 #include <cmath>
-#include <filesystem>
-#include <system_error>
 
 namespace orvane::cli {
 
@@ -63,29 +63,6 @@ std::optional<QString> readOptions(const QStringList& words, FinishWords& f) {
     return std::nullopt;
 }
 
-// The encoded file is made in the work folder; moving it keeps a half-written file from ever
-// standing under the name the user gave, and replaces an older file there in one step.
-std::optional<QString> moveTo(const QString& made, const QString& out) {
-    namespace fs = std::filesystem;
-    const fs::path from(made.toStdString());
-    const fs::path to(out.toStdString());
-    std::error_code ec;
-    fs::rename(from, to, ec);
-    if (!ec)
-        return std::nullopt;
-    // Another file system: copy beside the target, then rename over it.
-    const fs::path part(to.string() + ".part");
-    fs::copy_file(from, part, fs::copy_options::overwrite_existing, ec);
-    if (!ec)
-        fs::rename(part, to, ec);
-    if (ec) {
-        fs::remove(part, ec);
-        return QStringLiteral("Could not write %1.").arg(out);
-    }
-    fs::remove(from, ec);
-    return std::nullopt;
-}
-
 } // namespace
 
 // What the sound editor's Done writes: the span with volume, speed and pitch, as AAC.
@@ -97,39 +74,33 @@ QCoro::Task<int> finishSoundCommand(const QStringList& arguments, CommandIo& io)
         io.err << *wrong << '\n';
         co_return WrongUse;
     }
-    if (!f.to) {
-        // Without an end the whole sound is kept; the end of the run is the end of the source.
-        std::optional<ffmpeg::MediaInformation> info;
-        try {
-            QCoro::Task<std::optional<ffmpeg::MediaInformation>> probe =
-                ffmpeg::FFmpegRunner::instance().probe(in);
-            info = co_await std::move(probe);
-        } catch (const ffmpeg::CameraMediaException& e) {
-            io.err << e.message() << '\n';
-            co_return Failed;
-        }
-        bool ok = false;
-        const double seconds = info ? info->duration.value_or(QString()).toDouble(&ok) : 0;
-        if (!info || !info->firstStream(QStringLiteral("audio")) || !ok || !(seconds > 0)) {
-            io.err << "That is not a sound this editor can read.\n";
-            co_return Failed;
-        }
-        f.to = qint64(std::ceil(seconds * 1000));
-        if (*f.to <= f.from) {
-            io.err << "--from lies after the end of the sound.\n";
-            co_return WrongUse;
-        }
-    }
-    QString made;
+    if (const auto refused = checkFiles(io, QStringList() << in, out))
+        co_return *refused;
+    // The sound's length, so that a span outside it is refused instead of written as a file
+    // with no sound in it; and a sound beyond the editor's limits is refused before its run.
+    SoundShape shape;
     try {
-        QCoro::Task<QString> editing = ffmpeg::editAudio(in, f.from, *f.to, f.settings);
-        made = co_await std::move(editing);
+        QCoro::Task<SoundShape> reading = soundShape(in);
+        shape = co_await std::move(reading);
     } catch (const ffmpeg::CameraMediaException& e) {
         io.err << e.message() << '\n';
         co_return Failed;
     }
-    if (const auto failed = moveTo(made, out)) {
-        io.err << *failed << '\n';
+    if (f.from >= shape.lengthMs) {
+        io.err << "--from lies after the end of the sound.\n";
+        co_return WrongUse;
+    }
+    // Without an end the whole sound is kept. The length is rounded to the nearest
+    // millisecond, so the end lies one past it; an end beyond the sound ends where it does.
+    const qint64 to = f.to.value_or(shape.lengthMs + 1);
+    try {
+        QCoro::Task<QString> editing = ffmpeg::editAudio(in, f.from, to, f.settings);
+        const QString made = co_await std::move(editing);
+        // Made in the work folder, then moved: a half-written file never stands under the
+        // name the user gave, and an older file there is replaced in one step.
+        ffmpeg::moveInto(made, out);
+    } catch (const ffmpeg::CameraMediaException& e) {
+        io.err << e.message() << '\n';
         co_return Failed;
     }
     io.out << out << '\n';

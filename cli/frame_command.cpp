@@ -1,4 +1,7 @@
 #include "cli/command.h"
+#include "cli/command_files.h"
+#include "orvane_ffmpeg/camera_media_exception.h"
+#include "orvane_ffmpeg/work_files.h"
 #include "platform/video_player/frame_grab.h"
 #include "platform/video_player/video_player.h"
 
@@ -13,6 +16,9 @@ QCoro::Task<int> frameCommand(const QStringList& arguments, CommandIo& io) {
         io.err << "The time must be a whole number of milliseconds, 0 or more.\n";
         co_return WrongUse;
     }
+    const QString out = arguments.at(2);
+    if (const auto refused = checkFiles(io, QStringList() << arguments.at(0), out))
+        co_return *refused;
     QImage frame;
     try {
         frame = co_await platform::grabFrame(arguments.at(0), std::chrono::milliseconds(ms));
@@ -20,9 +26,21 @@ QCoro::Task<int> frameCommand(const QStringList& arguments, CommandIo& io) {
         io.err << QString::fromUtf8(e.what()) << '\n';
         co_return Failed;
     }
-    const QString out = arguments.at(2);
-    if (frame.isNull() || !frame.save(out, "PNG")) {
-        io.err << "Could not write the picture to " << out << ".\n";
+    const QString cannotWrite = QStringLiteral("Could not write the picture to %1.").arg(out);
+    if (frame.isNull()) {
+        io.err << cannotWrite << '\n';
+        co_return Failed;
+    }
+    // Beside the target, then renamed over it: a full disk never leaves half a picture there.
+    try {
+        ffmpeg::FileBeside picture(out);
+        if (!frame.save(picture.path(), "PNG")) {
+            io.err << cannotWrite << '\n';
+            co_return Failed;
+        }
+        picture.commit();
+    } catch (const ffmpeg::CameraMediaException& e) {
+        io.err << e.message() << '\n';
         co_return Failed;
     }
     io.out << out << '\n';

@@ -1,4 +1,5 @@
 #include "cli/command.h"
+#include "cli/stop_signals.h"
 
 #include <QGuiApplication>
 #include <QLoggingCategory>
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
     // Standard error carries the sentence for the user alone; QT_LOGGING_RULES still turns the
     // diagnostic lines on.
     QLoggingCategory::setFilterRules(QStringLiteral("orvane.*.debug=false"));
+    orvane::cli::stopOnSignals(app.get());
     QTextStream out(stdout);
     QTextStream err(stderr);
     orvane::cli::CommandIo io{out, err};
@@ -36,5 +38,8 @@ int main(int argc, char** argv) {
         });
     });
     QCoreApplication::exec();
+    out.flush();
+    err.flush();
+    orvane::cli::endByStoppingSignal();
     return status;
 }

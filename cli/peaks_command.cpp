@@ -1,4 +1,5 @@
 #include "cli/command.h"
+#include "cli/command_files.h"
 #include "orvane_audio_editor/core/audio_wav.h"
 #include "orvane_ffmpeg/camera_media_exception.h"
 
@@ -9,6 +10,8 @@ namespace orvane::cli {
 
 // The same reading the sound editor draws its waveform from.
 QCoro::Task<int> peaksCommand(const QStringList& arguments, CommandIo& io) {
+    if (const auto refused = checkFiles(io, QStringList() << arguments.at(0)))
+        co_return *refused;
     audio::SoundWav wav;
     try {
         QCoro::Task<audio::SoundWav> reading = audio::SoundWav::read(arguments.at(0));

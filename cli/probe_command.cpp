@@ -1,4 +1,5 @@
 #include "cli/command.h"
+#include "cli/command_files.h"
 #include "orvane_ffmpeg/camera_media_exception.h"
 #include "orvane_ffmpeg/ffmpeg_runner.h"
 #include "orvane_ffmpeg/media_information.h"
@@ -46,6 +47,8 @@ std::optional<nlohmann::ordered_json> summary(const ffmpeg::MediaInformation& in
 } // namespace
 
 QCoro::Task<int> probeCommand(const QStringList& arguments, CommandIo& io) {
+    if (const auto refused = checkFiles(io, QStringList() << arguments.at(0)))
+        co_return *refused;
     std::optional<ffmpeg::MediaInformation> info;
     try {
         info = co_await ffmpeg::FFmpegRunner::instance().probe(arguments.at(0));

@@ -1,14 +1,16 @@
 #include "cli/command.h"
+#include "cli/command_files.h"
+#include "cli/sound_shape.h"
 #include "orvane_audio_editor/core/audio_steps.h"
 #include "orvane_audio_editor/core/audio_tools.h"
 #include "orvane_ffmpeg/audio_operations.h"
 #include "orvane_ffmpeg/camera_media_exception.h"
-#include "orvane_ffmpeg/ffmpeg_runner.h"
+#include "orvane_ffmpeg/sound_limits.h"
+#include "orvane_ffmpeg/work_files.h"
 
-#include <QFile>
 #include <QFileInfo>
-#include <QtEndian>
 #include <cmath>
+#include <optional>
 
 namespace orvane::cli {
 
@@ -19,9 +21,10 @@ struct WrongWords {
     QString sentence;
 };
 
-int msOf(const QString& word) {
+// 64-bit, so a huge time is refused by the limits below rather than read as garbage.
+qint64 msOf(const QString& word) {
     bool ok = false;
-    const int ms = word.toInt(&ok);
+    const qint64 ms = word.toLongLong(&ok);
     if (!ok || ms < 0)
         throw WrongWords{QStringLiteral("\"%1\" is no time: times are whole milliseconds, 0 or "
                                         "more.")
@@ -48,8 +51,8 @@ int decibelsOf(const QString& word, const QString& what, int limit) {
 // What one step asks for, read from the words before the input is looked at.
 struct StepWords {
     QString kind;
-    int a = 0;
-    int b = 0;
+    qint64 a = 0;
+    qint64 b = 0;
     QString other;       // paste
     QString effect;      // effect
     QString effectValue; // effect, when one was given
@@ -144,66 +147,25 @@ QString effectFilter(const StepWords& s, int rangeMs) {
     throw WrongWords{QStringLiteral("There is no effect \"%1\".").arg(name)};
 }
 
-// What the graph needs to know of the current sound.
-struct SoundShape {
-    int channels = 0;
-    int lengthMs = 0;
-};
-
-// The editor's own sounds are WAV files: their header says it all, without starting the probe
-// (which would cost as much again as the start of this program).
-std::optional<SoundShape> wavShape(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray head = file.read(12);
-    if (head.size() != 12 || !head.startsWith("RIFF") || head.mid(8, 4) != "WAVE")
-        return std::nullopt;
-    quint16 channels = 0, bits = 0;
-    quint32 rate = 0;
-    qint64 pos = 12;
-    while (file.size() - pos >= 8 && file.seek(pos)) {
-        const QByteArray header = file.read(8);
-        if (header.size() != 8)
-            return std::nullopt;
-        const quint32 size = qFromLittleEndian<quint32>(header.constData() + 4);
-        if (header.startsWith("fmt ")) {
-            const QByteArray body = file.read(16);
-            if (body.size() != 16)
-                return std::nullopt;
-            channels = qFromLittleEndian<quint16>(body.constData() + 2);
-            rate = qFromLittleEndian<quint32>(body.constData() + 4);
-            bits = qFromLittleEndian<quint16>(body.constData() + 14);
-        } else if (header.startsWith("data")) {
-            if (channels == 0 || rate == 0 || bits == 0 || bits % 8 != 0)
-                return std::nullopt;
-            const qint64 bytes = std::min<qint64>(size, file.size() - (pos + 8));
-            const qint64 frames = bytes / (qint64(channels) * (bits / 8));
-            if (frames == 0)
-                return std::nullopt;
-            // Rounded to whole milliseconds as the editor's reader does.
-            return SoundShape{channels, int((frames * 2000 + rate) / (2 * qint64(rate)))};
-        }
-        pos += 8 + qint64(size) + (size % 2);
-    }
-    return std::nullopt;
-}
-
-QCoro::Task<std::optional<SoundShape>> probedShape(QString path) {
-    QCoro::Task<std::optional<ffmpeg::MediaInformation>> probe =
-        ffmpeg::FFmpegRunner::instance().probe(std::move(path));
-    const std::optional<ffmpeg::MediaInformation> info = co_await std::move(probe);
-    const ffmpeg::MediaStream* sound = info ? info->firstStream(QStringLiteral("audio")) : nullptr;
-    bool ok = false;
-    const double seconds = info ? info->duration.value_or(QString()).toDouble(&ok) : 0;
-    if (!sound || !ok || !(seconds > 0))
-        co_return std::nullopt;
-    co_return SoundShape{sound->properties.value("channels", 2), int(std::llround(seconds * 1000))};
-}
-
-bool sameFile(const QString& a, const QString& b) {
-    const QString ca = QFileInfo(a).canonicalFilePath();
-    return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
+// How long the result of the step can get, so that a step whose result would pass 24 hours
+// is refused before it writes anything. `a`..`b` lies within the sound.
+qint64 resultLength(const StepWords& s, qint64 lengthMs, qint64 a, qint64 b, qint64 otherMs) {
+    const qint64 span = b - a;
+    if (s.kind == QLatin1String("delete"))
+        return lengthMs - span;
+    if (s.kind == QLatin1String("keep"))
+        return span;
+    if (s.kind == QLatin1String("insert-silence"))
+        // Compared before adding: the silence may be any 64-bit number.
+        return s.b > ffmpeg::kLongestSound.count() ? s.b : lengthMs + s.b;
+    if (s.kind == QLatin1String("paste"))
+        return lengthMs - span + otherMs;
+    if (s.effect == QLatin1String("speed"))
+        return lengthMs - span + std::llround(double(span) / numberOf(s.effectValue, {}));
+    // The echoes ring out after the part, by the longest delay.
+    if (s.effect == QLatin1String("echo") || s.effect == QLatin1String("room"))
+        return lengthMs + 250;
+    return lengthMs;
 }
 
 } // namespace
@@ -220,46 +182,50 @@ QCoro::Task<int> soundCommand(const QStringList& arguments, CommandIo& io) {
         io.err << w.sentence << '\n';
         co_return WrongUse;
     }
-    if (sameFile(out, in) || (!step.other.isEmpty() && sameFile(out, step.other))) {
-        io.err << "The result must go to a new file, not over one it is made from.\n";
-        co_return WrongUse;
-    }
-
-    std::optional<SoundShape> shape = wavShape(in);
-    if (!shape) {
-        QCoro::Task<std::optional<SoundShape>> probing = probedShape(in);
-        try {
-            shape = co_await std::move(probing);
-        } catch (const ffmpeg::CameraMediaException& e) {
-            io.err << e.message() << '\n';
-            co_return Failed;
-        }
-    }
-    if (!shape) {
-        io.err << "That is not a sound this editor can read.\n";
-        co_return Failed;
-    }
-    const int lengthMs = shape->lengthMs;
-    const int channels = shape->channels;
-    QString layout = channels == 1 ? QStringLiteral("mono") : QStringLiteral("stereo");
-
-    // Like the editor's selection, a span never reaches past the end of the sound.
-    const int a = std::min(step.a, lengthMs);
-    const int b = std::min(step.b, lengthMs);
-    audio::SoundPieces pieces;
     QStringList inputs;
     inputs << in;
+    if (step.kind == QLatin1String("paste")) {
+        if (!QFileInfo::exists(step.other)) {
+            io.err << QStringLiteral("There is no file %1 to paste.").arg(step.other) << '\n';
+            co_return WrongUse;
+        }
+        inputs << step.other;
+    }
+    if (const auto refused = checkFiles(io, inputs, out))
+        co_return *refused;
+
+    SoundShape shape;
+    SoundShape other;
+    try {
+        QCoro::Task<SoundShape> reading = soundShape(in);
+        shape = co_await std::move(reading);
+        if (step.kind == QLatin1String("paste")) {
+            QCoro::Task<SoundShape> readingOther = soundShape(step.other);
+            other = co_await std::move(readingOther);
+        }
+    } catch (const ffmpeg::CameraMediaException& e) {
+        io.err << e.message() << '\n';
+        co_return Failed;
+    }
+    const qint64 lengthMs = shape.lengthMs;
+    const int channels = shape.channels;
+    QString layout = channels == 1 ? QStringLiteral("mono") : QStringLiteral("stereo");
+
+    // Like the editor's selection, a span never reaches past the end of the sound. Both fit
+    // an int: the sound is at most 24 hours long.
+    const int a = int(std::min(step.a, lengthMs));
+    const int b = int(std::min(step.b, lengthMs));
+    audio::SoundPieces pieces;
     try {
         const audio::SoundTool* tool = audio::soundToolNamed(step.kind);
         if (tool && tool->kind == audio::ToolKind::selectionStep) {
             pieces = audio::selectionStep(tool->id, a, b).pieces;
         } else if (step.kind == QLatin1String("insert-silence")) {
-            pieces = audio::SoundSteps::insertSilence(a, step.b);
+            if (resultLength(step, lengthMs, a, b, 0) > ffmpeg::kLongestSound.count())
+                throw WrongWords{QString::fromLatin1(ffmpeg::kResultTooLong)};
+            pieces = audio::SoundSteps::insertSilence(a, int(step.b));
         } else if (step.kind == QLatin1String("paste")) {
-            if (!QFileInfo(step.other).isFile())
-                throw WrongWords{QStringLiteral("There is no file %1 to paste.").arg(step.other)};
             pieces = audio::SoundSteps::paste(a, b);
-            inputs << step.other;
         } else if (step.effect == QLatin1String("mono")) {
             if (!step.effectValue.isEmpty())
                 throw WrongWords{QStringLiteral("mono takes no value.")};
@@ -274,14 +240,21 @@ QCoro::Task<int> soundCommand(const QStringList& arguments, CommandIo& io) {
         } else {
             pieces = audio::SoundSteps::effect(a, b, effectFilter(step, b - a));
         }
+        if (resultLength(step, lengthMs, a, b, other.lengthMs) > ffmpeg::kLongestSound.count())
+            throw WrongWords{QString::fromLatin1(ffmpeg::kResultTooLong)};
     } catch (const WrongWords& w) {
         io.err << w.sentence << '\n';
         co_return WrongUse;
     }
-    const QString graph = audio::soundGraph(pieces, layout, lengthMs);
+    const QString graph = audio::soundGraph(pieces, layout, int(lengthMs));
+    // Written beside the output and renamed over it once whole: a full disk or a stop leaves
+    // an older file there as it was.
+    std::optional<ffmpeg::FileBeside> result;
     try {
-        QCoro::Task<> run = ffmpeg::runAudioGraph(inputs, graph, out);
+        result.emplace(out);
+        QCoro::Task<> run = ffmpeg::runAudioGraph(inputs, graph, result->path());
         co_await std::move(run);
+        result->commit();
     } catch (const ffmpeg::CameraMediaException& e) {
         io.err << e.message() << '\n';
         co_return Failed;

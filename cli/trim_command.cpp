@@ -1,4 +1,5 @@
 #include "cli/command.h"
+#include "cli/command_files.h"
 #include "cli/command_options.h"
 #include "orvane_ffmpeg/camera_media_exception.h"
 #include "orvane_ffmpeg/video_operations.h"
@@ -27,6 +28,8 @@ QCoro::Task<int> trimCommand(const QStringList& arguments, CommandIo& io) {
         co_return WrongUse;
     }
     const QString video = words.positional.at(0);
+    if (const auto refused = checkFiles(io, QStringList() << video))
+        co_return *refused;
     const bool mute = words.flags.contains(QStringLiteral("--mute"));
     QString result;
     try {

@@ -118,7 +118,7 @@ QStringList editAudioArguments(const QString& path, qint64 startMs, qint64 endMs
     // The seek and end points stand before -i so they apply to the input, before the tempo
     // changes its timeline.
     args << QStringLiteral("-y") << QStringLiteral("-ss") << seconds(startMs)
-         << QStringLiteral("-to") << seconds(endMs) << QStringLiteral("-i") << mediaArg(path)
+         << QStringLiteral("-to") << seconds(endMs) << QStringLiteral("-i") << mediaInput(path)
          << QStringLiteral("-vn");
     if (!filters.isEmpty())
         args << QStringLiteral("-af") << filters.join(u',');
@@ -130,6 +130,7 @@ QStringList editAudioArguments(const QString& path, qint64 startMs, qint64 endMs
 
 QCoro::Task<QString> editAudio(QString path, qint64 startMs, qint64 endMs, SoundSettings settings) {
     const QString output = fresh(QStringLiteral("m4a"));
+    WorkFileGuard partial(output);
     const double factor = audioPitchFactor(settings.keepPitch, settings.semitones, settings.speed);
     requirePositive(settings.speed, factor);
     QStringList speed;
@@ -141,18 +142,21 @@ QCoro::Task<QString> editAudio(QString path, qint64 startMs, qint64 endMs, Sound
     QCoro::Task<> run =
         runOrThrow(std::move(args), "edit audio:", "Could not change the recording.");
     co_await std::move(run);
+    partial.keep();
     co_return output;
 }
 
 QCoro::Task<QString> audioPreviewWav(QString path) {
     const QString output = fresh(QStringLiteral("wav"));
+    WorkFileGuard partial(output);
     QStringList args;
-    args << QStringLiteral("-y") << QStringLiteral("-i") << mediaArg(path) << QStringLiteral("-vn")
-         << QStringLiteral("-c:a") << QStringLiteral("pcm_s16le") << QStringLiteral("-ar")
-         << QStringLiteral("44100") << output;
+    args << QStringLiteral("-y") << QStringLiteral("-i") << mediaInput(path)
+         << QStringLiteral("-vn") << QStringLiteral("-c:a") << QStringLiteral("pcm_s16le")
+         << QStringLiteral("-ar") << QStringLiteral("44100") << output;
     QCoro::Task<> run =
         runOrThrow(std::move(args), "preview wav:", "Could not open the recording to play.");
     co_await std::move(run);
+    partial.keep();
     co_return output;
 }
 
@@ -160,7 +164,7 @@ QCoro::Task<> runAudioGraph(QStringList inputs, QString graph, QString output) {
     QStringList args;
     args << QStringLiteral("-y");
     for (const QString& input : inputs)
-        args << QStringLiteral("-i") << mediaArg(input);
+        args << QStringLiteral("-i") << mediaInput(input);
     args << QStringLiteral("-filter_complex") << graph << QStringLiteral("-map")
          << QStringLiteral("[out]") << QStringLiteral("-c:a") << QStringLiteral("pcm_s16le")
          << QStringLiteral("-ar") << QStringLiteral("44100") << mediaArg(output);

@@ -185,7 +185,7 @@ QStringList pieceArguments(const QString& path, const Piece& piece, const QStrin
     QStringList args;
     args << QStringLiteral("-y") << QStringLiteral("-ss") << secondsArg(piece.start)
          << QStringLiteral("-t") << secondsArg(piece.length) << QStringLiteral("-i")
-         << mediaArg(path);
+         << mediaInput(path);
     if (!list.isEmpty())
         args << QStringLiteral("-f") << QStringLiteral("concat") << QStringLiteral("-safe")
              << QStringLiteral("0") << QStringLiteral("-i") << list
@@ -205,6 +205,24 @@ void removeFiles(const QStringList& paths) {
         QFile::remove(path);
 }
 
+// A job that ends before its first minute is finished, however it ends, leaves nothing in
+// the work folder; finished minutes stay so that the same job goes on from them.
+class JobFolderGuard {
+public:
+    explicit JobFolderGuard(QDir folder) : m_folder(std::move(folder)) {}
+    ~JobFolderGuard() {
+        if (!m_done && m_folder.entryList(QStringList() << QStringLiteral("*.ok")).isEmpty())
+            m_folder.removeRecursively();
+    }
+    JobFolderGuard(const JobFolderGuard&) = delete;
+    JobFolderGuard& operator=(const JobFolderGuard&) = delete;
+    void done() { m_done = true; }
+
+private:
+    QDir m_folder;
+    bool m_done = false;
+};
+
 } // namespace
 
 QCoro::Task<QString> captionVideo(QString path, std::vector<CaptionLine> lines,
@@ -218,6 +236,8 @@ QCoro::Task<QString> captionVideo(QString path, std::vector<CaptionLine> lines,
                      [](const CaptionLine& a, const CaptionLine& b) { return a.start < b.start; });
     if (kept.empty())
         throw CameraMediaException(QStringLiteral("There are no captions to add."));
+    if (const auto why = notAFile(path))
+        throw CameraMediaException(*why);
 
     auto lengthTask = videoLength(path);
     const std::optional<Millis> length = co_await std::move(lengthTask);
@@ -235,6 +255,7 @@ QCoro::Task<QString> captionVideo(QString path, std::vector<CaptionLine> lines,
         qCDebug(lcFfmpeg).noquote() << "caption video: cannot make" << folder.path();
         throw CameraMediaException(QStringLiteral("Could not add the captions."));
     }
+    JobFolderGuard jobGuard(folder);
 
     QString encoder = readTrimmed(folder.filePath(QStringLiteral("encoder.txt")));
     if (!encoderOptions(encoder))
@@ -330,7 +351,7 @@ QCoro::Task<QString> captionVideo(QString path, std::vector<CaptionLine> lines,
                 break;
         }
         if (!done) {
-            removeFiles(pieceFiles);
+            removeFiles(pieceFiles << part);
             throw CameraMediaException(
                 reason.isEmpty() ? QStringLiteral("Could not add the captions.")
                                  : QStringLiteral("Could not add the captions: ") + reason);
@@ -359,10 +380,11 @@ QCoro::Task<QString> captionVideo(QString path, std::vector<CaptionLine> lines,
     const QString partsList = folder.filePath(QStringLiteral("parts.txt"));
     mustWrite(partsList, concatList(parts));
     const QString output = fresh(QStringLiteral("mp4"));
+    WorkFileGuard partial(output);
     QStringList args;
     args << QStringLiteral("-y") << QStringLiteral("-f") << QStringLiteral("concat")
          << QStringLiteral("-safe") << QStringLiteral("0") << QStringLiteral("-i") << partsList
-         << QStringLiteral("-i") << mediaArg(path) << QStringLiteral("-map")
+         << QStringLiteral("-i") << mediaInput(path) << QStringLiteral("-map")
          << QStringLiteral("0:v") << QStringLiteral("-map") << QStringLiteral("1:a?")
          << QStringLiteral("-c") << QStringLiteral("copy") << QStringLiteral("-map_metadata")
          << QStringLiteral("1") << QStringLiteral("-movflags") << QStringLiteral("+faststart")
@@ -377,6 +399,8 @@ QCoro::Task<QString> captionVideo(QString path, std::vector<CaptionLine> lines,
             reason.isEmpty() ? QStringLiteral("Could not put the video together.")
                              : QStringLiteral("Could not put the video together: ") + reason);
     }
+    partial.keep();
+    jobGuard.done();
     auto readyTask = shareReady(output);
     const QString result = co_await std::move(readyTask);
     QDir(folder.path()).removeRecursively();

@@ -29,6 +29,13 @@ void releaseProcess(QProcess* process) {
         delete process;
 }
 
+// FFmpeg 5 ends with 0 when the output cannot be finished, as on a full disk while the file
+// is closed or its trailer written; it only says so in its log. Such an output is broken.
+bool outputLeftUnfinished(const QString& log) {
+    return log.contains(QLatin1String("Error closing file")) ||
+           log.contains(QLatin1String("Error writing trailer"));
+}
+
 [[noreturn]] void cannotStart(const QString& why) {
     throw CameraMediaException(QStringLiteral("FFmpeg could not be started: %1.").arg(why));
 }
@@ -75,6 +82,8 @@ void FFmpegSession::finish(int exitCode, QProcess::ExitStatus status) {
         // FFmpeg that was asked to stop may still close its file and exit cleanly; the run
         // was stopped all the same and must not read as a success.
         m_returnCode = (m_cancelled && exitCode == 0) ? 255 : exitCode;
+    if (m_returnCode == 0 && outputLeftUnfinished(*m_log))
+        m_returnCode = 1;
     m_ended = true;
 }
 
@@ -115,6 +124,8 @@ QString FFmpegRunner::ffprobeProgram() {
 
 QCoro::Task<RunHandle> FFmpegRunner::launch(QString program, QStringList arguments,
                                             Completion onDone, Statistics onStatistics) {
+    if (m_stopped)
+        throw CameraMediaException(QStringLiteral("Stopped."));
     RunHandle session(new FFmpegSession());
     session->m_onDone = std::move(onDone);
     if (onStatistics) {
@@ -192,6 +203,11 @@ QCoro::Task<RunHandle> FFmpegRunner::run(QStringList arguments) {
     co_return session;
 }
 
+void FFmpegRunner::stopAll() {
+    m_stopped = true;
+    cancelAll();
+}
+
 void FFmpegRunner::cancelAll() {
     // Cancelling may end a run at once and change the set under our feet.
     const std::vector<RunHandle> running(m_live.begin(), m_live.end());
@@ -200,6 +216,11 @@ void FFmpegRunner::cancelAll() {
 }
 
 QCoro::Task<std::optional<MediaInformation>> FFmpegRunner::probe(QString path) {
+    // ffprobe would wait for ever on a pipe nobody writes to.
+    if (const auto why = notAFile(path)) {
+        qCDebug(lcFfmpeg).noquote() << "probe:" << *why;
+        co_return std::nullopt;
+    }
     QStringList arguments;
     arguments << QStringLiteral("-v") << QStringLiteral("error") << QStringLiteral("-print_format")
               << QStringLiteral("json") << QStringLiteral("-show_format")

@@ -88,6 +88,11 @@ public:
     // Stops every run that is going on, probes included.
     void cancelAll();
 
+    // For a process that is being stopped: cancels every run and refuses every later one, so
+    // a job of several runs cannot start its next one. A run or probe asked for afterwards
+    // throws CameraMediaException "Stopped.".
+    void stopAll();
+
     // What the file holds, or nothing when FFmpeg cannot read it.
     QCoro::Task<std::optional<MediaInformation>> probe(QString path);
 
@@ -102,6 +107,7 @@ private:
                                   Statistics onStatistics);
 
     std::set<RunHandle> m_live;
+    bool m_stopped = false;
 };
 
 } // namespace orvane::ffmpeg

@@ -28,22 +28,6 @@ void logRun(const char* prefix, const QString& log) {
     qCDebug(lcFfmpeg).noquote() << QString::fromLatin1(prefix) + log;
 }
 
-// The words picture lives in a work file only while the render needs it, whatever way the
-// render ends.
-class WorkFileGuard {
-public:
-    explicit WorkFileGuard(QString path) : m_path(std::move(path)) {}
-    ~WorkFileGuard() {
-        if (!m_path.isEmpty())
-            QFile::remove(m_path);
-    }
-    WorkFileGuard(const WorkFileGuard&) = delete;
-    WorkFileGuard& operator=(const WorkFileGuard&) = delete;
-
-private:
-    QString m_path;
-};
-
 void writeOverlay(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush())
@@ -71,11 +55,12 @@ QStringList renderArguments(const RenderRequest& r, const QString& picture, bool
 
     QStringList args;
     args << QStringLiteral("-y") << QStringLiteral("-ss") << secondsArg(r.start)
-         << QStringLiteral("-to") << secondsArg(r.end) << QStringLiteral("-i") << mediaArg(r.path);
+         << QStringLiteral("-to") << secondsArg(r.end) << QStringLiteral("-i")
+         << mediaInput(r.path);
     if (overlay)
         args << QStringLiteral("-loop") << QStringLiteral("1") << QStringLiteral("-i") << picture;
     if (r.song)
-        args << QStringLiteral("-i") << mediaArg(*r.song);
+        args << QStringLiteral("-i") << mediaInput(*r.song);
     if (!graph.isEmpty())
         args << QStringLiteral("-filter_complex") << graph.join(QLatin1Char(';'));
     args << QStringLiteral("-map") << (overlay ? QStringLiteral("[v]") : QStringLiteral("0:v:0"));
@@ -124,9 +109,10 @@ QString secondsArg(Millis time) {
 
 QCoro::Task<QString> trimVideo(QString path, Millis start, Millis end, bool mute) {
     const QString output = fresh(QStringLiteral("mp4"));
+    WorkFileGuard partial(output);
     QStringList args;
     args << QStringLiteral("-y") << QStringLiteral("-ss") << secondsArg(start)
-         << QStringLiteral("-to") << secondsArg(end) << QStringLiteral("-i") << mediaArg(path)
+         << QStringLiteral("-to") << secondsArg(end) << QStringLiteral("-i") << mediaInput(path)
          << QStringLiteral("-map") << QStringLiteral("0:v:0");
     if (!mute)
         args << QStringLiteral("-map") << QStringLiteral("0:a?");
@@ -135,8 +121,10 @@ QCoro::Task<QString> trimVideo(QString path, Millis start, Millis end, bool mute
          << output;
     auto task = FFmpegRunner::instance().run(args);
     const RunHandle run = co_await std::move(task);
-    if (run->returnCode() == 0)
+    if (run->returnCode() == 0) {
+        partial.keep();
         co_return output;
+    }
     logRun("trim video: ", run->allLogs().value_or(QString()));
     throw CameraMediaException(QStringLiteral("Could not trim the video."));
 }
@@ -146,8 +134,9 @@ QCoro::Task<QString> filterVideo(QString path, QString filter) {
     const std::vector<QStringList> optionSets = encoderOptionSets();
     for (const QStringList& options : optionSets) {
         const QString output = fresh(QStringLiteral("mp4"));
+        WorkFileGuard partial(output);
         QStringList args;
-        args << QStringLiteral("-y") << QStringLiteral("-i") << mediaArg(path)
+        args << QStringLiteral("-y") << QStringLiteral("-i") << mediaInput(path)
              << QStringLiteral("-vf") << filter + QStringLiteral(",format=yuv420p")
              << QStringLiteral("-map") << QStringLiteral("0:v:0") << QStringLiteral("-map")
              << QStringLiteral("0:a?") << options << QStringLiteral("-c:a")
@@ -156,6 +145,7 @@ QCoro::Task<QString> filterVideo(QString path, QString filter) {
         auto task = FFmpegRunner::instance().run(args);
         const RunHandle run = co_await std::move(task);
         if (run->returnCode() == 0) {
+            partial.keep();
             auto ready = shareReady(output);
             co_return co_await std::move(ready);
         }
@@ -195,10 +185,12 @@ QCoro::Task<QString> renderVideo(RenderRequest request) {
     for (const bool mix : mixModes) {
         for (const QStringList& options : optionSets) {
             const QString output = fresh(QStringLiteral("mp4"));
+            WorkFileGuard partial(output);
             const QStringList args = renderArguments(request, picture, mix, options, output);
             auto task = FFmpegRunner::instance().run(args);
             const RunHandle run = co_await std::move(task);
             if (run->returnCode() == 0) {
+                partial.keep();
                 auto ready = shareReady(output);
                 co_return co_await std::move(ready);
             }

@@ -1,34 +1,268 @@
 #include "orvane_ffmpeg/work_files.h"
 
+#include "orvane_ffmpeg/camera_media_exception.h"
+#include "orvane_ffmpeg/ffmpeg_log.h"
+
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace orvane::ffmpeg {
 
+namespace {
+
+// How many unique names are tried before giving up; a clash needs another process to have
+// made the very same random name, so more than one try is already rare.
+constexpr int kNameTries = 64;
+
+QString systemError() {
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+QString randomPart() {
+    return QStringLiteral("%1").arg(QRandomGenerator::system()->generate(), 8, 16,
+                                    QLatin1Char('0'));
+}
+
+#ifdef Q_OS_UNIX
+// Makes `folder` this user's private folder, or says why it cannot be one. Opened without
+// following a link and checked through the open handle, so what is checked is what is used.
+void makePrivateFolder(const QString& folder) {
+    const QByteArray name = QFile::encodeName(folder);
+    if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST)
+        throw CameraMediaException(
+            QStringLiteral("Could not make the work folder %1: %2.").arg(folder, systemError()));
+    const int fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        throw CameraMediaException(QStringLiteral("The work folder %1 is a link or a file, not a "
+                                                  "folder, so nothing is written there.")
+                                       .arg(folder));
+    struct stat st {};
+    const bool statted = ::fstat(fd, &st) == 0;
+    const bool mine = statted && st.st_uid == ::geteuid();
+    // A folder of ours that others may read (made by an older version) is closed to them.
+    const bool closed = mine && ((st.st_mode & 077) == 0 || ::fchmod(fd, 0700) == 0);
+    ::close(fd);
+    if (!mine)
+        throw CameraMediaException(QStringLiteral("The work folder %1 belongs to another user, "
+                                                  "so nothing is written there.")
+                                       .arg(folder));
+    if (!closed)
+        throw CameraMediaException(
+            QStringLiteral("Could not close the work folder %1 to other users: %2.")
+                .arg(folder, systemError()));
+}
+#endif
+
+void syncFile(const QString& path) {
+#ifdef Q_OS_UNIX
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+#else
+    Q_UNUSED(path);
+#endif
+}
+
+void syncFolderOf(const QString& path) {
+#ifdef Q_OS_UNIX
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+#else
+    Q_UNUSED(path);
+#endif
+}
+
+// Replaces `to` with `from` in one step (QFile::rename never replaces an existing file).
+bool replaceFile(const QString& from, const QString& to) {
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+bool copyBytes(const QString& from, const QString& to) {
+    QFile in(from);
+    QFile out(to);
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    QByteArray piece(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = in.read(piece.data(), piece.size());
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return out.flush();
+        if (out.write(piece.constData(), n) != n)
+            return false;
+    }
+}
+
+} // namespace
+
 QString workFolder() {
+    const QString temp = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
+#ifdef Q_OS_UNIX
+    QDir().mkpath(temp);
     const QString folder =
-        QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation)).filePath("camera");
+        QDir(temp).filePath(QStringLiteral("camera-%1").arg(quint64(::geteuid())));
+    makePrivateFolder(folder);
+#else
+    // The temporary folder is the user's own here.
+    const QString folder = QDir(temp).filePath(QStringLiteral("camera"));
     QDir().mkpath(folder);
+#endif
     return folder;
 }
 
 QString fresh(const QString& extension) {
     static std::atomic<quint64> counter{0};
-    const quint64 number = counter.fetch_add(1);
-    return QDir(workFolder())
-        .filePath(QStringLiteral("%1-%2.%3")
-                      .arg(QDateTime::currentMSecsSinceEpoch())
-                      .arg(number)
-                      .arg(extension));
+    const QDir folder(workFolder());
+    const qint64 pid = QCoreApplication::applicationPid();
+    for (int attempt = 0; attempt < kNameTries; ++attempt) {
+        const quint64 number = counter.fetch_add(1);
+        const QString path = folder.filePath(QStringLiteral("%1-%2-%3-%4.%5")
+                                                 .arg(QDateTime::currentMSecsSinceEpoch())
+                                                 .arg(pid)
+                                                 .arg(number)
+                                                 .arg(randomPart(), extension));
+        QFile file(path);
+        // NewOnly is O_CREAT|O_EXCL: it fails on anything already there, a link included.
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                      QFile::ReadOwner | QFile::WriteOwner))
+            return path;
+        if (!QFileInfo(path).isSymLink() && !QFileInfo::exists(path))
+            throw CameraMediaException(QStringLiteral("Could not make a work file in %1: %2.")
+                                           .arg(folder.path(), file.errorString()));
+        qCDebug(lcFfmpeg).noquote() << "work files: name taken:" << path;
+    }
+    throw CameraMediaException(
+        QStringLiteral("Could not make a work file in %1: every name was taken.")
+            .arg(folder.path()));
 }
 
 QString mediaArg(const QString& path) {
     if (path.isEmpty() || QFileInfo(path).isAbsolute())
         return path;
     return QFileInfo(path).absoluteFilePath();
+}
+
+std::optional<QString> notAFile(const QString& path) {
+    const QFileInfo info(path);
+    // QFileInfo follows links: a link to a file is the file.
+    if (!info.exists() || info.isFile())
+        return std::nullopt;
+    if (info.isDir())
+        return QStringLiteral("%1 is a folder, not a file.").arg(path);
+    return QStringLiteral("%1 is not a file that can be read (it is a pipe, a device or a "
+                          "socket).")
+        .arg(path);
+}
+
+QString mediaInput(const QString& path) {
+    if (const auto why = notAFile(path))
+        throw CameraMediaException(*why);
+    return mediaArg(path);
+}
+
+bool sameFile(const QString& a, const QString& b) {
+#ifdef Q_OS_UNIX
+    struct stat sa {};
+    struct stat sb {};
+    if (::stat(QFile::encodeName(a).constData(), &sa) != 0 ||
+        ::stat(QFile::encodeName(b).constData(), &sb) != 0)
+        return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+#else
+    const QString ca = QFileInfo(a).canonicalFilePath();
+    return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
+#endif
+}
+
+WorkFileGuard::~WorkFileGuard() {
+    if (!m_path.isEmpty())
+        QFile::remove(m_path);
+}
+
+FileBeside::FileBeside(const QString& target) : m_target(target) {
+    const QFileInfo info(target);
+    const QDir folder = info.absoluteDir();
+    const QString base = info.suffix().isEmpty() ? info.fileName() : info.completeBaseName();
+    const QString suffix =
+        info.suffix().isEmpty() ? QString() : QStringLiteral(".") + info.suffix();
+    // A new file gets the usual permissions (less the user's mask); one that replaces an
+    // older file keeps the older file's.
+    const bool replaces = info.isFile();
+    const QFile::Permissions permissions = replaces ? QFile::permissions(target)
+                                                    : QFile::ReadOwner | QFile::WriteOwner |
+                                                          QFile::ReadGroup | QFile::WriteGroup |
+                                                          QFile::ReadOther | QFile::WriteOther;
+    QString problem;
+    for (int attempt = 0; attempt < kNameTries; ++attempt) {
+        const QString path = folder.filePath(QStringLiteral(".%1-%2-%3%4")
+                                                 .arg(base)
+                                                 .arg(QCoreApplication::applicationPid())
+                                                 .arg(randomPart(), suffix));
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly, permissions)) {
+            if (replaces)
+                file.setPermissions(permissions);
+            m_path = path;
+            return;
+        }
+        problem = file.errorString();
+        if (!QFileInfo(path).isSymLink() && !QFileInfo::exists(path))
+            break;
+    }
+    qCDebug(lcFfmpeg).noquote() << "file beside:" << target << problem;
+    throw CameraMediaException(QStringLiteral("Could not write %1.").arg(target));
+}
+
+FileBeside::~FileBeside() {
+    if (!m_committed && !m_path.isEmpty())
+        QFile::remove(m_path);
+}
+
+void FileBeside::commit() {
+    syncFile(m_path);
+    if (!replaceFile(m_path, m_target)) {
+        qCDebug(lcFfmpeg).noquote() << "file beside: rename to" << m_target << systemError();
+        throw CameraMediaException(QStringLiteral("Could not write %1.").arg(m_target));
+    }
+    m_committed = true;
+    syncFolderOf(m_target);
+}
+
+void moveInto(const QString& made, const QString& target) {
+    const WorkFileGuard gone(made);
+    FileBeside beside(target);
+    // The work file is readable by its owner alone; the one beside the target carries the
+    // permissions the target should have.
+    const QFile::Permissions permissions = QFile::permissions(beside.path());
+    if (replaceFile(made, beside.path())) {
+        QFile::setPermissions(beside.path(), permissions);
+    } else if (!copyBytes(made, beside.path())) {
+        qCDebug(lcFfmpeg).noquote() << "move into:" << made << "to" << target << systemError();
+        throw CameraMediaException(QStringLiteral("Could not write %1.").arg(target));
+    }
+    beside.commit();
 }
 
 } // namespace orvane::ffmpeg

@@ -1,19 +1,85 @@
 #pragma once
 #include <QString>
+#include <optional>
+#include <utility>
 
 namespace orvane::ffmpeg {
 
-// "camera" under the temporary folder, created with its parents when missing. It may be
-// deleted between runs; every name made here brings it back.
+// This user's own work folder: "camera-<user id>" under the temporary folder, made with its
+// parents when missing, so it may be deleted between runs. The shared temporary folder is
+// open to every local user, so the folder is made owner-only (0700) and checked before each
+// use to be a real folder (not a link) that belongs to this user. Throws CameraMediaException
+// with a sentence when it is not.
 QString workFolder();
 
-// A new path in the work folder: "<ms since 1970>-<counter>.<extension>". The counter lasts
-// for the process, so two names asked for in one millisecond still differ. The file is not
-// created; the run that writes it does.
+// A new, empty file in the work folder: "<ms since 1970>-<process id>-<counter>-<random>.<ext>",
+// created exclusively (never through a link or over a file already there, whoever put it
+// there), readable by this user alone. Two processes never get the same name. The run that
+// writes it replaces the empty file. Throws CameraMediaException when no file can be made.
 QString fresh(const QString& extension);
 
 // A path as an FFmpeg argument: relative paths become absolute, so a name that starts with
 // "-" is never read as an option and one with a ":" never as a protocol.
 QString mediaArg(const QString& path);
+
+// Why `path` cannot be read as media, as a sentence for the user: it exists but is a folder,
+// a pipe, a device or a socket, whose reading would block or make no sense. Nothing for a
+// regular file, a link to one, or a missing file (whose run fails with its own sentence).
+std::optional<QString> notAFile(const QString& path);
+
+// mediaArg() for a file that is read: throws CameraMediaException with notAFile()'s sentence
+// before FFmpeg is started on something that is no file.
+QString mediaInput(const QString& path);
+
+// Whether `a` and `b` name the same file on the disk (same device and inode), also through
+// hard and symbolic links. False when either is missing.
+bool sameFile(const QString& a, const QString& b);
+
+// Removes a work file when the scope ends, unless keep() was called: a run that fails or is
+// stopped leaves no partial file behind.
+class WorkFileGuard {
+public:
+    explicit WorkFileGuard(QString path) : m_path(std::move(path)) {}
+    ~WorkFileGuard();
+    WorkFileGuard(const WorkFileGuard&) = delete;
+    WorkFileGuard& operator=(const WorkFileGuard&) = delete;
+
+    void keep() { m_path.clear(); }
+
+private:
+    QString m_path;
+};
+
+// A file that replaces `target` only once it is complete. It is written under a unique name
+// beside the target (same folder, so the final rename is one step on one disk), created
+// exclusively; commit() puts its bytes on the disk and renames it over the target. Until then
+// the older target stays as it was, and a file never committed is removed when this goes
+// away. A link at the target is replaced, never written through.
+class FileBeside {
+public:
+    // Throws CameraMediaException when nothing can be made in the target's folder.
+    explicit FileBeside(const QString& target);
+    ~FileBeside();
+    FileBeside(const FileBeside&) = delete;
+    FileBeside& operator=(const FileBeside&) = delete;
+
+    // Where to write: same folder and extension as the target, hidden name.
+    const QString& path() const { return m_path; }
+    const QString& target() const { return m_target; }
+
+    // Throws CameraMediaException "Could not write <target>." when the rename fails.
+    void commit();
+
+private:
+    QString m_target;
+    QString m_path;
+    bool m_committed = false;
+};
+
+// Puts a finished work file at `target`: renamed when both are on one disk, else copied
+// through a FileBeside. The work file is gone afterwards either way. Throws
+// CameraMediaException "Could not write <target>." when it cannot be done; the older target
+// then stays as it was.
+void moveInto(const QString& made, const QString& target);
 
 } // namespace orvane::ffmpeg

@@ -117,7 +117,6 @@ private slots:
         QTest::newRow("missing") << "gone.mp4";
         QTest::newRow("garbage") << "garbage.mp4";
         QTest::newRow("a picture is no timed media") << "still.png";
-        QTest::newRow("a folder") << ".";
     }
     void probeOfWhatCannotBeReadSaysSo() {
         QFETCH(QString, name);

@@ -1,6 +1,7 @@
 #include "orvane_audio_editor/core/audio_wav.h"
 
 #include "orvane_ffmpeg/camera_media_exception.h"
+#include "orvane_ffmpeg/sound_limits.h"
 
 #include <QCoro/QCoroFuture>
 #include <QFile>
@@ -106,10 +107,17 @@ SoundWav SoundWav::readNow(const QString& path) {
         fail(QStringLiteral("Not 16-bit sound."));
 
     const qint64 frames = dataBytes / (2 * qint64(channels));
+    // 64-bit throughout: a header may claim any rate, and 2^31 frames at 1 Hz overflow an int.
+    const qint64 lengthMs = (frames * 2000 + rate) / (2 * qint64(rate));
+    if (const auto why = ffmpeg::soundLimitProblem(rate, std::chrono::milliseconds(lengthMs)))
+        fail(*why);
+    // No whole frame (an empty data chunk, or fewer bytes than one frame of many channels).
+    if (frames == 0)
+        fail(QStringLiteral("The WAV file has no sound in it."));
     const qint64 block = std::max<qint64>(rate / 100, 1);
     SoundWav wav;
     wav.channels = channels;
-    wav.lengthMs = int((frames * 2000 + rate) / (2 * qint64(rate)));
+    wav.lengthMs = int(lengthMs); // at most 24 hours, well within an int
     wav.peaks = QList<float>((frames + block - 1) / block, 0.f);
     float* peaks = wav.peaks.data();
 

@@ -19,7 +19,8 @@ struct SoundWav {
 
     // Reads the file on a worker thread and completes on the caller's thread. Throws
     // ffmpeg::CameraMediaException with "Not a WAV file.", "The WAV file has no sound in it.",
-    // "Not 16-bit sound." or a sentence naming the file when it cannot be read.
+    // "Not 16-bit sound.", a sentence for a sample rate or length beyond the editor's limits
+    // (ffmpeg/sound_limits.h) or a sentence naming the file when it cannot be read.
     static QCoro::Task<SoundWav> read(QString path);
     // The same reading, blocking the calling thread. Holds only one piece of the file at a
     // time.

@@ -11,8 +11,8 @@
 
 using namespace orvane::ffmpeg;
 
-// The parts of the runner that work on text alone: the error digest, the progress blocks,
-// work file names.
+// The parts of the runner that work on text alone: the error digest, the progress blocks
+// and media arguments.
 class FfmpegTextTest : public QObject {
     Q_OBJECT
     orvane::testing::IsolatedEnv env;
@@ -72,20 +72,6 @@ private slots:
         for (const auto& chunk : chunks)
             reader.feed(chunk, [&](qint64 ms) { seen << ms; });
         QCOMPARE(seen, times);
-    }
-
-    void freshNamesDifferAndRecreateTheFolder() {
-        QDir(workFolder()).removeRecursively();
-        const QString a = fresh("wav");
-        const QString b = fresh("wav");
-        QVERIFY(a != b);
-        QVERIFY(a.endsWith(".wav"));
-        QCOMPARE(QFileInfo(a).absolutePath(), QDir(env.path("tmp")).filePath("camera"));
-        QVERIFY(QFileInfo(a).dir().exists());
-        QVERIFY(!QFile::exists(a));
-        // <ms>-<counter>.<extension>
-        QVERIFY(
-            QRegularExpression("^\\d{13}-\\d+\\.wav$").match(QFileInfo(b).fileName()).hasMatch());
     }
 
     void mediaArgNeverLooksLikeAnOption() {

@@ -14,6 +14,11 @@ namespace {
 constexpr quint16 kFormatPcm = 1;
 constexpr quint16 kFormatFloat = 3;
 constexpr quint16 kFormatExtensible = 0xFFFE;
+// The limits of the editor's own reader: a header claiming 1 Hz or days of sound would
+// otherwise make the whole of it be held in memory.
+constexpr qint64 kLowestRate = 1000;
+constexpr qint64 kHighestRate = 768000;
+constexpr qint64 kLongestSeconds = 24 * 60 * 60;
 
 [[noreturn]] void fail(const QString& sentence) {
     throw SoundEngineError(sentence.toStdString());
@@ -90,11 +95,18 @@ WavSource loadWavSource(const QString& path) {
         !(isFloat && bits == 32))
         fail(QStringLiteral("This kind of WAV file cannot be played."));
 
+    if (rate < kLowestRate || rate > kHighestRate)
+        fail(QStringLiteral("The sound's sample rate of %1 Hz is outside 1,000 to 768,000 Hz.")
+                 .arg(rate));
     const int bytesPerSample = bits / 8;
     WavSource source;
     source.channels = channels;
     source.sampleRate = int(rate);
     source.frames = dataBytes / (qint64(bytesPerSample) * channels);
+    if (source.frames == 0)
+        fail(QStringLiteral("The WAV file has no sound in it."));
+    if (source.frames > kLongestSeconds * qint64(rate))
+        fail(QStringLiteral("The sound is longer than 24 hours."));
     source.samples.resize(size_t(source.frames) * channels);
     if (!file.seek(dataStart))
         fail(QStringLiteral("Could not read %1.").arg(path));

@@ -108,6 +108,22 @@ private slots:
         QTest::newRow("32-bit float") << riff(fmt(2, 44100, 32, 3) + data) << "Not 16-bit sound.";
         QTest::newRow("extensible 24-bit")
             << riff(fmtExtensible(2, 48000, 24) + data) << "Not 16-bit sound.";
+        // A header is only a claim: these would make every run on the sound enormous.
+        QTest::newRow("no frames at all")
+            << riff(fmt(1, 44100, 16) + chunk("data", {})) << "The WAV file has no sound in it.";
+        QTest::newRow("65,535 channels, less than one frame")
+            << riff(fmt(65535, 44100, 16) + data) << "The WAV file has no sound in it.";
+        QTest::newRow("1 Hz") << riff(fmt(1, 1, 16) + data)
+                              << "The sound's sample rate of 1 Hz is outside 1,000 to 768,000 Hz.";
+        QTest::newRow("999 Hz")
+            << riff(fmt(1, 999, 16) + data)
+            << "The sound's sample rate of 999 Hz is outside 1,000 to 768,000 Hz.";
+        QTest::newRow("768,001 Hz")
+            << riff(fmt(1, 768001, 16) + data)
+            << "The sound's sample rate of 768001 Hz is outside 1,000 to 768,000 Hz.";
+        QTest::newRow("4 GHz")
+            << riff(fmt(2, 4000000000u, 16) + data)
+            << "The sound's sample rate of 4000000000 Hz is outside 1,000 to 768,000 Hz.";
     }
     void refused() {
         QFETCH(QByteArray, bytes);
@@ -144,19 +160,17 @@ private slots:
         QTest::newRow("extensible 16-bit is read")
             << riff(fmtExtensible(1, 44100, 16) + chunk("data", silentWith(441, 1, {{0, 4096}})))
             << 1 << 10 << QList<float>{0.125f};
-        // The data chunk says 4000 bytes; 6 frames are there.
+        // The data chunk says 4000 bytes; 60 frames (6 blocks of 10 at 1000 Hz) are there.
         QTest::newRow("data longer than the file")
-            << riff(fmt(1, 100, 16) + QByteArray("data") + u32(4000) +
-                    silentWith(6, 1, {{5, -16384}}))
+            << riff(fmt(1, 1000, 16) + QByteArray("data") + u32(4000) +
+                    silentWith(60, 1, {{55, -16384}}))
             << 1 << 60 << QList<float>{0, 0, 0, 0, 0, 0.5f};
         QTest::newRow("a half frame at the end is not a frame")
-            << riff(fmt(2, 100, 16) + chunk("data", silentWith(2, 2, {{3, 200}}) + "\x01\x7f")) << 2
-            << 20 << QList<float>{0, 200 / 32768.f};
+            << riff(fmt(2, 1000, 16) + chunk("data", silentWith(20, 2, {{30, 200}}) + "\x01\x7f"))
+            << 2 << 20 << QList<float>{0, 200 / 32768.f};
         QTest::newRow("half a millisecond rounds up")
             << riff(fmt(1, 2000, 16) + chunk("data", samples({7}))) << 1 << 1
             << QList<float>{7 / 32768.f};
-        QTest::newRow("no frames at all")
-            << riff(fmt(1, 44100, 16) + chunk("data", {})) << 1 << 0 << QList<float>{};
     }
     void read() {
         QFETCH(QByteArray, bytes);

@@ -313,6 +313,12 @@ private slots:
         QTest::addColumn<QString>("sentence");
         QTest::newRow("not a wav") << QByteArray("hello, this is text") << "Not a WAV file.";
         QTest::newRow("no sound") << wavBytes(2, kRate, {}) << "The WAV file has no sound in it.";
+        // A few bytes claiming 1 Hz would be hours of sound held in memory.
+        QTest::newRow("1 Hz") << wavBytes(1, 1, {1, 2, 3})
+                              << "The sound's sample rate of 1 Hz is outside 1,000 to 768,000 Hz.";
+        QTest::newRow("800 kHz")
+            << wavBytes(1, 800000, {1, 2, 3})
+            << "The sound's sample rate of 800000 Hz is outside 1,000 to 768,000 Hz.";
     }
     void unreadableFiles() {
         QFETCH(QByteArray, bytes);

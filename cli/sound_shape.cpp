@@ -1,0 +1,86 @@
+#include "cli/sound_shape.h"
+
+#include "orvane_ffmpeg/camera_media_exception.h"
+#include "orvane_ffmpeg/ffmpeg_runner.h"
+#include "orvane_ffmpeg/sound_limits.h"
+
+#include <QFile>
+#include <QtEndian>
+#include <cmath>
+#include <optional>
+
+namespace orvane::cli {
+
+namespace {
+
+using ffmpeg::CameraMediaException;
+
+void requireWithinLimits(qint64 sampleRate, qint64 lengthMs) {
+    if (const auto why = ffmpeg::soundLimitProblem(sampleRate, std::chrono::milliseconds(lengthMs)))
+        throw CameraMediaException(*why);
+}
+
+// Nothing when the file is no WAV this can read; the probe then has its say.
+std::optional<SoundShape> wavShape(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray head = file.read(12);
+    if (head.size() != 12 || !head.startsWith("RIFF") || head.mid(8, 4) != "WAVE")
+        return std::nullopt;
+    quint16 channels = 0, bits = 0;
+    quint32 rate = 0;
+    qint64 pos = 12;
+    while (file.size() - pos >= 8 && file.seek(pos)) {
+        const QByteArray header = file.read(8);
+        if (header.size() != 8)
+            return std::nullopt;
+        const quint32 size = qFromLittleEndian<quint32>(header.constData() + 4);
+        if (header.startsWith("fmt ")) {
+            const QByteArray body = file.read(16);
+            if (body.size() != 16)
+                return std::nullopt;
+            channels = qFromLittleEndian<quint16>(body.constData() + 2);
+            rate = qFromLittleEndian<quint32>(body.constData() + 4);
+            bits = qFromLittleEndian<quint16>(body.constData() + 14);
+        } else if (header.startsWith("data")) {
+            if (channels == 0 || rate == 0 || bits == 0 || bits % 8 != 0)
+                return std::nullopt;
+            const qint64 bytes = std::min<qint64>(size, file.size() - (pos + 8));
+            const qint64 frames = bytes / (qint64(channels) * (bits / 8));
+            if (frames == 0)
+                return std::nullopt;
+            // Rounded to whole milliseconds as the editor's reader does; 64-bit, as a header
+            // may claim any rate.
+            const qint64 lengthMs = (frames * 2000 + rate) / (2 * qint64(rate));
+            requireWithinLimits(rate, lengthMs);
+            return SoundShape{channels, lengthMs};
+        }
+        pos += 8 + qint64(size) + (size % 2);
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+QCoro::Task<SoundShape> soundShape(QString path) {
+    if (const std::optional<SoundShape> shape = wavShape(path))
+        co_return *shape;
+    QCoro::Task<std::optional<ffmpeg::MediaInformation>> probe =
+        ffmpeg::FFmpegRunner::instance().probe(std::move(path));
+    const std::optional<ffmpeg::MediaInformation> info = co_await std::move(probe);
+    const ffmpeg::MediaStream* sound = info ? info->firstStream(QStringLiteral("audio")) : nullptr;
+    bool ok = false;
+    const double seconds = info ? info->duration.value_or(QString()).toDouble(&ok) : 0;
+    if (!sound || !ok || !(seconds > 0) || !std::isfinite(seconds))
+        throw CameraMediaException(QString::fromLatin1(notASound));
+    bool rateOk = false;
+    const qint64 rate = sound->sampleRate.value_or(QString()).toLongLong(&rateOk);
+    // Seconds beyond any limit are compared as seconds: their milliseconds may not fit.
+    const double longest = double(ffmpeg::kLongestSound.count()) / 1000;
+    requireWithinLimits(rateOk ? rate : 0, seconds > longest ? ffmpeg::kLongestSound.count() + 1
+                                                             : std::llround(seconds * 1000));
+    co_return SoundShape{sound->properties.value("channels", 2), std::llround(seconds * 1000)};
+}
+
+} // namespace orvane::cli
