@@ -1,11 +1,12 @@
 #include "cli/sound_shape.h"
 
+#include "platform/wav/wav_header.h"
+
 #include "orvane_ffmpeg/camera_media_exception.h"
 #include "orvane_ffmpeg/ffmpeg_runner.h"
 #include "orvane_ffmpeg/sound_limits.h"
 
 #include <QFile>
-#include <QtEndian>
 #include <cmath>
 #include <optional>
 
@@ -25,40 +26,17 @@ std::optional<SoundShape> wavShape(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    const QByteArray head = file.read(12);
-    if (head.size() != 12 || !head.startsWith("RIFF") || head.mid(8, 4) != "WAVE")
+    const platform::WavHeader h = platform::readWavHeader(file);
+    if (!h.isWav || h.readFailed || !h.hasSound() || h.bits == 0 || h.bits % 8 != 0)
         return std::nullopt;
-    quint16 channels = 0, bits = 0;
-    quint32 rate = 0;
-    qint64 pos = 12;
-    while (file.size() - pos >= 8 && file.seek(pos)) {
-        const QByteArray header = file.read(8);
-        if (header.size() != 8)
-            return std::nullopt;
-        const quint32 size = qFromLittleEndian<quint32>(header.constData() + 4);
-        if (header.startsWith("fmt ")) {
-            const QByteArray body = file.read(16);
-            if (body.size() != 16)
-                return std::nullopt;
-            channels = qFromLittleEndian<quint16>(body.constData() + 2);
-            rate = qFromLittleEndian<quint32>(body.constData() + 4);
-            bits = qFromLittleEndian<quint16>(body.constData() + 14);
-        } else if (header.startsWith("data")) {
-            if (channels == 0 || rate == 0 || bits == 0 || bits % 8 != 0)
-                return std::nullopt;
-            const qint64 bytes = std::min<qint64>(size, file.size() - (pos + 8));
-            const qint64 frames = bytes / (qint64(channels) * (bits / 8));
-            if (frames == 0)
-                return std::nullopt;
-            // Rounded to whole milliseconds as the editor's reader does; 64-bit, as a header
-            // may claim any rate.
-            const qint64 lengthMs = (frames * 2000 + rate) / (2 * qint64(rate));
-            requireWithinLimits(rate, lengthMs);
-            return SoundShape{channels, lengthMs};
-        }
-        pos += 8 + qint64(size) + (size % 2);
-    }
-    return std::nullopt;
+    const qint64 frames = h.dataBytes / (qint64(h.channels) * (h.bits / 8));
+    if (frames == 0)
+        return std::nullopt;
+    // Rounded to whole milliseconds as the editor's reader does; 64-bit, as a header may claim
+    // any rate.
+    const qint64 lengthMs = (frames * 2000 + h.rate) / (2 * qint64(h.rate));
+    requireWithinLimits(h.rate, lengthMs);
+    return SoundShape{h.channels, lengthMs};
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "orvane_audio_editor/core/audio_wav.h"
 
+#include "platform/wav/wav_header.h"
+
 #include "orvane_ffmpeg/camera_media_exception.h"
 #include "orvane_ffmpeg/sound_limits.h"
 
@@ -69,38 +71,14 @@ SoundWav SoundWav::readNow(const QString& path) {
     if (!file.open(QIODevice::ReadOnly))
         fail(QStringLiteral("Could not open %1: %2.").arg(path, file.errorString()));
 
-    const QByteArray head = file.read(12);
-    if (head.size() != 12 || !head.startsWith("RIFF") || head.mid(8, 4) != "WAVE")
+    const platform::WavHeader header = platform::readWavHeader(file);
+    if (!header.isWav)
         fail(QStringLiteral("Not a WAV file."));
-
-    const qint64 fileSize = file.size();
-    qint64 pos = 12;
-    quint16 channels = 0, bits = 0;
-    quint32 rate = 0;
-    qint64 dataStart = -1, dataBytes = 0;
-    while (fileSize - pos >= 8) {
-        if (!file.seek(pos))
-            failRead(file);
-        char header[8];
-        if (file.read(header, 8) != 8)
-            failRead(file);
-        const quint32 size = qFromLittleEndian<quint32>(header + 4);
-        const QByteArrayView id(header, 4);
-        if (id == "fmt ") {
-            char body[16];
-            // A format chunk cut off by the end of the file describes nothing.
-            if (file.read(body, 16) != 16)
-                break;
-            channels = qFromLittleEndian<quint16>(body + 2);
-            rate = qFromLittleEndian<quint32>(body + 4);
-            bits = qFromLittleEndian<quint16>(body + 14);
-        } else if (id == "data") {
-            dataStart = pos + 8;
-            dataBytes = std::min<qint64>(size, fileSize - dataStart);
-            break;
-        }
-        pos += 8 + qint64(size) + (size % 2);
-    }
+    if (header.readFailed)
+        failRead(file);
+    const quint16 channels = header.channels, bits = header.bits;
+    const quint32 rate = header.rate;
+    const qint64 dataStart = header.dataStart, dataBytes = header.dataBytes;
     if (dataStart < 0 || channels == 0 || rate == 0)
         fail(QStringLiteral("The WAV file has no sound in it."));
     if (bits != 16)

@@ -1,4 +1,5 @@
 #include "platform/sound_engine/wav_source.h"
+#include "platform/wav/wav_header.h"
 
 #include "platform/sound_engine/sound_engine.h"
 
@@ -11,9 +12,6 @@
 namespace orvane::platform {
 namespace {
 
-constexpr quint16 kFormatPcm = 1;
-constexpr quint16 kFormatFloat = 3;
-constexpr quint16 kFormatExtensible = 0xFFFE;
 // The limits of the editor's own reader: a header claiming 1 Hz or days of sound would
 // otherwise make the whole of it be held in memory.
 constexpr qint64 kLowestRate = 1000;
@@ -51,47 +49,20 @@ WavSource loadWavSource(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         fail(QStringLiteral("Could not open %1 to play it: %2.").arg(path, file.errorString()));
-    const QByteArray head = file.read(12);
-    if (head.size() != 12 || !head.startsWith("RIFF") || head.mid(8, 4) != "WAVE")
+    const WavHeader header = readWavHeader(file);
+    if (!header.isWav)
         fail(QStringLiteral("Not a WAV file."));
-
-    const qint64 fileSize = file.size();
-    qint64 pos = 12;
-    quint16 format = 0, channels = 0, bits = 0;
-    quint32 rate = 0;
-    qint64 dataStart = -1, dataBytes = 0;
-    while (fileSize - pos >= 8) {
-        if (!file.seek(pos))
-            fail(QStringLiteral("Could not read %1.").arg(path));
-        const QByteArray header = file.read(8);
-        if (header.size() != 8)
-            break;
-        const quint32 size = qFromLittleEndian<quint32>(header.constData() + 4);
-        const QByteArray id = header.left(4);
-        if (id == "fmt ") {
-            const QByteArray body = file.read(std::min<qint64>(size, 40));
-            if (body.size() < 16)
-                fail(QStringLiteral("The WAV file has no sound in it."));
-            const char* b = body.constData();
-            format = qFromLittleEndian<quint16>(b);
-            channels = qFromLittleEndian<quint16>(b + 2);
-            rate = qFromLittleEndian<quint32>(b + 4);
-            bits = qFromLittleEndian<quint16>(b + 14);
-            // The extensible form names the real format in the first two bytes of its
-            // sub-format GUID.
-            if (format == kFormatExtensible && body.size() >= 26)
-                format = qFromLittleEndian<quint16>(b + 24);
-        } else if (id == "data") {
-            dataStart = pos + 8;
-            dataBytes = std::min<qint64>(size, fileSize - dataStart);
-            break;
-        }
-        pos += 8 + qint64(size) + (size % 2);
-    }
+    if (header.readFailed)
+        fail(QStringLiteral("Could not read %1.").arg(path));
+    if (header.formatCutOff)
+        fail(QStringLiteral("The WAV file has no sound in it."));
+    const quint16 format = header.format, channels = header.channels, bits = header.bits;
+    const quint32 rate = header.rate;
+    const qint64 dataStart = header.dataStart, dataBytes = header.dataBytes;
     if (dataStart < 0 || channels == 0 || rate == 0)
         fail(QStringLiteral("The WAV file has no sound in it."));
-    const bool isFloat = format == kFormatFloat;
-    if (!(format == kFormatPcm && (bits == 8 || bits == 16 || bits == 24 || bits == 32)) &&
+    const bool isFloat = format == kWavFloat;
+    if (!(format == kWavPcm && (bits == 8 || bits == 16 || bits == 24 || bits == 32)) &&
         !(isFloat && bits == 32))
         fail(QStringLiteral("This kind of WAV file cannot be played."));
 
