@@ -1,4 +1,4 @@
-#include "orvane_audio_editor/audio_dialogs.h"
+#include "orvane_audio_editor/core/audio_questions.h"
 #include "orvane_audio_editor/core/audio_edit_rules.h"
 
 #include <QTemporaryDir>
