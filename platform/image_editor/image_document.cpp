@@ -83,18 +83,18 @@ int PaintStroke::pieceCount() const {
     return pieces;
 }
 
-QSizeF frameSize(QSizeF source, int turns) {
+QSizeF turnedSize(QSizeF source, int turns) {
     return (turns % 2) ? source.transposed() : source;
 }
 
 QRectF effectiveCrop(const ImageGeometry& geometry, QSizeF source) {
     if (geometry.crop.isEmpty())
-        return QRectF(QPointF(0, 0), frameSize(source, geometry.turns));
+        return QRectF(QPointF(0, 0), turnedSize(source, geometry.turns));
     return geometry.crop;
 }
 
 QTransform sourceToFrame(const ImageGeometry& geometry, QSizeF source) {
-    const QSizeF frame = frameSize(source, geometry.turns);
+    const QSizeF frame = turnedSize(source, geometry.turns);
     QTransform t = QTransform::fromTranslate(-source.width() / 2, -source.height() / 2);
     t *= QTransform().rotate(90.0 * geometry.turns);
     if (geometry.flipped)
@@ -255,7 +255,7 @@ ImageGeometry turned(const ImageGeometry& geometry, QSizeF source) {
     // Turning the shown picture clockwise is a turn the other way under the mirror.
     next.turns = (geometry.turns + (geometry.flipped ? 3 : 1)) % 4;
     if (!geometry.crop.isEmpty()) {
-        const QSizeF frame = frameSize(source, geometry.turns);
+        const QSizeF frame = turnedSize(source, geometry.turns);
         const QRectF c = geometry.crop;
         next.crop = QRectF(frame.height() - c.top() - c.height(), c.left(), c.height(), c.width());
     }
@@ -267,7 +267,7 @@ ImageGeometry flippedOver(const ImageGeometry& geometry, QSizeF source) {
     next.flipped = !geometry.flipped;
     next.tilt = -geometry.tilt;
     if (!geometry.crop.isEmpty()) {
-        const QSizeF frame = frameSize(source, geometry.turns);
+        const QSizeF frame = turnedSize(source, geometry.turns);
         const QRectF c = geometry.crop;
         next.crop = QRectF(frame.width() - c.left() - c.width(), c.top(), c.width(), c.height());
     }
@@ -278,7 +278,7 @@ ImageGeometry tilted(const ImageGeometry& geometry, QSizeF source, double tilt,
                      const QRectF& cropBefore) {
     ImageGeometry next = geometry;
     next.tilt = std::clamp(tilt, -kTiltLimit, kTiltLimit);
-    const QSizeF frame = frameSize(source, geometry.turns);
+    const QSizeF frame = turnedSize(source, geometry.turns);
     const QRectF start = cropBefore.isEmpty() ? QRectF(QPointF(0, 0), frame) : cropBefore;
     const QRectF fitted = fitCrop(start, frame, next.tilt);
     next.crop = (fitted == QRectF(QPointF(0, 0), frame)) ? QRectF() : fitted;

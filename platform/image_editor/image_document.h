@@ -82,7 +82,7 @@ struct ImageEditState {
 // ---- Geometry ----
 
 // The frame of a source picture of `source` size turned `turns` quarter turns.
-QSizeF frameSize(QSizeF source, int turns);
+QSizeF turnedSize(QSizeF source, int turns);
 // The crop in frame pixels, the whole frame when none is set.
 QRectF effectiveCrop(const ImageGeometry& geometry, QSizeF source);
 // Source pixels to frame pixels.

@@ -114,7 +114,7 @@ private slots:
             const QPointF flipped = sourceToFrame(t, source).inverted().map(t.crop.center());
             QVERIFY(QLineF(flipped, marked).length() < 0.01);
         }
-        QCOMPARE(frameSize(source, turned(g, source).turns), QSizeF(300, 400));
+        QCOMPARE(turnedSize(source, turned(g, source).turns), QSizeF(300, 400));
         // Turning the shown picture clockwise moves its top-left corner to the top right,
         // with or without the mirror.
         for (bool mirror : {false, true}) {
