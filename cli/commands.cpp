@@ -11,6 +11,7 @@ QCoro::Task<int> soundCommand(const QStringList& arguments, CommandIo& io);
 QCoro::Task<int> finishSoundCommand(const QStringList& arguments, CommandIo& io);
 QCoro::Task<int> trimCommand(const QStringList& arguments, CommandIo& io);
 QCoro::Task<int> captionsCommand(const QStringList& arguments, CommandIo& io);
+QCoro::Task<int> photoCommand(const QStringList& arguments, CommandIo& io);
 
 const std::vector<Command>& commands() {
     static const std::vector<Command> table = {
@@ -49,6 +50,13 @@ const std::vector<Command>& commands() {
          "\"text\": ...}) into VIDEO, which holds the span --from..--to of the lines' source, "
          "shows progress on standard error and prints the new file's path.",
          2, 6, captionsCommand, true},
+        {"photo",
+         "IN OUT.jpg [--crop L T R B] [--turns N] [--flip] [--tilt DEG] [--text WORDS X Y]",
+         "Renders IN as the photo editor's Done does (upright, at most 2000 x 2000, JPEG quality "
+         "90 4:4:4) with a crop (fractions of the picture as shown), quarter turns clockwise, a "
+         "mirror, a tilt and white words centred at X Y (fractions of the result), and prints "
+         "the result's size as JSON.",
+         2, 40, photoCommand, true},
     };
     return table;
 }
