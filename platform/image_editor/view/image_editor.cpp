@@ -235,15 +235,19 @@ void ImageEditor::build() {
     // The close question, over everything.
     m_question = new QWidget(this);
     m_question->setAttribute(Qt::WA_StyledBackground);
-    m_question->setStyleSheet(QStringLiteral("background: rgba(0,0,0,150);"));
+    m_question->setObjectName(QStringLiteral("closeScrim"));
+    m_question->setStyleSheet(QStringLiteral(
+        "#closeScrim { background: rgba(0,0,0,150); }"
+        "#closePanel { background: #262626; border-radius: 16px; }"
+        "#closePanel QLabel { color: #eeeeee; background: transparent; }"
+        "#closePanel QPushButton { background: transparent; color: #90caf9; border: none; "
+        "border-radius: 8px; padding: 8px 16px; font-weight: 600; }"
+        "#closePanel QPushButton:hover { background: #333333; }"));
     auto* questionLayout = new QVBoxLayout(m_question);
     auto* panel = new QWidget(m_question);
+    panel->setObjectName(QStringLiteral("closePanel"));
     panel->setAttribute(Qt::WA_StyledBackground);
-    panel->setStyleSheet(
-        QStringLiteral("background: #262626; border-radius: 16px; color: #eeeeee;"
-                       "QPushButton { background: transparent; color: #90caf9; padding: 8px 16px; "
-                       "font-weight: 600; }"));
-    panel->setMaximumWidth(420);
+    panel->setFixedWidth(420);
     auto* panelLayout = new QVBoxLayout(panel);
     panelLayout->setContentsMargins(24, 20, 24, 12);
     auto* questionTitle = new QLabel(m_config.texts.closeTitle, panel);
@@ -253,6 +257,9 @@ void ImageEditor::build() {
     questionTitle->setFont(qf);
     auto* questionText = new QLabel(m_config.texts.closeMessage, panel);
     questionText->setWordWrap(true);
+    // A wrapped label in a layout only gets its height right at a known width.
+    questionText->setFixedWidth(420 - 48);
+    questionText->setMinimumHeight(questionText->heightForWidth(420 - 48));
     auto* questionButtons = new QHBoxLayout;
     questionButtons->addStretch();
     auto* cancel = new QPushButton(m_config.texts.closeCancel, panel);
@@ -382,6 +389,8 @@ QWidget* ImageEditor::buildPaintBar() {
         swatch->setFocusPolicy(Qt::NoFocus);
         swatch->setToolTip(QColor::fromRgba(rgb).name());
         swatch->setFixedSize(30, 30);
+        swatch->setCheckable(true);
+        m_swatches.emplace_back(rgb, swatch);
         connect(swatch, &QToolButton::clicked, this,
                 [this, rgb] { setPaintColour(QColor::fromRgba(rgb)); });
         settings->addWidget(swatch);
@@ -544,6 +553,8 @@ void ImageEditor::refresh() {
         rs->setChecked(m_rotateScale);
     for (auto& [mode, b] : m_modeButtons)
         b->setChecked(mode == m_paintMode);
+    for (auto& [rgb, swatch] : m_swatches)
+        swatch->setChecked(m_paintColour.rgba() == rgb);
     if (auto* fill = m_paintBar->findChild<QToolButton*>(QStringLiteral("fill")))
         fill->setChecked(m_fill);
     for (auto& [label, b] : m_ratioButtons) {

@@ -86,6 +86,9 @@ public:
     void removeLayer(int layer);
     void toggleRotateScale();
     QCoro::Task<> done();
+    // One step, as if the user had made it (for hosts that script the editor).
+    void applyStep(ImageEditState next) { commit(std::move(next)); }
+    void selectLayer(std::optional<int> layer) { select(layer); }
 
 signals:
     // The picture has been drawn for the first time.
@@ -149,6 +152,7 @@ private:
     QWidget* m_question = nullptr;
     std::vector<std::pair<PaintMode, QToolButton*>> m_modeButtons;
     std::vector<std::pair<QString, QToolButton*>> m_ratioButtons;
+    std::vector<std::pair<QRgb, QToolButton*>> m_swatches;
 };
 
 } // namespace orvane::platform
