@@ -98,6 +98,11 @@ private slots:
         QVERIFY(near(d.image.pixelColor(5, 5), Qt::red));
         QVERIFY(near(d.image.pixelColor(155, 5), Qt::green));
         QVERIFY(near(d.image.pixelColor(5, 90), Qt::blue));
+        // ... and is saved upright, with no orientation left for a viewer to apply twice.
+        const RenderedPhoto saved = renderPhoto(jpeg, {}, ImageEditorConfig{});
+        QCOMPARE(saved.size, QSize(160, 96));
+        QCOMPARE(exifOrientation(saved.jpeg), 1);
+        QVERIFY(near(decodePicture(saved.jpeg).image.pixelColor(5, 5), Qt::red));
     }
 
     // The final image: never beyond 2000 px a side, JPEG quality 90 (the standard tables

@@ -457,6 +457,7 @@ void ImageCanvas::zoomAt(QPointF widget, double factor) {
     m_pan += widget - frameToWidget().map(frame);
     if (m_zoom == 1.0)
         m_pan = {};
+    m_editor->showDetail(viewScale());
     invalidate();
 }
 

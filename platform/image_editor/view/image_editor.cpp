@@ -93,7 +93,7 @@ ImageEditor::ImageEditor(QByteArray bytes, ImageEditorConfig config, ImageEditor
     build();
     refresh();
     QTimer::singleShot(0, this, [this] {
-        QCoro::Task<> loading = load(m_canvas->size());
+        QCoro::Task<> loading = load(screenDecodeSize());
         Q_UNUSED(loading);
     });
 }
@@ -475,30 +475,44 @@ QWidget* ImageEditor::buildCropBar() {
     return bar;
 }
 
-QCoro::Task<> ImageEditor::load(QSize canvasSize) {
-    if (m_sourceSize.isEmpty() || m_loading)
-        co_return;
-    QPointer<ImageEditor> guard(this);
+QSize ImageEditor::screenDecodeSize() const {
     // Decode only as much as the surface shows; the final image decodes what it needs.
-    QSizeF area = QSizeF(canvasSize) * devicePixelRatioF();
+    QSizeF area = QSizeF(m_canvas->size()) * devicePixelRatioF();
     if (area.width() < 64 || area.height() < 64)
         area =
             screen() ? QSizeF(screen()->size()) * screen()->devicePixelRatio() : QSizeF(1920, 1080);
     const double k =
         std::min({1.0, area.width() / m_sourceSize.width(), area.height() / m_sourceSize.height()});
-    const QSize wanted(int(std::ceil(m_sourceSize.width() * k)),
-                       int(std::ceil(m_sourceSize.height() * k)));
+    return QSize(int(std::ceil(m_sourceSize.width() * k)),
+                 int(std::ceil(m_sourceSize.height() * k)));
+}
+
+void ImageEditor::showDetail(double screenPixelsPerSourcePixel) {
+    if (m_picture.isNull() || m_loading || m_picture.width() >= m_sourceSize.width())
+        return;
+    const double k = std::min(1.0, screenPixelsPerSourcePixel * devicePixelRatioF());
+    // Zooming in or a larger window gets a sharper decode, up to the whole picture.
+    if (m_sourceSize.width() * k > m_picture.width() * 1.1) {
+        QCoro::Task<> loading = load(QSize(int(std::ceil(m_sourceSize.width() * k)),
+                                           int(std::ceil(m_sourceSize.height() * k))));
+        Q_UNUSED(loading);
+    }
+}
+
+QCoro::Task<> ImageEditor::load(QSize wanted) {
+    if (m_sourceSize.isEmpty() || m_loading)
+        co_return;
+    QPointer<ImageEditor> guard(this);
     m_loading = true;
     QFuture<DecodedPicture> decoding = QtConcurrent::run(&decodeFor, m_bytes, wanted);
     DecodedPicture decoded = co_await std::move(decoding);
     if (!guard)
         co_return;
     m_loading = false;
-    m_decodedFor = wanted;
     if (decoded.image.isNull()) {
         if (m_picture.isNull())
             m_error = decoded.error;
-    } else {
+    } else if (decoded.image.width() > m_picture.width()) {
         m_picture = std::move(decoded.image);
         m_sourceSize = QSizeF(decoded.sourceSize);
     }
@@ -509,16 +523,8 @@ QCoro::Task<> ImageEditor::load(QSize canvasSize) {
 void ImageEditor::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     m_question->setGeometry(rect());
-    // A larger surface than the decode was made for gets a sharper one.
-    if (!m_picture.isNull() && !m_loading && m_picture.width() < m_sourceSize.width()) {
-        const QSizeF area = QSizeF(m_canvas->size()) * devicePixelRatioF();
-        const double k = std::min(
-            {1.0, area.width() / m_sourceSize.width(), area.height() / m_sourceSize.height()});
-        if (m_sourceSize.width() * k > m_picture.width() * 1.1) {
-            QCoro::Task<> loading = load(m_canvas->size());
-            Q_UNUSED(loading);
-        }
-    }
+    if (!m_picture.isNull())
+        showDetail(m_canvas->viewScale());
 }
 
 void ImageEditor::refresh() {

@@ -89,6 +89,8 @@ public:
     // One step, as if the user had made it (for hosts that script the editor).
     void applyStep(ImageEditState next) { commit(std::move(next)); }
     void selectLayer(std::optional<int> layer) { select(layer); }
+    // The surface shows this many screen pixels per picture pixel: decode more when needed.
+    void showDetail(double screenPixelsPerSourcePixel);
 
 signals:
     // The picture has been drawn for the first time.
@@ -105,7 +107,8 @@ private:
     QWidget* buildMainBar();
     QWidget* buildPaintBar();
     QWidget* buildCropBar();
-    QCoro::Task<> load(QSize canvasSize);
+    QCoro::Task<> load(QSize wanted);
+    QSize screenDecodeSize() const;
     void commit(ImageEditState next);
     void select(std::optional<int> layer);
     QToolButton* toolButton(const QString& icon, const QString& label, QWidget* parent);
@@ -131,7 +134,6 @@ private:
     QRectF m_tiltCropStart; // the crop the present tilting started with
     bool m_busy = false;
     bool m_loading = false;
-    QSize m_decodedFor;
 
     ImageCanvas* m_canvas = nullptr;
     QWidget* m_topBar = nullptr;
