@@ -219,12 +219,21 @@ void ImageEditor::build() {
     layerRow->addWidget(editWords);
     layerRow->addWidget(turnScale);
     layerRow->addStretch();
-    column->addWidget(m_layerBar);
+    // Its room is kept while hidden: the picture must not move when words are picked up.
+    QSizePolicy keepRoom = m_layerBar->sizePolicy();
+    keepRoom.setRetainSizeWhenHidden(true);
+    m_layerBar->setSizePolicy(keepRoom);
 
     m_bars = new QStackedWidget(this);
     m_bars->setObjectName(QStringLiteral("bar"));
     m_bars->setAttribute(Qt::WA_StyledBackground);
-    m_mainBar = buildMainBar();
+    m_mainBar = new QWidget;
+    auto* mainColumn = new QVBoxLayout(m_mainBar);
+    mainColumn->setContentsMargins(0, 0, 0, 0);
+    mainColumn->setSpacing(0);
+    m_layerBar->setParent(m_mainBar);
+    mainColumn->addWidget(m_layerBar);
+    mainColumn->addWidget(buildMainBar());
     m_paintBar = buildPaintBar();
     m_cropBar = buildCropBar();
     m_bars->addWidget(m_mainBar);
