@@ -159,6 +159,22 @@ private slots:
         QVERIFY(near(cut.image.pixelColor(5, 5), Qt::red));
         QVERIFY(decodePicture(jpeg.left(40)).image.isNull());
 
+        // A damaged EXIF block is read as no orientation, whatever its numbers say.
+        const QByteArray tagged = withOrientation(jpeg, 6);
+        for (int cut = 2; cut < 64; ++cut) {
+            const QByteArray part = tagged.left(cut);
+            QVERIFY(exifOrientation(part) >= 1 && exifOrientation(part) <= 8);
+            QVERIFY(decodePicture(part).image.isNull());
+        }
+        for (int at : {16, 20, 22, 23, 30}) { // the IFD offset, the count, the tag and the value
+            QByteArray bent = tagged;
+            bent[at] = char(0xFF);
+            bent[at + 1] = char(0xFF);
+            const int o = exifOrientation(bent);
+            QVERIFY(o >= 1 && o <= 8);
+            decodePicture(bent);
+        }
+
         QTemporaryDir dir;
         const QString png = orvane::testing::makePicture(dir.path(), "small.png", 160, 90);
         QFile f(png);

@@ -1,5 +1,6 @@
 #include "platform/image_editor/image_document.h"
 #include "platform/image_editor/image_edits.h"
+#include "platform/image_editor/image_render.h"
 
 #include <QTest>
 
@@ -162,6 +163,34 @@ private slots:
         // A second cut through a piece splits it again.
         const auto twice = erase(after, {{100, 50}, {100, 150}}, 10);
         QCOMPARE(std::get<PaintStroke>(twice[0]).pieceCount(), 3);
+    }
+
+    // A mode the host draws itself goes through the host's drawing, in the final image too.
+    void hostDrawsItsMode() {
+        ImageEditorConfig config;
+        config.strokeDrawer = [](PaintMode mode) -> std::optional<StrokeDrawer> {
+            if (mode != PaintMode::highlighter)
+                return std::nullopt;
+            return StrokeDrawer([](const PaintStroke& s, double) {
+                QPainterPath path;
+                path.moveTo(*s.points.front());
+                path.lineTo(*s.points.back());
+                return StrokeDrawing{path, QPen(Qt::green, 20, Qt::SolidLine, Qt::FlatCap)};
+            });
+        };
+        QImage picture(200, 100, QImage::Format_RGB32);
+        picture.fill(Qt::black);
+        ImageEditState state;
+        PaintStroke marker = line({20, 50}, {180, 50}, 20);
+        marker.mode = PaintMode::highlighter;
+        marker.colour = Qt::red;
+        state.layers.push_back(marker);
+        PaintStroke pen = line({100, 10}, {100, 30}, 6);
+        pen.colour = Qt::blue;
+        state.layers.push_back(pen);
+        const QImage out = renderEdited(picture, {200, 100}, state, config);
+        QCOMPARE(out.pixelColor(100, 50), QColor(Qt::green));
+        QCOMPARE(out.pixelColor(100, 20), QColor(Qt::blue));
     }
 
     // Undo and redo walk back and forth through words, strokes and a crop, and a new step

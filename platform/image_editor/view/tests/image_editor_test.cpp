@@ -204,6 +204,42 @@ private slots:
         QCOMPARE(editor.state().layers.size(), 1u); // empty words are not added
     }
 
+    // In the tilt tool a line drawn along a slanted horizon levels it; words turn and grow
+    // by their handle.
+    void levelLineAndTurningWords() {
+        Host host;
+        ImageEditor editor(photo(), configWithRatios(), host.callbacks());
+        editor.resize(1000, 800);
+        editor.show();
+        QTRY_VERIFY(editor.isReady());
+        QVERIFY(click(editor, "Crop/ Rotate"));
+        QVERIFY(click(editor, "Tilt"));
+        QVERIFY(editor.tiltLineMode());
+        // A horizon falling 5 degrees to the right.
+        const QPointF a = editor.toCanvas({100, 300});
+        const QPointF b = editor.toCanvas(QPointF(100, 300) +
+                                          QPointF(std::cos(M_PI / 36), std::sin(M_PI / 36)) * 500);
+        drag(editor.canvas(), {a, b});
+        QCOMPARE(qRound(editor.state().geometry.tilt * 10), -50);
+        QVERIFY(cropFits(editor.state().geometry.crop, {800, 600}, -5));
+        QVERIFY(click(editor, "Done"));
+
+        QCoro::Task<> adding = editor.addText();
+        QTRY_COMPARE(editor.state().layers.size(), 1u);
+        const TextLayer before = std::get<TextLayer>(editor.state().layers[0]);
+        const QPolygonF outline = textOutline(before, editor.state().geometry, editor.sourceSize());
+        const QPointF handle = editor.toCanvas(outline[2]);
+        const QPointF centre = editor.toCanvas(
+            sourceToFrame(editor.state().geometry, editor.sourceSize()).map(before.position));
+        // Out to twice the distance, a quarter turn on.
+        const QPointF v = handle - centre;
+        drag(editor.canvas(), {handle, centre + QPointF(-v.y(), v.x()) * 2});
+        const TextLayer after = std::get<TextLayer>(editor.state().layers[0]);
+        QCOMPARE(qRound(after.scale * 10), 20);
+        QCOMPARE(qRound(after.rotation), 90);
+        QCOMPARE(after.position, before.position);
+    }
+
     // A file that is not a picture shows a sentence and cannot be finished.
     void notAPicture() {
         Host host;
