@@ -141,6 +141,9 @@ private slots:
         QCOMPARE(std::get<TextLayer>(editor.state().layers[1]).position, QPointF(400, 300));
         QTest::keyClick(&editor, Qt::Key_Y, Qt::ControlModifier);
         QCOMPARE(std::get<TextLayer>(editor.state().layers[1]).position, moved);
+        QTest::keyClick(&editor, Qt::Key_Z, Qt::ControlModifier);
+        QTest::keyClick(&editor, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(std::get<TextLayer>(editor.state().layers[1]).position, moved);
 
         // Done: the final picture, then the main editor closes.
         QVERIFY(click(editor, "Done"));
