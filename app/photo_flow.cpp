@@ -5,8 +5,8 @@
 #include "orvane_photo_editor/edit_photo.h"
 #include "platform/file_chooser/file_chooser.h"
 
-#include <QFile>
 #include <QCoro/QCoroFuture>
+#include <QFile>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
