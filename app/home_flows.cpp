@@ -23,10 +23,6 @@ QCoro::Task<> videoFlow(EditorHome&) {
     co_await notYet();
 }
 
-QCoro::Task<> photoFlow(EditorHome&) {
-    co_await notYet();
-}
-
 QCoro::Task<> soundFlow(EditorHome& home) {
     QPointer<EditorHome> guard(&home);
     QCoro::Task<std::optional<QString>> choosing =

@@ -14,6 +14,7 @@ QCoro::Task<int> captionsCommand(const QStringList& arguments, CommandIo& io);
 QCoro::Task<int> exportCommand(const QStringList& arguments, CommandIo& io);
 QCoro::Task<int> slideshowCommand(const QStringList& arguments, CommandIo& io);
 QCoro::Task<int> downloadCommand(const QStringList& arguments, CommandIo& io);
+QCoro::Task<int> photoCommand(const QStringList& arguments, CommandIo& io);
 
 const std::vector<Command>& commands() {
     static const std::vector<Command> table = {
@@ -65,6 +66,13 @@ const std::vector<Command>& commands() {
          "Downloads a video or sound from an http or https link into the temporary folder, shows "
          "progress on standard error and prints the file's path.",
          1, 1, downloadCommand},
+        {"photo",
+         "IN OUT.jpg [--crop L T R B] [--turns N] [--flip] [--tilt DEG] [--text WORDS X Y]",
+         "Renders IN as the photo editor's Done does (upright, at most 2000 x 2000, JPEG quality "
+         "90 4:4:4) with a crop (fractions of the picture as shown), quarter turns clockwise, a "
+         "mirror, a tilt and white words centred at X Y (fractions of the result), and prints "
+         "the result's size as JSON.",
+         2, 40, photoCommand, true},
     };
     return table;
 }

@@ -111,7 +111,9 @@ void Navigator::popTop(std::optional<QVariant> result) {
         o->didPop(route, previous);
     emit changed();
     emit route->finished(std::move(result));
-    route->deleteLater();
+    // The waiting push resumes through a queued call to the route; deleting the route is
+    // queued behind it, so a flush of deferred deletes (a nested wait) cannot drop the result.
+    QMetaObject::invokeMethod(route, &QObject::deleteLater, Qt::QueuedConnection);
 }
 
 void Navigator::addObserver(NavigatorObserver* observer) {

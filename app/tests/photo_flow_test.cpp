@@ -1,0 +1,104 @@
+#include "app/editor_home.h"
+#include "app/root_app.h"
+#include "orvane_media/photo_library.h"
+#include "orvane_photo_editor/photo_editor_page.h"
+#include "orvane_ui/look.h"
+#include "orvane_ui/navigator.h"
+#include "orvane_ui/notification_bar.h"
+#include "platform/file_chooser/file_chooser.h"
+#include "platform/image_editor/image_codec.h"
+#include "platform/image_editor/view/image_editor.h"
+#include "platform/settings/settings_store.h"
+#include "testing/await.h"
+#include "testing/isolated_env.h"
+#include "testing/media_fixtures.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace orvane;
+using orvane::testing::spinUntil;
+
+class PhotoFlowTest : public QObject {
+    Q_OBJECT
+    orvane::testing::IsolatedEnv env;
+    QTemporaryDir media;
+    std::unique_ptr<app::OrvanePlexaMediaEditorApp> root;
+    platform::ScriptedFileChooser* chooser = nullptr;
+
+    app::EditorHome* home() const {
+        return qobject_cast<app::EditorHome*>(root->navigator()->topPage());
+    }
+    void tapPhotoCard() {
+        for (ui::OrvaneCard* card : home()->cards())
+            if (card->accessibleName() == "Edit a photo")
+                emit card->tapped();
+    }
+    platform::ImageEditor* editor() const {
+        auto* page = qobject_cast<photo::PhotoEditorPage*>(root->navigator()->topPage());
+        return page ? page->editor() : nullptr;
+    }
+    QStringList pictures() const {
+        return QDir(media::FolderPhotoLibrary::folderOf("Pictures/Orvane")).entryList(QDir::Files);
+    }
+
+private slots:
+    void init() {
+        platform::SettingsStore::setInstance(
+            std::make_unique<platform::JsonSettingsStore>(env.path("settings.json")));
+        auto scripted = std::make_unique<platform::ScriptedFileChooser>();
+        chooser = scripted.get();
+        platform::FileChooser::setInstance(std::move(scripted));
+        root = std::make_unique<app::OrvanePlexaMediaEditorApp>();
+        root->resize(1100, 800);
+        root->show();
+    }
+    void cleanup() { root.reset(); }
+
+    void cancellingThePickerSaysNothing() {
+        tapPhotoCard();
+        QVERIFY(spinUntil([&] { return !home()->state().busy; }));
+        QCOMPARE(chooser->asked().size(), 1);
+        QCOMPARE(chooser->asked().first().label, QString("Images"));
+        QVERIFY(ui::NotificationBar::shownText().isEmpty());
+    }
+
+    // A picked photo, turned and finished, lands in Pictures/Orvane turned.
+    void anEditedPhotoIsSavedToThePicturesFolder() {
+        chooser->answer(orvane::testing::makePicture(media.path(), "harbour.png", 320, 180));
+        app::EditorHome* start = home();
+        tapPhotoCard();
+        QVERIFY(spinUntil([&] { return editor() && editor()->isReady(); }));
+        editor()->openTool(platform::ImageEditorTool::cropRotate);
+        editor()->turn();
+        editor()->closeTool(true);
+        editor()->button("Done")->click();
+        QVERIFY(spinUntil([&] { return !start->state().busy; }, 30000));
+        QCOMPARE(ui::NotificationBar::shownText(), QString("Saved to your photos."));
+        QCOMPARE(pictures().size(), 1);
+        QFile saved(QDir(media::FolderPhotoLibrary::folderOf("Pictures/Orvane"))
+                        .filePath(pictures().first()));
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(platform::decodePicture(saved.readAll()).image.size(), QSize(180, 320));
+    }
+
+    // Closing the editor saves nothing and says nothing; a file that is no picture opens
+    // with the editor's sentence and can only be closed.
+    void closingSavesNothing() {
+        const int before = int(pictures().size());
+        chooser->answer(orvane::testing::writeFile(media.path(), "notes.jpg", "not a picture"));
+        app::EditorHome* start = home();
+        tapPhotoCard();
+        QVERIFY(spinUntil([&] { return editor() && !editor()->error().isEmpty(); }));
+        QCOMPARE(editor()->error(), QString("This file is not a picture that can be opened."));
+        editor()->requestClose();
+        QVERIFY(spinUntil([&] { return !start->state().busy; }, 30000));
+        QVERIFY(ui::NotificationBar::shownText().isEmpty());
+        QCOMPARE(int(pictures().size()), before);
+    }
+};
+
+QTEST_MAIN(PhotoFlowTest)
+#include "photo_flow_test.moc"

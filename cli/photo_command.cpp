@@ -1,0 +1,153 @@
+#include "cli/command.h"
+#include "platform/image_editor/image_render.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <array>
+#include <cmath>
+
+namespace orvane::cli {
+namespace {
+
+using namespace orvane::platform;
+
+struct PhotoWords {
+    std::optional<QRectF> crop; // fractions of the picture as shown
+    int turns = 0;
+    bool flip = false;
+    double tilt = 0;
+    struct Words {
+        QString text;
+        QPointF at; // fractions of the finished picture
+    };
+    QList<Words> words;
+    QString problem;
+};
+
+std::optional<double> numberOf(const QString& word) {
+    bool ok = false;
+    const double v = word.toDouble(&ok);
+    return ok && std::isfinite(v) ? std::optional(v) : std::nullopt;
+}
+
+PhotoWords parsePhotoWords(const QStringList& words) {
+    PhotoWords p;
+    for (qsizetype i = 2; i < words.size(); ++i) {
+        const QString& w = words[i];
+        auto take = [&](int n) -> std::optional<QStringList> {
+            if (i + n >= words.size())
+                return std::nullopt;
+            QStringList values = words.mid(i + 1, n);
+            i += n;
+            return values;
+        };
+        if (w == "--crop") {
+            const auto v = take(4);
+            std::array<double, 4> f{};
+            for (int k = 0; v && k < 4; ++k) {
+                const auto n = numberOf(v->at(k));
+                if (!n || *n < 0 || *n > 1)
+                    return {.problem = "--crop takes four fractions from 0 to 1: L T R B."};
+                f[size_t(k)] = *n;
+            }
+            if (!v || f[0] >= f[2] || f[1] >= f[3])
+                return {.problem = "--crop takes L T R B with L below R and T below B."};
+            p.crop = QRectF(QPointF(f[0], f[1]), QPointF(f[2], f[3]));
+        } else if (w == "--turns") {
+            const auto v = take(1);
+            bool ok = false;
+            const int n = v ? v->front().toInt(&ok) : 0;
+            if (!ok || n < 0)
+                return {.problem = "--turns takes a whole number of quarter turns, 0 or more."};
+            p.turns = n % 4;
+        } else if (w == "--flip") {
+            p.flip = true;
+        } else if (w == "--tilt") {
+            const auto v = take(1);
+            const auto n = v ? numberOf(v->front()) : std::nullopt;
+            if (!n || std::abs(*n) > kTiltLimit)
+                return {.problem = "--tilt takes degrees from -45 to 45."};
+            p.tilt = *n;
+        } else if (w == "--text") {
+            const auto v = take(3);
+            const auto x = v ? numberOf(v->at(1)) : std::nullopt;
+            const auto y = v ? numberOf(v->at(2)) : std::nullopt;
+            if (!x || !y || *x < 0 || *x > 1 || *y < 0 || *y > 1)
+                return {.problem = "--text takes the words and X Y as fractions from 0 to 1."};
+            p.words.append({v->at(0), QPointF(*x, *y)});
+        } else {
+            return {.problem = QString("There is no option \"%1\".").arg(w)};
+        }
+    }
+    return p;
+}
+
+// The edit the options describe, as the photo editor would hold it.
+ImageEditState stateOf(const PhotoWords& p, QSizeF source) {
+    ImageEditState state;
+    ImageGeometry& g = state.geometry;
+    for (int i = 0; i < p.turns; ++i)
+        g = turned(g, source);
+    if (p.flip)
+        g = flippedOver(g, source);
+    const QSizeF frame = turnedSize(source, g.turns);
+    QRectF crop;
+    if (p.crop)
+        crop = QRectF(p.crop->left() * frame.width(), p.crop->top() * frame.height(),
+                      p.crop->width() * frame.width(), p.crop->height() * frame.height());
+    g = tilted(g, source, p.tilt, crop);
+    if (g.crop.isEmpty() && !crop.isEmpty())
+        g.crop = crop;
+    const QRectF shown = effectiveCrop(g, source);
+    const QTransform toSource = sourceToFrame(g, source).inverted();
+    for (const PhotoWords::Words& w : p.words) {
+        TextLayer layer;
+        layer.text = w.text;
+        layer.textColour = Qt::white;
+        layer.position = toSource.map(QPointF(shown.left() + w.at.x() * shown.width(),
+                                              shown.top() + w.at.y() * shown.height()));
+        state.layers.push_back(layer);
+    }
+    return state;
+}
+
+} // namespace
+
+// The same renderer the photo editor's Done uses, so a batch gives what the editor gives.
+QCoro::Task<int> photoCommand(const QStringList& arguments, CommandIo& io) {
+    const PhotoWords p = parsePhotoWords(arguments);
+    if (!p.problem.isEmpty()) {
+        io.err << p.problem << '\n';
+        co_return WrongUse;
+    }
+    QFile in(arguments.at(0));
+    if (!in.open(QIODevice::ReadOnly)) {
+        io.err << "Could not read " << arguments.at(0) << ".\n";
+        co_return Failed;
+    }
+    const QByteArray bytes = in.readAll();
+    const std::optional<QSize> source = pictureSize(bytes);
+    if (!source) {
+        io.err << "This file is not a picture that can be opened.\n";
+        co_return Failed;
+    }
+    ImageEditorConfig config; // quality 90, 4:4:4, at most 2000 x 2000
+    const RenderedPhoto photo = renderPhoto(bytes, stateOf(p, QSizeF(*source)), config);
+    if (photo.jpeg.isEmpty()) {
+        io.err << photo.error << '\n';
+        co_return Failed;
+    }
+    // Written beside the target under a temporary name and renamed when complete.
+    QSaveFile out(arguments.at(1));
+    if (!out.open(QIODevice::WriteOnly) || out.write(photo.jpeg) != photo.jpeg.size() ||
+        !out.commit()) {
+        io.err << "Could not write the picture to " << arguments.at(1) << ".\n";
+        co_return Failed;
+    }
+    io.out
+        << QString("{\"width\":%1,\"height\":%2}").arg(photo.size.width()).arg(photo.size.height())
+        << '\n';
+    co_return Done;
+}
+
+} // namespace orvane::cli
