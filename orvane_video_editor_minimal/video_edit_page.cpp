@@ -321,7 +321,7 @@ void VideoEditPage::resizeEvent(QResizeEvent* event) {
 void VideoEditPage::refresh() {
     const VideoEditChoices& c = m_state.choices;
     const bool open = c.trim.has_value();
-    m_done->setReady(open);
+    m_done->setEnabled(open);
     m_done->setBusy(m_state.busy);
     if (!open) {
         m_stack->setCurrentIndex(m_state.error ? 1 : 0);
