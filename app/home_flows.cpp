@@ -19,10 +19,6 @@ QCoro::Task<> notYet() {
 
 } // namespace
 
-QCoro::Task<> videoFlow(EditorHome&) {
-    co_await notYet();
-}
-
 QCoro::Task<> photoFlow(EditorHome&) {
     co_await notYet();
 }

@@ -111,7 +111,11 @@ void Navigator::popTop(std::optional<QVariant> result) {
         o->didPop(route, previous);
     emit changed();
     emit route->finished(std::move(result));
-    route->deleteLater();
+    // The waiting push() hears `finished` through a queued call on the route itself, so the
+    // route must outlive that call: deleting it straight away (a nested loop that flushes
+    // deferred deletes gets there first) left the opener waiting for ever.
+    QMetaObject::invokeMethod(
+        route, [route] { route->deleteLater(); }, Qt::QueuedConnection);
 }
 
 void Navigator::addObserver(NavigatorObserver* observer) {

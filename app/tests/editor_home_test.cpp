@@ -100,7 +100,7 @@ private slots:
     }
 
     void aCardWithoutItsEditorSaysSo() {
-        QTest::mouseClick(home()->cards()[0], Qt::LeftButton);
+        QTest::mouseClick(home()->cards()[1], Qt::LeftButton); // the photo card
         QVERIFY(spinUntil([&] { return !ui::NotificationBar::shownText().isEmpty(); }));
         QCOMPARE(ui::NotificationBar::shownText(),
                  QString("That did not work: This editor is not available yet."));
