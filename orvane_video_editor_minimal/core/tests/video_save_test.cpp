@@ -1,5 +1,6 @@
 #include "orvane_ffmpeg/camera_media_exception.h"
 #include "orvane_ffmpeg/ffmpeg_runner.h"
+#include "orvane_ffmpeg/video_operations.h"
 #include "orvane_ffmpeg/work_files.h"
 #include "orvane_video_editor_minimal/core/video_save.h"
 #include "orvane_video_editor_minimal/core/words_picture.h"
@@ -124,6 +125,28 @@ private slots:
         QVERIFY(std::abs(p.seconds - 3.0) < 0.15);
         QCOMPARE(hashOf(video), source);
         QCOMPARE(workVideos().size(), before.size() + 1);
+    }
+
+    void theChosenFormatIsWhatComesOut_data() {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<QString>("codec");
+        QTest::newRow("fast") << int(orvane::ffmpeg::VideoFormat::fastMpeg4) << "mpeg4";
+        QTest::newRow("plays everywhere") << int(orvane::ffmpeg::VideoFormat::h264) << "h264";
+    }
+    void theChosenFormatIsWhatComesOut() {
+        QFETCH(int, format);
+        QFETCH(QString, codec);
+        orvane::ffmpeg::setVideoFormat(orvane::ffmpeg::VideoFormat(format));
+        VideoEditChoices c;
+        c.turns = 2;
+        c.captions.push_back(Caption{{"Hi", Qt::white, false, 1.0}, {0.5, 0.5}});
+        SaveRequest r = request(c);
+        r.picture = wordsPicture(c.captions, QSizeF(160, 90));
+        const QString result = await(saveVideo(r));
+        orvane::ffmpeg::setVideoFormat(orvane::ffmpeg::VideoFormat::fastMpeg4);
+        const auto info = await(orvane::ffmpeg::FFmpegRunner::instance().probe(result));
+        QVERIFY(info);
+        QCOMPARE(info->firstStream("video")->codec, codec);
     }
 
     void mirrorAndTrimLeaveOnlyTheResult() {
