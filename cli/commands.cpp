@@ -11,6 +11,7 @@ QCoro::Task<int> soundCommand(const QStringList& arguments, CommandIo& io);
 QCoro::Task<int> finishSoundCommand(const QStringList& arguments, CommandIo& io);
 QCoro::Task<int> trimCommand(const QStringList& arguments, CommandIo& io);
 QCoro::Task<int> captionsCommand(const QStringList& arguments, CommandIo& io);
+QCoro::Task<int> videoEditCommand(const QStringList& arguments, CommandIo& io);
 
 const std::vector<Command>& commands() {
     static const std::vector<Command> table = {
@@ -49,6 +50,10 @@ const std::vector<Command>& commands() {
          "\"text\": ...}) into VIDEO, which holds the span --from..--to of the lines' source, "
          "shows progress on standard error and prints the new file's path.",
          2, 6, captionsCommand, true},
+        {"video-edit", "VIDEO DRAFT.json OUT.mp4 [--format mpeg4|h264]",
+         "Runs the video editor's Done on VIDEO with the choices of DRAFT.json (the editor's "
+         "draft document: trim, mirror, turns, crop, words, song, captions) and writes OUT.mp4.",
+         3, 5, videoEditCommand, true},
     };
     return table;
 }
