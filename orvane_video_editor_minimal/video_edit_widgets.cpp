@@ -386,7 +386,8 @@ namespace {
 
 class ShapeTileButton : public QAbstractButton {
 public:
-    ShapeTileButton(platform::VideoPlayer* player, const ShapeTile& tile, QWidget* parent)
+    ShapeTileButton(platform::VideoPlayer* player, const ShapeTile& tile, double widest,
+                    QWidget* parent)
         : QAbstractButton(parent), m_tile(tile) {
         setCursor(Qt::PointingHandCursor);
         setAccessibleName(QString(tile.label).replace('\n', ' '));
@@ -398,7 +399,9 @@ public:
         m_view->setAttribute(Qt::WA_TransparentForMouseEvents);
         const ViewShape shape = viewShape(tile.shape.mirror, tile.shape.turns);
         m_view->setShape(shape.mirrored, shape.turns);
-        m_view->setFixedSize(int(std::lround(140 * aspect)), 140);
+        // 140 high, unless the row of tiles would not fit the dialog: then as high as fits.
+        const double height = std::min(140.0, widest / aspect);
+        m_view->setFixedSize(int(std::lround(height * aspect)), int(std::lround(height)));
         column->addWidget(m_view, 0, Qt::AlignHCenter);
         auto* label = new QLabel(tile.label);
         label->setAlignment(Qt::AlignCenter);
@@ -436,8 +439,12 @@ QCoro::Task<std::optional<ShapeAnswer>> chooseShape(const QWidget* context,
         auto* row = new QHBoxLayout(content);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(12);
+        // The dialog's content is at most its width less the frame's padding.
+        const int count = std::max<int>(1, int(tiles.size()));
+        const double widest =
+            double(ui::OrvaneDialogFrame::maxWidth - 48 - 12 * (count - 1)) / count;
         for (const ShapeTile& tile : tiles)
-            row->addWidget(new ShapeTileButton(shared, tile, content));
+            row->addWidget(new ShapeTileButton(shared, tile, widest, content));
         QPushButton* plain = ui::textButton(noChange);
         QObject::connect(plain, &QPushButton::clicked, plain,
                          [plain] { ui::ModalEntry::closeWith(plain, ShapeAnswer{}); });
