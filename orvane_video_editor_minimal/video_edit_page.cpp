@@ -334,7 +334,8 @@ void VideoEditPage::refresh() {
     m_picture->setShape(c.mirror, c.turns, c.crop);
     m_picture->setPlaying(m_player.isPlaying());
     m_picture->words()->setCaptions(c.captions);
-    m_picture->words()->setEnabled(!m_state.busy);
+    // While Done runs the words stay put, but a tap on them still plays and pauses.
+    m_picture->words()->setAttribute(Qt::WA_TransparentForMouseEvents, m_state.busy);
     m_progress->setVisible(m_state.busy);
     m_errorLine->setVisible(m_state.error.has_value());
     m_errorLine->setText(m_state.error.value_or(QString()));
