@@ -85,7 +85,12 @@ EditorHome::EditorHome(QWidget* parent) : ui::Page(parent), m_progress(new QProg
         c->setContentsMargins(0, 8 - ui::bevelShadowMargins.top(), 0,
                               8 - ui::bevelShadowMargins.bottom() + 4);
         connect(c, &ui::OrvaneCard::tapped, this, [this, flow = card.flow] {
-            run([this, flow]() -> QCoro::Task<> { co_await flow(*this); });
+            // Named tasks, then awaited: GCC 12 may destroy an awaited temporary twice, which
+            // ends a flow that is still waiting for its editor.
+            run([this, flow]() -> QCoro::Task<> {
+                QCoro::Task<> flowing = flow(*this);
+                co_await std::move(flowing);
+            });
         });
         column->addWidget(c);
         m_cards.push_back(c);
@@ -112,7 +117,8 @@ QCoro::Task<> EditorHome::run(Flow flow) {
     QPointer<EditorHome> guard(this);
     QString failure;
     try {
-        co_await flow();
+        QCoro::Task<> flowing = flow();
+        co_await std::move(flowing);
     } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());
     }

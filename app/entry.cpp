@@ -3,6 +3,7 @@
 #include "app/root_app.h"
 #include "orvane_ffmpeg/share_ready.h"
 #include "orvane_media/media_drafts.h"
+#include "orvane_media/video_format.h"
 #include "orvane_ui/scrollbars.h"
 #include "orvane_ui/text_size.h"
 #include "orvane_ui/theme.h"
@@ -14,6 +15,8 @@ namespace orvane::app {
 std::unique_ptr<QWidget> entry() {
     // Every finished video passes through the share-ready step before it is kept.
     ffmpeg::setShareReadyHook(ffmpeg::whatsappReady);
+    // Re-encoded videos are made in the format the settings screen keeps.
+    media::VideoFormatChoice::apply();
     ui::Theme::instance().install();
     ui::AppScrollBehavior::install();
     // The stored text size arrives after the first frame; until then the standard size.

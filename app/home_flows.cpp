@@ -19,10 +19,6 @@ QCoro::Task<> notYet() {
 
 } // namespace
 
-QCoro::Task<> videoFlow(EditorHome&) {
-    co_await notYet();
-}
-
 QCoro::Task<> soundFlow(EditorHome& home) {
     QPointer<EditorHome> guard(&home);
     QCoro::Task<std::optional<QString>> choosing =

@@ -1,11 +1,14 @@
 #include "app/settings_page.h"
 
 #include "orvane_media/save_choice.h"
+#include "orvane_media/video_format.h"
 #include "orvane_ui/app_bar.h"
 #include "orvane_ui/text_size_card.h"
 #include "orvane_ui/typography.h"
 
+#include <QButtonGroup>
 #include <QLabel>
+#include <QRadioButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -37,6 +40,43 @@ void SaveChoiceCard::refresh() {
                         : "Finished files go straight to their usual folder, without a question.");
 }
 
+VideoFormatCard::VideoFormatCard(QWidget* parent)
+    : ui::OrvaneFoldCard(hintKey, ui::Icon::movieEdit, "Video format", new QWidget, parent) {
+    setObjectName(hintKey);
+    auto* column = new QVBoxLayout(child());
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* text = new QLabel("Videos that must be made anew (words, mirror, turns, crop, "
+                            "captions) are made in this format. H.264 takes a little longer "
+                            "and plays in browsers, on phones and in messengers.");
+    text->setWordWrap(true);
+    ui::Typography::style(text, ui::TextRole::bodyMedium);
+    column->addWidget(text);
+    m_fast = new QRadioButton(fastLabel);
+    m_everywhere = new QRadioButton(everywhereLabel);
+    auto* group = new QButtonGroup(this);
+    group->addButton(m_fast);
+    group->addButton(m_everywhere);
+    column->addWidget(m_fast);
+    column->addWidget(m_everywhere);
+    const bool h264 = media::VideoFormatChoice::read() == ffmpeg::VideoFormat::h264;
+    (h264 ? m_everywhere : m_fast)->setChecked(true);
+    connect(m_fast, &QAbstractButton::toggled, this, [this](bool on) {
+        if (on)
+            media::VideoFormatChoice::choose(ffmpeg::VideoFormat::fastMpeg4);
+        refresh();
+    });
+    connect(m_everywhere, &QAbstractButton::toggled, this, [this](bool on) {
+        if (on)
+            media::VideoFormatChoice::choose(ffmpeg::VideoFormat::h264);
+        refresh();
+    });
+    refresh();
+}
+
+void VideoFormatCard::refresh() {
+    setSubtitle(m_everywhere->isChecked() ? everywhereLabel : fastLabel);
+}
+
 SettingsPage::SettingsPage(QWidget* parent) : ui::Page(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -57,6 +97,8 @@ SettingsPage::SettingsPage(QWidget* parent) : ui::Page(parent) {
     column->addWidget(textSize);
     column->addSpacing(8);
     column->addWidget(new SaveChoiceCard);
+    column->addSpacing(8);
+    column->addWidget(new VideoFormatCard);
     column->addStretch(1);
     scroll->setWidget(list);
     scroll->viewport()->setAutoFillBackground(false);

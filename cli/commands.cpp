@@ -15,6 +15,7 @@ QCoro::Task<int> exportCommand(const QStringList& arguments, CommandIo& io);
 QCoro::Task<int> slideshowCommand(const QStringList& arguments, CommandIo& io);
 QCoro::Task<int> downloadCommand(const QStringList& arguments, CommandIo& io);
 QCoro::Task<int> photoCommand(const QStringList& arguments, CommandIo& io);
+QCoro::Task<int> videoEditCommand(const QStringList& arguments, CommandIo& io);
 
 const std::vector<Command>& commands() {
     static const std::vector<Command> table = {
@@ -73,6 +74,10 @@ const std::vector<Command>& commands() {
          "mirror, a tilt and white words centred at X Y (fractions of the result), and prints "
          "the result's size as JSON.",
          2, 40, photoCommand, true},
+        {"video-edit", "VIDEO DRAFT.json OUT.mp4 [--format mpeg4|h264]",
+         "Runs the video editor's Done on VIDEO with the choices of DRAFT.json (the editor's "
+         "draft document: trim, mirror, turns, crop, words, song, captions) and writes OUT.mp4.",
+         3, 5, videoEditCommand, true},
     };
     return table;
 }

@@ -43,6 +43,7 @@ int main(int argc, char** argv) {
     gallery::addDialogShots();
     gallery::addVideoShots();
     gallery::addSoundShots();
+    gallery::addVideoEditorShots();
     int written = 0;
     for (const gallery::Shot& shot : gallery::shots()) {
         if (!only.isEmpty() && !shot.name.contains(only))

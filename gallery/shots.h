@@ -28,5 +28,6 @@ void addShellShots();
 void addDialogShots();
 void addVideoShots();
 void addSoundShots();
+void addVideoEditorShots();
 
 } // namespace orvane::gallery

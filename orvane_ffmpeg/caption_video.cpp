@@ -126,9 +126,10 @@ std::optional<QStringList> encoderOptions(const QString& name) {
     else if (name == QLatin1String("videotoolbox"))
         options << QStringLiteral("-c:v") << QStringLiteral("h264_videotoolbox")
                 << QStringLiteral("-b:v") << QStringLiteral("8M");
+    else if (name == QLatin1String("h264"))
+        options = h264Options();
     else if (name == QLatin1String("mpeg4"))
-        options << QStringLiteral("-c:v") << QStringLiteral("mpeg4") << QStringLiteral("-q:v")
-                << QStringLiteral("2");
+        options = mpeg4Options();
     else
         return std::nullopt;
     return options;
@@ -318,6 +319,8 @@ QCoro::Task<QString> captionVideo(QString path, std::vector<CaptionLine> lines,
         QStringList encoders;
         if (!encoder.isEmpty())
             encoders << encoder;
+        else if (videoFormat() == VideoFormat::h264)
+            encoders << QStringLiteral("h264") << QStringLiteral("mpeg4");
         else
             encoders << QStringLiteral("mpeg4");
         QStringList readings;

@@ -8,6 +8,7 @@
 #include "orvane_ffmpeg/work_files.h"
 
 #include <QFile>
+#include <atomic>
 #include <cmath>
 #include <vector>
 
@@ -15,14 +16,7 @@ namespace orvane::ffmpeg {
 
 namespace {
 
-// The ways to re-encode a picture, tried in order until one works. MPEG-4 Part 2 at quality 2
-// is in every FFmpeg build and fast; a platform encoder would go in front of it.
-std::vector<QStringList> encoderOptionSets() {
-    QStringList mpeg4;
-    mpeg4 << QStringLiteral("-c:v") << QStringLiteral("mpeg4") << QStringLiteral("-q:v")
-          << QStringLiteral("2");
-    return {mpeg4};
-}
+std::atomic<VideoFormat> g_videoFormat{VideoFormat::fastMpeg4};
 
 void logRun(const char* prefix, const QString& log) {
     qCDebug(lcFfmpeg).noquote() << QString::fromLatin1(prefix) + log;
@@ -97,6 +91,40 @@ QCoro::Task<std::optional<MediaInformation>> probeLogged(QString path, const cha
 }
 
 } // namespace
+
+void setVideoFormat(VideoFormat format) {
+    g_videoFormat = format;
+}
+
+VideoFormat videoFormat() {
+    return g_videoFormat;
+}
+
+QStringList mpeg4Options() {
+    QStringList options;
+    options << QStringLiteral("-c:v") << QStringLiteral("mpeg4") << QStringLiteral("-q:v")
+            << QStringLiteral("2");
+    return options;
+}
+
+// "veryfast" at quality 20: measured on a 60 s 720p clip it takes about as long as MPEG-4 at
+// quality 2 and gives a file of similar size that any player opens.
+QStringList h264Options() {
+    QStringList options;
+    options << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-preset")
+            << QStringLiteral("veryfast") << QStringLiteral("-crf") << QStringLiteral("20")
+            << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p")
+            << QStringLiteral("-movflags") << QStringLiteral("+faststart");
+    return options;
+}
+
+std::vector<QStringList> encoderOptionSets() {
+    std::vector<QStringList> sets;
+    if (videoFormat() == VideoFormat::h264)
+        sets.push_back(h264Options());
+    sets.push_back(mpeg4Options());
+    return sets;
+}
 
 QString secondsArg(Millis time) {
     const qint64 ms = time.count();

@@ -3,12 +3,28 @@
 #include <QCoro/QCoroTask>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 #include <chrono>
 #include <optional>
+#include <vector>
 
 namespace orvane::ffmpeg {
 
 using Millis = std::chrono::milliseconds;
+
+// How a picture is re-encoded when it must be. MPEG-4 Part 2 is fast and in every FFmpeg
+// build, but browsers, many phones and messengers do not play it; H.264 plays everywhere.
+enum class VideoFormat { fastMpeg4, h264 };
+
+// The format of this process (fastMpeg4 until set); the settings screen and start-up set it.
+void setVideoFormat(VideoFormat format);
+VideoFormat videoFormat();
+
+// The encoder option sets every re-encoding tries in order, falling back to the next when one
+// fails: with h264 the H.264 set comes first and MPEG-4 stays as the fallback.
+std::vector<QStringList> encoderOptionSets();
+QStringList mpeg4Options();
+QStringList h264Options();
 
 // Seconds with exactly three decimals, as every time in an FFmpeg argument list is written
 // (1500 ms is "1.500").

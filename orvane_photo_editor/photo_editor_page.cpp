@@ -52,7 +52,7 @@ QCoro::Task<std::optional<edit::EditResult<QByteArray>>> editPhoto(const QWidget
     ui::PageBuilder builder = pageFor(std::move(bytes));
     ui::RouteSettings settings{QStringLiteral("/photo_edit"), {}};
     QCoro::Task<std::optional<QVariant>> pushed =
-        nav->push(std::move(builder), std::move(settings));
+        nav->push(std::move(builder), std::move(settings), ui::RouteKind::result);
     const std::optional<QVariant> result = co_await std::move(pushed);
     if (!result || result->typeId() != QMetaType::QByteArray)
         co_return std::nullopt;

@@ -2,6 +2,7 @@
 #include "app/root_app.h"
 #include "app/settings_page.h"
 #include "orvane_ffmpeg/camera_media_exception.h"
+#include "orvane_media/video_format.h"
 #include "orvane_ui/app_bar.h"
 #include "orvane_ui/look.h"
 #include "orvane_ui/navigator.h"
@@ -100,10 +101,33 @@ private slots:
     }
 
     void aCardWithoutItsEditorSaysSo() {
-        QTest::mouseClick(home()->cards()[0], Qt::LeftButton);
+        QTest::mouseClick(home()->cards()[1], Qt::LeftButton); // the photo card
         QVERIFY(spinUntil([&] { return !ui::NotificationBar::shownText().isEmpty(); }));
         QCOMPARE(ui::NotificationBar::shownText(),
                  QString("That did not work: This editor is not available yet."));
+    }
+
+    void theVideoFormatIsChosenAndKept() {
+        home()->openSettings();
+        QVERIFY(spinUntil([&] {
+            return qobject_cast<app::SettingsPage*>(root->navigator()->topPage()) != nullptr;
+        }));
+        auto* card = root->navigator()->topPage()->findChild<app::VideoFormatCard*>();
+        QVERIFY(card && card->fastButton()->isChecked());
+        QCOMPARE(card->everywhereButton()->text(), QString("Plays everywhere (H.264)"));
+        card->everywhereButton()->click();
+        QCOMPARE(ffmpeg::videoFormat(), ffmpeg::VideoFormat::h264);
+        QCOMPARE(platform::SettingsStore::instance().read(media::VideoFormatChoice::key),
+                 std::optional<QVariant>(QString("h264")));
+        // H.264 goes first; MPEG-4 stays behind it for a build without libx264.
+        const auto sets = ffmpeg::encoderOptionSets();
+        QCOMPARE(sets.size(), size_t(2));
+        QVERIFY(sets.front().contains("libx264") && sets.back().contains("mpeg4"));
+        card->fastButton()->click();
+        QCOMPARE(ffmpeg::encoderOptionSets().size(), size_t(1));
+        QCOMPARE(media::VideoFormatChoice::read(), ffmpeg::VideoFormat::fastMpeg4);
+        root->navigator()->maybePop(root->navigator()->topPage());
+        QVERIFY(spinUntil([&] { return home() != nullptr; }));
     }
 
     void settingsShowsTheTwoCardsAndKeepsTheirFoldState() {
@@ -118,7 +142,7 @@ private slots:
         auto* textSize = page->findChild<ui::TextSizeCard*>();
         QVERIFY(textSize);
         QVERIFY(page->findChild<app::SaveChoiceCard*>());
-        QCOMPARE(page->findChildren<ui::OrvaneFoldCard*>().size(), 2);
+        QCOMPARE(page->findChildren<ui::OrvaneFoldCard*>().size(), 3);
         const bool wasOpen = textSize->isOpen();
         emit textSize->toggled();
         root->navigator()->maybePop(page);

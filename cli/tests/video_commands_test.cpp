@@ -42,6 +42,32 @@ private slots:
         QVERIFY(!video.isEmpty());
     }
 
+    void videoEditRunsTheEditorsDone() {
+        const QString draft = orvane::testing::writeFile(
+            dir, "draft.json",
+            R"({"start": 500, "end": 2500, "mirror": "selfie", "turns": 1,
+                "captions": [{"text": "Hi", "color": 4294901760, "boxed": true, "size": 2,
+                              "x": 0.5, "y": 0.2}]})");
+        const QString out = QDir(dir).filePath("edited.mp4");
+        Outcome o = cli({"video-edit", video, draft, out, "--format", "h264"});
+        QCOMPARE(o.code, int(Done));
+        QCOMPARE(o.out.trimmed(), out);
+        const auto info = probed(out);
+        QVERIFY(std::abs(info.duration.value_or("-1").toDouble() - 2.0) < 0.15);
+        const auto* picture = info.firstStream("video");
+        QVERIFY(picture);
+        QCOMPARE(picture->width, std::optional<int>(180));
+        QCOMPARE(picture->codec, QString("h264"));
+        QVERIFY(!QFile::exists(out + ".part"));
+
+        // A draft that is not a JSON object leaves OUT alone.
+        const QString bad = orvane::testing::writeFile(dir, "bad.json", "[1, 2");
+        const Outcome failed = cli({"video-edit", video, bad, out});
+        QCOMPARE(failed.code, int(Failed));
+        QVERIFY(QFile::exists(out));
+        QCOMPARE(cli({"video-edit", video, draft, video}).code, int(WrongUse));
+    }
+
     void trimPrintsTheCut() {
         Outcome o = cli({"trim", video, "500", "2000"});
         QCOMPARE(o.code, int(Done));

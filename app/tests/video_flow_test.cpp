@@ -1,0 +1,117 @@
+#include "app/editor_home.h"
+#include "app/root_app.h"
+#include "orvane_media/media_drafts.h"
+#include "orvane_media/photo_library.h"
+#include "orvane_ui/look.h"
+#include "orvane_ui/modal.h"
+#include "orvane_ui/navigator.h"
+#include "orvane_ui/notification_bar.h"
+#include "orvane_video_editor_minimal/core/video_edit_draft.h"
+#include "orvane_video_editor_minimal/video_edit_page.h"
+#include "platform/file_chooser/file_chooser.h"
+#include "platform/settings/settings_store.h"
+#include "testing/await.h"
+#include "testing/isolated_env.h"
+#include "testing/media_fixtures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace orvane;
+using namespace std::chrono_literals;
+using orvane::testing::spinUntil;
+
+// The home screen's video card from the picker to the user's Videos folder.
+class VideoFlowTest : public QObject {
+    Q_OBJECT
+    orvane::testing::IsolatedEnv env;
+    QTemporaryDir media;
+    std::unique_ptr<app::OrvanePlexaMediaEditorApp> root;
+    platform::ScriptedFileChooser* chooser = nullptr;
+
+    app::EditorHome* home() const {
+        return qobject_cast<app::EditorHome*>(root->navigator()->topPage());
+    }
+    void tapVideoCard() {
+        for (ui::OrvaneCard* card : home()->cards())
+            if (card->accessibleName() == "Edit a video")
+                emit card->tapped();
+    }
+    video::VideoEditPage* editor() const {
+        return qobject_cast<video::VideoEditPage*>(root->navigator()->topPage());
+    }
+    // Picks `clip`, trims it to 0.5..2 s in the editor and taps Done.
+    app::EditorHome* editAndFinish(const QString& clip) {
+        chooser->answer(clip);
+        app::EditorHome* start = home();
+        tapVideoCard();
+        if (!spinUntil([&] { return editor() && editor()->isOpen(); }, 30000))
+            return nullptr;
+        editor()->moveTrim(video::TimeSpan{500ms, 2000ms});
+        editor()->keepDraft();
+        editor()->done();
+        return start;
+    }
+    static std::optional<orvane::media::DraftDocument> draftFor(const QString& source) {
+        return orvane::testing::await(
+            orvane::media::MediaDrafts::instance().load(video::kVideoEditor, source));
+    }
+
+private slots:
+    void init() {
+        platform::SettingsStore::setInstance(
+            std::make_unique<platform::JsonSettingsStore>(env.path("settings.json")));
+        ui::ModalEntry::setAnimationsEnabled(false);
+        auto scripted = std::make_unique<platform::ScriptedFileChooser>();
+        chooser = scripted.get();
+        platform::FileChooser::setInstance(std::move(scripted));
+        root = std::make_unique<app::OrvanePlexaMediaEditorApp>();
+        root->resize(1000, 800);
+        root->show();
+    }
+    void cleanup() { root.reset(); }
+
+    void cancellingThePickerSaysNothing() {
+        tapVideoCard();
+        QVERIFY(spinUntil([&] { return !home()->state().busy; }));
+        QCOMPARE(chooser->asked().size(), 1);
+        QCOMPARE(chooser->asked().first().label, QString("Videos"));
+        QVERIFY(ui::NotificationBar::shownText().isEmpty());
+    }
+
+    void anEditedVideoEndsInTheVideosFolder() {
+        const QString clip = orvane::testing::makeVideo(media.path(), "holiday.mp4", 3.0);
+        app::EditorHome* start = editAndFinish(clip);
+        QVERIFY(start);
+        QVERIFY(spinUntil([&] { return !start->state().busy; }, 60000));
+        QCOMPARE(ui::NotificationBar::shownText(), QString("Saved to your videos."));
+        const QDir movies(media::FolderPhotoLibrary::folderOf("Movies/Orvane"));
+        QCOMPARE(movies.entryList(QDir::Files).size(), 1);
+        QVERIFY(spinUntil([&] { return !draftFor(clip); }));
+    }
+
+    void aFailedSaveKeepsTheDraft() {
+        // A file where the Videos folder should be: storing fails for real.
+        const QString folder = media::FolderPhotoLibrary::folderOf("Movies/Orvane");
+        QDir().mkpath(QFileInfo(folder).path());
+        QDir(folder).removeRecursively();
+        QFile blocker(folder);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+
+        const QString clip = orvane::testing::makeVideo(media.path(), "kept.mp4", 3.0);
+        app::EditorHome* start = editAndFinish(clip);
+        QVERIFY(start);
+        QVERIFY(spinUntil([&] { return !start->state().busy; }, 60000));
+        QVERIFY(ui::NotificationBar::shownText().startsWith("That did not work: "));
+        const auto draft = draftFor(clip);
+        QVERIFY(draft);
+        QCOMPARE((*draft)["start"].get<double>(), 500.0);
+        QFile::remove(folder);
+    }
+};
+
+QTEST_MAIN(VideoFlowTest)
+#include "video_flow_test.moc"

@@ -1,0 +1,89 @@
+// The simple video editor: with words, a song and a crop; the mirror chooser with its live
+// tiles; a video that cannot be opened.
+#include "gallery/shots.h"
+
+#include "orvane_media/media_drafts.h"
+#include "orvane_ui/app_frame.h"
+#include "orvane_ui/navigator.h"
+#include "orvane_video_editor_minimal/core/video_edit_draft.h"
+#include "orvane_video_editor_minimal/video_edit_page.h"
+#include "testing/media_fixtures.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+namespace orvane::gallery {
+namespace {
+
+using namespace std::chrono_literals;
+
+QTemporaryDir& folder() {
+    static QTemporaryDir dir;
+    return dir;
+}
+
+QString clip() {
+    static const QString path =
+        testing::makeVideo(folder().path(), "beach.mp4", 6.0, true, 1280, 720, 25);
+    return path;
+}
+
+void spin(const std::function<bool()>& done, int ms = 8000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+video::VideoEditPage* openPage(ui::AppFrame& frame, const QString& path) {
+    frame.navigator()->pushRoute([path] { return new video::VideoEditPage(path); });
+    auto* page = qobject_cast<video::VideoEditPage*>(frame.navigator()->topPage());
+    spin([page] { return page->isOpen() || page->state().error.has_value(); });
+    if (page->isOpen()) {
+        page->player()->seek(2400ms);
+        spin([page] { return !page->player()->isSeeking(); });
+    }
+    spin([] { return false; }, 300);
+    return page;
+}
+
+void withWordsSongAndCrop(ui::AppFrame& frame) {
+    const QString song = testing::makeTone(folder().path(), "Summer song.m4a", 2.0);
+    video::VideoEditChoices c;
+    c.trim = video::TimeSpan{1200ms, 5400ms};
+    c.crop = edit::CropRect{0.1, 0.05, 0.85, 0.95};
+    c.song = song;
+    c.songName = QStringLiteral("Summer song.m4a");
+    c.songVolume = 0.6;
+    c.captions.push_back(
+        video::Caption{{QStringLiteral("Day one"), QColor(0xFFFDD835), true, 1.4}, {0.5, 0.2}});
+    c.captions.push_back(
+        video::Caption{{QStringLiteral("by the sea"), Qt::white, false, 1.0}, {0.7, 0.8}});
+    c.spoken = std::vector<media::TimedWords>{{0ms, 2000ms, QStringLiteral("Hello")}};
+    media::MediaDrafts::instance().save(video::kVideoEditor, clip(), *video::draftOf(c));
+    openPage(frame, clip());
+}
+
+void mirrorChooser(ui::AppFrame& frame) {
+    media::MediaDrafts::instance().save(video::kVideoEditor, clip(),
+                                        media::DraftDocument::object());
+    video::VideoEditPage* page = openPage(frame, clip());
+    page->chooseMirror();
+    spin([] { return false; }, 600);
+}
+
+void cannotOpen(ui::AppFrame& frame) {
+    const QString broken = testing::writeFile(folder().path(), "broken.mp4", "not a video");
+    openPage(frame, broken);
+}
+
+} // namespace
+
+void addVideoEditorShots() {
+    addShot({"video_edit_page", 900, 1000, withWordsSongAndCrop});
+    addShot({"video_edit_mirror_chooser", 900, 900, mirrorChooser});
+    addShot({"video_edit_cannot_open", 700, 500, cannotOpen});
+}
+
+} // namespace orvane::gallery

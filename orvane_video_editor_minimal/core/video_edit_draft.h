@@ -1,0 +1,27 @@
+#pragma once
+#include "orvane_media/media_drafts.h"
+#include "orvane_video_editor_minimal/core/video_edit_state.h"
+
+#include <functional>
+
+namespace orvane::video {
+
+// The drafts store's editor name for this editor.
+inline constexpr const char* kVideoEditor = "video_edit";
+
+// The document kept after every change, keys in a fixed order. Nothing while the trim is none
+// (the video has not opened, so there is nothing to keep).
+std::optional<media::DraftDocument> draftOf(const VideoEditChoices& choices);
+
+// Whether a file is still there; the song of a draft may have been deleted since.
+using FileExists = std::function<bool(const QString& path)>;
+
+// The choices a document brings back for a video `length` long. Drafts come from older
+// versions of the program, from hand edits and from longer videos with the same name, so every
+// value that does not read falls back to its start value on its own and the trim is held
+// within the video.
+VideoEditChoices readDraft(const media::DraftDocument& document, TimeMs length,
+                           const FileExists& exists);
+VideoEditChoices readDraft(const media::DraftDocument& document, TimeMs length);
+
+} // namespace orvane::video

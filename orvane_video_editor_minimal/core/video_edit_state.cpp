@@ -1,0 +1,158 @@
+#include "orvane_video_editor_minimal/core/video_edit_state.h"
+
+#include <cmath>
+
+namespace orvane::video {
+
+QString mirrorName(Mirror mirror) {
+    switch (mirror) {
+    case Mirror::selfie:
+        return QStringLiteral("selfie");
+    case Mirror::vertical:
+        return QStringLiteral("vertical");
+    case Mirror::none:
+        break;
+    }
+    return QStringLiteral("none");
+}
+
+std::optional<Mirror> mirrorFromName(const QString& name) {
+    for (Mirror m : {Mirror::none, Mirror::selfie, Mirror::vertical})
+        if (mirrorName(m) == name)
+            return m;
+    return std::nullopt;
+}
+
+namespace {
+QString fraction(double value) {
+    return QString::number(value, 'f', 4);
+}
+} // namespace
+
+QString shapeChain(const VideoEditChoices& c) {
+    QStringList parts;
+    if (c.mirror == Mirror::selfie)
+        parts << QStringLiteral("hflip");
+    if (c.mirror == Mirror::vertical)
+        parts << QStringLiteral("vflip");
+    if (c.turns == 1)
+        parts << QStringLiteral("transpose=1");
+    if (c.turns == 2)
+        parts << QStringLiteral("hflip,vflip");
+    if (c.turns == 3)
+        parts << QStringLiteral("transpose=2");
+    if (c.crop) {
+        const edit::CropRect& r = *c.crop;
+        parts << QStringLiteral("crop=trunc(iw*%1/2)*2:trunc(ih*%2/2)*2:trunc(iw*%3):trunc(ih*%4)")
+                     .arg(fraction(r.width()), fraction(r.height()), fraction(r.left),
+                          fraction(r.top));
+    }
+    return parts.join(QLatin1Char(','));
+}
+
+namespace {
+bool trimmed(const VideoEditChoices& c, TimeMs length) {
+    return c.trim && (c.trim->start > TimeMs(0) || c.trim->end < length);
+}
+} // namespace
+
+bool changed(const VideoEditChoices& c, TimeMs length) {
+    return remade(c, length) || !shapeChain(c).isEmpty() || c.spoken.has_value();
+}
+
+bool remade(const VideoEditChoices& c, TimeMs length) {
+    return c.mute || trimmed(c, length) || c.song.has_value() || !c.captions.empty();
+}
+
+std::optional<TimeSpan> movedTrim(TimeSpan wanted) {
+    if (wanted.length() < kShortestTrim)
+        return std::nullopt;
+    return wanted;
+}
+
+TimeMs trimSeekTarget(TimeSpan before, TimeSpan after) {
+    return after.start != before.start ? after.start : after.end;
+}
+
+QString trimClock(TimeMs time) {
+    const qint64 ms = std::max<qint64>(0, time.count());
+    return QStringLiteral("%1:%2.%3")
+        .arg(ms / 60000)
+        .arg((ms / 1000) % 60, 2, 10, QLatin1Char('0'))
+        .arg((ms % 1000) / 100);
+}
+
+double turnedAspect(double playerAspect, int turns) {
+    if (!(playerAspect > 0) || !std::isfinite(playerAspect))
+        playerAspect = 1;
+    return turns % 2 == 1 ? 1.0 / playerAspect : playerAspect;
+}
+
+double shownAspect(double playerAspect, int turns, const std::optional<edit::CropRect>& crop) {
+    const double turned = turnedAspect(playerAspect, turns);
+    if (!crop || !(crop->height() > 0) || !(crop->width() > 0))
+        return turned;
+    return turned * (crop->width() / crop->height());
+}
+
+QString mirrorButtonLabel(Mirror mirror) {
+    switch (mirror) {
+    case Mirror::selfie:
+        return QStringLiteral("Mirror: Selfie");
+    case Mirror::vertical:
+        return QStringLiteral("Mirror: Vertical");
+    case Mirror::none:
+        break;
+    }
+    return QStringLiteral("Mirror");
+}
+
+QString rotateButtonLabel(int turns) {
+    switch (turns) {
+    case 1:
+        return QStringLiteral("Rotate: Right");
+    case 2:
+        return QStringLiteral("Rotate: 180°");
+    case 3:
+        return QStringLiteral("Rotate: Left");
+    default:
+        return QStringLiteral("Rotate");
+    }
+}
+
+QString cropButtonLabel(bool cropped) {
+    return cropped ? QStringLiteral("Crop: change") : QStringLiteral("Crop");
+}
+
+QString songButtonLabel(bool hasSong) {
+    return hasSong ? QStringLiteral("Change song") : QStringLiteral("Add a song");
+}
+
+QString spokenLinesText(std::size_t count) {
+    return QStringLiteral("Captions go on when you tap Done (%1 %2).")
+        .arg(count)
+        .arg(count == 1 ? QStringLiteral("line") : QStringLiteral("lines"));
+}
+
+QString muteSwitchLabel(bool hasSong) {
+    return hasSong ? QStringLiteral("Remove the video's own sound")
+                   : QStringLiteral("Remove the sound");
+}
+
+double videoVolume(const VideoEditChoices& c) {
+    return c.mute || (c.song && !c.keepSound) ? 0.0 : 1.0;
+}
+
+void chooseMirror(VideoEditChoices& c, Mirror mirror) {
+    if (mirror != c.mirror)
+        c.crop.reset();
+    c.mirror = mirror;
+}
+
+void chooseTurns(VideoEditChoices& c, int turns) {
+    if (turns != c.turns)
+        c.crop.reset();
+    c.turns = turns;
+}
+
+} // namespace orvane::video

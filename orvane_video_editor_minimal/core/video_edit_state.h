@@ -1,0 +1,97 @@
+#pragma once
+#include "orvane_edit/crop_rules.h"
+#include "orvane_edit/edit_time.h"
+#include "orvane_edit/text_choice.h"
+#include "orvane_media/timed_words.h"
+
+#include <QPointF>
+#include <QString>
+#include <optional>
+#include <vector>
+
+namespace orvane::video {
+
+using edit::TimeMs;
+using edit::TimeSpan;
+
+// How the picture is mirrored. The names are what the draft keeps.
+enum class Mirror { none, selfie, vertical };
+
+QString mirrorName(Mirror mirror);
+std::optional<Mirror> mirrorFromName(const QString& name);
+
+// One piece of words on the picture; `position` is its centre as fractions of the shown
+// picture's width and height.
+struct Caption {
+    edit::TextChoice choice;
+    QPointF position{0.5, 0.3};
+    friend bool operator==(const Caption&, const Caption&) = default;
+};
+
+// Everything the user chose on the page; what the draft keeps and Done renders.
+struct VideoEditChoices {
+    // None until the video is open.
+    std::optional<TimeSpan> trim;
+    bool mute = false;
+    Mirror mirror = Mirror::none;
+    int turns = 0; // quarter turns clockwise, 0 to 3
+    // Fractions of the mirrored and turned picture.
+    std::optional<edit::CropRect> crop;
+    std::optional<QString> song;
+    QString songName;
+    bool keepSound = true;
+    double songVolume = 1.0;
+    std::vector<Caption> captions;
+    // Timed lines burnt in on Done; an empty list still counts as present.
+    std::optional<std::vector<media::TimedWords>> spoken;
+
+    friend bool operator==(const VideoEditChoices&, const VideoEditChoices&) = default;
+};
+
+// The shortest trim the slider allows.
+inline constexpr TimeMs kShortestTrim{500};
+
+// Where new words go.
+inline constexpr QPointF kNewWordsAt{0.5, 0.3};
+
+// FFmpeg's filter chain for mirror, turns and crop, in that order, so the crop's fractions
+// apply to the picture as the page shows it; empty when there is nothing to do.
+QString shapeChain(const VideoEditChoices& choices);
+
+// Whether Done has anything to do for a video `length` long.
+bool changed(const VideoEditChoices& choices, TimeMs length);
+// Whether Done must render (trim, sound, song or words): the shape and the spoken lines have
+// steps of their own.
+bool remade(const VideoEditChoices& choices, TimeMs length);
+
+// The trim after the slider asked for `wanted`, or nothing when it would be shorter than
+// kShortestTrim (the handles then stay where they were).
+std::optional<TimeSpan> movedTrim(TimeSpan wanted);
+// Where the picture goes after a slider move: the start when it moved, else the end.
+TimeMs trimSeekTarget(TimeSpan before, TimeSpan after);
+
+// "m:ss.t": whole minutes, two-digit seconds and the tenths cut, not rounded (59 999 ms reads
+// 0:59.9).
+QString trimClock(TimeMs time);
+
+// Width over height of the picture once turned, and as shown (turned, then cropped).
+double turnedAspect(double playerAspect, int turns);
+double shownAspect(double playerAspect, int turns, const std::optional<edit::CropRect>& crop);
+
+// Labels of the tool buttons and the captions row.
+QString mirrorButtonLabel(Mirror mirror);
+QString rotateButtonLabel(int turns);
+QString cropButtonLabel(bool cropped);
+QString songButtonLabel(bool hasSong);
+QString spokenLinesText(std::size_t count);
+QString muteSwitchLabel(bool hasSong);
+
+// The player's volume when play starts: silent when muted, or under a song without the
+// video's own sound.
+double videoVolume(const VideoEditChoices& choices);
+
+// A choice of the mirror or the rotate chooser: the crop is dropped when the shape changes.
+void chooseMirror(VideoEditChoices& choices, Mirror mirror);
+void chooseTurns(VideoEditChoices& choices, int turns);
+
+} // namespace orvane::video

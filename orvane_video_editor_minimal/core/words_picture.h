@@ -1,0 +1,48 @@
+#pragma once
+#include "orvane_video_editor_minimal/core/video_edit_state.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QRectF>
+#include <QSizeF>
+#include <optional>
+#include <vector>
+
+class QPainter;
+
+namespace orvane::video {
+
+// Sizes of a piece of words on a shown picture, in its pixels.
+struct WordsMetrics {
+    static constexpr double kWidthShare = 0.9; // of the picture's width at most
+    static constexpr double kFontShare = 0.06; // of the picture's shorter side, times the size
+    static constexpr double kBoxRadius = 8;
+    static constexpr double kBoxInsetX = 8;
+    static constexpr double kBoxInsetY = 4;
+    static constexpr double kShadowBlur = 3;
+    static constexpr double kShadowOpacity = 0.54;
+    // The words picture's longer side.
+    static constexpr double kPictureSide = 1920;
+};
+
+// Where a piece of words sits on a picture shown at `shown`: the box it covers (the words and,
+// when boxed, their box), centred on its position.
+QRectF wordsBox(const Caption& caption, QSizeF shown);
+
+// Draws the pieces in list order (later ones on top) onto a painter whose units are pixels of
+// a picture shown at `shown`. The page and the words picture both draw through this, so the
+// finished video shows the words where the page showed them.
+void paintWords(QPainter& painter, const std::vector<Caption>& captions, QSizeF shown);
+
+// The words layer of a picture shown at `shown`, captured at `scale` pixels per shown pixel:
+// transparent but for the words, their boxes and shadows. Straight (not premultiplied) RGBA.
+QImage wordsLayer(const std::vector<Caption>& captions, QSizeF shown, double scale);
+
+// The scale that brings the layer's longer side to 1920 pixels; never below 1.
+double wordsPictureScale(QSizeF shown);
+
+// The words laid over the video on Done, as TGA bytes of wordsLayer at wordsPictureScale;
+// nothing without words or without a layer size.
+std::optional<QByteArray> wordsPicture(const std::vector<Caption>& captions, QSizeF shown);
+
+} // namespace orvane::video

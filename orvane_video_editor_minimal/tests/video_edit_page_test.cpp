@@ -1,0 +1,328 @@
+#include "orvane_ffmpeg/ffmpeg_runner.h"
+#include "orvane_media/media_drafts.h"
+#include "orvane_ui/app_bar.h"
+#include "orvane_ui/app_frame.h"
+#include "orvane_ui/modal.h"
+#include "orvane_ui/navigator.h"
+#include "orvane_ui/text_entry_sheet.h"
+#include "orvane_ui/text_field.h"
+#include "orvane_video_editor_minimal/core/video_edit_draft.h"
+#include "orvane_video_editor_minimal/core/words_picture.h"
+#include "orvane_video_editor_minimal/crop_page.h"
+#include "orvane_video_editor_minimal/edit_video.h"
+#include "orvane_video_editor_minimal/video_edit_page.h"
+#include "orvane_video_editor_minimal/video_edit_widgets.h"
+#include "platform/file_chooser/file_chooser.h"
+#include "platform/settings/settings_store.h"
+#include "platform/video_view/video_view.h"
+#include "testing/await.h"
+#include "testing/isolated_env.h"
+#include "testing/media_fixtures.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+using namespace orvane;
+using namespace orvane::video;
+using namespace std::chrono_literals;
+using orvane::testing::await;
+using orvane::testing::spinUntil;
+
+namespace {
+
+struct Outcome {
+    bool ended = false;
+    std::optional<edit::EditResult<QString>> result;
+};
+
+QCoro::Task<> collect(QCoro::Task<std::optional<edit::EditResult<QString>>> task,
+                      std::shared_ptr<Outcome> outcome) {
+    outcome->result = co_await std::move(task);
+    outcome->ended = true;
+}
+
+std::optional<media::DraftDocument> draftFor(const QString& source) {
+    return await(media::MediaDrafts::instance().load(kVideoEditor, source));
+}
+
+double seconds(const QString& path) {
+    const auto info = await(ffmpeg::FFmpegRunner::instance().probe(path));
+    return info && info->duration ? info->duration->toDouble() : -1;
+}
+
+} // namespace
+
+// The page driven as a user would, on videos made per run, with real drafts and ffmpeg.
+class VideoEditPageTest : public QObject {
+    Q_OBJECT
+    orvane::testing::IsolatedEnv env;
+    QString dir;
+    QString video;
+    std::unique_ptr<ui::AppFrame> frame;
+    std::shared_ptr<Outcome> outcome;
+
+    VideoEditPage* open(const QString& path) {
+        outcome = std::make_shared<Outcome>();
+        collect(editVideo(frame->navigator(), path), outcome);
+        auto* page = qobject_cast<VideoEditPage*>(frame->navigator()->topPage());
+        if (!page)
+            return nullptr;
+        spinUntil([&] { return page->isOpen() || page->state().error; }, 20000);
+        QTest::qWait(50);
+        return page;
+    }
+
+    template <typename T> T* find() const {
+        const auto all = frame->findChildren<T*>();
+        for (T* w : all)
+            if (w->isVisible())
+                return w;
+        return nullptr;
+    }
+    QAbstractButton* button(const QString& name) const {
+        const auto all = frame->findChildren<QAbstractButton*>();
+        for (QAbstractButton* b : all)
+            if (b->isVisible() && (b->accessibleName() == name || b->text() == name))
+                return b;
+        return nullptr;
+    }
+    // Answers the open text sheet with `text`, or with its Remove button.
+    void answerText(const QString& text, bool remove = false) {
+        QVERIFY(spinUntil([&] { return find<ui::TextEntrySheet>() != nullptr; }));
+        auto* sheet = find<ui::TextEntrySheet>();
+        if (remove) {
+            QTest::mouseClick(sheet->removeButton(), Qt::LeftButton);
+            return;
+        }
+        sheet->field()->setPlainText(text);
+        QTest::mouseClick(sheet->okButton(), Qt::LeftButton);
+    }
+    void tap(const QString& name) {
+        QVERIFY(spinUntil([&] { return button(name) != nullptr; }));
+        QTest::mouseClick(button(name), Qt::LeftButton);
+    }
+
+private slots:
+    void initTestCase() {
+        platform::SettingsStore::setInstance(
+            std::make_unique<platform::JsonSettingsStore>(env.path("settings.json")));
+        ui::ModalEntry::setAnimationsEnabled(false);
+        dir = env.path("media");
+        QDir().mkpath(dir);
+        video = orvane::testing::makeVideo(dir, "clip.mp4", 3.0, true, 320, 180);
+        QVERIFY(!video.isEmpty());
+    }
+    void init() {
+        frame = std::make_unique<ui::AppFrame>();
+        frame->resize(900, 900);
+        frame->show();
+        frame->navigator()->pushRoute([] { return new QWidget; });
+        await(media::MediaDrafts::instance().clear(kVideoEditor, video));
+    }
+    void cleanup() {
+        frame.reset();
+        QTest::qWait(20);
+    }
+
+    void aVideoThatCannotBeOpenedShowsWhy() {
+        const QString broken = orvane::testing::writeFile(dir, "broken.mp4", "not a video");
+        VideoEditPage* page = open(broken);
+        QVERIFY(page && page->state().error);
+        QVERIFY(page->state().error->startsWith("Could not open the video: "));
+        QVERIFY(page->centreMessage()->isVisible());
+        QVERIFY(!page->doneButton()->button()->isEnabled());
+        QVERIFY(!page->controls()->isVisible());
+    }
+
+    void trimHandlesKeepHalfASecond() {
+        VideoEditPage* page = open(video);
+        QVERIFY(page && page->isOpen());
+        QVERIFY(page->doneButton()->button()->isEnabled());
+        const TimeMs length = page->state().length;
+        QVERIFY(std::abs(length.count() - 3000) < 100);
+        TrimSlider* slider = page->trimSlider();
+        QCOMPARE(slider->span(), (TimeSpan{0ms, length}));
+
+        // Dragging the end handle to 0.3 s would leave less than 500 ms: refused.
+        QTest::mousePress(slider, Qt::LeftButton, {}, slider->handleCentre(length).toPoint());
+        QTest::mouseMove(slider, slider->handleCentre(300ms).toPoint());
+        QCOMPARE(page->state().choices.trim, (TimeSpan{0ms, length}));
+        // To 2 s it is taken, and the picture shows the frame under the handle.
+        QTest::mouseMove(slider, slider->handleCentre(2000ms).toPoint());
+        const TimeSpan trimmed = *page->state().choices.trim;
+        QVERIFY(std::abs(trimmed.end.count() - 2000) < 20);
+        QVERIFY(spinUntil([&] {
+            return std::abs(page->player()->position().count() - trimmed.end.count()) < 50;
+        }));
+        QTest::mouseRelease(slider, Qt::LeftButton, {}, slider->handleCentre(2000ms).toPoint());
+        QVERIFY(page->trimTimes()->text().endsWith(trimClock(trimmed.end)));
+        QVERIFY(spinUntil([&] {
+            const auto draft = draftFor(video);
+            return draft && (*draft)["end"].get<double>() == double(trimmed.end.count());
+        }));
+
+        // I at 1.8 s would leave 0.2 s: refused; at 1 s taken.
+        await(page->player()->seekTo(1800ms));
+        page->setTrimStartHere();
+        QCOMPARE(page->state().choices.trim->start, 0ms);
+        await(page->player()->seekTo(1000ms));
+        page->setTrimStartHere();
+        QVERIFY(std::abs(page->state().choices.trim->start.count() - 1000) < 50);
+    }
+
+    void wordsAreAddedDraggedAndRemoved() {
+        VideoEditPage* page = open(video);
+        QVERIFY(page && page->isOpen());
+        page->addText();
+        answerText("Hello there");
+        QVERIFY(spinUntil([&] { return page->state().choices.captions.size() == 1; }));
+        QCOMPARE(page->state().choices.captions[0].position, kNewWordsAt);
+
+        // Dragged far past the right and bottom edges, the words stop at the edge.
+        WordsLayer* layer = page->picture()->words();
+        const QPoint start =
+            wordsBox(layer->captions()[0], QSizeF(layer->size())).center().toPoint();
+        QTest::mousePress(layer, Qt::LeftButton, {}, start);
+        QTest::mouseMove(layer, start + QPoint(10, 10));
+        QTest::mouseMove(layer, start + QPoint(layer->width() * 3, layer->height() * 3));
+        QTest::mouseRelease(layer, Qt::LeftButton, {},
+                            start + QPoint(layer->width() * 3, layer->height() * 3));
+        QCOMPARE(page->state().choices.captions[0].position, QPointF(1, 1));
+
+        // Tapping them opens the sheet on them; Remove takes them away.
+        const QPoint at = wordsBox(layer->captions()[0], QSizeF(layer->size())).center().toPoint();
+        QTest::mouseClick(layer, Qt::LeftButton, {}, at);
+        answerText({}, true);
+        QVERIFY(spinUntil([&] { return page->state().choices.captions.empty(); }));
+
+        // An empty answer when adding adds nothing.
+        page->addText();
+        answerText("   ");
+        QTest::qWait(50);
+        QVERIFY(page->state().choices.captions.empty());
+    }
+
+    void shapeChoicesAndCrop() {
+        VideoEditPage* page = open(video);
+        QVERIFY(page && page->isOpen());
+        page->chooseMirror();
+        tap("Selfie (left to right)");
+        QVERIFY(spinUntil([&] { return page->state().choices.mirror == Mirror::selfie; }));
+        QCOMPARE(page->tool("mirror")->text(), QString("Mirror: Selfie"));
+
+        page->chooseRotation();
+        tap("Right (90°)");
+        QVERIFY(spinUntil([&] { return page->state().choices.turns == 1; }));
+        QCOMPARE(page->state().choices.mirror, Mirror::selfie);
+        // Turned a quarter, the 16:9 picture stands upright.
+        const QRect shown = page->picture()->pictureRect();
+        QVERIFY(shown.height() > shown.width());
+
+        page->chooseCrop();
+        QVERIFY(spinUntil([&] { return qobject_cast<CropPage*>(frame->navigator()->topPage()); }));
+        auto* crop = qobject_cast<CropPage*>(frame->navigator()->topPage());
+        QCOMPARE(crop->view()->mirrored(), true);
+        QCOMPARE(crop->view()->quarterTurns(), 1);
+        QTest::mouseClick(crop->okButton()->button(), Qt::LeftButton);
+        QVERIFY(spinUntil([&] { return page->state().choices.crop.has_value(); }));
+        QCOMPARE(*page->state().choices.crop, edit::defaultCrop);
+        QCOMPARE(page->tool("crop")->text(), QString("Crop: change"));
+
+        // The same rotation again keeps the crop; "No mirror" changes the shape and drops it.
+        page->chooseRotation();
+        tap("Right (90°)");
+        QTest::qWait(50);
+        QVERIFY(page->state().choices.crop);
+        page->chooseMirror();
+        tap("No mirror");
+        QVERIFY(spinUntil([&] { return page->state().choices.mirror == Mirror::none; }));
+        QVERIFY(!page->state().choices.crop);
+        QCOMPARE(page->state().choices.turns, 1);
+    }
+
+    void leavingAndComingBackResumes() {
+        const QString song = orvane::testing::makeTone(dir, "song.m4a", 1.0);
+        platform::FileChooser::setInstance(
+            std::make_unique<platform::ScriptedFileChooser>(QList<std::optional<QString>>{song}));
+        VideoEditPage* page = open(video);
+        QVERIFY(page && page->isOpen());
+        page->chooseSong();
+        QVERIFY(spinUntil([&] { return page->state().choices.song.has_value(); }));
+        QCOMPARE(page->state().choices.songName, QString("song.m4a"));
+        QVERIFY(page->songRow()->isVisible());
+        QCOMPARE(page->muteLabel()->text(), QString("Remove the video's own sound"));
+        page->setMute(true);
+        QVERIFY(!page->keepSoundRow()->isVisible());
+        page->moveTrim(TimeSpan{500ms, 2500ms});
+        page->keepDraft();
+        page->addText();
+        answerText("Again");
+        QVERIFY(spinUntil([&] { return page->state().choices.captions.size() == 1; }));
+        const VideoEditChoices before = page->state().choices;
+
+        frame->navigator()->pop(page);
+        QVERIFY(spinUntil([&] { return outcome->ended; }));
+        QVERIFY(!outcome->result);
+
+        VideoEditPage* again = open(video);
+        QVERIFY(again && again->isOpen());
+        QCOMPARE(again->state().choices, before);
+    }
+
+    void doneGivesTheVideoAndTheDraftGoesOnlyWhenStored() {
+        VideoEditPage* page = open(video);
+        QVERIFY(page && page->isOpen());
+        page->moveTrim(TimeSpan{1000ms, 2500ms});
+        page->addText();
+        answerText("Done!");
+        QVERIFY(spinUntil([&] { return page->state().choices.captions.size() == 1; }));
+        page->done();
+        QVERIFY(page->state().busy);
+        QVERIFY(!page->controls()->isEnabled());
+        QVERIFY(spinUntil([&] { return outcome->ended; }, 60000));
+        QVERIFY(outcome->result);
+        const QString result = outcome->result->value;
+        QVERIFY(result != video);
+        QVERIFY(std::abs(seconds(result) - 1.5) < 0.15);
+        QVERIFY(draftFor(video));
+        outcome->result->stored();
+        QVERIFY(spinUntil([&] { return !draftFor(video); }));
+    }
+
+    void nothingChangedGivesTheSource() {
+        VideoEditPage* page = open(video);
+        QVERIFY(page && page->isOpen());
+        page->done();
+        QVERIFY(spinUntil([&] { return outcome->ended; }));
+        QCOMPARE(outcome->result->value, video);
+    }
+
+    void aFailingDoneKeepsEverything() {
+        const QString broken = orvane::testing::writeFile(dir, "broken.mp3", "not a sound");
+        platform::FileChooser::setInstance(
+            std::make_unique<platform::ScriptedFileChooser>(QList<std::optional<QString>>{broken}));
+        VideoEditPage* page = open(video);
+        QVERIFY(page && page->isOpen());
+        page->chooseSong();
+        QVERIFY(spinUntil([&] { return page->state().choices.song.has_value(); }));
+        page->setMute(true);
+        const VideoEditChoices before = page->state().choices;
+        const QStringList made = QDir(QFileInfo(broken).path()).entryList(QDir::Files);
+        page->done();
+        QVERIFY(spinUntil([&] { return !page->state().busy; }, 60000));
+        QCOMPARE(page->state().error, std::optional<QString>("Could not make the video."));
+        QVERIFY(page->errorLabel()->isVisible());
+        QCOMPARE(page->state().choices, before);
+        QVERIFY(!outcome->ended);
+        const auto draft = draftFor(video);
+        QVERIFY(draft && draft->contains("song"));
+        QVERIFY(page->controls()->isEnabled());
+    }
+};
+
+QTEST_MAIN(VideoEditPageTest)
+#include "video_edit_page_test.moc"

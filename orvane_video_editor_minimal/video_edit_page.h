@@ -1,0 +1,137 @@
+#pragma once
+#include "orvane_ui/navigator.h"
+#include "orvane_video_editor_minimal/core/video_edit_state.h"
+#include "platform/video_player/video_player.h"
+
+#include <QCoro/QCoroTask>
+#include <QPointer>
+#include <optional>
+
+class QLabel;
+class QProgressBar;
+class QScrollArea;
+class QSlider;
+class QStackedWidget;
+
+namespace orvane::ui {
+class OrvaneAppBar;
+class OrvaneBarConfirm;
+class OrvaneSwitch;
+class ElidedLabel;
+} // namespace orvane::ui
+
+namespace orvane::video {
+
+class PictureBox;
+class ToolTile;
+class TrimSlider;
+class VideoScrubber;
+
+// The simple video editor: the playing video with every choice shown live on it, the trim,
+// words, a song, mirror, turns and crop; the draft kept after every change; Done renders.
+class VideoEditPage : public ui::Page {
+    Q_OBJECT
+public:
+    struct State {
+        VideoEditChoices choices;
+        bool busy = false;
+        std::optional<QString> error;
+        // The source's length once the video is open.
+        TimeMs length{0};
+    };
+
+    explicit VideoEditPage(QString path, QWidget* parent = nullptr);
+    ~VideoEditPage() override;
+
+    const QString& path() const { return m_path; }
+    const State& state() const { return m_state; }
+    bool isOpen() const { return m_state.choices.trim.has_value(); }
+
+    // What the controls do, also reached by keys and tests.
+    void playPause();
+    // A trim asked for by the slider or a key; refused below half a second.
+    bool moveTrim(TimeSpan wanted);
+    void setTrimStartHere();
+    void setTrimEndHere();
+    void stepFrame(int direction);
+    QCoro::Task<> addText();
+    QCoro::Task<> editWords(std::size_t index);
+    void dragWords(std::size_t index, QPointF delta);
+    QCoro::Task<> chooseSong();
+    void removeSong();
+    void setSongVolume(double volume);
+    void setKeepSound(bool keep);
+    void setMute(bool mute);
+    void dropSpokenLines();
+    QCoro::Task<> chooseMirror();
+    QCoro::Task<> chooseRotation();
+    QCoro::Task<> chooseCrop();
+    QCoro::Task<> done();
+    // The draft as the page would keep it now.
+    void keepDraft();
+
+    // Parts, for tests and the gallery.
+    platform::VideoPlayer* player() { return &m_player; }
+    platform::VideoPlayer* songPlayer() { return &m_song; }
+    ui::OrvaneBarConfirm* doneButton() const { return m_done; }
+    PictureBox* picture() const { return m_picture; }
+    TrimSlider* trimSlider() const { return m_trim; }
+    ToolTile* tool(const QString& which) const;
+    QLabel* errorLabel() const { return m_errorLine; }
+    QLabel* centreMessage() const { return m_centreMessage; }
+    QLabel* trimTimes() const { return m_trimTimes; }
+    QWidget* controls() const { return m_panel; }
+    QWidget* spokenRow() const { return m_spokenRow; }
+    QWidget* songRow() const { return m_songRow; }
+    QWidget* keepSoundRow() const { return m_keepRow; }
+    QLabel* muteLabel() const { return m_muteLabel; }
+
+protected:
+    void resizeEvent(QResizeEvent*) override;
+
+private:
+    void build();
+    void installKeys();
+    void refresh();
+    QCoro::Task<> open();
+    void onPlayerChanged();
+    void pauseAll();
+    QCoro::Task<> startSong(TimeMs offset);
+
+    QString m_path;
+    State m_state;
+    platform::VideoPlayer m_player;
+    platform::SoundPlayer m_song;
+    QString m_songLoaded;
+    bool m_wasPlaying = false;
+
+    ui::OrvaneAppBar* m_appBar = nullptr;
+    ui::OrvaneBarConfirm* m_done = nullptr;
+    QStackedWidget* m_stack = nullptr;
+    QLabel* m_centreMessage = nullptr;
+    PictureBox* m_picture = nullptr;
+    VideoScrubber* m_scrubber = nullptr;
+    QProgressBar* m_progress = nullptr;
+    QLabel* m_errorLine = nullptr;
+    QScrollArea* m_scroll = nullptr;
+    QWidget* m_panel = nullptr;
+    QLabel* m_trimTimes = nullptr;
+    TrimSlider* m_trim = nullptr;
+    ToolTile* m_addText = nullptr;
+    ToolTile* m_songButton = nullptr;
+    ToolTile* m_mirror = nullptr;
+    ToolTile* m_rotate = nullptr;
+    ToolTile* m_crop = nullptr;
+    QWidget* m_spokenRow = nullptr;
+    QLabel* m_spokenText = nullptr;
+    QLabel* m_wordsHint = nullptr;
+    QWidget* m_songRow = nullptr;
+    ui::ElidedLabel* m_songName = nullptr;
+    QSlider* m_volume = nullptr;
+    QWidget* m_keepRow = nullptr;
+    ui::OrvaneSwitch* m_keepSound = nullptr;
+    QLabel* m_muteLabel = nullptr;
+    ui::OrvaneSwitch* m_mute = nullptr;
+};
+
+} // namespace orvane::video
