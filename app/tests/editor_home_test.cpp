@@ -101,7 +101,7 @@ private slots:
     }
 
     void aCardWithoutItsEditorSaysSo() {
-        QTest::mouseClick(home()->cards()[1], Qt::LeftButton); // the photo card
+        QTest::mouseClick(home()->cards()[3], Qt::LeftButton); // the timeline card
         QVERIFY(spinUntil([&] { return !ui::NotificationBar::shownText().isEmpty(); }));
         QCOMPARE(ui::NotificationBar::shownText(),
                  QString("That did not work: This editor is not available yet."));
