@@ -27,14 +27,10 @@ namespace {
 
 // Material icon code points the kit's short list does not name.
 namespace Glyph {
-constexpr char16_t cut = 0xe14e, copy = 0xe14d, paste = 0xe14f, trash = 0xe872, crop = 0xe3be,
-                   volumeOff = 0xe04f, spaceBar = 0xe256, musicLibrary = 0xe030, split = 0xe0b6,
-                   saveAs = 0xe02e, trendingUp = 0xe8e5, trendingDown = 0xe8e3, equalizer = 0xe01d,
-                   volumeUp = 0xe050, compress = 0xe258, noise = 0xe023, noiseStrong = 0xe04e,
-                   rumble = 0xe62d, blur = 0xe3a5, voice = 0xe91f, tune = 0xe429, speed = 0xe9e4,
-                   surround = 0xe049, room = 0xeb4f, swap = 0xe8d4, speaker = 0xe32d, undo = 0xe166,
-                   redo = 0xe15a, zoomIn = 0xe8ff, zoomOut = 0xe900, selectAll = 0xe162,
-                   deselect = 0xe14c, edit = 0xe3c9, effects = 0xe3a6;
+// The tools' own icons are in their table.
+constexpr char16_t cut = 0xe14e, equalizer = 0xe01d, volumeUp = 0xe050, tune = 0xe429,
+                   speed = 0xe9e4, undo = 0xe166, redo = 0xe15a, zoomIn = 0xe8ff, zoomOut = 0xe900,
+                   selectAll = 0xe162, deselect = 0xe14c;
 } // namespace Glyph
 
 ui::Icon icon(char16_t glyph) {
