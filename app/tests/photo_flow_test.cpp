@@ -1,5 +1,6 @@
 #include "app/editor_home.h"
 #include "app/root_app.h"
+#include "app/tests/home_harness.h"
 #include "orvane_media/photo_library.h"
 #include "orvane_photo_editor/photo_editor_page.h"
 #include "orvane_ui/look.h"
@@ -25,19 +26,12 @@ class PhotoFlowTest : public QObject {
     Q_OBJECT
     orvane::testing::IsolatedEnv env;
     QTemporaryDir media;
-    std::unique_ptr<app::OrvanePlexaMediaEditorApp> root;
-    platform::ScriptedFileChooser* chooser = nullptr;
+    app::testing::HomeHarness harness;
 
-    app::EditorHome* home() const {
-        return qobject_cast<app::EditorHome*>(root->navigator()->topPage());
-    }
-    void tapPhotoCard() {
-        for (ui::OrvaneCard* card : home()->cards())
-            if (card->accessibleName() == "Edit a photo")
-                emit card->tapped();
-    }
+    app::EditorHome* home() const { return harness.home(); }
+    void tapPhotoCard() { harness.tapCard("Edit a photo"); }
     platform::ImageEditor* editor() const {
-        auto* page = qobject_cast<photo::PhotoEditorPage*>(root->navigator()->topPage());
+        auto* page = qobject_cast<photo::PhotoEditorPage*>(harness.top());
         return page ? page->editor() : nullptr;
     }
     QStringList pictures() const {
@@ -45,29 +39,21 @@ class PhotoFlowTest : public QObject {
     }
 
 private slots:
-    void init() {
-        platform::SettingsStore::setInstance(
-            std::make_unique<platform::JsonSettingsStore>(env.path("settings.json")));
-        auto scripted = std::make_unique<platform::ScriptedFileChooser>();
-        chooser = scripted.get();
-        platform::FileChooser::setInstance(std::move(scripted));
-        root = std::make_unique<app::OrvanePlexaMediaEditorApp>();
-        root->resize(1100, 800);
-        root->show();
-    }
-    void cleanup() { root.reset(); }
+    void init() { harness.open(env.path("settings.json"), {1100, 800}); }
+    void cleanup() { harness.close(); }
 
     void cancellingThePickerSaysNothing() {
         tapPhotoCard();
         QVERIFY(spinUntil([&] { return !home()->state().busy; }));
-        QCOMPARE(chooser->asked().size(), 1);
-        QCOMPARE(chooser->asked().first().label, QString("Images"));
+        QCOMPARE(harness.chooser().asked().size(), 1);
+        QCOMPARE(harness.chooser().asked().first().label, QString("Images"));
         QVERIFY(ui::NotificationBar::shownText().isEmpty());
     }
 
     // A picked photo, turned and finished, lands in Pictures/Orvane turned.
     void anEditedPhotoIsSavedToThePicturesFolder() {
-        chooser->answer(orvane::testing::makePicture(media.path(), "harbour.png", 320, 180));
+        harness.chooser().answer(
+            orvane::testing::makePicture(media.path(), "harbour.png", 320, 180));
         app::EditorHome* start = home();
         tapPhotoCard();
         QVERIFY(spinUntil([&] { return editor() && editor()->isReady(); }));
@@ -88,7 +74,8 @@ private slots:
     // with the editor's sentence and can only be closed.
     void closingSavesNothing() {
         const int before = int(pictures().size());
-        chooser->answer(orvane::testing::writeFile(media.path(), "notes.jpg", "not a picture"));
+        harness.chooser().answer(
+            orvane::testing::writeFile(media.path(), "notes.jpg", "not a picture"));
         app::EditorHome* start = home();
         tapPhotoCard();
         QVERIFY(spinUntil([&] { return editor() && !editor()->error().isEmpty(); }));

@@ -1,5 +1,6 @@
 #include "app/editor_home.h"
 #include "app/root_app.h"
+#include "app/tests/home_harness.h"
 #include "orvane_audio_editor/audio_edit_page.h"
 #include "orvane_media/photo_library.h"
 #include "orvane_ui/look.h"
@@ -23,39 +24,23 @@ class SoundFlowTest : public QObject {
     Q_OBJECT
     orvane::testing::IsolatedEnv env;
     QTemporaryDir media;
-    std::unique_ptr<app::OrvanePlexaMediaEditorApp> root;
-    platform::ScriptedFileChooser* chooser = nullptr;
+    app::testing::HomeHarness harness;
 
-    app::EditorHome* home() const {
-        return qobject_cast<app::EditorHome*>(root->navigator()->topPage());
-    }
-    void tapSoundCard() {
-        for (ui::OrvaneCard* card : home()->cards())
-            if (card->accessibleName() == "Edit a sound")
-                emit card->tapped();
-    }
+    app::EditorHome* home() const { return harness.home(); }
+    void tapSoundCard() { harness.tapCard("Edit a sound"); }
     audio::AudioEditPage* editor() const {
-        return qobject_cast<audio::AudioEditPage*>(root->navigator()->topPage());
+        return qobject_cast<audio::AudioEditPage*>(harness.top());
     }
 
 private slots:
-    void init() {
-        platform::SettingsStore::setInstance(
-            std::make_unique<platform::JsonSettingsStore>(env.path("settings.json")));
-        auto scripted = std::make_unique<platform::ScriptedFileChooser>();
-        chooser = scripted.get();
-        platform::FileChooser::setInstance(std::move(scripted));
-        root = std::make_unique<app::OrvanePlexaMediaEditorApp>();
-        root->resize(1100, 800);
-        root->show();
-    }
-    void cleanup() { root.reset(); }
+    void init() { harness.open(env.path("settings.json"), {1100, 800}); }
+    void cleanup() { harness.close(); }
 
     void cancellingThePickerSaysNothing() {
         tapSoundCard();
         QVERIFY(spinUntil([&] { return !home()->state().busy; }));
-        QCOMPARE(chooser->asked().size(), 1);
-        const platform::FileTypeGroup group = chooser->asked().first();
+        QCOMPARE(harness.chooser().asked().size(), 1);
+        const platform::FileTypeGroup group = harness.chooser().asked().first();
         QCOMPARE(group.label, QString("Sounds"));
         QCOMPARE(group.mimeTypes, QStringList{"audio/*"});
         QCOMPARE(group.extensions,
@@ -64,7 +49,7 @@ private slots:
     }
 
     void anEditedSoundIsSavedToTheMusicFolder() {
-        chooser->answer(orvane::testing::makeTone(media.path(), "birdsong.wav", 1.5, 2));
+        harness.chooser().answer(orvane::testing::makeTone(media.path(), "birdsong.wav", 1.5, 2));
         app::EditorHome* start = home();
         tapSoundCard();
         QVERIFY(spinUntil([&] { return editor() && !editor()->isOpening(); }, 30000));

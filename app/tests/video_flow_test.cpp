@@ -1,5 +1,6 @@
 #include "app/editor_home.h"
 #include "app/root_app.h"
+#include "app/tests/home_harness.h"
 #include "orvane_media/media_drafts.h"
 #include "orvane_media/photo_library.h"
 #include "orvane_ui/look.h"
@@ -28,23 +29,16 @@ class VideoFlowTest : public QObject {
     Q_OBJECT
     orvane::testing::IsolatedEnv env;
     QTemporaryDir media;
-    std::unique_ptr<app::OrvanePlexaMediaEditorApp> root;
-    platform::ScriptedFileChooser* chooser = nullptr;
+    app::testing::HomeHarness harness;
 
-    app::EditorHome* home() const {
-        return qobject_cast<app::EditorHome*>(root->navigator()->topPage());
-    }
-    void tapVideoCard() {
-        for (ui::OrvaneCard* card : home()->cards())
-            if (card->accessibleName() == "Edit a video")
-                emit card->tapped();
-    }
+    app::EditorHome* home() const { return harness.home(); }
+    void tapVideoCard() { harness.tapCard("Edit a video"); }
     video::VideoEditPage* editor() const {
-        return qobject_cast<video::VideoEditPage*>(root->navigator()->topPage());
+        return qobject_cast<video::VideoEditPage*>(harness.top());
     }
     // Picks `clip`, trims it to 0.5..2 s in the editor and taps Done.
     app::EditorHome* editAndFinish(const QString& clip) {
-        chooser->answer(clip);
+        harness.chooser().answer(clip);
         app::EditorHome* start = home();
         tapVideoCard();
         if (!spinUntil([&] { return editor() && editor()->isOpen(); }, 30000))
@@ -61,23 +55,16 @@ class VideoFlowTest : public QObject {
 
 private slots:
     void init() {
-        platform::SettingsStore::setInstance(
-            std::make_unique<platform::JsonSettingsStore>(env.path("settings.json")));
         ui::ModalEntry::setAnimationsEnabled(false);
-        auto scripted = std::make_unique<platform::ScriptedFileChooser>();
-        chooser = scripted.get();
-        platform::FileChooser::setInstance(std::move(scripted));
-        root = std::make_unique<app::OrvanePlexaMediaEditorApp>();
-        root->resize(1000, 800);
-        root->show();
+        harness.open(env.path("settings.json"), {1000, 800});
     }
-    void cleanup() { root.reset(); }
+    void cleanup() { harness.close(); }
 
     void cancellingThePickerSaysNothing() {
         tapVideoCard();
         QVERIFY(spinUntil([&] { return !home()->state().busy; }));
-        QCOMPARE(chooser->asked().size(), 1);
-        QCOMPARE(chooser->asked().first().label, QString("Videos"));
+        QCOMPARE(harness.chooser().asked().size(), 1);
+        QCOMPARE(harness.chooser().asked().first().label, QString("Videos"));
         QVERIFY(ui::NotificationBar::shownText().isEmpty());
     }
 
