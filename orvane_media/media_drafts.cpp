@@ -3,9 +3,9 @@
 #include "orvane_media/file_sync.h"
 #include "orvane_media/media_log.h"
 
+#include <QCoreApplication>
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroSignal>
-#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>

@@ -29,8 +29,8 @@ struct RouteSettings {
 };
 
 enum class RouteKind {
-    page,  // a standard full page made from a builder: Forward can make it again
-    other, // any other kind of full page
+    page,   // a standard full page made from a builder: Forward can make it again
+    other,  // any other kind of full page
     result, // a page whose opener waits for what it gives (an editor): never made again by
             // Forward, where nobody would take its result
 };

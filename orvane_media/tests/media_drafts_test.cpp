@@ -247,8 +247,8 @@ private slots:
         drafts.save("audio_edit", "/p.wav", numbered(7));
         QVERIFY(orvane::testing::spinUntil([&] { return !drafts.isWriting(); }));
         QCOMPARE(QFileInfo(outside).size(), 0);
-        QVERIFY(whole(DraftDocument::parse(fileText(target + ".json").toStdString(), nullptr,
-                                           false)));
+        QVERIFY(
+            whole(DraftDocument::parse(fileText(target + ".json").toStdString(), nullptr, false)));
     }
 
     // Two copies of the program saving one draft: every read finds a whole document.

@@ -1,5 +1,5 @@
-#include "orvane_audio_editor/core/audio_questions.h"
 #include "orvane_audio_editor/core/audio_edit_rules.h"
+#include "orvane_audio_editor/core/audio_questions.h"
 
 #include <QTemporaryDir>
 #include <QTest>
