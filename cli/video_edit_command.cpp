@@ -89,7 +89,7 @@ QCoro::Task<int> videoEditCommand(const QStringList& arguments, CommandIo& io) {
     }
 
     auto lengthTask = ffmpeg::videoLength(video);
-    const std::optional<ffmpeg::Millis> length = co_await std::move(lengthTask);
+    const std::optional<ffmpeg::TimeMs> length = co_await std::move(lengthTask);
     auto sizeTask = ffmpeg::videoDisplaySize(video);
     const std::optional<QSize> size = co_await std::move(sizeTask);
     if (!length || !size || size->isEmpty()) {

@@ -52,11 +52,10 @@ QStringList tempoChain(double v) {
 // Runs a list that shows no progress; a failure logs the whole FFmpeg log under `prefix` and
 // throws `sentence`.
 QCoro::Task<> runOrThrow(QStringList arguments, const char* prefix, const char* sentence) {
-    QCoro::Task<RunHandle> start = FFmpegRunner::instance().run(std::move(arguments));
-    const RunHandle run = co_await std::move(start);
-    if (run->returnCode() == 0)
+    QString log;
+    QCoro::Task<bool> run = runFFmpeg(std::move(arguments), log);
+    if (co_await std::move(run))
         co_return;
-    const QString log = run->allLogs().value_or(QString());
     qCDebug(lcFfmpeg).noquote() << prefix << log;
     throw CameraMediaException(QString::fromUtf8(sentence));
 }

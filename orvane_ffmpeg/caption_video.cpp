@@ -42,15 +42,15 @@ QString jobText(const QString& path, qint64 size, qint64 modifiedMs, int top,
     return parts.join(QLatin1Char('|'));
 }
 
-std::vector<Piece> pieces(Millis length) {
+std::vector<Piece> pieces(TimeMs length) {
     std::vector<Piece> result;
-    for (Millis s{0}; s < length; s += pieceLength)
+    for (TimeMs s{0}; s < length; s += pieceLength)
         result.push_back(Piece{s, std::min(s + pieceLength, length) - s});
     return result;
 }
 
-std::vector<CaptionLine> linesOfPiece(const std::vector<CaptionLine>& lines, Millis start,
-                                      Millis end) {
+std::vector<CaptionLine> linesOfPiece(const std::vector<CaptionLine>& lines, TimeMs start,
+                                      TimeMs end) {
     std::vector<CaptionLine> result;
     for (const CaptionLine& line : lines) {
         if (line.start < end && line.end > start)
@@ -62,10 +62,10 @@ std::vector<CaptionLine> linesOfPiece(const std::vector<CaptionLine>& lines, Mil
 
 std::vector<StripShow> stripSchedule(const std::vector<CaptionLine>& pieceLines) {
     std::vector<StripShow> shows;
-    Millis cursor{0};
+    TimeMs cursor{0};
     for (int j = 0; j < int(pieceLines.size()); ++j) {
         const CaptionLine& line = pieceLines[size_t(j)];
-        const Millis from = std::max(line.start, cursor);
+        const TimeMs from = std::max(line.start, cursor);
         if (from >= line.end)
             continue;
         if (cursor < from)
@@ -75,7 +75,7 @@ std::vector<StripShow> stripSchedule(const std::vector<CaptionLine>& pieceLines)
     }
     // The concat reader drops the duration of its last entry, so the strip after the last
     // line gets a second blank entry that carries none.
-    shows.push_back(StripShow{std::nullopt, Millis(1000)});
+    shows.push_back(StripShow{std::nullopt, TimeMs(1000)});
     shows.push_back(StripShow{std::nullopt, std::nullopt});
     return shows;
 }
@@ -92,14 +92,14 @@ QByteArray concatList(const std::vector<ConcatEntry>& entries) {
     return text.toUtf8();
 }
 
-QString pieceLabel(int index, int count, const std::vector<Millis>& made) {
+QString pieceLabel(int index, int count, const std::vector<TimeMs>& made) {
     if (count == 1)
         return QStringLiteral("Adding captions");
     QString label = QStringLiteral("Adding captions: minute %1 of %2").arg(index + 1).arg(count);
     if (made.empty())
         return label;
     const size_t recent = std::min<size_t>(made.size(), 3);
-    Millis sum{0};
+    TimeMs sum{0};
     for (size_t k = made.size() - recent; k < made.size(); ++k)
         sum += made[k];
     const double leftMs = double(sum.count()) / double(recent) * double(count - index);
@@ -167,7 +167,7 @@ double clamped(double fraction) {
 }
 
 // Outside the coroutine: GCC 12 mistranslates capturing lambdas made inside coroutines.
-std::function<void(qint64)> timeReporter(CaptionProgress onProgress, Millis start, Millis length,
+std::function<void(qint64)> timeReporter(CaptionProgress onProgress, TimeMs start, TimeMs length,
                                          QString label) {
     if (!onProgress)
         return {};
@@ -241,10 +241,10 @@ QCoro::Task<QString> captionVideo(QString path, std::vector<CaptionLine> lines,
         throw CameraMediaException(*why);
 
     auto lengthTask = videoLength(path);
-    const std::optional<Millis> length = co_await std::move(lengthTask);
+    const std::optional<TimeMs> length = co_await std::move(lengthTask);
     if (!length || length->count() <= 0)
         throw CameraMediaException(QStringLiteral("Could not read how long the video is."));
-    const Millis total = *length;
+    const TimeMs total = *length;
     const std::vector<Piece> all = pieces(total);
     const int count = int(all.size());
 
@@ -276,7 +276,7 @@ QCoro::Task<QString> captionVideo(QString path, std::vector<CaptionLine> lines,
     }
 
     std::vector<ConcatEntry> parts;
-    std::vector<Millis> made;
+    std::vector<TimeMs> made;
     for (int i = 0; i < count; ++i) {
         const Piece piece = all[size_t(i)];
         const QString part = folder.filePath(partName(i));
@@ -368,7 +368,7 @@ QCoro::Task<QString> captionVideo(QString path, std::vector<CaptionLine> lines,
             mustWrite(folder.filePath(QStringLiteral("decoder.txt")), reading.toUtf8());
         }
         mustWrite(marker, QByteArrayLiteral("ok"));
-        made.push_back(Millis(clock.elapsed()));
+        made.push_back(TimeMs(clock.elapsed()));
         qCDebug(lcFfmpeg).noquote()
             << QStringLiteral("caption video: minute %1 of %2 took %3s "
                               "(%4, %5 reading)")

@@ -12,8 +12,8 @@ namespace orvane::ffmpeg {
 
 // One caption: shown from `start` to `end`, measured from the start of the video it goes on.
 struct CaptionLine {
-    Millis start{0};
-    Millis end{0};
+    TimeMs start{0};
+    TimeMs end{0};
     QString text;
 
     bool operator==(const CaptionLine&) const = default;
@@ -37,7 +37,7 @@ QCoro::Task<QString> captionVideo(QString path, std::vector<CaptionLine> lines,
 // The rules a caption job follows, each testable on its own.
 namespace captions {
 
-inline constexpr Millis pieceLength{60000};
+inline constexpr TimeMs pieceLength{60000};
 
 // 64-bit FNV-1a of the text's UTF-8 bytes, as signed hexadecimal ("-1a2b" for a negative value).
 QString fingerprint(const QString& text);
@@ -48,22 +48,22 @@ QString jobText(const QString& path, qint64 size, qint64 modifiedMs, int top,
 
 // The one-minute pieces of a video `length` long: start and length of each.
 struct Piece {
-    Millis start{0};
-    Millis length{0};
+    TimeMs start{0};
+    TimeMs length{0};
 };
-std::vector<Piece> pieces(Millis length);
+std::vector<Piece> pieces(TimeMs length);
 
 // The lines that show during start..end, their times made relative to `start` and cut to the
 // piece.
-std::vector<CaptionLine> linesOfPiece(const std::vector<CaptionLine>& lines, Millis start,
-                                      Millis end);
+std::vector<CaptionLine> linesOfPiece(const std::vector<CaptionLine>& lines, TimeMs start,
+                                      TimeMs end);
 
 // What the overlay shows, in order: line `line` of the piece or the blank strip (no line), for
 // `duration` (none for the closing entry). A line is shown from when the one before it ends at
 // the earliest; one wholly covered by earlier lines is left out.
 struct StripShow {
     std::optional<int> line;
-    std::optional<Millis> duration;
+    std::optional<TimeMs> duration;
 
     bool operator==(const StripShow&) const = default;
 };
@@ -73,13 +73,13 @@ std::vector<StripShow> stripSchedule(const std::vector<CaptionLine>& pieceLines)
 // it has one.
 struct ConcatEntry {
     QString path;
-    std::optional<Millis> duration;
+    std::optional<TimeMs> duration;
 };
 QByteArray concatList(const std::vector<ConcatEntry>& entries);
 
 // The label of piece `index` of `count`, with the time left judged from the pieces made in this
 // run (`made`, oldest first).
-QString pieceLabel(int index, int count, const std::vector<Millis>& made);
+QString pieceLabel(int index, int count, const std::vector<TimeMs>& made);
 
 } // namespace captions
 

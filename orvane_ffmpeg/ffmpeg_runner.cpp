@@ -123,11 +123,10 @@ QString FFmpegRunner::ffprobeProgram() {
 }
 
 QCoro::Task<RunHandle> FFmpegRunner::launch(QString program, QStringList arguments,
-                                            Completion onDone, Statistics onStatistics) {
+                                            Statistics onStatistics) {
     if (m_stopped)
         throw CameraMediaException(QStringLiteral("Stopped."));
     RunHandle session(new FFmpegSession());
-    session->m_onDone = std::move(onDone);
     if (onStatistics) {
         session->m_onStatistics = std::move(onStatistics);
         session->m_progress = std::make_unique<ProgressReader>();
@@ -158,13 +157,6 @@ QCoro::Task<RunHandle> FFmpegRunner::launch(QString program, QStringList argumen
                              return;
                          self->finish(exitCode, status);
                          m_live.erase(self);
-                         if (auto onDone = std::exchange(self->m_onDone, {})) {
-                             try {
-                                 onDone(self);
-                             } catch (const std::exception& e) {
-                                 qCDebug(lcFfmpeg, "ffmpeg completion: %s", e.what());
-                             }
-                         }
                          emit self->ended();
                      });
 
@@ -184,8 +176,7 @@ QCoro::Task<RunHandle> FFmpegRunner::launch(QString program, QStringList argumen
     co_return session;
 }
 
-QCoro::Task<RunHandle> FFmpegRunner::start(QStringList arguments, Completion onDone,
-                                           Statistics onStatistics) {
+QCoro::Task<RunHandle> FFmpegRunner::start(QStringList arguments, Statistics onStatistics) {
     QStringList all;
     // A log without the banner and the running status line keeps its last lines for the
     // reason a run failed.
@@ -194,13 +185,7 @@ QCoro::Task<RunHandle> FFmpegRunner::start(QStringList arguments, Completion onD
     if (onStatistics)
         all << QStringLiteral("-progress") << QStringLiteral("pipe:1");
     all << arguments;
-    co_return co_await launch(ffmpegProgram(), all, std::move(onDone), std::move(onStatistics));
-}
-
-QCoro::Task<RunHandle> FFmpegRunner::run(QStringList arguments) {
-    RunHandle session = co_await start(std::move(arguments), {});
-    co_await session->waitForEnd();
-    co_return session;
+    co_return co_await launch(ffmpegProgram(), all, std::move(onStatistics));
 }
 
 void FFmpegRunner::stopAll() {
@@ -225,7 +210,7 @@ QCoro::Task<std::optional<MediaInformation>> FFmpegRunner::probe(QString path) {
     arguments << QStringLiteral("-v") << QStringLiteral("error") << QStringLiteral("-print_format")
               << QStringLiteral("json") << QStringLiteral("-show_format")
               << QStringLiteral("-show_streams") << QStringLiteral("-i") << mediaArg(path);
-    RunHandle session = co_await launch(ffprobeProgram(), arguments, {}, {});
+    RunHandle session = co_await launch(ffprobeProgram(), arguments, {});
     co_await session->waitForEnd();
     if (session->returnCode() != 0) {
         qCDebug(lcFfmpeg).noquote() << "probe:" << session->allLogs().value_or(QString()).trimmed();

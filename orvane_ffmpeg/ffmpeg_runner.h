@@ -55,7 +55,6 @@ private:
     std::unique_ptr<QProcess, void (*)(QProcess*)> m_process;
     std::unique_ptr<ProgressReader> m_progress;
     std::function<void(const FFmpegStatistics&)> m_onStatistics;
-    std::function<void(std::shared_ptr<FFmpegSession>)> m_onDone;
     std::optional<int> m_returnCode;
     std::optional<QString> m_log;
     QByteArray m_output;
@@ -74,16 +73,14 @@ public:
     static FFmpegRunner& instance();
     ~FFmpegRunner();
 
-    using Completion = std::function<void(RunHandle)>;
     using Statistics = std::function<void(const FFmpegStatistics&)>;
 
-    // Runs an ffmpeg argument list (without the program name) and completes when it ends.
-    QCoro::Task<RunHandle> run(QStringList arguments);
-
-    // Starts an ffmpeg argument list and completes once it is running. `onDone` is called
-    // once with the ended run; `onStatistics`, when given, repeatedly while it goes on.
-    QCoro::Task<RunHandle> start(QStringList arguments, Completion onDone,
-                                 Statistics onStatistics = {});
+    // The one way media code starts ffmpeg: an argument list (without the program name),
+    // completed once the program is running, so the caller holds the run and can cancel it.
+    // `onStatistics`, when given, is called repeatedly while it goes on. Wait for the end with
+    // `waitForEnd()`; runFFmpeg (run_ffmpeg.h) is this call and that wait for callers that
+    // need only whether it worked and the log.
+    QCoro::Task<RunHandle> start(QStringList arguments, Statistics onStatistics = {});
 
     // Stops every run that is going on, probes included.
     void cancelAll();
@@ -103,8 +100,7 @@ public:
 
 private:
     FFmpegRunner() = default;
-    QCoro::Task<RunHandle> launch(QString program, QStringList arguments, Completion onDone,
-                                  Statistics onStatistics);
+    QCoro::Task<RunHandle> launch(QString program, QStringList arguments, Statistics onStatistics);
 
     std::set<RunHandle> m_live;
     bool m_stopped = false;

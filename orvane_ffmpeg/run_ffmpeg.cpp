@@ -17,7 +17,7 @@ FFmpegRunner::Statistics statisticsFor(std::function<void(qint64)> onTime) {
 
 QCoro::Task<bool> runFFmpeg(QStringList arguments, QString& logs,
                             std::function<void(qint64)> onTime) {
-    const RunHandle run = co_await FFmpegRunner::instance().start(std::move(arguments), {},
+    const RunHandle run = co_await FFmpegRunner::instance().start(std::move(arguments),
                                                                   statisticsFor(std::move(onTime)));
     co_await run->waitForEnd();
     if (run->returnCode() == 0)

@@ -126,7 +126,7 @@ std::vector<QStringList> encoderOptionSets() {
     return sets;
 }
 
-QString secondsArg(Millis time) {
+QString secondsArg(TimeMs time) {
     const qint64 ms = time.count();
     const qint64 magnitude = ms < 0 ? -ms : ms;
     return QStringLiteral("%1%2.%3")
@@ -135,7 +135,7 @@ QString secondsArg(Millis time) {
         .arg(magnitude % 1000, 3, 10, QLatin1Char('0'));
 }
 
-QCoro::Task<QString> trimVideo(QString path, Millis start, Millis end, bool mute) {
+QCoro::Task<QString> trimVideo(QString path, TimeMs start, TimeMs end, bool mute) {
     const QString output = fresh(QStringLiteral("mp4"));
     WorkFileGuard partial(output);
     QStringList args;
@@ -147,13 +147,13 @@ QCoro::Task<QString> trimVideo(QString path, Millis start, Millis end, bool mute
     args << QStringLiteral("-c") << QStringLiteral("copy") << QStringLiteral("-map_metadata")
          << QStringLiteral("0") << QStringLiteral("-movflags") << QStringLiteral("+faststart")
          << output;
-    auto task = FFmpegRunner::instance().run(args);
-    const RunHandle run = co_await std::move(task);
-    if (run->returnCode() == 0) {
+    QString log;
+    auto task = runFFmpeg(args, log);
+    if (co_await std::move(task)) {
         partial.keep();
         co_return output;
     }
-    logRun("trim video: ", run->allLogs().value_or(QString()));
+    logRun("trim video: ", log);
     throw CameraMediaException(QStringLiteral("Could not trim the video."));
 }
 
@@ -170,14 +170,13 @@ QCoro::Task<QString> filterVideo(QString path, QString filter) {
              << QStringLiteral("0:a?") << options << QStringLiteral("-c:a")
              << QStringLiteral("copy") << QStringLiteral("-map_metadata") << QStringLiteral("0")
              << QStringLiteral("-movflags") << QStringLiteral("+faststart") << output;
-        auto task = FFmpegRunner::instance().run(args);
-        const RunHandle run = co_await std::move(task);
-        if (run->returnCode() == 0) {
+        QString log;
+        auto task = runFFmpeg(args, log);
+        if (co_await std::move(task)) {
             partial.keep();
             auto ready = shareReady(output);
             co_return co_await std::move(ready);
         }
-        const QString log = run->allLogs().value_or(QString());
         logRun("filter video: ", log);
         reason = lastError(log);
     }
@@ -215,20 +214,20 @@ QCoro::Task<QString> renderVideo(RenderRequest request) {
             const QString output = fresh(QStringLiteral("mp4"));
             WorkFileGuard partial(output);
             const QStringList args = renderArguments(request, picture, mix, options, output);
-            auto task = FFmpegRunner::instance().run(args);
-            const RunHandle run = co_await std::move(task);
-            if (run->returnCode() == 0) {
+            QString log;
+            auto task = runFFmpeg(args, log);
+            if (co_await std::move(task)) {
                 partial.keep();
                 auto ready = shareReady(output);
                 co_return co_await std::move(ready);
             }
-            logRun("render video: ", run->allLogs().value_or(QString()));
+            logRun("render video: ", log);
         }
     }
     throw CameraMediaException(QStringLiteral("Could not make the video."));
 }
 
-QCoro::Task<std::optional<Millis>> videoLength(QString path) {
+QCoro::Task<std::optional<TimeMs>> videoLength(QString path) {
     auto task = probeLogged(path, "video length: ");
     const std::optional<MediaInformation> info = co_await std::move(task);
     if (!info || !info->duration)
@@ -237,7 +236,7 @@ QCoro::Task<std::optional<Millis>> videoLength(QString path) {
     const double seconds = info->duration->toDouble(&ok);
     if (!ok || !std::isfinite(seconds))
         co_return std::nullopt;
-    co_return Millis(std::llround(seconds * 1000.0));
+    co_return TimeMs(std::llround(seconds * 1000.0));
 }
 
 QCoro::Task<std::optional<QSize>> videoDisplaySize(QString path) {

@@ -1,4 +1,6 @@
 #pragma once
+#include "orvane_edit/edit_time.h"
+
 #include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QSize>
@@ -10,7 +12,7 @@
 
 namespace orvane::ffmpeg {
 
-using Millis = std::chrono::milliseconds;
+using edit::TimeMs;
 
 // How a picture is re-encoded when it must be. MPEG-4 Part 2 is fast and in every FFmpeg
 // build, but browsers, many phones and messengers do not play it; H.264 plays everywhere.
@@ -28,11 +30,11 @@ QStringList h264Options();
 
 // Seconds with exactly three decimals, as every time in an FFmpeg argument list is written
 // (1500 ms is "1.500").
-QString secondsArg(Millis time);
+QString secondsArg(TimeMs time);
 
 // The span start..end of the video, its streams copied (no re-encoding), as a new MP4 work
 // file; `mute` leaves the sound out. Throws CameraMediaException "Could not trim the video.".
-QCoro::Task<QString> trimVideo(QString path, Millis start, Millis end, bool mute);
+QCoro::Task<QString> trimVideo(QString path, TimeMs start, TimeMs end, bool mute);
 
 // The video with an FFmpeg picture filter (mirror, turns, crop) applied, the sound copied.
 // Throws CameraMediaException "Could not filter the video: " and FFmpeg's reason.
@@ -42,8 +44,8 @@ QCoro::Task<QString> filterVideo(QString path, QString filter);
 // it and a song under it.
 struct RenderRequest {
     QString path;
-    Millis start{0};
-    Millis end{0};
+    TimeMs start{0};
+    TimeMs end{0};
     bool keepSound = true;             // the video's own sound plays under the song
     bool mute = false;                 // the video's own sound is dropped
     std::optional<QByteArray> overlay; // TGA bytes, scaled to the picture
@@ -58,7 +60,7 @@ struct RenderRequest {
 QCoro::Task<QString> renderVideo(RenderRequest request);
 
 // How long the video is, from the container; nothing when the probe cannot tell.
-QCoro::Task<std::optional<Millis>> videoLength(QString path);
+QCoro::Task<std::optional<TimeMs>> videoLength(QString path);
 
 // Width and height of the picture as shown (a phone video held upright reports it upright);
 // nothing without a readable video stream.

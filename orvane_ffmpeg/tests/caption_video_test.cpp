@@ -118,11 +118,11 @@ private slots:
     void piecesAreWholeMinutes() {
         QFETCH(qint64, length);
         QFETCH(QList<qint64>, lengths);
-        const std::vector<Piece> all = pieces(Millis(length));
+        const std::vector<Piece> all = pieces(TimeMs(length));
         QCOMPARE(int(all.size()), lengths.size());
         for (int i = 0; i < lengths.size(); ++i) {
-            QCOMPARE(all[size_t(i)].start, Millis(60000 * i));
-            QCOMPARE(all[size_t(i)].length, Millis(lengths[i]));
+            QCOMPARE(all[size_t(i)].start, TimeMs(60000 * i));
+            QCOMPARE(all[size_t(i)].length, TimeMs(lengths[i]));
         }
     }
 
@@ -185,9 +185,9 @@ private slots:
         QFETCH(int, count);
         QFETCH(QList<qint64>, madeSeconds);
         QFETCH(QString, label);
-        std::vector<Millis> made;
+        std::vector<TimeMs> made;
         for (qint64 s : madeSeconds)
-            made.push_back(Millis(s * 1000));
+            made.push_back(TimeMs(s * 1000));
         QCOMPARE(pieceLabel(index, count, made), label);
     }
 

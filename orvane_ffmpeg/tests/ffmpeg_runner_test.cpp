@@ -83,24 +83,23 @@ private slots:
         QCOMPARE(lastError(logs), garbage + ": Invalid data found when processing input");
     }
 
-    void startCallsBackOnceWithTheEndedRun() {
-        int calls = 0;
-        RunHandle seen;
+    void startHandsBackARunThatEndsOnce() {
         QStringList args;
         args << "-y"
              << "-i" << video << "-f"
              << "null"
              << "-";
-        RunHandle run = await(FFmpegRunner::instance().start(args, [&](RunHandle h) {
-            ++calls;
-            seen = h;
-            QVERIFY(!h->isRunning());
-        }));
+        RunHandle run = await(FFmpegRunner::instance().start(args));
         QVERIFY(run);
-        QVERIFY(orvane::testing::spinUntil([&] { return calls > 0; }));
+        // A run this short may already be over; then its one end has been signalled.
+        int ends = run->isRunning() ? 0 : 1;
+        QObject::connect(run.get(), &FFmpegSession::ended, [&] {
+            ++ends;
+            QVERIFY(!run->isRunning());
+        });
+        await(run->waitForEnd());
         QTest::qWait(50);
-        QCOMPARE(calls, 1);
-        QCOMPARE(seen, run);
+        QCOMPARE(ends, 1);
         QCOMPARE(run->returnCode(), std::optional<int>(0));
         QVERIFY(run->allLogs().has_value());
     }
@@ -157,8 +156,8 @@ private slots:
     }
 
     void cancelOneLeavesTheOthers() {
-        RunHandle a = await(FFmpegRunner::instance().start(endless(), {}));
-        RunHandle b = await(FFmpegRunner::instance().start(endless(), {}));
+        RunHandle a = await(FFmpegRunner::instance().start(endless()));
+        RunHandle b = await(FFmpegRunner::instance().start(endless()));
         a->cancel();
         await(a->waitForEnd());
         QVERIFY(a->returnCode() != 0);

@@ -82,7 +82,7 @@ private slots:
     void secondsHaveThreeDecimals() {
         QFETCH(qint64, ms);
         QFETCH(QString, text);
-        QCOMPARE(secondsArg(Millis(ms)), text);
+        QCOMPARE(secondsArg(TimeMs(ms)), text);
     }
 
     void trimCopiesTheSpan() {
@@ -227,7 +227,7 @@ private slots:
         } else if (kind == "garbage") {
             path = orvane::testing::writeFile(dir, "garbage.mp4", QByteArray(3000, 'g'));
         }
-        const std::optional<Millis> length = await(videoLength(path));
+        const std::optional<TimeMs> length = await(videoLength(path));
         if (lengthMs < 0)
             QVERIFY(!length);
         else

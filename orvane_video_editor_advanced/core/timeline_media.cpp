@@ -1,6 +1,7 @@
 #include "orvane_video_editor_advanced/core/timeline_media.h"
 
 #include "orvane_ffmpeg/camera_media_exception.h"
+#include "orvane_ffmpeg/run_ffmpeg.h"
 #include "orvane_ffmpeg/work_files.h"
 #include "orvane_video_editor_advanced/core/timeline_files.h"
 #include "orvane_video_editor_advanced/core/timeline_log.h"
@@ -138,8 +139,7 @@ QCoro::Task<ExportedFile> runExport(ExportPlan plan, std::shared_ptr<MediaExport
             onStatistics = [onProgress, expected](const ffmpeg::FFmpegStatistics& s) {
                 onProgress(std::clamp(double(s.timeMs) / 1000.0 / expected, 0.0, 1.0));
             };
-        auto starting = FFmpegRunner::instance().start(
-            args, [](const RunHandle&) {}, std::move(onStatistics));
+        auto starting = FFmpegRunner::instance().start(args, std::move(onStatistics));
         const RunHandle run = co_await std::move(starting);
         handle->run = run;
         if (handle->stopped)
@@ -233,9 +233,10 @@ QCoro::Task<QString> makeSlideshow(std::vector<SlidePhoto> photos) {
                                               : QStringLiteral("Could not create the slideshow.");
     const QString output = freshFile(QStringLiteral("mp4"));
     const QString partial = partialFile(output);
-    auto running = FFmpegRunner::instance().run(slideshowArguments(photos, partial));
-    const RunHandle run = co_await std::move(running);
-    if (run->returnCode() != 0) {
+    QString log;
+    auto running = ffmpeg::runFFmpeg(slideshowArguments(photos, partial), log);
+    if (!co_await std::move(running)) {
+        qCDebug(lcTimeline).noquote() << "slideshow:" << log;
         QFile::remove(partial);
         throw CameraMediaException(failed);
     }
