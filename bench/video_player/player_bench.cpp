@@ -1,9 +1,11 @@
 // Figures for the video player on a 60 s 1280x720 30 fps file with a keyframe every 250
-// frames: exact seek latency, the spacing of new frames while a seek bar is dragged at one
-// seek per 150 ms, and the CPU taken by playing.
+// frames: exact seek latency beside its floor (ffmpeg decoding from the keyframe before the
+// same time up to it), the spacing of new frames while a seek bar is dragged at one seek per
+// 150 ms, and the CPU taken by playing.
 //
-//   platform_video_player_bench [video]   (makes the file in the temp folder when not given)
+//   video_player_bench [video]   (makes the file in the temp folder when not given)
 
+#include "bench/common/peer_run.h"
 #include "platform/video_player/video_player.h"
 
 #include <QCoreApplication>
@@ -13,6 +15,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
@@ -63,6 +66,28 @@ double cpuSeconds() {
            usage.ru_stime.tv_usec / 1e6;
 }
 
+// ffmpeg seeking to `at` the exact way (from the keyframe before it, decoding up to it) and
+// decoding that one frame: the time of its work alone, as its -benchmark reports it (without
+// the start-up of the program).
+double ffmpegExactFrame(const QString& path, std::chrono::milliseconds at) {
+    QProcess ff;
+    ff.start("ffmpeg", QStringList() << "-hide_banner"
+                                     << "-nostdin"
+                                     << "-benchmark"
+                                     << "-ss" << QString::number(at.count() / 1000.0, 'f', 3)
+                                     << "-i" << path << "-an"
+                                     << "-frames:v"
+                                     << "1"
+                                     << "-f"
+                                     << "null"
+                                     << "-");
+    ff.waitForFinished(-1);
+    const QString log = QString::fromUtf8(ff.readAllStandardError());
+    static const QRegularExpression rtime(QStringLiteral("rtime=([0-9.]+)s"));
+    const auto match = rtime.match(log);
+    return match.hasMatch() ? match.captured(1).toDouble() * 1000 : 0;
+}
+
 void report(const char* what, std::vector<double> ms) {
     std::sort(ms.begin(), ms.end());
     std::printf("%-44s median %6.0f ms  worst %6.0f ms  (n=%zu)\n", what, ms[ms.size() / 2],
@@ -102,13 +127,19 @@ QCoro::Task<> run(QString path) {
     for (int i = 0; i < 3; ++i)
         co_await player.seekTo(std::chrono::milliseconds(anyTime(random)));
     std::vector<double> latencies;
+    std::vector<double> floors;
     for (int i = 0; i < 20; ++i) {
+        const std::chrono::milliseconds at(anyTime(random));
         QElapsedTimer t;
         t.start();
-        co_await player.seekTo(std::chrono::milliseconds(anyTime(random)));
+        co_await player.seekTo(at);
         latencies.push_back(double(t.elapsed()));
+        floors.push_back(ffmpegExactFrame(path, at));
     }
     report("exact seek, 20 random times", latencies);
+    report("ffmpeg: the same frames, from the keyframe", floors);
+    std::printf("exact seek against ffmpeg decoding from the keyframe, medians: %.2fx\n",
+                orvane::bench::median(latencies) / std::max(1.0, orvane::bench::median(floors)));
 
     co_await scrub(player, SeekMode::Keyframe, "scrub, keyframe seeks: gap between frames");
     co_await scrub(player, SeekMode::Exact, "scrub, exact seeks: gap between frames");
@@ -127,6 +158,9 @@ QCoro::Task<> run(QString path) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Pictures are drawn into memory; no screen is needed.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     const QString path = argc > 1 ? QString::fromLocal8Bit(argv[1]) : makeVideo();
     if (path.isEmpty())
