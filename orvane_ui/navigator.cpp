@@ -1,6 +1,7 @@
 #include "orvane_ui/navigator.h"
 
-#include <QCoro/QCoroSignal>
+#include "orvane_edit/signal_wait.h"
+
 #include <QStackedLayout>
 
 namespace orvane::ui {
@@ -42,9 +43,10 @@ Route* Navigator::pushRoute(PageBuilder builder, RouteSettings settings, RouteKi
 QCoro::Task<std::optional<QVariant>> Navigator::push(PageBuilder builder, RouteSettings settings,
                                                      RouteKind kind) {
     Route* route = pushRoute(std::move(builder), std::move(settings), kind);
-    auto finished = qCoro(route, &Route::finished);
-    std::optional<QVariant> result = co_await std::move(finished);
-    co_return result;
+    // A route deleted without being popped (the window closing under it) answers nothing.
+    auto finished = edit::untilSignal(route, &Route::finished);
+    std::optional<std::optional<QVariant>> result = co_await finished;
+    co_return result ? std::move(*result) : std::nullopt;
 }
 
 Route* Navigator::routeOf(const QWidget* context) const {

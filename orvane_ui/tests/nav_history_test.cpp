@@ -130,6 +130,21 @@ private slots:
         QVERIFY(!result.has_value());
     }
 
+    // The window closing while a page waits for its answer: the waiting flow ends with nothing
+    // rather than staying suspended for ever.
+    void aWindowClosedUnderAPageEndsItsWaitWithNothing() {
+        std::optional<QVariant> result{QVariant(1)};
+        bool done = false;
+        auto task = [&]() -> QCoro::Task<> {
+            result = co_await nav->push(builder("Ask"));
+            done = true;
+        };
+        task();
+        frame.reset();
+        QVERIFY(orvane::testing::spinUntil([&] { return done; }));
+        QVERIFY(!result.has_value());
+    }
+
     void homeCannotGoBack() {
         QVERIFY(!NavHistory::canBack(nav->topPage()));
         nav->pushRoute(builder("A"));

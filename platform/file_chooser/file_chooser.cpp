@@ -1,6 +1,7 @@
 #include "platform/file_chooser/file_chooser.h"
 
-#include <QCoro/QCoroSignal>
+#include "orvane_edit/signal_wait.h"
+
 #include <QFileDialog>
 #include <QPointer>
 #include <QStandardPaths>
@@ -95,13 +96,13 @@ QCoro::Task<std::optional<QString>> DialogFileChooser::openFile(const QWidget* c
     dialog->setWindowModality(Qt::WindowModal);
     dialog->open();
     QFileDialog* shown = dialog.data();
-    auto finished = qCoro(shown, &QDialog::finished);
-    const int result = co_await std::move(finished);
-    if (!dialog)
+    auto finished = edit::untilSignal(shown, &QDialog::finished);
+    const std::optional<int> result = co_await finished;
+    if (!dialog || !result)
         co_return std::nullopt;
     const QStringList files = dialog->selectedFiles();
     dialog->deleteLater();
-    if (result != QDialog::Accepted || files.isEmpty())
+    if (*result != QDialog::Accepted || files.isEmpty())
         co_return std::nullopt;
     co_return files.first();
 }
