@@ -1,5 +1,7 @@
 #include "cli/command_options.h"
 
+#include "orvane_ffmpeg/work_files.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -56,9 +58,7 @@ std::optional<QString> placeFile(const QString& from, const QString& to) {
     std::filesystem::rename(path(from), path(to), error);
     if (!error)
         return std::nullopt;
-    const QFileInfo target(to);
-    const QString partial =
-        target.dir().filePath(QStringLiteral(".%1.partial").arg(target.fileName()));
+    const QString partial = ffmpeg::besideName(to, QStringLiteral("partial"));
     QFile::remove(partial);
     if (QFile::copy(from, partial)) {
         std::filesystem::rename(path(partial), path(to), error);

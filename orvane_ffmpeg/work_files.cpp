@@ -164,6 +164,11 @@ QString mediaArg(const QString& path) {
     return QFileInfo(path).absoluteFilePath();
 }
 
+QStringList pictureInput(const QString& path) {
+    return {QStringLiteral("-f"),   QStringLiteral("image2"), QStringLiteral("-pattern_type"),
+            QStringLiteral("none"), QStringLiteral("-i"),     mediaArg(path)};
+}
+
 std::optional<QString> notAFile(const QString& path) {
     const QFileInfo info(path);
     // QFileInfo follows links: a link to a file is the file.
@@ -201,12 +206,23 @@ WorkFileGuard::~WorkFileGuard() {
         QFile::remove(m_path);
 }
 
-FileBeside::FileBeside(const QString& target) : m_target(target) {
+QString besideName(const QString& target, const QString& tag) {
+    constexpr qsizetype nameMax = 255;
     const QFileInfo info(target);
-    const QDir folder = info.absoluteDir();
-    const QString base = info.suffix().isEmpty() ? info.fileName() : info.completeBaseName();
+    QString base = info.suffix().isEmpty() ? info.fileName() : info.completeBaseName();
     const QString suffix =
         info.suffix().isEmpty() ? QString() : QStringLiteral(".") + info.suffix();
+    const auto name = [&] { return QStringLiteral(".%1-%2%3").arg(base, tag, suffix); };
+    while (!base.isEmpty() && name().toUtf8().size() > nameMax) {
+        base.chop(1);
+        if (!base.isEmpty() && base.back().isHighSurrogate())
+            base.chop(1);
+    }
+    return info.absoluteDir().filePath(name());
+}
+
+FileBeside::FileBeside(const QString& target) : m_target(target) {
+    const QFileInfo info(target);
     // A new file gets the usual permissions (less the user's mask); one that replaces an
     // older file keeps the older file's.
     const bool replaces = info.isFile();
@@ -216,10 +232,9 @@ FileBeside::FileBeside(const QString& target) : m_target(target) {
                                                           QFile::ReadOther | QFile::WriteOther;
     QString problem;
     for (int attempt = 0; attempt < kNameTries; ++attempt) {
-        const QString path = folder.filePath(QStringLiteral(".%1-%2-%3%4")
-                                                 .arg(base)
-                                                 .arg(QCoreApplication::applicationPid())
-                                                 .arg(randomPart(), suffix));
+        const QString path = besideName(
+            target,
+            QStringLiteral("%1-%2").arg(QCoreApplication::applicationPid()).arg(randomPart()));
         QFile file(path);
         if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly, permissions)) {
             if (replaces)

@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 #include <optional>
 #include <utility>
 
@@ -49,6 +50,15 @@ public:
 private:
     QString m_path;
 };
+
+// "-i" and the name of a still picture, read as that one file: a "%d" in its name is a
+// character, never the pattern of a numbered sequence of files.
+QStringList pictureInput(const QString& path);
+
+// A hidden name beside `target` for a file still being written: ".<name>-<tag>.<suffix>" in
+// the same folder, the name shortened (never inside a character) so the whole stays within the
+// 255 bytes a file name may have; a target whose own name is that long still gets one.
+QString besideName(const QString& target, const QString& tag);
 
 // A file that replaces `target` only once it is complete. It is written under a unique name
 // beside the target (same folder, so the final rename is one step on one disk), created

@@ -60,9 +60,12 @@ QStringList EditProject::ffmpegArgs(const QString& output, bool soundOnly,
 
     if (video && !soundOnly) {
         const EditTrack& v = *video;
-        if (v.isStill)
+        if (v.isStill) {
             stillLoop(inputs);
-        inputs << QStringLiteral("-i") << ffmpeg::mediaArg(v.path);
+            inputs << ffmpeg::pictureInput(v.path);
+        } else {
+            inputs << QStringLiteral("-i") << ffmpeg::mediaArg(v.path);
+        }
 
         const double play = v.playLength();
         QStringList chain;
@@ -109,8 +112,7 @@ QStringList EditProject::ffmpegArgs(const QString& output, bool soundOnly,
                 continue;
             const QString from = n(std::max(offset, 0.0));
             stillLoop(inputs);
-            inputs << QStringLiteral("-t") << n(o.playLength()) << QStringLiteral("-i")
-                   << ffmpeg::mediaArg(o.path);
+            inputs << QStringLiteral("-t") << n(o.playLength()) << ffmpeg::pictureInput(o.path);
             QStringList own;
             own << QStringLiteral("format=rgba");
             if (o.opacity < opaque)

@@ -204,16 +204,15 @@ QStringList slideshowArguments(const std::vector<SlidePhoto>& photos, const QStr
     args << QStringLiteral("-y");
     if (photos.size() == 1) {
         addStillInput(args);
-        args << QStringLiteral("-i") << ffmpeg::mediaArg(photos.front().path)
-             << QStringLiteral("-vf") << slideFrame << QStringLiteral("-t")
-             << n(secondsOf(photos.front().length));
+        args << ffmpeg::pictureInput(photos.front().path) << QStringLiteral("-vf") << slideFrame
+             << QStringLiteral("-t") << n(secondsOf(photos.front().length));
     } else {
         QStringList graph;
         QString labels;
         for (size_t i = 0; i < photos.size(); ++i) {
             addStillInput(args);
-            args << QStringLiteral("-t") << n(secondsOf(photos[i].length)) << QStringLiteral("-i")
-                 << ffmpeg::mediaArg(photos[i].path);
+            args << QStringLiteral("-t") << n(secondsOf(photos[i].length))
+                 << ffmpeg::pictureInput(photos[i].path);
             graph << QStringLiteral("[%1:v]%2[v%1]").arg(i).arg(slideFrame);
             labels += QStringLiteral("[v%1]").arg(i);
         }
