@@ -600,6 +600,12 @@ void VideoPlayer::setVolume(double volume) {
     emit changed();
 }
 
+void VideoPlayer::setLooping(bool looping) {
+    m_looping = looping;
+    if (m_mpv)
+        lib().set_property_string(m_mpv, "loop-file", looping ? "inf" : "no");
+}
+
 void VideoPlayer::setRenderSize(QSize size) {
     if (size == m_renderSize)
         return;
