@@ -471,9 +471,7 @@ void MediaEditPage::refresh() {
                                            : ui::Theme::scheme().onSecondaryContainer,
                                      24));
     }
-    const double origin = project.origin();
-    m_time->setText(timeText(m_state.playhead - origin) + QStringLiteral(" / ") +
-                    timeText(project.endTime() - origin));
+    refreshPlayhead();
 
     m_zoomRow->setVisible(!empty);
     {
@@ -658,7 +656,15 @@ void MediaEditPage::tick() {
     }
     m_state.playhead = landing.time;
     sync();
-    refresh();
+    refreshPlayhead();
+}
+
+void MediaEditPage::refreshPlayhead() {
+    const double origin = m_state.project.origin();
+    m_time->setText(timeText(m_state.playhead - origin) + QStringLiteral(" / ") +
+                    timeText(m_state.project.endTime() - origin));
+    m_canvas->playheadMoved();
+    m_preview->update();
 }
 
 void MediaEditPage::pauseAll() {

@@ -112,6 +112,8 @@ private:
     void changed();
     void refresh();
     void refreshSelection();
+    // What a tick changes: the playhead, the time, the picture.
+    void refreshPlayhead();
     void keepDraft();
     void say(const QString& text);
     void notYet();

@@ -75,7 +75,7 @@ MediaPreview::MediaPreview(const MediaEditState& state, Hooks hooks, QWidget* pa
     m_bar->setAttribute(Qt::WA_StyledBackground);
     m_bar->setStyleSheet(QStringLiteral("background: rgba(0, 0, 0, 138);"));
     auto* row = new QHBoxLayout(m_bar);
-    row->setContentsMargins(12, 2, 8, 2);
+    row->setContentsMargins(12, 0, 0, 0);
     row->setSpacing(8);
     auto* aspect = new QLabel;
     aspect->setPixmap(ui::iconPixmap(ui::Icon(kAspectIcon), 18, QColor(255, 255, 255, 138)));
@@ -175,6 +175,24 @@ const QImage& MediaPreview::picture(const QString& path) const {
     return *it;
 }
 
+const QImage& MediaPreview::fitted(const QString& path, QSize size) const {
+    const QString key = path + QLatin1Char('|') + QString::number(size.width()) + QLatin1Char('x') +
+                        QString::number(size.height());
+    auto it = m_fitted.find(key);
+    if (it == m_fitted.end()) {
+        const QImage& source = picture(path);
+        QImage image = source.isNull() || size.isEmpty()
+                           ? source
+                           : source.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                                 .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        // Sizes change only when the window does; a few stay.
+        if (m_fitted.size() > 64)
+            m_fitted.clear();
+        it = m_fitted.insert(key, image);
+    }
+    return *it;
+}
+
 void MediaPreview::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), Qt::black);
@@ -209,25 +227,31 @@ void MediaPreview::paintEvent(QPaintEvent*) {
             p.setOpacity(1);
         }
     } else if (video && video->isStill) {
-        const QImage& still = picture(video->path);
+        const QImage& still = fitted(video->path, area.size().toSize());
         if (still.isNull()) {
             centredIcon(kBrokenIcon, {});
         } else {
             p.setOpacity(opacityOf(*video));
-            p.drawImage(platform::fitCentred(area, double(still.width()) / still.height()), still);
+            p.drawImage(
+                platform::fitCentred(area, double(still.width()) / still.height()).topLeft(),
+                still);
             p.setOpacity(1);
         }
     } else {
         centredIcon(video ? kFilmIcon : kEqualiserIcon, message());
     }
 
+    // While cropping, only the main picture shows: the crop is of the video alone.
+    if (cropShown())
+        return;
     for (const TrackPtr& overlay : overlaysAt(project, m_state.playhead)) {
-        const QImage& image = picture(overlay->path);
+        const QImage& image = fitted(overlay->path, size());
         if (image.isNull())
             continue;
         p.setOpacity(opacityOf(*overlay));
-        p.drawImage(platform::fitCentred(QRectF(rect()), double(image.width()) / image.height()),
-                    image);
+        p.drawImage(
+            platform::fitCentred(QRectF(rect()), double(image.width()) / image.height()).topLeft(),
+            image);
     }
     p.setOpacity(1);
 }

@@ -27,7 +27,7 @@ class MediaPreview : public QWidget {
 public:
     static constexpr int normalHeight = 190;
     static constexpr int croppingHeight = 260;
-    static constexpr int cropBarHeight = 44;
+    static constexpr int cropBarHeight = 56;
 
     struct Hooks {
         std::function<void(CropRect)> cropChanged;
@@ -67,7 +67,12 @@ private:
     QWidget* m_bar = nullptr;
     QPushButton* m_reset = nullptr;
     ui::OrvaneBarConfirm* m_done = nullptr;
+    // The picture fitted to a size, made once per size: drawing a large photo scaled anew on
+    // every tick of playback costs more than the whole rest of the tick.
+    const QImage& fitted(const QString& path, QSize size) const;
+
     mutable QHash<QString, QImage> m_pictures;
+    mutable QHash<QString, QImage> m_fitted;
 };
 
 } // namespace orvane::timeline

@@ -93,8 +93,17 @@ void TimelineCanvas::paintEvent(QPaintEvent* event) {
     paintRuler(p, exposed);
 
     const double x = m_state.geometry().xOf(m_state.playhead);
+    m_paintedPlayheadX = x;
     p.setRenderHint(QPainter::Antialiasing, false);
     p.fillRect(QRectF(x - 1, 0, 2, height()), scheme.primary);
+}
+
+void TimelineCanvas::playheadMoved() {
+    const double x = m_state.geometry().xOf(m_state.playhead);
+    if (x == m_paintedPlayheadX)
+        return;
+    update(QRect(int(std::floor(m_paintedPlayheadX)) - 3, 0, 7, height()));
+    update(QRect(int(std::floor(x)) - 3, 0, 7, height()));
 }
 
 void TimelineCanvas::paintRuler(QPainter& p, const QRect& exposed) const {

@@ -27,6 +27,9 @@ public:
     // The content's size for a viewport of `available`.
     void fitTo(QSize available);
     bool isDragging() const { return m_drag.has_value(); }
+    // Repaints only the strips the playhead left and reached: playback moves it 25 times a
+    // second and nothing else changes.
+    void playheadMoved();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -52,6 +55,7 @@ private:
     Hooks m_hooks;
     std::optional<Drag> m_drag;
     mutable QHash<QString, QPixmap> m_icons;
+    double m_paintedPlayheadX = -1;
 };
 
 } // namespace orvane::timeline
