@@ -277,6 +277,14 @@ void TimelineCanvas::mouseReleaseEvent(QMouseEvent* event) {
         m_hooks.changed();
 }
 
+void TimelineCanvas::hideEvent(QHideEvent* event) {
+    // A drag cut short (the page left, the window hidden) ends as a let-go would.
+    if (m_drag && m_drag->moving)
+        endDrag();
+    m_drag.reset();
+    QWidget::hideEvent(event);
+}
+
 void TimelineCanvas::endDrag() {
     m_drag.reset();
     m_state.frozenOrigin.reset();
