@@ -171,6 +171,8 @@ void MediaEditPage::build() {
     m_scroll = new QScrollArea;
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(false);
+    // Focus stays on the page, so its keys work after a click on the timeline.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_canvas = new TimelineCanvas(
         m_state, {[this](double t) { seek(t); }, [this] { refresh(); }, [this] { keepDraft(); }});
     m_scroll->setWidget(m_canvas);

@@ -92,6 +92,7 @@ MediaPreview::MediaPreview(const MediaEditState& state, Hooks hooks, QWidget* pa
     row->addStretch(1);
     m_reset = new QPushButton(QStringLiteral("Reset"));
     m_reset->setFlat(true);
+    m_reset->setFocusPolicy(Qt::NoFocus);
     m_reset->setCursor(Qt::PointingHandCursor);
     m_reset->setStyleSheet(QStringLiteral(
         "QPushButton { background: transparent; border: none; color: rgba(255, 255, 255, 179);"
