@@ -4,21 +4,13 @@
 #include "orvane_audio_editor/edit_audio.h"
 #include "orvane_ffmpeg/camera_media_exception.h"
 #include "orvane_media/media_saving.h"
+#include "orvane_video_editor_advanced/open_media_editor.h"
 #include "platform/file_chooser/file_chooser.h"
 
 #include <QFileInfo>
 #include <QPointer>
 
 namespace orvane::app {
-namespace {
-
-QCoro::Task<> notYet() {
-    throw ffmpeg::CameraMediaException("This editor is not available yet.");
-    co_return;
-}
-
-} // namespace
-
 QCoro::Task<> soundFlow(EditorHome& home) {
     QPointer<EditorHome> guard(&home);
     QCoro::Task<std::optional<QString>> choosing =
@@ -51,8 +43,10 @@ QCoro::Task<> soundFlowFor(EditorHome& home, QString path) {
         home.say(QStringLiteral("Saved to your sounds."));
 }
 
-QCoro::Task<> timelineFlow(EditorHome&) {
-    co_await notYet();
+QCoro::Task<> timelineFlow(EditorHome& home) {
+    // The timeline editor saves and reports by itself: nothing to keep or say here.
+    QCoro::Task<> editing = timeline::openMediaEditor(&home);
+    co_await std::move(editing);
 }
 
 } // namespace orvane::app

@@ -100,11 +100,19 @@ private slots:
                  QString("That did not work: Could not save the sound."));
     }
 
-    void aCardWithoutItsEditorSaysSo() {
+    void theTimelineCardOpensItsEditorAndSaysNothingAfter() {
+        QVERIFY(spinUntil([&] { return ui::NotificationBar::shownText().isEmpty(); }, 8000));
         QTest::mouseClick(home()->cards()[3], Qt::LeftButton); // the timeline card
-        QVERIFY(spinUntil([&] { return !ui::NotificationBar::shownText().isEmpty(); }));
-        QCOMPARE(ui::NotificationBar::shownText(),
-                 QString("That did not work: This editor is not available yet."));
+        auto editor = [&] {
+            QWidget* top = root->navigator()->topPage();
+            return top && QByteArray(top->metaObject()->className()).endsWith("MediaEditPage");
+        };
+        QVERIFY(spinUntil(editor));
+        root->navigator()->maybePop(root->navigator()->topPage());
+        QVERIFY(spinUntil([&] { return home() != nullptr; }));
+        QVERIFY(spinUntil([&] { return !home()->state().busy; }));
+        QTest::qWait(50);
+        QCOMPARE(ui::NotificationBar::shownText(), QString());
     }
 
     void theVideoFormatIsChosenAndKept() {

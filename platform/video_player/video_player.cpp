@@ -160,6 +160,8 @@ void VideoPlayer::create() {
         setOption(m_mpv, "ao", m_options.audioOutput.toUtf8().constData());
     // Without a sound device the picture still plays, silently.
     setOption(m_mpv, "audio-fallback-to-null", "yes");
+    if (m_looping)
+        setOption(m_mpv, "loop-file", "inf");
 
     if (const int err = lib().initialize(m_mpv); err < 0) {
         qCDebug(lcPlayer) << "video player: mpv_initialize failed:" << lib().error_string(err);
@@ -598,6 +600,12 @@ void VideoPlayer::setVolume(double volume) {
         lib().set_property_async(m_mpv, kOtherReply, "volume", MPV_FORMAT_DOUBLE, &mpvVolume);
     }
     emit changed();
+}
+
+void VideoPlayer::setLooping(bool looping) {
+    m_looping = looping;
+    if (m_mpv)
+        lib().set_property_string(m_mpv, "loop-file", looping ? "inf" : "no");
 }
 
 void VideoPlayer::setRenderSize(QSize size) {

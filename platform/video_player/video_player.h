@@ -95,6 +95,9 @@ public:
     // 0 to 1.
     void setVolume(double volume);
     double volume() const { return m_volume; }
+    // Starts the file over at its end instead of stopping there.
+    void setLooping(bool looping);
+    bool isLooping() const { return m_looping; }
 
     // The frame last drawn (null before the first).
     QImage currentFrame() const { return m_frame; }
@@ -175,6 +178,7 @@ private:
     QSize m_videoSize; // before rotation
     double m_fps = 0;
     double m_volume = 1;
+    bool m_looping = false;
 
     QImage m_frame;
     QSize m_renderSize;

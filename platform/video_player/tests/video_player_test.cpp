@@ -437,6 +437,24 @@ private slots:
         QCOMPARE(errorOf(mute.initialise()), QString("The file “mute.mp4” has no sound to play."));
     }
 
+    void aLoopingPlayerStartsOverAtItsEnd() {
+        const QString tone = orvane::testing::makeTone(env.root(), "short.wav", 0.6);
+        SoundPlayer p(nullptr, "null");
+        p.setLooping(true); // set before the file opens: it must still hold
+        p.open(tone);
+        await(p.initialise());
+        await(p.seekTo(400ms));
+        p.play();
+        // Past its end twice over, it plays on from its start again.
+        QTest::qWait(1300);
+        QVERIFY(p.isPlaying());
+        QVERIFY(p.position() < 600ms);
+        p.setLooping(false);
+        QVERIFY(spinUntil([&] { return p.position() >= 550ms; }, 3000));
+        QTest::qWait(300);
+        QVERIFY(p.position() >= 550ms); // held at the end, not started over
+    }
+
     void viewDrawsAtItsOwnSize() {
         auto p = ready(video);
         await(p->seekTo(4000ms));

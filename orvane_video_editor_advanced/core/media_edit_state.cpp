@@ -1,0 +1,266 @@
+#include "orvane_video_editor_advanced/core/media_edit_state.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace orvane::timeline {
+
+namespace zoom {
+
+double limited(double pixelsPerSecond) {
+    if (!std::isfinite(pixelsPerSecond))
+        return initial;
+    return std::clamp(pixelsPerSecond, least, most);
+}
+
+double in(double pixelsPerSecond) {
+    return limited(pixelsPerSecond * step);
+}
+
+double out(double pixelsPerSecond) {
+    return limited(pixelsPerSecond / step);
+}
+
+double fit(double span, double width) {
+    if (!(span > 0) || !std::isfinite(span))
+        return fitEmpty;
+    return std::max(least, (width - measure::gutter - 32) / span);
+}
+
+} // namespace zoom
+
+QString timeText(double seconds) {
+    if (!(seconds > 0) || !std::isfinite(seconds))
+        seconds = 0;
+    const auto minutes = qint64(std::floor(seconds / 60));
+    double rest = seconds - double(minutes) * 60;
+    // 59.96 s rounds to "60.0" in one decimal; carry it into the minutes instead.
+    qint64 tenths = std::llround(rest * 10);
+    qint64 wholeMinutes = minutes;
+    if (tenths >= 600) {
+        tenths -= 600;
+        ++wholeMinutes;
+    }
+    return QStringLiteral("%1:%2")
+        .arg(wholeMinutes)
+        .arg(QString::number(double(tenths) / 10, 'f', 1), 4, QLatin1Char('0'));
+}
+
+QString rulerLabel(double seconds) {
+    const bool before = seconds < 0;
+    const qint64 whole = std::llround(std::abs(seconds));
+    return QStringLiteral("%1%2:%3")
+        .arg(before ? QStringLiteral("-") : QString())
+        .arg(whole / 60)
+        .arg(whole % 60, 2, 10, QLatin1Char('0'));
+}
+
+double rulerStep(double pixelsPerSecond) {
+    for (double step : {1.0, 2.0, 5.0, 10.0, 15.0, 30.0, 60.0, 120.0, 300.0})
+        if (step * pixelsPerSecond >= 56)
+            return step;
+    return 600;
+}
+
+std::vector<double> rulerMarks(double pixelsPerSecond, double width) {
+    std::vector<double> marks;
+    if (!(pixelsPerSecond > 0))
+        return marks;
+    const double step = rulerStep(pixelsPerSecond);
+    const double first = step * std::floor(-measure::gutter / pixelsPerSecond / step);
+    for (qint64 i = 0;; ++i) {
+        const double time = first + double(i) * step;
+        const double x = time * pixelsPerSecond + measure::gutter;
+        if (x >= width)
+            break;
+        if (x >= 0)
+            marks.push_back(time);
+    }
+    return marks;
+}
+
+int MediaEditState::rowCount() const {
+    return (project.video ? 1 : 0) + int(project.layers().size()) + int(project.audio.size());
+}
+
+int MediaEditState::rowOf(const EditTrack& track) const {
+    const int videoRows = project.video ? 1 : 0;
+    if (project.video.get() == &track)
+        return 0;
+    if (track.kind == TrackKind::audio) {
+        for (std::size_t i = 0; i < project.audio.size(); ++i)
+            if (project.audio[i].get() == &track)
+                return videoRows + int(project.layers().size()) + int(i);
+        return -1;
+    }
+    const std::vector<int> layers = project.layers();
+    const auto at = std::lower_bound(layers.begin(), layers.end(), track.layer);
+    return videoRows + int(at - layers.begin());
+}
+
+QRectF MediaEditState::blockRect(const EditTrack& track) const {
+    const TimelineGeometry g = geometry();
+    const double top =
+        rowOf(track) * measure::rowPitch + measure::rulerHeight + measure::blockInset;
+    const double width = std::max(measure::smallestBlock, track.playLength() * pixelsPerSecond);
+    return {g.xOf(track.start), top, width, measure::blockHeight};
+}
+
+QRectF MediaEditState::cutRect(const TrimSection& cut) const {
+    const TimelineGeometry g = geometry();
+    const double width = std::max(measure::smallestCut, (cut.end - cut.start) * pixelsPerSecond);
+    return {g.xOf(cut.start), measure::rulerHeight, width,
+            rowCount() * measure::rowPitch + measure::bottomMargin};
+}
+
+QSizeF MediaEditState::contentSize(QSizeF available) const {
+    const double from = viewOrigin();
+    const double shown = std::max(project.endTime(), from) - from;
+    // A widget cannot be wider than this; a 10-hour video at the closest zoom still fits.
+    constexpr double widest = 16'000'000;
+    const double width =
+        std::min(widest, std::max(available.width(), shown * pixelsPerSecond + measure::gutter +
+                                                         measure::rightMargin));
+    const double height =
+        std::max(available.height(),
+                 rowCount() * measure::rowPitch + measure::rulerHeight + measure::bottomMargin);
+    return {width, height};
+}
+
+std::vector<PlacedTrack> MediaEditState::placedTracks() const {
+    // One pass with the origin and the layers worked out once: a project may hold hundreds of
+    // tracks and this runs on every frame of a drag.
+    const TimelineGeometry g = geometry();
+    const std::vector<int> layers = project.layers();
+    const int videoRows = project.video ? 1 : 0;
+    std::vector<PlacedTrack> placed;
+    placed.reserve(1 + project.overlays.size() + project.audio.size());
+    auto place = [&](const TrackPtr& track, int row) {
+        const double top = row * measure::rowPitch + measure::rulerHeight + measure::blockInset;
+        const double width =
+            std::max(measure::smallestBlock, track->playLength() * pixelsPerSecond);
+        placed.push_back({track, QRectF(g.xOf(track->start), top, width, measure::blockHeight)});
+    };
+    if (project.video)
+        place(project.video, 0);
+    for (const auto& overlay : project.overlays) {
+        const auto at = std::lower_bound(layers.begin(), layers.end(), overlay->layer);
+        place(overlay, videoRows + int(at - layers.begin()));
+    }
+    for (std::size_t i = 0; i < project.audio.size(); ++i)
+        place(project.audio[i], videoRows + int(layers.size()) + int(i));
+    return placed;
+}
+
+TimelineHit MediaEditState::hitAt(QPointF point) const {
+    if (point.y() < measure::rulerHeight)
+        return {TimelineHit::Kind::ruler, nullptr, nullptr};
+    for (auto it = project.cuts.rbegin(); it != project.cuts.rend(); ++it) {
+        const QRectF r = cutRect(**it);
+        if (!r.contains(point))
+            continue;
+        const double handle = std::min(measure::cutHandle, r.width() / 3);
+        if (point.x() < r.left() + handle)
+            return {TimelineHit::Kind::cutStart, nullptr, *it};
+        if (point.x() >= r.right() - handle)
+            return {TimelineHit::Kind::cutEnd, nullptr, *it};
+        return {TimelineHit::Kind::cut, nullptr, *it};
+    }
+    const std::vector<PlacedTrack> placed = placedTracks();
+    for (auto it = placed.rbegin(); it != placed.rend(); ++it)
+        if (it->rect.contains(point))
+            return {TimelineHit::Kind::track, it->track, nullptr};
+    return {};
+}
+
+void MediaEditState::selectTrack(TrackPtr track) {
+    selectedTrack = std::move(track);
+    selectedCut.reset();
+}
+
+void MediaEditState::selectCut(SectionPtr cut) {
+    selectedCut = std::move(cut);
+    selectedTrack.reset();
+}
+
+void MediaEditState::clearSelection() {
+    selectedTrack.reset();
+    selectedCut.reset();
+}
+
+void MediaEditState::dragTrack(const TrackPtr& track, double from, double dx) {
+    if (!track || !std::isfinite(dx))
+        return;
+    const double earliest = viewOrigin() - measure::gutter / pixelsPerSecond;
+    const double to = std::max(from + dx / pixelsPerSecond, earliest);
+    if (track == project.video)
+        project.moveVideo(to);
+    else
+        track->start = to;
+}
+
+void MediaEditState::dragCut(const SectionPtr& cut, TrimSection from, double dx) {
+    if (!cut || !std::isfinite(dx))
+        return;
+    const double length = from.end - from.start;
+    cut->start = std::max(from.start + dx / pixelsPerSecond, viewOrigin());
+    cut->end = cut->start + length;
+}
+
+void MediaEditState::dragCutStart(const SectionPtr& cut, TrimSection from, double dx) {
+    if (!cut || !std::isfinite(dx))
+        return;
+    const double wanted = from.start + dx / pixelsPerSecond;
+    // The end bound wins when the cut is already shorter than allowed.
+    cut->start = std::min(std::max(wanted, viewOrigin()), from.end - shortestCut);
+}
+
+void MediaEditState::dragCutEnd(const SectionPtr& cut, TrimSection from, double dx) {
+    if (!cut || !std::isfinite(dx))
+        return;
+    cut->end = std::max(from.end + dx / pixelsPerSecond, from.start + shortestCut);
+}
+
+std::vector<qint64> MediaEditState::removeTrack(TrackPtr track) {
+    std::vector<qint64> gone;
+    if (!track)
+        return gone;
+    if (track == project.video) {
+        std::erase_if(project.audio, [&](const TrackPtr& sound) {
+            if (!sound->linked)
+                return false;
+            gone.push_back(sound->id);
+            return true;
+        });
+        project.video.reset();
+        videoReady = false;
+        cropping = false;
+    } else if (track->kind == TrackKind::audio) {
+        std::erase(project.audio, track);
+        gone.push_back(track->id);
+    } else {
+        std::erase(project.overlays, track);
+        project.tidyLayers();
+    }
+    for (qint64 id : gone)
+        started.erase(id);
+    started.erase(track->id);
+    if (selectedTrack == track ||
+        (selectedTrack && std::find(gone.begin(), gone.end(), selectedTrack->id) != gone.end()))
+        selectedTrack.reset();
+    return gone;
+}
+
+void MediaEditState::removeCut(SectionPtr cut) {
+    std::erase(project.cuts, cut);
+    if (selectedCut == cut)
+        selectedCut.reset();
+}
+
+void MediaEditState::addCutHere() {
+    if (project.isEmpty())
+        return;
+    selectCut(project.addCut(playhead));
+}
+
+} // namespace orvane::timeline

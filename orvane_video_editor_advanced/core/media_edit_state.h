@@ -1,0 +1,137 @@
+#pragma once
+#include "orvane_video_editor_advanced/core/edit_project.h"
+
+#include <QRectF>
+#include <QString>
+#include <optional>
+#include <set>
+#include <vector>
+
+namespace orvane::timeline {
+
+// The timeline's fixed measures, in pixels.
+namespace measure {
+inline constexpr double gutter = 96; // room left of the view origin to drag a track earlier
+inline constexpr double rulerHeight = 28;
+inline constexpr double rowPitch = 52;
+inline constexpr double blockHeight = 44;
+inline constexpr double blockInset = 4; // a block's top below its row's top
+inline constexpr double bottomMargin = 8;
+inline constexpr double rightMargin = 160;
+inline constexpr double smallestBlock = 24;
+inline constexpr double smallestCut = 16;
+inline constexpr double cutHandle = 16;
+} // namespace measure
+
+// Zoom, in pixels per second.
+namespace zoom {
+inline constexpr double initial = 40;
+inline constexpr double least = 1;
+inline constexpr double most = 160;
+inline constexpr double step = 1.5;
+// Zoom to fit on a project without length.
+inline constexpr double fitEmpty = 8;
+double in(double pixelsPerSecond);
+double out(double pixelsPerSecond);
+double limited(double pixelsPerSecond);
+// The zoom that shows `span` seconds in a timeline `width` pixels wide; never below 1.
+double fit(double span, double width);
+} // namespace zoom
+
+// A shortest cut: its ends never come closer than this while dragged.
+inline constexpr double shortestCut = 0.2;
+// The main video holds its last frame from this long before its file ends.
+inline constexpr double holdBeforeEnd = 0.05;
+
+// "m:ss.s" of a time in seconds; anything not above 0 reads as 0:00.0.
+QString timeText(double seconds);
+// A ruler mark's label, relative to the view origin: "m:ss"; marks inside the gutter before
+// the origin read "-m:ss".
+QString rulerLabel(double seconds);
+// Seconds between ruler marks at this zoom: the first of 1, 2, 5 ... 300 s at least 56 px apart.
+double rulerStep(double pixelsPerSecond);
+// The ruler's marks (seconds relative to the view origin) that fall on 0 <= x < width.
+std::vector<double> rulerMarks(double pixelsPerSecond, double width);
+
+// Time and x on the timeline's content.
+struct TimelineGeometry {
+    double origin = 0;
+    double pixelsPerSecond = zoom::initial;
+    double xOf(double time) const { return (time - origin) * pixelsPerSecond + measure::gutter; }
+    double timeAt(double x) const { return origin + (x - measure::gutter) / pixelsPerSecond; }
+};
+
+// What a point on the timeline's content lands on.
+struct TimelineHit {
+    enum class Kind { nothing, ruler, track, cut, cutStart, cutEnd };
+    Kind kind = Kind::nothing;
+    TrackPtr track;
+    SectionPtr cut;
+};
+
+// A track's block and the row it sits in.
+struct PlacedTrack {
+    TrackPtr track;
+    QRectF rect;
+};
+
+// The page state of the timeline editor: what the page shows and what its rules read. The
+// players, the timer and the clock stay with the page.
+struct MediaEditState {
+    EditProject project;
+    bool loaded = false;
+    QString savedJson;
+    bool holding = false;
+    TrackPtr selectedTrack;
+    SectionPtr selectedCut;
+    double pixelsPerSecond = zoom::initial;
+    std::optional<double> frozenOrigin;
+    std::optional<QString> busyText;
+    std::optional<double> progress;
+    bool unsaved = false;
+    bool videoReady = false;
+    std::set<qint64> started;
+    double playStart = 0;
+    double playhead = 0;
+    bool playing = false;
+    double timelineWidth = 300;
+    bool cropping = false;
+    CropRect cropRect;
+
+    double viewOrigin() const { return frozenOrigin.value_or(project.origin()); }
+    TimelineGeometry geometry() const { return {viewOrigin(), pixelsPerSecond}; }
+
+    // Rows: the main video, then one per overlay layer (ascending), then one per sound.
+    int rowCount() const;
+    int rowOf(const EditTrack& track) const;
+    QRectF blockRect(const EditTrack& track) const;
+    // Every track's block, in the order of the project's tracks (later ones lie on top).
+    std::vector<PlacedTrack> placedTracks() const;
+    QRectF cutRect(const TrimSection& cut) const;
+    // The content's size in a viewport of `available`.
+    QSizeF contentSize(QSizeF available) const;
+    // Cuts win over tracks (they lie on top), the later of overlapping blocks wins.
+    TimelineHit hitAt(QPointF point) const;
+
+    void selectTrack(TrackPtr track);
+    void selectCut(SectionPtr cut);
+    void clearSelection();
+
+    // Drags: `from` is the value when the drag began, `dx` the pointer's travel in pixels.
+    // A track stops at the gutter's left edge; the main video takes its linked sounds along.
+    void dragTrack(const TrackPtr& track, double from, double dx);
+    // A whole cut stops at the view origin and keeps its length.
+    void dragCut(const SectionPtr& cut, TrimSection from, double dx);
+    void dragCutStart(const SectionPtr& cut, TrimSection from, double dx);
+    void dragCutEnd(const SectionPtr& cut, TrimSection from, double dx);
+
+    // Removes a track or a cut (and drops it from the selection). Taken by value: the caller
+    // may pass the very list element that goes. Removing the main video
+    // takes its linked sounds along; returns the ids of the sounds that left.
+    std::vector<qint64> removeTrack(TrackPtr track);
+    void removeCut(SectionPtr cut);
+    // Adds a cut at the playhead and selects it.
+    void addCutHere();
+};
+
+} // namespace orvane::timeline

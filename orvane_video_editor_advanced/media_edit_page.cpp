@@ -1,0 +1,899 @@
+#include "orvane_video_editor_advanced/media_edit_page.h"
+
+#include "orvane_ui/app_bar.h"
+#include "orvane_ui/elided_label.h"
+#include "orvane_ui/icons.h"
+#include "orvane_ui/notification_bar.h"
+#include "orvane_ui/theme.h"
+#include "orvane_ui/typography.h"
+#include "orvane_video_editor_advanced/core/timeline_log.h"
+#include "orvane_video_editor_advanced/media_preview.h"
+#include "orvane_video_editor_advanced/open_media_editor.h"
+#include "orvane_video_editor_advanced/timeline_canvas.h"
+#include "platform/video_player/video_player.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QSlider>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+#include <cmath>
+
+namespace orvane::timeline {
+namespace {
+
+constexpr char16_t kNewIcon = 0xe05e;       // fiber new
+constexpr char16_t kReplay5Icon = 0xe05b;   // replay 5
+constexpr char16_t kForward5Icon = 0xe058;  // forward 5
+constexpr char16_t kFitIcon = 0xe56b;       // zoom out map
+constexpr char16_t kZoomOutIcon = 0xe900;   // zoom out
+constexpr char16_t kZoomInIcon = 0xe8ff;    // zoom in
+constexpr char16_t kMovieIcon = 0xe02c;     // movie
+constexpr char16_t kLibraryIcon = 0xe030;   // library music
+constexpr char16_t kLinkIcon = 0xe157;      // link
+constexpr char16_t kAddPhotoIcon = 0xe439;  // add a photo
+constexpr char16_t kCropIcon = 0xe3be;      // crop
+constexpr char16_t kScissorsIcon = 0xe14e;  // content cut
+constexpr char16_t kVolumeOnIcon = 0xe050;  // volume up
+constexpr char16_t kVolumeOffIcon = 0xe04f; // volume off
+constexpr char16_t kUnlinkIcon = 0xe16f;    // link off
+constexpr char16_t kEditIcon = 0xe3c9;      // edit
+constexpr char16_t kBinIcon = 0xe872;       // delete
+
+const char* const kNotYet = "This is not available yet.";
+
+QToolButton* iconButton(char16_t icon, const QString& tip, int size = 22) {
+    auto* button = new QToolButton;
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setToolTip(tip);
+    button->setAccessibleName(tip);
+    button->setIcon(ui::makeIcon(ui::Icon(icon), ui::Theme::scheme().onSurfaceVariant, size));
+    button->setIconSize(QSize(size, size));
+    return button;
+}
+
+QLabel* iconLabel(char16_t icon, const QColor& colour, int size = 18) {
+    auto* label = new QLabel;
+    label->setPixmap(ui::iconPixmap(ui::Icon(icon), size, colour));
+    label->setFixedSize(size, size);
+    return label;
+}
+
+} // namespace
+
+QCoro::Task<> openMediaEditor(const QWidget* context) {
+    ui::Navigator* nav = ui::Navigator::of(context);
+    if (!nav)
+        co_return;
+    ui::PageBuilder builder = []() -> QWidget* { return new MediaEditPage; };
+    ui::RouteSettings settings{QStringLiteral("/media_editor"), {}};
+    QCoro::Task<std::optional<QVariant>> pushed =
+        nav->push(std::move(builder), std::move(settings), ui::RouteKind::result);
+    co_await std::move(pushed);
+}
+
+MediaEditPage::MediaEditPage(QString audioOutput, QWidget* parent)
+    : ui::Page(parent), m_audioOutput(std::move(audioOutput)) {
+    build();
+    installKeys();
+    refresh();
+}
+
+MediaEditPage::~MediaEditPage() {
+    if (m_ticker)
+        m_ticker->stop();
+    m_preview->setPlayer(nullptr);
+    for (auto& [id, player] : m_players)
+        player->release();
+    if (m_video)
+        m_video->release();
+}
+
+platform::SoundPlayer* MediaEditPage::soundPlayer(qint64 trackId) const {
+    const auto it = m_players.find(trackId);
+    return it == m_players.end() ? nullptr : it->second.get();
+}
+
+QAbstractButton* MediaEditPage::bottomButton(const QString& label) const {
+    for (QToolButton* button : m_bottom)
+        if (button->text() == label)
+            return button;
+    return nullptr;
+}
+
+QAbstractButton* MediaEditPage::playButton() const {
+    return m_play;
+}
+
+void MediaEditPage::build() {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    m_newProject = iconButton(kNewIcon, QStringLiteral("New project"));
+    connect(m_newProject, &QToolButton::clicked, this, [this] {
+        if (!m_state.busyText)
+            notYet();
+    });
+    m_save = new ui::OrvaneBarConfirm(QStringLiteral("Save"), ui::Icon::save, [this] {
+        if (!m_state.busyText)
+            notYet();
+    });
+    std::vector<ui::BarItem> actions;
+    actions.push_back(m_newProject);
+    actions.push_back(m_save);
+    m_appBar = new ui::OrvaneAppBar(QStringLiteral("Media Editor"), true, std::move(actions));
+    column->addWidget(m_appBar);
+
+    m_body = new QWidget;
+    auto* body = new QVBoxLayout(m_body);
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(0);
+    column->addWidget(m_body, 1);
+
+    m_preview = new MediaPreview(m_state, {[this](CropRect crop) { setCropRect(crop); },
+                                           [this] { resetCrop(); }, [this] { finishCrop(); }});
+    body->addWidget(m_preview);
+    body->addWidget(buildTransport());
+    m_zoomRow = buildZoomRow();
+    body->addWidget(m_zoomRow);
+
+    m_timelineStack = new QStackedWidget;
+    m_empty = new QWidget;
+    auto* empty = new QVBoxLayout(m_empty);
+    empty->setContentsMargins(32, 16, 32, 16);
+    empty->addStretch(1);
+    auto* title = new QLabel(QStringLiteral("Add a video or a sound to start"));
+    title->setAlignment(Qt::AlignCenter);
+    ui::Typography::style(title, ui::TextRole::titleMedium);
+    empty->addWidget(title);
+    auto* hint = new QLabel(QStringLiteral(
+        "A video's sound becomes a track you can move, mute or save on its own. Add as many "
+        "more sounds as you like."));
+    hint->setAlignment(Qt::AlignCenter);
+    hint->setWordWrap(true);
+    ui::Typography::style(hint, ui::TextRole::bodySmall);
+    empty->addWidget(hint);
+    empty->addStretch(1);
+    m_timelineStack->addWidget(m_empty);
+
+    m_scroll = new QScrollArea;
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(false);
+    // Focus stays on the page, so its keys work after a click on the timeline.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
+    m_canvas = new TimelineCanvas(
+        m_state, {[this](double t) { seek(t); }, [this] { refresh(); }, [this] { keepDraft(); }});
+    m_scroll->setWidget(m_canvas);
+    m_scroll->viewport()->installEventFilter(this);
+    m_timelineStack->addWidget(m_scroll);
+    body->addWidget(m_timelineStack, 1);
+
+    body->addWidget(buildSelectionPanel());
+    body->addWidget(buildBottomBar());
+
+    // Over the whole body while a long step runs.
+    m_busy = new QWidget(m_body);
+    m_busy->setAttribute(Qt::WA_StyledBackground);
+    m_busy->setStyleSheet(QStringLiteral("background: rgba(0, 0, 0, 138);"));
+    auto* busy = new QVBoxLayout(m_busy);
+    busy->addStretch(1);
+    auto* card = new QWidget;
+    card->setAttribute(Qt::WA_StyledBackground);
+    card->setStyleSheet(QStringLiteral("background: %1; border-radius: 12px;")
+                            .arg(ui::Theme::scheme().surfaceContainerHigh.name()));
+    auto* cardColumn = new QVBoxLayout(card);
+    cardColumn->setContentsMargins(24, 20, 24, 20);
+    m_busyText = new QLabel;
+    m_busyText->setAlignment(Qt::AlignCenter);
+    m_busyText->setStyleSheet(QStringLiteral("background: transparent;"));
+    cardColumn->addWidget(m_busyText);
+    m_busyProgress = new QProgressBar;
+    m_busyProgress->setFixedWidth(240);
+    m_busyProgress->setTextVisible(false);
+    cardColumn->addWidget(m_busyProgress, 0, Qt::AlignCenter);
+    busy->addWidget(card, 0, Qt::AlignCenter);
+    busy->addStretch(1);
+    m_body->installEventFilter(this);
+    m_busy->hide();
+}
+
+QWidget* MediaEditPage::buildTransport() {
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(8, 4, 12, 4);
+    layout->setSpacing(4);
+    m_back5 = iconButton(kReplay5Icon, QStringLiteral("−5 s"));
+    connect(m_back5, &QToolButton::clicked, this, [this] { skip(-5); });
+    m_play = new QToolButton;
+    m_play->setFocusPolicy(Qt::NoFocus);
+    m_play->setIconSize(QSize(24, 24));
+    m_play->setFixedSize(40, 40);
+    m_play->setStyleSheet(
+        QStringLiteral("QToolButton { background: %1; border: none; border-radius: 20px; }"
+                       "QToolButton:disabled { background: %2; }")
+            .arg(ui::Theme::scheme().secondaryContainer.name(),
+                 ui::withAlpha(ui::Theme::scheme().onSurface, 0.12).name(QColor::HexArgb)));
+    connect(m_play, &QToolButton::clicked, this, &MediaEditPage::togglePlay);
+    m_forward5 = iconButton(kForward5Icon, QStringLiteral("+5 s"));
+    connect(m_forward5, &QToolButton::clicked, this, [this] { skip(5); });
+    layout->addWidget(m_back5);
+    layout->addWidget(m_play);
+    layout->addWidget(m_forward5);
+    layout->addSpacing(4);
+    m_time = new QLabel;
+    QFont figures = ui::Typography::font(ui::TextRole::labelLarge);
+    figures.setStyleHint(QFont::Monospace);
+    figures.setFamilies({QStringLiteral("DejaVu Sans Mono"), figures.family()});
+    m_time->setFont(figures);
+    layout->addWidget(m_time);
+    layout->addStretch(1);
+    return row;
+}
+
+QWidget* MediaEditPage::buildZoomRow() {
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(8, 0, 8, 0);
+    layout->setSpacing(2);
+    QToolButton* fit = iconButton(kFitIcon, QStringLiteral("Zoom to fit"), 20);
+    connect(fit, &QToolButton::clicked, this, &MediaEditPage::zoomToFit);
+    QToolButton* out = iconButton(kZoomOutIcon, QStringLiteral("Zoom out"), 20);
+    connect(out, &QToolButton::clicked, this, &MediaEditPage::zoomOut);
+    QToolButton* in = iconButton(kZoomInIcon, QStringLiteral("Zoom in"), 20);
+    connect(in, &QToolButton::clicked, this, &MediaEditPage::zoomIn);
+    m_zoom = new QSlider(Qt::Horizontal);
+    m_zoom->setFocusPolicy(Qt::NoFocus);
+    m_zoom->setRange(int(zoom::least), int(zoom::most));
+    m_zoom->setAccessibleName(QStringLiteral("Zoom"));
+    connect(m_zoom, &QSlider::sliderPressed, this, [this] { m_state.holding = true; });
+    connect(m_zoom, &QSlider::valueChanged, this, [this](int value) { setZoom(value); });
+    connect(m_zoom, &QSlider::sliderReleased, this, [this] {
+        m_state.holding = false;
+        keepDraft();
+    });
+    for (QWidget* w : {static_cast<QWidget*>(fit), static_cast<QWidget*>(out),
+                       static_cast<QWidget*>(m_zoom), static_cast<QWidget*>(in)})
+        layout->addWidget(w, w == m_zoom ? 1 : 0);
+    return row;
+}
+
+QWidget* MediaEditPage::buildSelectionPanel() {
+    m_selection = new QWidget;
+    m_selection->setAttribute(Qt::WA_StyledBackground);
+    m_selection->setObjectName(QStringLiteral("selectionPanel"));
+    m_selection->setStyleSheet(QStringLiteral("#selectionPanel { background: %1; }")
+                                   .arg(ui::Theme::scheme().surfaceContainerLow.name()));
+    auto* stack = new QVBoxLayout(m_selection);
+    stack->setContentsMargins(12, 4, 4, 4);
+    stack->setSpacing(0);
+
+    m_nothingPanel = new QWidget;
+    m_nothingPanel->setFixedHeight(4);
+    stack->addWidget(m_nothingPanel);
+
+    m_trackPanel = new QWidget;
+    auto* track = new QHBoxLayout(m_trackPanel);
+    track->setContentsMargins(0, 0, 0, 0);
+    track->setSpacing(6);
+    m_trackText = new ui::ElidedLabel(QString(), 1);
+    track->addWidget(m_trackText, 1);
+    m_volumeRow = new QWidget;
+    auto* volume = new QHBoxLayout(m_volumeRow);
+    volume->setContentsMargins(0, 0, 0, 0);
+    volume->setSpacing(4);
+    m_volumeIcon = new QLabel;
+    m_volumeIcon->setFixedSize(18, 18);
+    volume->addWidget(m_volumeIcon);
+    m_volume = new QSlider(Qt::Horizontal);
+    m_volume->setFocusPolicy(Qt::NoFocus);
+    m_volume->setRange(0, 200);
+    m_volume->setMinimumWidth(90);
+    m_volume->setAccessibleName(QStringLiteral("Volume"));
+    connect(m_volume, &QSlider::sliderPressed, this, [this] { m_state.holding = true; });
+    connect(m_volume, &QSlider::valueChanged, this,
+            [this](int value) { setSelectedVolume(value / 100.0); });
+    connect(m_volume, &QSlider::sliderReleased, this, [this] {
+        m_state.holding = false;
+        keepDraft();
+    });
+    volume->addWidget(m_volume);
+    m_volumeText = new QLabel;
+    m_volumeText->setMinimumWidth(40);
+    volume->addWidget(m_volumeText);
+    track->addWidget(m_volumeRow);
+    auto* separate = new QPushButton(QStringLiteral("Separate"));
+    separate->setFlat(true);
+    separate->setFocusPolicy(Qt::NoFocus);
+    separate->setIcon(ui::makeIcon(ui::Icon(kUnlinkIcon), ui::Theme::scheme().primary, 18));
+    connect(separate, &QPushButton::clicked, this, &MediaEditPage::separateSelected);
+    m_separate = separate;
+    track->addWidget(separate);
+    QToolButton* edit = iconButton(kEditIcon, QStringLiteral("Edit this layer"), 20);
+    connect(edit, &QToolButton::clicked, this, [this] { notYet(); });
+    track->addWidget(edit);
+    QToolButton* removeTrack = iconButton(kBinIcon, QStringLiteral("Remove this track"), 20);
+    connect(removeTrack, &QToolButton::clicked, this, &MediaEditPage::removeSelected);
+    track->addWidget(removeTrack);
+    stack->addWidget(m_trackPanel);
+
+    m_cutPanel = new QWidget;
+    auto* cut = new QHBoxLayout(m_cutPanel);
+    cut->setContentsMargins(0, 0, 0, 0);
+    cut->setSpacing(8);
+    cut->addWidget(iconLabel(kScissorsIcon, QColor(0xf4, 0x43, 0x36)));
+    m_cutText = new QLabel;
+    ui::Typography::style(m_cutText, ui::TextRole::bodyMedium);
+    cut->addWidget(m_cutText, 1);
+    QToolButton* removeCut = iconButton(kBinIcon, QStringLiteral("Remove this trim section"), 20);
+    connect(removeCut, &QToolButton::clicked, this, &MediaEditPage::removeSelected);
+    cut->addWidget(removeCut);
+    stack->addWidget(m_cutPanel);
+    return m_selection;
+}
+
+QWidget* MediaEditPage::buildBottomBar() {
+    auto* bar = new QWidget;
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(4, 2, 4, 6);
+    row->setSpacing(0);
+    auto add = [&](char16_t icon, const QString& label, std::function<void()> action) {
+        auto* button = new QToolButton;
+        button->setText(label);
+        button->setAccessibleName(label);
+        button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        button->setAutoRaise(true);
+        button->setFocusPolicy(Qt::NoFocus);
+        button->setIconSize(QSize(22, 22));
+        QIcon both;
+        both.addPixmap(ui::iconPixmap(ui::Icon(icon), 22, ui::Theme::scheme().onSurfaceVariant),
+                       QIcon::Normal);
+        both.addPixmap(
+            ui::iconPixmap(ui::Icon(icon), 22, ui::withAlpha(ui::Theme::scheme().onSurface, 0.38)),
+            QIcon::Disabled);
+        button->setIcon(both);
+        QFont font = ui::Typography::font(ui::TextRole::labelSmall);
+        button->setFont(font);
+        button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        connect(button, &QToolButton::clicked, this, [this, action] {
+            if (!m_state.busyText)
+                action();
+        });
+        row->addWidget(button, 1);
+        m_bottom.push_back(button);
+    };
+    add(kMovieIcon, QStringLiteral("Video"), [this] { notYet(); });
+    add(kLibraryIcon, QStringLiteral("Add sound"), [this] { notYet(); });
+    add(kLinkIcon, QStringLiteral("Link"), [this] { notYet(); });
+    add(kAddPhotoIcon, QStringLiteral("Add photo"), [this] { notYet(); });
+    add(kCropIcon, QStringLiteral("Crop"), [this] { toggleCrop(); });
+    add(kScissorsIcon, QStringLiteral("Trim"), [this] { addCut(); });
+    return bar;
+}
+
+void MediaEditPage::installKeys() {
+    auto key = [this](QKeySequence sequence, std::function<void()> action) {
+        auto* shortcut = new QShortcut(sequence, this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this, action] {
+            if (!m_state.busyText)
+                action();
+        });
+    };
+    key(Qt::Key_Space, [this] { togglePlay(); });
+    key(Qt::Key_Left, [this] { skip(-1); });
+    key(Qt::Key_Right, [this] { skip(1); });
+    key(QKeySequence(Qt::SHIFT | Qt::Key_Left), [this] { skip(-5); });
+    key(QKeySequence(Qt::SHIFT | Qt::Key_Right), [this] { skip(5); });
+    key(Qt::Key_Home, [this] { seek(m_state.project.origin()); });
+    key(Qt::Key_End, [this] { seek(m_state.project.endTime()); });
+    key(Qt::Key_Delete, [this] { removeSelected(); });
+}
+
+bool MediaEditPage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_body && event->type() == QEvent::Resize) {
+        m_busy->setGeometry(m_body->rect());
+    } else if (watched == m_scroll->viewport()) {
+        if (event->type() == QEvent::Resize) {
+            // The width at the last layout; zoom to fit reads it. No rebuild for this.
+            m_state.timelineWidth = m_scroll->viewport()->width();
+            m_canvas->fitTo(m_scroll->viewport()->size());
+        } else if (event->type() == QEvent::Wheel) {
+            auto* wheel = static_cast<QWheelEvent*>(event);
+            const QPoint delta = wheel->angleDelta();
+            if (wheel->modifiers() & Qt::ControlModifier) {
+                if (delta.y() != 0)
+                    zoomAround(std::pow(zoom::step, delta.y() / 120.0), wheel->position().x());
+                return true;
+            }
+            // A timeline reads sideways: the wheel scrolls along it unless the rows overflow.
+            const bool rowsOverflow = m_scroll->verticalScrollBar()->maximum() > 0;
+            if (!rowsOverflow && delta.x() == 0 && delta.y() != 0) {
+                QScrollBar* bar = m_scroll->horizontalScrollBar();
+                bar->setValue(bar->value() - delta.y());
+                return true;
+            }
+        }
+    }
+    return ui::Page::eventFilter(watched, event);
+}
+
+void MediaEditPage::say(const QString& text) {
+    ui::NotificationBar::show(this, text);
+}
+
+void MediaEditPage::notYet() {
+    say(QString::fromLatin1(kNotYet));
+}
+
+void MediaEditPage::keepDraft() {
+    // The project is not kept between runs yet; every change already passes through here.
+}
+
+void MediaEditPage::changed() {
+    refresh();
+    if (!m_state.holding)
+        keepDraft();
+}
+
+void MediaEditPage::refresh() {
+    const EditProject& project = m_state.project;
+    const bool empty = project.isEmpty();
+    const bool busy = m_state.busyText.has_value();
+
+    m_newProject->setVisible(!empty);
+    m_newProject->setEnabled(!busy);
+    m_save->setEnabled(!busy);
+    m_save->setReady(!empty);
+
+    m_preview->refresh();
+
+    m_back5->setEnabled(!empty);
+    m_play->setEnabled(!empty);
+    m_forward5->setEnabled(!empty);
+    const QSize iconKey(m_state.playing ? 1 : 0, empty ? 1 : 0);
+    if (iconKey != m_iconKey || m_play->icon().isNull()) {
+        m_iconKey = iconKey;
+        const QString what = m_state.playing ? QStringLiteral("Pause") : QStringLiteral("Play");
+        m_play->setToolTip(what);
+        m_play->setAccessibleName(what);
+        m_play->setIcon(ui::makeIcon(m_state.playing ? ui::Icon::pause : ui::Icon::play,
+                                     empty ? ui::withAlpha(ui::Theme::scheme().onSurface, 0.38)
+                                           : ui::Theme::scheme().onSecondaryContainer,
+                                     24));
+    }
+    refreshPlayhead();
+
+    m_zoomRow->setVisible(!empty);
+    {
+        const QSignalBlocker block(m_zoom);
+        m_zoom->setValue(int(std::lround(zoom::limited(m_state.pixelsPerSecond))));
+    }
+
+    m_timelineStack->setCurrentWidget(empty ? m_empty : static_cast<QWidget*>(m_scroll));
+    m_canvas->fitTo(m_scroll->viewport()->size());
+    m_canvas->update();
+
+    refreshSelection();
+
+    bottomButton(QStringLiteral("Crop"))->setEnabled(project.video != nullptr);
+    bottomButton(QStringLiteral("Trim"))->setEnabled(!empty);
+
+    m_busy->setVisible(busy);
+    if (busy) {
+        m_busy->raise();
+        m_busyText->setText(*m_state.busyText);
+        if (m_state.progress) {
+            m_busyProgress->setRange(0, 1000);
+            m_busyProgress->setValue(int(std::lround(*m_state.progress * 1000)));
+        } else {
+            m_busyProgress->setRange(0, 0);
+        }
+    }
+}
+
+void MediaEditPage::refreshSelection() {
+    const TrackPtr& track = m_state.selectedTrack;
+    const SectionPtr& cut = m_state.selectedCut;
+    m_nothingPanel->setVisible(!track && !cut);
+    m_trackPanel->setVisible(track != nullptr);
+    m_cutPanel->setVisible(!track && cut);
+    if (track) {
+        QString text;
+        if (track->layer >= 1)
+            text = QStringLiteral("#%1  ").arg(track->layer);
+        text += track->name + QStringLiteral("  ·  ") + timeText(track->playLength());
+        m_trackText->setText(text);
+        const bool sound = track->kind == TrackKind::audio;
+        m_volumeRow->setVisible(sound);
+        if (sound) {
+            const double volume = std::isfinite(track->volume) ? track->volume : 1.0;
+            m_volumeIcon->setPixmap(
+                ui::iconPixmap(ui::Icon(volume == 0 ? kVolumeOffIcon : kVolumeOnIcon), 18,
+                               ui::Theme::scheme().onSurfaceVariant));
+            const QSignalBlocker block(m_volume);
+            m_volume->setValue(int(std::lround(std::clamp(volume, 0.0, 2.0) * 100)));
+            m_volumeText->setText(QStringLiteral("%1%").arg(std::lround(volume * 100)));
+        }
+        m_separate->setVisible(sound && track->linked);
+    } else if (cut) {
+        const double origin = m_state.project.origin();
+        m_cutText->setText(QStringLiteral("Trim section ") + timeText(cut->start - origin) +
+                           QStringLiteral(" to ") + timeText(cut->end - origin) +
+                           QStringLiteral(" is cut out"));
+    }
+}
+
+void MediaEditPage::setProject(EditProject project) {
+    stop();
+    for (auto& [id, player] : m_players)
+        player->release();
+    m_players.clear();
+    m_soundTurns.clear();
+    releaseVideo();
+    m_state.project = std::move(project);
+    m_state.clearSelection();
+    m_state.started.clear();
+    m_state.cropping = false;
+    m_state.playhead = m_state.project.origin();
+    if (m_state.project.video && !m_state.project.video->isStill)
+        loadVideo(m_state.project.video);
+    changed();
+}
+
+QCoro::Task<> MediaEditPage::loadVideo(TrackPtr track) {
+    QPointer<MediaEditPage> guard(this);
+    releaseVideo();
+    platform::PlayerOptions options;
+    options.picture = true;
+    // The video's sound is heard through its linked sound's player.
+    options.sound = false;
+    options.audioOutput = m_audioOutput;
+    m_video = std::make_unique<platform::VideoPlayer>(options);
+    platform::VideoPlayer* player = m_video.get();
+    QPointer<platform::VideoPlayer> alive(player);
+    m_preview->setPlayer(player);
+    player->open(track->path);
+    refresh();
+    try {
+        QCoro::Task<> starting = player->initialise();
+        co_await std::move(starting);
+        if (guard && alive && m_video.get() == player) {
+            player->setVolume(0);
+            m_state.videoReady = true;
+            player->seek(std::chrono::milliseconds(videoPositionMs(*track, m_state.playhead)));
+        }
+    } catch (const std::exception& error) {
+        qCDebug(lcTimeline).noquote() << "media edit preview: " + QString::fromUtf8(error.what());
+    }
+    if (guard)
+        refresh();
+}
+
+void MediaEditPage::releaseVideo() {
+    ++m_videoTurn;
+    m_state.videoReady = false;
+    m_preview->setPlayer(nullptr);
+    if (m_video) {
+        m_video->release();
+        // Deleted later: a coroutine may still be on its way out of one of its waits.
+        m_video.release()->deleteLater();
+    }
+}
+
+void MediaEditPage::releaseSound(qint64 id) {
+    const auto it = m_players.find(id);
+    if (it == m_players.end())
+        return;
+    ++m_soundTurns[id];
+    it->second->release();
+    it->second.release()->deleteLater();
+    m_players.erase(it);
+}
+
+// Playback ---------------------------------------------------------------------------------
+
+void MediaEditPage::play() {
+    if (m_state.project.isEmpty() || m_state.playing)
+        return;
+    m_state.playhead = playFrom(m_state.project, m_state.playhead);
+    m_state.playStart = m_state.playhead;
+    m_clock.start();
+    m_state.playing = true;
+    m_state.started.clear();
+    if (!m_ticker) {
+        m_ticker = new QTimer(this);
+        m_ticker->setTimerType(Qt::PreciseTimer);
+        m_ticker->setInterval(tickMs);
+        connect(m_ticker, &QTimer::timeout, this, &MediaEditPage::tick);
+    }
+    m_ticker->start();
+    refresh();
+}
+
+void MediaEditPage::stop() {
+    if (m_ticker)
+        m_ticker->stop();
+    if (m_state.playing) {
+        m_state.playing = false;
+        pauseAll();
+        m_state.started.clear();
+    }
+    refresh();
+}
+
+void MediaEditPage::togglePlay() {
+    if (m_state.playing)
+        stop();
+    else
+        play();
+}
+
+void MediaEditPage::tick() {
+    if (!m_state.playing)
+        return;
+    const EditProject& project = m_state.project;
+    const TickLanding landing =
+        tickAt(project.keptCuts(), m_state.playStart, m_clock.elapsed(), project.endTime());
+    if (landing.jumped) {
+        m_state.playStart = landing.playStart;
+        m_state.started.clear();
+        pauseAll();
+    }
+    if (landing.ended) {
+        m_state.playhead = landing.time;
+        stop();
+        return;
+    }
+    m_state.playhead = landing.time;
+    sync();
+    refreshPlayhead();
+}
+
+void MediaEditPage::refreshPlayhead() {
+    const double origin = m_state.project.origin();
+    m_time->setText(timeText(m_state.playhead - origin) + QStringLiteral(" / ") +
+                    timeText(m_state.project.endTime() - origin));
+    m_canvas->playheadMoved();
+    m_preview->update();
+}
+
+void MediaEditPage::pauseAll() {
+    ++m_videoTurn;
+    if (m_video)
+        m_video->pause();
+    for (auto& [id, player] : m_players) {
+        ++m_soundTurns[id];
+        player->pause();
+    }
+}
+
+void MediaEditPage::sync() {
+    if (m_state.videoReady && !(m_video && m_video->isInitialised()))
+        m_state.videoReady = false;
+    for (const SyncStep& step : planSync(m_state)) {
+        switch (step.kind) {
+        case SyncStep::Kind::startVideo:
+            startVideo(step.positionMs);
+            break;
+        case SyncStep::Kind::pauseVideo:
+            ++m_videoTurn;
+            if (m_video && m_video->isPlaying())
+                m_video->pause();
+            break;
+        case SyncStep::Kind::startSound:
+            startSound(step);
+            break;
+        case SyncStep::Kind::pauseSound:
+            ++m_soundTurns[step.track->id];
+            if (platform::SoundPlayer* player = soundPlayer(step.track->id))
+                player->pause();
+            break;
+        }
+    }
+}
+
+void MediaEditPage::startVideo(qint64 positionMs) {
+    seekThenPlay(positionMs, ++m_videoTurn);
+}
+
+QCoro::Task<> MediaEditPage::seekThenPlay(qint64 positionMs, int turn) {
+    QPointer<MediaEditPage> guard(this);
+    QPointer<platform::VideoPlayer> player(m_video.get());
+    if (!player)
+        co_return;
+    QCoro::Task<> seeking = player->seekTo(std::chrono::milliseconds(positionMs));
+    co_await std::move(seeking);
+    if (!guard || !player || m_videoTurn != turn || !m_state.playing)
+        co_return;
+    player->play();
+}
+
+void MediaEditPage::startSound(const SyncStep& step) {
+    const qint64 id = step.track->id;
+    std::unique_ptr<platform::SoundPlayer>& slot = m_players[id];
+    if (!slot)
+        slot = std::make_unique<platform::SoundPlayer>(nullptr, m_audioOutput);
+    slot->setLooping(step.loop);
+    slot->setVolume(step.volume);
+    playSound(id, step.track->path, step.positionMs, ++m_soundTurns[id]);
+}
+
+QCoro::Task<> MediaEditPage::playSound(qint64 id, QString path, qint64 positionMs, int turn) {
+    QPointer<MediaEditPage> guard(this);
+    QPointer<platform::SoundPlayer> player(soundPlayer(id));
+    if (!player)
+        co_return;
+    if (player->path() != path || !player->isInitialised()) {
+        player->open(path);
+        try {
+            QCoro::Task<> starting = player->initialise();
+            co_await std::move(starting);
+        } catch (const std::exception& error) {
+            qCDebug(lcTimeline).noquote()
+                << "media edit preview: " + QString::fromUtf8(error.what());
+            co_return;
+        }
+        if (!guard || !player || m_soundTurns[id] != turn)
+            co_return;
+    }
+    player->seek(std::chrono::milliseconds(positionMs));
+    player->play();
+}
+
+void MediaEditPage::seek(double time) {
+    const bool wasPlaying = m_state.playing;
+    if (wasPlaying)
+        stop();
+    m_state.playhead = seekTarget(m_state.project, time);
+    if (m_video && m_video->isInitialised()) {
+        const double start = m_state.project.video ? m_state.project.video->start : 0.0;
+        m_video->seek(std::chrono::milliseconds(
+            std::llround(std::max(0.0, m_state.playhead - start) * 1000)));
+    }
+    changed();
+    if (wasPlaying)
+        play();
+}
+
+void MediaEditPage::skip(double seconds) {
+    seek(m_state.playhead + seconds);
+}
+
+// Zoom -------------------------------------------------------------------------------------
+
+void MediaEditPage::setZoom(double pixelsPerSecond) {
+    if (!std::isfinite(pixelsPerSecond) || !(pixelsPerSecond > 0))
+        return;
+    // The playhead keeps its place on screen when it is in view; else the left edge keeps its
+    // time.
+    const double playheadX =
+        m_state.geometry().xOf(m_state.playhead) - m_scroll->horizontalScrollBar()->value();
+    const bool playheadShown = playheadX >= 0 && playheadX <= m_scroll->viewport()->width();
+    zoomTo(pixelsPerSecond, playheadShown ? playheadX : 0);
+}
+
+void MediaEditPage::zoomIn() {
+    setZoom(zoom::in(m_state.pixelsPerSecond));
+}
+
+void MediaEditPage::zoomOut() {
+    setZoom(zoom::out(m_state.pixelsPerSecond));
+}
+
+void MediaEditPage::zoomToFit() {
+    setZoom(zoom::fit(m_state.project.span(), m_state.timelineWidth));
+    m_scroll->horizontalScrollBar()->setValue(0);
+}
+
+void MediaEditPage::zoomAround(double factor, double viewportX) {
+    zoomTo(zoom::limited(m_state.pixelsPerSecond * factor), viewportX);
+}
+
+void MediaEditPage::zoomTo(double pixelsPerSecond, double viewportX) {
+    QScrollBar* bar = m_scroll->horizontalScrollBar();
+    const double time = m_state.geometry().timeAt(bar->value() + viewportX);
+    m_state.pixelsPerSecond = pixelsPerSecond;
+    changed();
+    bar->setValue(int(std::lround(m_state.geometry().xOf(time) - viewportX)));
+}
+
+// Selection ------------------------------------------------------------------------------
+
+void MediaEditPage::selectTrack(TrackPtr track) {
+    m_state.selectTrack(std::move(track));
+    changed();
+}
+
+void MediaEditPage::selectCut(SectionPtr cut) {
+    m_state.selectCut(std::move(cut));
+    changed();
+}
+
+void MediaEditPage::setSelectedVolume(double volume) {
+    const TrackPtr& track = m_state.selectedTrack;
+    if (!track || track->kind != TrackKind::audio || !std::isfinite(volume))
+        return;
+    track->volume = std::clamp(volume, 0.0, 2.0);
+    if (platform::SoundPlayer* player = soundPlayer(track->id))
+        player->setVolume(std::clamp(track->volume, 0.0, 1.0));
+    changed();
+}
+
+void MediaEditPage::separateSelected() {
+    if (!m_state.selectedTrack)
+        return;
+    m_state.selectedTrack->linked = false;
+    changed();
+}
+
+void MediaEditPage::removeSelected() {
+    if (const TrackPtr track = m_state.selectedTrack) {
+        if (track == m_state.project.video) {
+            // The linked sounds' players stay, paused, until the page closes.
+            stop();
+            releaseVideo();
+            m_state.removeTrack(track);
+        } else {
+            m_state.removeTrack(track);
+            if (track->kind == TrackKind::audio)
+                releaseSound(track->id);
+        }
+        changed();
+    } else if (const SectionPtr cut = m_state.selectedCut) {
+        m_state.removeCut(cut);
+        changed();
+    }
+}
+
+void MediaEditPage::addCut() {
+    if (m_state.project.isEmpty())
+        return;
+    m_state.addCutHere();
+    changed();
+}
+
+// Crop -------------------------------------------------------------------------------------
+
+void MediaEditPage::toggleCrop() {
+    if (!m_state.project.video)
+        return;
+    m_state.cropping = !m_state.cropping;
+    if (m_state.cropping)
+        m_state.cropRect = m_state.project.crop.value_or(CropRect{});
+    changed();
+}
+
+void MediaEditPage::setCropRect(CropRect crop) {
+    m_state.cropRect = crop;
+    changed();
+}
+
+void MediaEditPage::resetCrop() {
+    m_state.cropRect = CropRect{};
+    m_state.project.crop.reset();
+    changed();
+}
+
+void MediaEditPage::finishCrop() {
+    if (m_state.cropRect == CropRect{})
+        m_state.project.crop.reset();
+    else
+        m_state.project.crop = m_state.cropRect;
+    m_state.unsaved = true;
+    m_state.cropping = false;
+    changed();
+}
+
+} // namespace orvane::timeline

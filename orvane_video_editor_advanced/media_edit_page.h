@@ -1,0 +1,172 @@
+#pragma once
+#include "orvane_ui/navigator.h"
+#include "orvane_video_editor_advanced/core/media_edit_state.h"
+#include "orvane_video_editor_advanced/core/timeline_playback.h"
+
+#include <QCoro/QCoroTask>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <map>
+#include <memory>
+
+class QAbstractButton;
+class QLabel;
+class QProgressBar;
+class QScrollArea;
+class QSlider;
+class QStackedWidget;
+class QTimer;
+class QToolButton;
+
+namespace orvane::platform {
+class VideoPlayer;
+class SoundPlayer;
+} // namespace orvane::platform
+namespace orvane::ui {
+class ElidedLabel;
+class OrvaneAppBar;
+class OrvaneBarConfirm;
+} // namespace orvane::ui
+
+namespace orvane::timeline {
+
+class MediaPreview;
+class TimelineCanvas;
+
+// The timeline editor: the preview and its transport above a zoomable timeline of the main
+// video, the photo layers and the sounds, with a panel for the selected track or cut span and
+// a bar of add buttons below.
+class MediaEditPage : public ui::Page {
+    Q_OBJECT
+public:
+    // `audioOutput` names the players' sound output; empty takes the system's (tests: "null").
+    explicit MediaEditPage(QString audioOutput = {}, QWidget* parent = nullptr);
+    ~MediaEditPage() override;
+
+    const MediaEditState& state() const { return m_state; }
+    // Shows `project` from its start, with a fresh preview player for its main video.
+    void setProject(EditProject project);
+
+    // Playback.
+    void play();
+    void stop();
+    void togglePlay();
+    void seek(double time);
+    void skip(double seconds);
+    // One step of the playback timer (public for the benchmarks).
+    void tick();
+
+    // Zoom.
+    void zoomIn();
+    void zoomOut();
+    void zoomToFit();
+    void setZoom(double pixelsPerSecond);
+    // Zooms by `factor` keeping the time under `viewportX` where it is.
+    void zoomAround(double factor, double viewportX);
+
+    // Selection and its panel.
+    void selectTrack(TrackPtr track);
+    void selectCut(SectionPtr cut);
+    void setSelectedVolume(double volume);
+    void separateSelected();
+    void removeSelected();
+    void addCut();
+
+    // Crop mode.
+    void toggleCrop();
+    void setCropRect(CropRect crop);
+    void resetCrop();
+    void finishCrop();
+
+    // Parts, for tests, benchmarks and the gallery.
+    TimelineCanvas* timeline() const { return m_canvas; }
+    QScrollArea* timelineScroll() const { return m_scroll; }
+    MediaPreview* preview() const { return m_preview; }
+    QLabel* timeLabel() const { return m_time; }
+    QAbstractButton* bottomButton(const QString& label) const;
+    QAbstractButton* playButton() const;
+    QWidget* zoomRow() const { return m_zoomRow; }
+    QWidget* emptyView() const { return m_empty; }
+    QWidget* trackPanel() const { return m_trackPanel; }
+    QWidget* cutPanel() const { return m_cutPanel; }
+    QLabel* cutText() const { return m_cutText; }
+    ui::ElidedLabel* trackText() const { return m_trackText; }
+    platform::VideoPlayer* videoPlayer() const { return m_video.get(); }
+    platform::SoundPlayer* soundPlayer(qint64 trackId) const;
+    std::size_t soundPlayerCount() const { return m_players.size(); }
+    // Plays the main video of `track` in the preview.
+    QCoro::Task<> loadVideo(TrackPtr track);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void build();
+    QWidget* buildTransport();
+    QWidget* buildZoomRow();
+    QWidget* buildSelectionPanel();
+    QWidget* buildBottomBar();
+    void installKeys();
+    void zoomTo(double pixelsPerSecond, double viewportX);
+    // A change of state: the screen follows, then the draft.
+    void changed();
+    void refresh();
+    void refreshSelection();
+    // What a tick changes: the playhead, the time, the picture.
+    void refreshPlayhead();
+    void keepDraft();
+    void say(const QString& text);
+    void notYet();
+
+    void sync();
+    void pauseAll();
+    void startVideo(qint64 positionMs);
+    QCoro::Task<> seekThenPlay(qint64 positionMs, int turn);
+    void startSound(const SyncStep& step);
+    QCoro::Task<> playSound(qint64 id, QString path, qint64 positionMs, int turn);
+    void releaseVideo();
+    void releaseSound(qint64 id);
+
+    QString m_audioOutput;
+    MediaEditState m_state;
+    std::unique_ptr<platform::VideoPlayer> m_video;
+    int m_videoTurn = 0;
+    std::map<qint64, std::unique_ptr<platform::SoundPlayer>> m_players;
+    std::map<qint64, int> m_soundTurns;
+    QTimer* m_ticker = nullptr;
+    QElapsedTimer m_clock;
+    QSize m_iconKey;
+
+    ui::OrvaneAppBar* m_appBar = nullptr;
+    QToolButton* m_newProject = nullptr;
+    ui::OrvaneBarConfirm* m_save = nullptr;
+    MediaPreview* m_preview = nullptr;
+    QToolButton* m_back5 = nullptr;
+    QToolButton* m_play = nullptr;
+    QToolButton* m_forward5 = nullptr;
+    QLabel* m_time = nullptr;
+    QWidget* m_zoomRow = nullptr;
+    QSlider* m_zoom = nullptr;
+    QStackedWidget* m_timelineStack = nullptr;
+    QWidget* m_empty = nullptr;
+    QScrollArea* m_scroll = nullptr;
+    TimelineCanvas* m_canvas = nullptr;
+    QWidget* m_selection = nullptr;
+    QWidget* m_nothingPanel = nullptr;
+    QWidget* m_trackPanel = nullptr;
+    ui::ElidedLabel* m_trackText = nullptr;
+    QLabel* m_volumeIcon = nullptr;
+    QSlider* m_volume = nullptr;
+    QLabel* m_volumeText = nullptr;
+    QWidget* m_volumeRow = nullptr;
+    QAbstractButton* m_separate = nullptr;
+    QWidget* m_cutPanel = nullptr;
+    QLabel* m_cutText = nullptr;
+    std::vector<QToolButton*> m_bottom;
+    QWidget* m_busy = nullptr;
+    QLabel* m_busyText = nullptr;
+    QProgressBar* m_busyProgress = nullptr;
+    QWidget* m_body = nullptr;
+};
+
+} // namespace orvane::timeline

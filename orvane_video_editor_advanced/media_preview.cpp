@@ -1,0 +1,260 @@
+#include "orvane_video_editor_advanced/media_preview.h"
+
+#include "orvane_ui/app_bar.h"
+#include "orvane_ui/crop_overlay.h"
+#include "orvane_ui/icons.h"
+#include "orvane_ui/theme.h"
+#include "orvane_ui/typography.h"
+#include "orvane_video_editor_advanced/core/timeline_playback.h"
+#include "platform/video_player/video_player.h"
+#include "platform/video_view/video_view.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <algorithm>
+
+namespace orvane::timeline {
+namespace {
+
+constexpr char16_t kEqualiserIcon = 0xe01d; // equalizer
+constexpr char16_t kFilmIcon = 0xe02c;      // movie
+constexpr char16_t kBrokenIcon = 0xe3ad;    // broken image
+constexpr char16_t kAspectIcon = 0xe85b;    // aspect ratio
+// Pictures are kept no larger than this: the preview is small and redrawn every tick.
+constexpr int kLargestPicture = 1280;
+
+edit::CropRect toEdit(const CropRect& c) {
+    return {c.left, c.top, c.right, c.bottom};
+}
+
+CropRect fromEdit(const edit::CropRect& c) {
+    return {c.left, c.top, c.right, c.bottom};
+}
+
+double opacityOf(const EditTrack& track) {
+    return std::isfinite(track.opacity) ? std::clamp(track.opacity, 0.0, 1.0) : 1.0;
+}
+
+// The always-ticked box: the crop's corners move freely, whatever it says.
+QLabel* tickedBox() {
+    QPixmap box(18, 18);
+    box.fill(Qt::transparent);
+    QPainter p(&box);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(ui::Theme::scheme().primary);
+    p.drawRoundedRect(QRectF(1, 1, 16, 16), 3, 3);
+    p.drawPixmap(1, 1, ui::iconPixmap(ui::Icon::check, 16, Qt::white));
+    p.end();
+    auto* label = new QLabel;
+    label->setPixmap(box);
+    label->setAccessibleName(QStringLiteral("Lock aspect ratio"));
+    return label;
+}
+
+} // namespace
+
+MediaPreview::MediaPreview(const MediaEditState& state, Hooks hooks, QWidget* parent)
+    : QWidget(parent), m_state(state), m_hooks(std::move(hooks)) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFixedHeight(normalHeight);
+
+    m_crop = new ui::CropOverlay(
+        edit::CropRect{}, 1.0,
+        [this](edit::CropRect crop) {
+            if (m_hooks.cropChanged)
+                m_hooks.cropChanged(fromEdit(crop));
+        },
+        this);
+    m_crop->hide();
+
+    m_bar = new QWidget(this);
+    m_bar->setAutoFillBackground(false);
+    m_bar->setAttribute(Qt::WA_StyledBackground);
+    m_bar->setStyleSheet(QStringLiteral("background: rgba(0, 0, 0, 138);"));
+    auto* row = new QHBoxLayout(m_bar);
+    row->setContentsMargins(12, 0, 0, 0);
+    row->setSpacing(8);
+    auto* aspect = new QLabel;
+    aspect->setPixmap(ui::iconPixmap(ui::Icon(kAspectIcon), 18, QColor(255, 255, 255, 138)));
+    aspect->setStyleSheet(QStringLiteral("background: transparent;"));
+    row->addWidget(aspect);
+    QLabel* box = tickedBox();
+    box->setStyleSheet(QStringLiteral("background: transparent;"));
+    row->addWidget(box);
+    auto* lock = new QLabel(QStringLiteral("Lock aspect ratio"));
+    ui::Typography::style(lock, ui::TextRole::bodySmall);
+    lock->setStyleSheet(
+        QStringLiteral("background: transparent; color: rgba(255, 255, 255, 179);"));
+    row->addWidget(lock);
+    row->addStretch(1);
+    m_reset = new QPushButton(QStringLiteral("Reset"));
+    m_reset->setFlat(true);
+    m_reset->setFocusPolicy(Qt::NoFocus);
+    m_reset->setCursor(Qt::PointingHandCursor);
+    m_reset->setStyleSheet(QStringLiteral(
+        "QPushButton { background: transparent; border: none; color: rgba(255, 255, 255, 179);"
+        " padding: 4px 10px; }"));
+    connect(m_reset, &QPushButton::clicked, this, [this] {
+        if (m_hooks.cropReset)
+            m_hooks.cropReset();
+    });
+    row->addWidget(m_reset);
+    m_done = new ui::OrvaneBarConfirm(QStringLiteral("Done"), ui::Icon::check, [this] {
+        if (m_hooks.cropDone)
+            m_hooks.cropDone();
+    });
+    m_done->setReady(true);
+    row->addWidget(m_done);
+    m_bar->hide();
+}
+
+void MediaPreview::setPlayer(platform::VideoPlayer* player) {
+    if (m_frames)
+        disconnect(m_frames);
+    m_player = player;
+    if (player)
+        m_frames = connect(player, &platform::VideoPlayer::frameChanged, this,
+                           qOverload<>(&QWidget::update));
+    update();
+}
+
+bool MediaPreview::cropShown() const {
+    return m_state.cropping && m_state.videoReady && m_player && m_player->isInitialised();
+}
+
+QString MediaPreview::message() const {
+    const EditProject& p = m_state.project;
+    if (!p.video)
+        return p.audio.empty() ? QStringLiteral("Nothing loaded") : QStringLiteral("Sound only");
+    if (!p.video->isStill && !m_state.videoReady && m_player && !m_player->errorText().isEmpty())
+        return QStringLiteral("No preview picture on this device; saving still works.");
+    return {};
+}
+
+void MediaPreview::refresh() {
+    setFixedHeight(m_state.cropping ? croppingHeight : normalHeight);
+    const bool crop = cropShown();
+    m_crop->setVisible(crop);
+    m_bar->setVisible(crop);
+    if (crop) {
+        m_crop->setAspect(m_player->aspectRatio());
+        m_crop->setCrop(toEdit(m_state.cropRect));
+    }
+    place();
+    update();
+}
+
+void MediaPreview::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    place();
+}
+
+void MediaPreview::place() {
+    m_bar->setGeometry(0, height() - cropBarHeight, width(), cropBarHeight);
+    m_crop->setGeometry(0, 0, width(), std::max(0, height() - cropBarHeight));
+}
+
+QRectF MediaPreview::pictureArea() const {
+    if (cropShown())
+        return m_crop->pictureRect().translated(m_crop->pos());
+    return QRectF(rect());
+}
+
+const QImage& MediaPreview::picture(const QString& path) const {
+    auto it = m_pictures.find(path);
+    if (it == m_pictures.end()) {
+        QImage image(path);
+        if (!image.isNull() &&
+            (image.width() > kLargestPicture || image.height() > kLargestPicture))
+            image = image.scaled(kLargestPicture, kLargestPicture, Qt::KeepAspectRatio,
+                                 Qt::SmoothTransformation);
+        it = m_pictures.insert(path, image);
+    }
+    return *it;
+}
+
+const QImage& MediaPreview::fitted(const QString& path, QSize size) const {
+    const QString key = path + QLatin1Char('|') + QString::number(size.width()) + QLatin1Char('x') +
+                        QString::number(size.height());
+    auto it = m_fitted.find(key);
+    if (it == m_fitted.end()) {
+        const QImage& source = picture(path);
+        QImage image = source.isNull() || size.isEmpty()
+                           ? source
+                           : source.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                                 .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        // Sizes change only when the window does; a few stay.
+        if (m_fitted.size() > 64)
+            m_fitted.clear();
+        it = m_fitted.insert(key, image);
+    }
+    return *it;
+}
+
+void MediaPreview::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), Qt::black);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const EditProject& project = m_state.project;
+    const QRectF area = pictureArea();
+    const TrackPtr& video = project.video;
+
+    auto centredIcon = [&](char16_t code, const QString& text) {
+        const QColor dim(255, 255, 255, 138);
+        const QPixmap icon = ui::iconPixmap(ui::Icon(code), 48, dim, devicePixelRatioF());
+        QFont font = ui::Typography::font(ui::TextRole::bodyMedium);
+        const QFontMetricsF metrics(font);
+        const double textHeight = text.isEmpty() ? 0 : 8 + metrics.height();
+        const double top = rect().center().y() - (48 + textHeight) / 2;
+        p.drawPixmap(QPointF(rect().center().x() - 24, top), icon);
+        if (!text.isEmpty()) {
+            p.setFont(font);
+            p.setPen(dim);
+            p.drawText(QRectF(8, top + 56, width() - 16, metrics.height()),
+                       Qt::AlignHCenter | Qt::AlignTop, text);
+        }
+    };
+
+    if (video && !video->isStill && m_state.videoReady && m_player && m_player->isInitialised()) {
+        const QRectF shown = platform::fitCentred(area, m_player->aspectRatio());
+        m_player->setRenderSize(shown.size().toSize() * devicePixelRatioF());
+        const QImage frame = m_player->currentFrame();
+        if (!frame.isNull()) {
+            p.setOpacity(opacityOf(*video));
+            p.drawImage(shown, frame);
+            p.setOpacity(1);
+        }
+    } else if (video && video->isStill) {
+        const QImage& still = fitted(video->path, area.size().toSize());
+        if (still.isNull()) {
+            centredIcon(kBrokenIcon, {});
+        } else {
+            p.setOpacity(opacityOf(*video));
+            p.drawImage(
+                platform::fitCentred(area, double(still.width()) / still.height()).topLeft(),
+                still);
+            p.setOpacity(1);
+        }
+    } else {
+        centredIcon(video ? kFilmIcon : kEqualiserIcon, message());
+    }
+
+    // While cropping, only the main picture shows: the crop is of the video alone.
+    if (cropShown())
+        return;
+    for (const TrackPtr& overlay : overlaysAt(project, m_state.playhead)) {
+        const QImage& image = fitted(overlay->path, size());
+        if (image.isNull())
+            continue;
+        p.setOpacity(opacityOf(*overlay));
+        p.drawImage(
+            platform::fitCentred(QRectF(rect()), double(image.width()) / image.height()).topLeft(),
+            image);
+    }
+    p.setOpacity(1);
+}
+
+} // namespace orvane::timeline

@@ -1,0 +1,362 @@
+#include "orvane_ui/app_bar.h"
+#include "orvane_ui/app_frame.h"
+#include "orvane_ui/crop_overlay.h"
+#include "orvane_ui/elided_label.h"
+#include "orvane_ui/modal.h"
+#include "orvane_ui/navigator.h"
+#include "orvane_ui/notification_bar.h"
+#include "orvane_video_editor_advanced/core/tests/worked_project.h"
+#include "orvane_video_editor_advanced/media_edit_page.h"
+#include "orvane_video_editor_advanced/media_preview.h"
+#include "orvane_video_editor_advanced/timeline_canvas.h"
+#include "platform/settings/settings_store.h"
+#include "platform/video_player/video_player.h"
+#include "testing/await.h"
+#include "testing/isolated_env.h"
+#include "testing/media_fixtures.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QWheelEvent>
+
+using namespace orvane;
+using namespace orvane::timeline;
+using orvane::testing::spinUntil;
+using orvane::timeline::testing::track;
+
+namespace {
+
+void send(QWidget* w, QEvent::Type type, QPointF at, Qt::MouseButton button,
+          Qt::MouseButtons buttons) {
+    QMouseEvent event(type, at, w->mapToGlobal(at), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(w, &event);
+}
+
+// A drag as a hand makes it: pressed, moved in steps, let go.
+void drag(QWidget* w, QPointF from, QPointF to) {
+    send(w, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    for (int i = 1; i <= 5; ++i)
+        send(w, QEvent::MouseMove, from + (to - from) * i / 5, Qt::NoButton, Qt::LeftButton);
+    send(w, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+}
+
+void click(QWidget* w, QPointF at) {
+    send(w, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+    send(w, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+}
+
+double seconds(std::chrono::milliseconds ms) {
+    return double(ms.count()) / 1000.0;
+}
+
+} // namespace
+
+// The page on media made per run, with the real players (sound to mpv's null output).
+class MediaEditPageTest : public QObject {
+    Q_OBJECT
+    orvane::testing::IsolatedEnv env;
+    QString dir;
+    QString clip;
+    QString photo;
+    std::unique_ptr<ui::AppFrame> frame;
+    MediaEditPage* page = nullptr;
+
+    // A 6 s video with its own sound and a cut from 1 s to 2 s.
+    EditProject clipProject() const {
+        EditProject p;
+        p.video = track(p.nextId(), TrackKind::video, clip, 6);
+        p.addVideoSound(*p.video);
+        p.cuts.push_back(std::make_shared<TrimSection>(TrimSection{1, 2}));
+        return p;
+    }
+    void open(EditProject project) {
+        page->setProject(std::move(project));
+        if (page->state().project.video && !page->state().project.video->isStill)
+            spinUntil(
+                [&] { return page->state().videoReady || !page->preview()->message().isEmpty(); },
+                20000);
+        QTest::qWait(20);
+    }
+    platform::SoundPlayer* soundOf(const TrackPtr& t) const { return page->soundPlayer(t->id); }
+
+private slots:
+    void initTestCase() {
+        platform::SettingsStore::setInstance(
+            std::make_unique<platform::JsonSettingsStore>(env.path("settings.json")));
+        ui::ModalEntry::setAnimationsEnabled(false);
+        dir = env.path("media");
+        QDir().mkpath(dir);
+        clip = orvane::testing::makeVideo(dir, "clip.mp4", 6.0, true, 160, 90);
+        photo = orvane::testing::makePicture(dir, "logo.png", 80, 80);
+        QVERIFY(!clip.isEmpty() && !photo.isEmpty());
+    }
+    void init() {
+        frame = std::make_unique<ui::AppFrame>();
+        frame->resize(900, 900);
+        frame->show();
+        frame->navigator()->pushRoute([] { return new QWidget; });
+        frame->navigator()->pushRoute([this] { return page = new MediaEditPage("null"); });
+        QVERIFY(spinUntil([&] { return page && page->isVisible(); }));
+    }
+    void cleanup() {
+        frame.reset();
+        page = nullptr;
+        QTest::qWait(20);
+    }
+
+    void anEmptyProjectOffersOnlyAdding() {
+        QVERIFY(page->emptyView()->isVisible());
+        QVERIFY(!page->zoomRow()->isVisible());
+        QCOMPARE(page->preview()->message(), QString("Nothing loaded"));
+        for (const char* label : {"Video", "Add sound", "Link", "Add photo"})
+            QVERIFY2(page->bottomButton(label)->isEnabled(), label);
+        QVERIFY(!page->bottomButton("Crop")->isEnabled());
+        QVERIFY(!page->bottomButton("Trim")->isEnabled());
+        QVERIFY(!page->playButton()->isEnabled());
+        QTest::mouseClick(page->bottomButton("Video"), Qt::LeftButton);
+        QCOMPARE(ui::NotificationBar::shownText(), QString("This is not available yet."));
+
+        // A sound alone: Trim works, Crop does not.
+        EditProject sound;
+        sound.audio.push_back(track(1, TrackKind::audio, clip, 6));
+        open(sound);
+        QCOMPARE(page->preview()->message(), QString("Sound only"));
+        QVERIFY(page->bottomButton("Trim")->isEnabled());
+        QVERIFY(!page->bottomButton("Crop")->isEnabled());
+        QTest::mouseClick(page->bottomButton("Trim"), Qt::LeftButton);
+        QVERIFY(page->state().selectedCut && page->cutPanel()->isVisible());
+        QCOMPARE(page->cutText()->text(), QString("Trim section 0:00.0 to 0:03.0 is cut out"));
+    }
+
+    void tracksAreSelectedAndDraggedOnTheirRows() {
+        open(clipProject());
+        const TrackPtr sound = page->state().project.audio[0];
+        TimelineCanvas* canvas = page->timeline();
+        // Row 1 is the sound: tap it at 3 s (the cut is at 1 s to 2 s).
+        const QPointF onSound(96 + 3 * 40, 28 + 52 + 26);
+        click(canvas, onSound);
+        QCOMPARE(page->state().selectedTrack, sound);
+        QVERIFY(page->trackPanel()->isVisible());
+        QVERIFY(page->trackText()->text().contains("Sound of clip.mp4  ·  0:06.0"));
+
+        // Dragging the main video 2 s later takes its own sound along.
+        drag(canvas, QPointF(96 + 3 * 40, 28 + 26), QPointF(96 + 5 * 40, 28 + 20));
+        QCOMPARE(page->state().selectedTrack, page->state().project.video);
+        QCOMPARE(page->state().project.video->start, 2.0);
+        QCOMPARE(sound->start, 2.0);
+        QVERIFY(!page->state().holding && !page->state().frozenOrigin);
+
+        // Separated, the sound stays behind; dragged far left it stops at the gutter's edge.
+        page->selectTrack(sound);
+        page->separateSelected();
+        drag(canvas, QPointF(96 + 2 * 40 + 100, 28 + 52 + 26), QPointF(5, 28 + 52 + 26));
+        QCOMPARE(sound->start, 2.0 - 96.0 / 40);
+        QCOMPARE(page->state().project.video->start, 2.0);
+        QCOMPARE(page->state().project.origin(), sound->start); // re-based after the drag
+    }
+
+    void aCutsEndIsDraggedAndItsPanelFollows() {
+        open(clipProject());
+        const SectionPtr cut = page->state().project.cuts[0];
+        TimelineCanvas* canvas = page->timeline();
+        // The right handle of the cut from 1 s to 2 s, dragged 1.5 s on.
+        const double right = 96 + 2 * 40 - 4;
+        drag(canvas, QPointF(right, 100), QPointF(right + 60, 100));
+        QCOMPARE(cut->start, 1.0);
+        QCOMPARE(cut->end, 3.5);
+        click(canvas, QPointF(96 + 2 * 40, 100));
+        QCOMPARE(page->state().selectedCut, cut);
+        QCOMPARE(page->cutText()->text(), QString("Trim section 0:01.0 to 0:03.5 is cut out"));
+        // Delete removes the selection, as its bin does.
+        QTest::keyClick(page, Qt::Key_Delete);
+        QVERIFY(page->state().project.cuts.empty() && !page->state().selectedCut);
+    }
+
+    void zoomKeepsItsLimitsAndThePointersTime() {
+        EditProject p = clipProject();
+        p.audio.push_back(track(p.nextId(), TrackKind::audio, clip, 60));
+        open(p);
+        page->zoomIn();
+        QCOMPARE(page->state().pixelsPerSecond, 60.0);
+        page->zoomOut();
+        page->zoomOut();
+        QVERIFY(qFuzzyCompare(page->state().pixelsPerSecond, 40.0 / 1.5));
+        for (int i = 0; i < 20; ++i)
+            page->zoomIn();
+        QCOMPARE(page->state().pixelsPerSecond, 160.0);
+        page->zoomToFit();
+        QVERIFY(
+            qFuzzyCompare(page->state().pixelsPerSecond, (page->state().timelineWidth - 128) / 60));
+
+        // Ctrl + wheel zooms around the pointer: the time under it stays under it.
+        page->setZoom(100);
+        QScrollArea* scroll = page->timelineScroll();
+        scroll->horizontalScrollBar()->setValue(200);
+        const QPointF at(300, 60);
+        const double before =
+            page->state().geometry().timeAt(scroll->horizontalScrollBar()->value() + at.x());
+        QWheelEvent wheel(at, scroll->viewport()->mapToGlobal(at), {}, QPoint(0, -120),
+                          Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(scroll->viewport(), &wheel);
+        QVERIFY(qFuzzyCompare(page->state().pixelsPerSecond, 100 / 1.5));
+        const double after =
+            page->state().geometry().timeAt(scroll->horizontalScrollBar()->value() + at.x());
+        QVERIFY2(std::abs(after - before) < 0.05,
+                 qPrintable(QString("%1 %2").arg(before).arg(after)));
+    }
+
+    void playingJumpsOverACutAndRestartsEveryPlayer() {
+        open(clipProject());
+        QVERIFY(page->state().videoReady);
+        const TrackPtr sound = page->state().project.audio[0];
+        page->seek(0.5);
+        page->play();
+        QVERIFY(spinUntil([&] { return soundOf(sound) && soundOf(sound)->isPlaying(); }, 10000));
+        std::vector<double> seen;
+        QVERIFY(spinUntil(
+            [&] {
+                seen.push_back(page->state().playhead);
+                return page->state().playhead > 2.3;
+            },
+            10000));
+        for (double t : seen)
+            QVERIFY2(t < 1.0 || t >= 2.0, qPrintable(QString::number(t)));
+        // Both players run again from past the cut.
+        QVERIFY(spinUntil([&] { return page->videoPlayer()->isPlaying(); }, 5000));
+        QVERIFY(seconds(page->videoPlayer()->position()) >= 1.95);
+        QVERIFY(soundOf(sound)->isPlaying());
+        QVERIFY(seconds(soundOf(sound)->position()) >= 1.95);
+        QVERIFY(page->timeLabel()->text().endsWith(" / 0:06.0"));
+
+        // Seeking while playing restarts every track there.
+        page->seek(4.5);
+        QVERIFY(page->state().playing);
+        QVERIFY(spinUntil(
+            [&] {
+                return page->videoPlayer()->isPlaying() &&
+                       seconds(page->videoPlayer()->position()) >= 4.4 &&
+                       seconds(soundOf(sound)->position()) >= 4.4;
+            },
+            5000));
+        // Space pauses every player.
+        QTest::keyClick(page, Qt::Key_Space);
+        QVERIFY(!page->state().playing);
+        QVERIFY(!page->videoPlayer()->isPlaying() && !soundOf(sound)->isPlaying());
+    }
+
+    void keysMoveThePlayhead() {
+        open(clipProject());
+        QTest::keyClick(page, Qt::Key_Right);
+        QCOMPARE(page->state().playhead, 1.0);
+        QTest::keyClick(page, Qt::Key_Right, Qt::ShiftModifier);
+        QCOMPARE(page->state().playhead, 6.0); // stops at the end
+        QTest::keyClick(page, Qt::Key_Left, Qt::ShiftModifier);
+        QCOMPARE(page->state().playhead, 1.0);
+        QTest::keyClick(page, Qt::Key_Left);
+        QTest::keyClick(page, Qt::Key_Left);
+        QCOMPARE(page->state().playhead, 0.0);
+        QTest::keyClick(page, Qt::Key_End);
+        QCOMPARE(page->state().playhead, 6.0);
+        QTest::keyClick(page, Qt::Key_Home);
+        QCOMPARE(page->state().playhead, 0.0);
+        // A tap on the ruler seeks.
+        click(page->timeline(), QPointF(96 + 40 * 2.5, 10));
+        QCOMPARE(page->state().playhead, 2.5);
+        QVERIFY(spinUntil([&] { return seconds(page->videoPlayer()->position()) == 2.5; }));
+    }
+
+    void cropModeKeepsOnlyARealCrop() {
+        EditProject p = clipProject();
+        p.crop = CropRect{0.1, 0.1, 0.9, 0.9};
+        open(p);
+        QTest::mouseClick(page->bottomButton("Crop"), Qt::LeftButton);
+        QVERIFY(page->state().cropping);
+        QCOMPARE(page->preview()->height(), MediaPreview::croppingHeight);
+        QVERIFY(page->preview()->cropOverlay()->isVisible());
+        QCOMPARE(page->state().cropRect, (CropRect{0.1, 0.1, 0.9, 0.9}));
+        // Reset clears the stored crop at once.
+        QTest::mouseClick(page->preview()->resetButton(), Qt::LeftButton);
+        QVERIFY(!page->state().project.crop);
+        QCOMPARE(page->state().cropRect, CropRect{});
+        // Done without a move leaves no crop.
+        page->preview()->doneButton()->button()->click();
+        QVERIFY(!page->state().cropping && !page->state().project.crop);
+        QCOMPARE(page->preview()->height(), MediaPreview::normalHeight);
+        // A moved corner is kept on Done.
+        page->toggleCrop();
+        page->setCropRect({0, 0.2, 1, 1});
+        page->finishCrop();
+        QCOMPARE(page->state().project.crop, (CropRect{0, 0.2, 1, 1}));
+        QVERIFY(page->state().unsaved);
+    }
+
+    void aVideoWithoutPictureStillPlaysItsSound() {
+        // The "video" holds a sound only: no picture player can start on it.
+        const QString soundOnly = orvane::testing::makeTone(dir, "tone.mp4", 3.0);
+        EditProject p;
+        p.video = track(p.nextId(), TrackKind::video, soundOnly, 3);
+        p.addVideoSound(*p.video);
+        auto broken = track(p.nextId(), TrackKind::video, dir + "/missing.png", 3);
+        broken->layer = 1;
+        p.overlays.push_back(broken);
+        open(p);
+        QVERIFY(spinUntil([&] { return !page->preview()->message().isEmpty(); }, 10000));
+        QCOMPARE(page->preview()->message(),
+                 QString("No preview picture on this device; saving still works."));
+        page->play();
+        const TrackPtr sound = page->state().project.audio[0];
+        QVERIFY(spinUntil([&] { return soundOf(sound) && soundOf(sound)->isPlaying(); }, 10000));
+        // The overlay that cannot be read draws nothing over the message.
+        const QImage shot = page->preview()->grab().toImage();
+        QCOMPARE(shot.pixelColor(5, 5), QColor(Qt::black));
+        page->stop();
+    }
+
+    void aStillThatCannotBeReadShowsABrokenPicture() {
+        EditProject p;
+        p.video = track(p.nextId(), TrackKind::video, dir + "/gone.png", 3);
+        p.video->isStill = true;
+        open(p);
+        QCOMPARE(page->preview()->message(), QString());
+        QVERIFY(page->preview()->picture(p.video->path).isNull());
+        // A still in crop mode only makes the preview taller; Crop turns it off again.
+        page->toggleCrop();
+        QCOMPARE(page->preview()->height(), MediaPreview::croppingHeight);
+        QVERIFY(!page->preview()->cropBar()->isVisible());
+        page->toggleCrop();
+        QVERIFY(!page->state().cropping);
+    }
+
+    void hugeProjectsOpenScrollAndZoom() {
+        EditProject p;
+        auto longVideo = track(p.nextId(), TrackKind::video, dir + "/ten-hours.mp4", 36000);
+        p.video = longVideo;
+        p.video->isStill = true; // no player: only the layout is under test here
+        for (int i = 0; i < 199; ++i)
+            p.audio.push_back(track(p.nextId(), TrackKind::audio, clip, 6, i * 0.5));
+        p.cuts.push_back(std::make_shared<TrimSection>(TrimSection{5, 5})); // zero length
+        QElapsedTimer timer;
+        timer.start();
+        open(p);
+        for (int i = 0; i < 10; ++i)
+            page->zoomIn();
+        page->timelineScroll()->horizontalScrollBar()->setValue(3'000'000);
+        page->timelineScroll()->verticalScrollBar()->setValue(5000);
+        page->timeline()->repaint();
+        page->zoomToFit();
+        page->timeline()->repaint();
+        QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
+        QCOMPARE(page->state().rowCount(), 200);
+        QVERIFY(page->timeline()->width() > 0);
+    }
+};
+
+QTEST_MAIN(MediaEditPageTest)
+#include "media_edit_page_test.moc"

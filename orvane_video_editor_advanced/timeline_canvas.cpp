@@ -1,0 +1,298 @@
+#include "orvane_video_editor_advanced/timeline_canvas.h"
+
+#include "orvane_ui/icons.h"
+#include "orvane_ui/theme.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <cmath>
+
+namespace orvane::timeline {
+namespace {
+
+constexpr char16_t kPictureIcon = 0xe3f4;  // image
+constexpr char16_t kFilmIcon = 0xe02c;     // movie
+constexpr char16_t kLinkIcon = 0xe157;     // link
+constexpr char16_t kNoteIcon = 0xe405;     // music note
+constexpr char16_t kLoopIcon = 0xe040;     // repeat
+constexpr char16_t kScissorsIcon = 0xe14e; // content cut
+
+const QColor kPurple(0x9c, 0x27, 0xb0);
+const QColor kIndigo(0x3f, 0x51, 0xb5);
+const QColor kTeal(0x00, 0x96, 0x88);
+const QColor kDeepOrange(0xff, 0x57, 0x22);
+const QColor kRed(0xf4, 0x43, 0x36);
+
+QColor alpha(QColor c, double opacity) {
+    c.setAlphaF(float(opacity));
+    return c;
+}
+
+QColor blockColour(const EditTrack& track) {
+    if (track.kind == TrackKind::video)
+        return track.layer >= 1 ? kPurple : kIndigo;
+    return track.linked ? kTeal : kDeepOrange;
+}
+
+char16_t blockIcon(const EditTrack& track) {
+    if (track.kind == TrackKind::video)
+        return track.layer >= 1 || track.isStill ? kPictureIcon : kFilmIcon;
+    return track.linked ? kLinkIcon : kNoteIcon;
+}
+
+} // namespace
+
+TimelineCanvas::TimelineCanvas(MediaEditState& state, Hooks hooks, QWidget* parent)
+    : QWidget(parent), m_state(state), m_hooks(std::move(hooks)) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(false);
+}
+
+void TimelineCanvas::fitTo(QSize available) {
+    const QSizeF content = m_state.contentSize(QSizeF(available));
+    const QSize wanted(int(std::ceil(content.width())), int(std::ceil(content.height())));
+    if (wanted != size())
+        resize(wanted);
+}
+
+const QPixmap& TimelineCanvas::icon(char16_t code, int size, const QColor& colour) const {
+    const QString key = QStringLiteral("%1/%2/%3").arg(int(code)).arg(size).arg(colour.rgba());
+    auto it = m_icons.find(key);
+    if (it == m_icons.end())
+        it = m_icons.insert(key, ui::iconPixmap(ui::Icon(code), size, colour, devicePixelRatioF()));
+    return *it;
+}
+
+void TimelineCanvas::paintEvent(QPaintEvent* event) {
+    QPainter p(this);
+    const QRect exposed = event->rect();
+    const ui::ColorScheme& scheme = ui::Theme::scheme();
+    p.fillRect(exposed, scheme.surface);
+    p.setRenderHint(QPainter::Antialiasing);
+
+    // Faint row bands, so a long row can be followed across the screen.
+    const int rows = m_state.rowCount();
+    for (int row = 0; row < rows; ++row) {
+        const QRectF band(0, measure::rulerHeight + row * measure::rowPitch, width(),
+                          measure::rowPitch);
+        if (row % 2 == 1 && band.intersects(exposed))
+            p.fillRect(band, alpha(scheme.onSurface, 0.03));
+    }
+
+    const QRectF visible(exposed);
+    for (const PlacedTrack& placed : m_state.placedTracks())
+        if (placed.rect.intersects(visible))
+            paintTrack(p, placed);
+    for (const SectionPtr& cut : m_state.project.cuts)
+        if (m_state.cutRect(*cut).intersects(visible))
+            paintCut(p, *cut, cut == m_state.selectedCut);
+
+    paintRuler(p, exposed);
+
+    const double x = m_state.geometry().xOf(m_state.playhead);
+    m_paintedPlayheadX = x;
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.fillRect(QRectF(x - 1, 0, 2, height()), scheme.primary);
+}
+
+void TimelineCanvas::playheadMoved() {
+    const double x = m_state.geometry().xOf(m_state.playhead);
+    if (x == m_paintedPlayheadX)
+        return;
+    update(QRect(int(std::floor(m_paintedPlayheadX)) - 3, 0, 7, height()));
+    update(QRect(int(std::floor(x)) - 3, 0, 7, height()));
+}
+
+void TimelineCanvas::paintRuler(QPainter& p, const QRect& exposed) const {
+    const QRectF strip(exposed.left(), 0, exposed.width(), measure::rulerHeight);
+    if (!strip.intersects(QRectF(exposed)))
+        return;
+    const ui::ColorScheme& scheme = ui::Theme::scheme();
+    const QColor colour = scheme.onSurfaceVariant;
+    p.fillRect(strip, scheme.surface);
+    const double pps = m_state.pixelsPerSecond;
+    QFont font = p.font();
+    font.setPixelSize(10);
+    p.setFont(font);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    // Marks from a little left of the exposed strip, so a label cut by its left edge still
+    // shows its end.
+    const double step = rulerStep(pps);
+    const double from = std::floor(((exposed.left() - 48 - measure::gutter) / pps) / step) * step;
+    const double firstShown = step * std::floor(-measure::gutter / pps / step);
+    for (double t = std::max(from, firstShown);; t += step) {
+        const double x = t * pps + measure::gutter;
+        if (x >= exposed.right() + 1 || x >= width())
+            break;
+        if (x < 0)
+            continue;
+        p.setPen(QPen(alpha(colour, 0.6), 1));
+        p.drawLine(QPointF(x + 0.5, measure::rulerHeight - 8),
+                   QPointF(x + 0.5, measure::rulerHeight));
+        p.setPen(colour);
+        p.drawText(QPointF(x + 3, 2 + QFontMetricsF(font).ascent()), rulerLabel(t));
+    }
+    p.setRenderHint(QPainter::Antialiasing);
+}
+
+void TimelineCanvas::paintTrack(QPainter& p, const PlacedTrack& placed) const {
+    const EditTrack& track = *placed.track;
+    const QRectF r = placed.rect;
+    const bool selected = placed.track == m_state.selectedTrack;
+    p.setPen(selected ? QPen(Qt::white, 2) : Qt::NoPen);
+    p.setBrush(alpha(blockColour(track), 0.85));
+    p.drawRoundedRect(selected ? r.adjusted(1, 1, -1, -1) : r, 12, 12);
+
+    // Contents, 8 in from each side, never beyond the block.
+    p.save();
+    p.setClipRect(r.adjusted(8, 0, -8, 0));
+    double x = r.left() + 8;
+    const double mid = r.center().y();
+    QFont font = p.font();
+    font.setPixelSize(12);
+    if (track.layer >= 1) {
+        font.setBold(true);
+        p.setFont(font);
+        p.setPen(Qt::white);
+        const QString layer = QStringLiteral("#%1").arg(track.layer);
+        const QFontMetricsF metrics(font);
+        p.drawText(QPointF(x, mid + metrics.ascent() / 2 - 1), layer);
+        x += metrics.horizontalAdvance(layer) + 4;
+        font.setBold(false);
+    }
+    const QPixmap& mark = icon(blockIcon(track), 18, Qt::white);
+    p.drawPixmap(QPointF(x, mid - 9), mark);
+    x += 18 + 8;
+    double right = r.right() - 8;
+    if (track.extendedTo) {
+        right -= 14;
+        p.drawPixmap(QPointF(right, mid - 7), icon(kLoopIcon, 14, alpha(Qt::white, 0.7)));
+        right -= 4;
+    }
+    p.setFont(font);
+    p.setPen(Qt::white);
+    const QFontMetricsF metrics(font);
+    const QString name = metrics.elidedText(track.name, Qt::ElideRight, std::max(0.0, right - x));
+    p.drawText(QPointF(x, mid + metrics.ascent() / 2 - 1), name);
+    p.restore();
+}
+
+void TimelineCanvas::paintCut(QPainter& p, const TrimSection& cut, bool selected) const {
+    const QRectF r = m_state.cutRect(cut);
+    p.setPen(selected ? QPen(Qt::white, 2) : QPen(kRed, 1));
+    p.setBrush(alpha(kRed, 0.28));
+    p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+    const QPixmap& scissors = icon(kScissorsIcon, 18, alpha(Qt::white, 0.9));
+    p.drawPixmap(QPointF(r.center().x() - 9, r.center().y() - 9), scissors);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    const double handle = std::min(measure::cutHandle, r.width() / 3);
+    for (double centre : {r.left() + handle / 2, r.right() - handle / 2})
+        p.drawRoundedRect(QRectF(centre - 2, r.center().y() - 14, 4, 28), 2, 2);
+}
+
+void TimelineCanvas::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton)
+        return QWidget::mousePressEvent(event);
+    const QPointF at = event->position();
+    const TimelineHit hit = m_state.hitAt(at);
+    if (hit.kind == TimelineHit::Kind::ruler) {
+        m_drag = Drag{hit, at.x()};
+        if (m_hooks.seek)
+            m_hooks.seek(m_state.geometry().timeAt(at.x()));
+        return;
+    }
+    if (hit.kind == TimelineHit::Kind::nothing)
+        return;
+    Drag drag{hit, at.x()};
+    if (hit.track)
+        drag.trackStart = hit.track->start;
+    if (hit.cut)
+        drag.cut = *hit.cut;
+    m_drag = drag;
+}
+
+void TimelineCanvas::mouseMoveEvent(QMouseEvent* event) {
+    if (!m_drag)
+        return;
+    const double x = event->position().x();
+    Drag& drag = *m_drag;
+    if (drag.hit.kind == TimelineHit::Kind::ruler) {
+        if (m_hooks.seek)
+            m_hooks.seek(m_state.geometry().timeAt(x));
+        return;
+    }
+    const double dx = x - drag.pressX;
+    if (!drag.moving) {
+        if (std::abs(dx) < QApplication::startDragDistance())
+            return;
+        drag.moving = true;
+        m_state.holding = true;
+        if (drag.hit.kind == TimelineHit::Kind::track) {
+            // The view keeps its origin while the track may become the earliest one.
+            m_state.frozenOrigin = m_state.project.origin();
+            m_state.selectTrack(drag.hit.track);
+        }
+    }
+    switch (drag.hit.kind) {
+    case TimelineHit::Kind::track:
+        m_state.dragTrack(drag.hit.track, drag.trackStart, dx);
+        break;
+    case TimelineHit::Kind::cut:
+        m_state.selectCut(drag.hit.cut);
+        m_state.dragCut(drag.hit.cut, drag.cut, dx);
+        break;
+    case TimelineHit::Kind::cutStart:
+        m_state.dragCutStart(drag.hit.cut, drag.cut, dx);
+        break;
+    case TimelineHit::Kind::cutEnd:
+        m_state.dragCutEnd(drag.hit.cut, drag.cut, dx);
+        break;
+    default:
+        break;
+    }
+    if (m_hooks.changed)
+        m_hooks.changed();
+}
+
+void TimelineCanvas::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !m_drag)
+        return QWidget::mouseReleaseEvent(event);
+    const Drag drag = *m_drag;
+    if (drag.moving) {
+        endDrag();
+        return;
+    }
+    m_drag.reset();
+    if (drag.hit.track)
+        m_state.selectTrack(drag.hit.track);
+    else if (drag.hit.cut)
+        m_state.selectCut(drag.hit.cut);
+    else
+        return;
+    if (m_hooks.changed)
+        m_hooks.changed();
+}
+
+void TimelineCanvas::hideEvent(QHideEvent* event) {
+    // A drag cut short (the page left, the window hidden) ends as a let-go would.
+    if (m_drag && m_drag->moving)
+        endDrag();
+    m_drag.reset();
+    QWidget::hideEvent(event);
+}
+
+void TimelineCanvas::endDrag() {
+    m_drag.reset();
+    m_state.frozenOrigin.reset();
+    m_state.holding = false;
+    if (m_hooks.changed)
+        m_hooks.changed();
+    if (m_hooks.dragEnded)
+        m_hooks.dragEnded();
+}
+
+} // namespace orvane::timeline
