@@ -44,6 +44,7 @@ int main(int argc, char** argv) {
     gallery::addVideoShots();
     gallery::addSoundShots();
     gallery::addVideoEditorShots();
+    gallery::addHintsShots();
     int written = 0;
     for (const gallery::Shot& shot : gallery::shots()) {
         if (!only.isEmpty() && !shot.name.contains(only))

@@ -29,5 +29,6 @@ void addDialogShots();
 void addVideoShots();
 void addSoundShots();
 void addVideoEditorShots();
+void addHintsShots();
 
 } // namespace orvane::gallery

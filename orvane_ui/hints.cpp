@@ -162,31 +162,42 @@ struct HintsPainter {
         const auto keepY = [&](double y) {
             return std::clamp(y, c.top() + 8, std::max(c.top() + 8, c.bottom() - 8));
         };
+        // A callout pushed aside by its neighbours may not reach across its ring: the
+        // pointer then slants to the ring's nearest point instead of ending beside it.
+        const auto onRingX = [&](double x) {
+            return x >= ring.left() && x <= ring.right() ? x : ring.center().x();
+        };
+        const auto onRingY = [&](double y) {
+            return y >= ring.top() && y <= ring.bottom() ? y : ring.center().y();
+        };
         switch (side) {
         case Side::above:
             start = {keepX(ring.center().x()), c.bottom() - 1};
-            end = {start.x(), ring.top()};
+            end = {onRingX(start.x()), ring.top()};
             break;
         case Side::below:
             start = {keepX(ring.center().x()), c.top() + 1};
-            end = {start.x(), ring.bottom()};
+            end = {onRingX(start.x()), ring.bottom()};
             break;
         case Side::left:
             start = {c.right() - 1, keepY(ring.center().y())};
-            end = {ring.left(), start.y()};
+            end = {ring.left(), onRingY(start.y())};
             break;
         case Side::right:
             start = {c.left() + 1, keepY(ring.center().y())};
-            end = {ring.right(), start.y()};
+            end = {ring.right(), onRingY(start.y())};
             break;
         }
-        const QPointF along = end - start;
-        const double a = std::hypot(along.x(), along.y());
+        // The arrowhead points straight out of the callout's edge.
+        const QPointF axis = side == Side::above   ? QPointF(0, 1)
+                             : side == Side::below ? QPointF(0, -1)
+                             : side == Side::left  ? QPointF(1, 0)
+                                                   : QPointF(-1, 0);
+        const double a = QPointF::dotProduct(end - start, axis);
         if (a <= 0)
             return;
-        const QPointF unit = along / a;
-        const QPointF across(-unit.y(), unit.x());
-        const QPointF tip = start + unit * std::min(a, 7.0);
+        const QPointF across(-axis.y(), axis.x());
+        const QPointF tip = start + axis * std::min(a, 7.0);
         QPainterPath triangle;
         triangle.moveTo(start + across * 6);
         triangle.lineTo(tip);
@@ -316,13 +327,15 @@ protected:
             p.drawRoundedRect(box, 12, 12);
             p.setPen(ink);
             p.setFont(m_layout.calloutFont);
+            // The lines as they were measured, each centred in the box.
             const double textWidth = box.width() - 2 * hints::calloutPadX;
             double y = box.top() + hints::calloutPadY;
             for (const QString& line :
-                 hints::calloutLines(m_hints[i].label, m_layout.calloutFont, textWidth)) {
+                 hints::calloutLines(m_hints[i].label, m_layout.calloutFont,
+                                     m_layout.calloutWidthLimit - 2 * hints::calloutPadX)) {
                 p.drawText(QRectF(box.left() + hints::calloutPadX, y, textWidth,
                                   calloutMetrics.lineSpacing()),
-                           Qt::AlignHCenter | Qt::AlignTop, line);
+                           Qt::AlignHCenter | Qt::AlignTop | Qt::TextDontClip, line);
                 y += calloutMetrics.lineSpacing();
             }
         }

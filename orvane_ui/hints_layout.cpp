@@ -94,6 +94,7 @@ Layout layout(const std::vector<Hint>& hints, QSizeF size, QMarginsF insets,
     out.listFont = listFont;
     const double sw = size.width(), sh = size.height();
     const double widthLimit = std::min(sw - 16, 260.0);
+    out.calloutWidthLimit = widthLimit;
     const double top = insets.top() + 4;
     const double bottom = sh - insets.bottom() - 64;
 

@@ -32,6 +32,7 @@ struct Layout {
     std::optional<QRectF> leftoversBox;
     QFont calloutFont;
     QFont listFont;
+    double calloutWidthLimit = 0; // callouts are drawn with the lines measured within this
 
     // Indexes of the hints without a callout, in hint order; badge k shows the number k + 1.
     std::vector<int> leftovers() const;
