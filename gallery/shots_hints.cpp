@@ -1,11 +1,14 @@
-// Screen hints over the home screen, the sound editor and a crowded narrow window.
+// Screen hints over the home screen, the sound editor and a crowded narrow window; the
+// touch-hold loupe over a text field.
 #include "gallery/shots.h"
 
+#include "app/root_app.h"
 #include "orvane_audio_editor/audio_edit_page.h"
 #include "orvane_ui/app_bar.h"
 #include "orvane_ui/app_frame.h"
 #include "orvane_ui/folds.h"
 #include "orvane_ui/hints.h"
+#include "orvane_ui/hold_loupe.h"
 #include "orvane_ui/icons.h"
 #include "orvane_ui/modal.h"
 #include "orvane_ui/navigator.h"
@@ -13,8 +16,12 @@
 #include "orvane_video_editor_minimal/video_edit_page.h"
 #include "testing/media_fixtures.h"
 
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QGridLayout>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -108,6 +115,47 @@ void crowdedPage(ui::AppFrame& frame) {
     });
 }
 
+// The whole program inside the loupe, a finger held on a focused field with a selection and
+// text on the clipboard. A window of its own: the gallery's frames have no loupe around them.
+QWidget* loupeOverField(bool nearTop) {
+    QGuiApplication::clipboard()->setText("beach");
+    auto* root = new app::OrvanePlexaMediaEditorApp;
+    auto* loupe = new ui::OrvaneHoldLoupe(root);
+    loupe->setAttribute(Qt::WA_DeleteOnClose);
+    root->navigator()->pushRoute([] {
+        auto* page = new QWidget;
+        auto* column = new QVBoxLayout(page);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->addWidget(new ui::OrvaneAppBar("Words on the video", true, {}));
+        auto* body = new QVBoxLayout;
+        body->setContentsMargins(24, 24, 24, 24);
+        body->addWidget(new QLabel("Caption"));
+        auto* field = new QLineEdit("Summer on the beach, day one");
+        field->setObjectName("caption");
+        body->addWidget(field);
+        body->addWidget(new QLabel("Hold a finger on the words to see them larger."));
+        body->addStretch(1);
+        column->addLayout(body, 1);
+        return page;
+    });
+    loupe->resize(480, 640);
+    loupe->show();
+    QTest::qWait(50);
+    auto* field = root->findChild<QLineEdit*>("caption");
+    field->setFocus();
+    field->setSelection(10, 5);
+    static QPointingDevice* finger = QTest::createTouchDevice();
+    const QPoint at = field->mapTo(loupe, QPoint(field->width() / 3, field->height() / 2)) +
+                      QPoint(0, nearTop ? 0 : 240);
+    QTest::touchEvent(loupe, finger).press(0, at);
+    QTest::qWait(700);
+    QTest::touchEvent(loupe, finger).move(0, at + QPoint(4, 0));
+    field->setSelection(10, 5); // the press put the cursor at the finger
+    QTest::touchEvent(loupe, finger).move(0, at + QPoint(6, 0));
+    QTest::qWait(200);
+    return loupe;
+}
+
 } // namespace
 
 void addHintsShots() {
@@ -125,6 +173,8 @@ void addHintsShots() {
                  crowdedPage(f);
                  showHints(f);
              }});
+    addShot(
+        {"loupe_text_field", 480, 640, [](ui::AppFrame&) {}, [] { return loupeOverField(true); }});
     addShot({"hints_video_narrow", 400, 720, [](ui::AppFrame& f) {
                  openVideoEditor(f);
                  showHints(f);
