@@ -13,12 +13,18 @@ constexpr double edge = 8;    // callouts keep this far from the window's sides
 constexpr double gap = 10;    // between a control and its callout
 constexpr double tierGap = 4; // between stacked tiers of callouts
 
-double area(const QRectF& r) {
-    return r.isEmpty() ? 0 : r.width() * r.height();
+// The area two boxes share; the pass asks this some hundred thousand times for a busy
+// screen, so it stays free of QRectF's normalising.
+double overlapArea(const QRectF& a, const QRectF& b) {
+    const double w = std::min(a.x() + a.width(), b.x() + b.width()) - std::max(a.x(), b.x());
+    if (w <= 0)
+        return 0;
+    const double h = std::min(a.y() + a.height(), b.y() + b.height()) - std::max(a.y(), b.y());
+    return h <= 0 ? 0 : w * h;
 }
 
 bool overlaps(const QRectF& a, const QRectF& b) {
-    return area(a.intersected(b)) > 0;
+    return overlapArea(a, b) > 0;
 }
 
 struct Candidate {
@@ -54,6 +60,9 @@ QStringList calloutLines(const QString& text, const QFont& font, double width, i
     if (text.isEmpty() || maxLines <= 0)
         return lines;
     width = std::max(1.0, width);
+    // Most tooltips are a few words on one line: no need to break them.
+    if (!text.contains(QChar('\n')) && QFontMetricsF(font).horizontalAdvance(text) <= width)
+        return {text};
     QTextLayout layout(text, font);
     QTextOption option(Qt::AlignHCenter);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -101,6 +110,8 @@ Layout layout(const std::vector<Hint>& hints, QSizeF size, QMarginsF insets,
     std::vector<QRectF> callouts; // placed so far
     out.placed.reserve(hints.size());
     std::vector<Candidate> candidates;
+    std::vector<QRectF> nearCallouts;
+    std::vector<const QRectF*> nearTargets;
     for (int j = 0; j < int(hints.size()); ++j) {
         const QRectF& r = hints[j].target;
         const QSizeF s = measure(hints[j].label, calloutFont, widthLimit);
@@ -138,12 +149,28 @@ Layout layout(const std::vector<Hint>& hints, QSizeF size, QMarginsF insets,
             }
         }
 
+        // Only what lies within reach of some candidate can get in the way.
+        QRectF reach;
+        for (const Candidate& candidate : candidates)
+            reach = reach.united(candidate.rect);
+        nearCallouts.clear();
+        for (const QRectF& placed : callouts)
+            if (overlaps(placed, reach))
+                nearCallouts.push_back(placed);
+        nearTargets.clear();
+        for (int other = 0; other < int(hints.size()); ++other)
+            if (other != j && overlaps(hints[other].target, reach))
+                nearTargets.push_back(&hints[other].target);
+
         const Candidate* best = nullptr;
         double bestCost = 0;
         for (const Candidate& candidate : candidates) {
+            // Overlaps only add to a cost: one that starts no lower cannot win.
+            if (best && candidate.cost >= bestCost)
+                continue;
             if (overlaps(candidate.rect, r))
                 continue;
-            if (std::any_of(callouts.begin(), callouts.end(),
+            if (std::any_of(nearCallouts.begin(), nearCallouts.end(),
                             [&](const QRectF& placed) { return overlaps(candidate.rect, placed); }))
                 continue;
             // A callout never hides another control: that control's own hint would point at
@@ -151,11 +178,9 @@ Layout layout(const std::vector<Hint>& hints, QSizeF size, QMarginsF insets,
             // with a tooltip of its own) may be covered, at a cost.
             double cost = candidate.cost;
             bool hides = false;
-            for (int other = 0; other < int(hints.size()) && !hides; ++other) {
-                if (other == j)
-                    continue;
-                const QRectF& t = hints[other].target;
-                const double covered = area(candidate.rect.intersected(t));
+            for (size_t k = 0; k < nearTargets.size() && !hides; ++k) {
+                const QRectF& t = *nearTargets[k];
+                const double covered = overlapArea(candidate.rect, t);
                 if (covered > 0 && !t.contains(r))
                     hides = true;
                 cost += covered / 100;
