@@ -122,13 +122,13 @@ QWidget* loupeOverField(bool nearTop) {
     auto* root = new app::OrvanePlexaMediaEditorApp;
     auto* loupe = new ui::OrvaneHoldLoupe(root);
     loupe->setAttribute(Qt::WA_DeleteOnClose);
-    root->navigator()->pushRoute([] {
+    root->navigator()->pushRoute([nearTop] {
         auto* page = new QWidget;
         auto* column = new QVBoxLayout(page);
         column->setContentsMargins(0, 0, 0, 0);
         column->addWidget(new ui::OrvaneAppBar("Words on the video", true, {}));
         auto* body = new QVBoxLayout;
-        body->setContentsMargins(24, 24, 24, 24);
+        body->setContentsMargins(24, nearTop ? 24 : 260, 24, 24);
         body->addWidget(new QLabel("Caption"));
         auto* field = new QLineEdit("Summer on the beach, day one");
         field->setObjectName("caption");
@@ -145,8 +145,7 @@ QWidget* loupeOverField(bool nearTop) {
     field->setFocus();
     field->setSelection(10, 5);
     static QPointingDevice* finger = QTest::createTouchDevice();
-    const QPoint at = field->mapTo(loupe, QPoint(field->width() / 3, field->height() / 2)) +
-                      QPoint(0, nearTop ? 0 : 240);
+    const QPoint at = field->mapTo(loupe, QPoint(field->width() / 3, field->height() / 2));
     QTest::touchEvent(loupe, finger).press(0, at);
     QTest::qWait(700);
     QTest::touchEvent(loupe, finger).move(0, at + QPoint(4, 0));
@@ -175,6 +174,7 @@ void addHintsShots() {
              }});
     addShot(
         {"loupe_text_field", 480, 640, [](ui::AppFrame&) {}, [] { return loupeOverField(true); }});
+    addShot({"loupe_middle", 480, 640, [](ui::AppFrame&) {}, [] { return loupeOverField(false); }});
     addShot({"hints_video_narrow", 400, 720, [](ui::AppFrame& f) {
                  openVideoEditor(f);
                  showHints(f);

@@ -5,6 +5,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTouchEvent>
 #include <QVBoxLayout>
@@ -97,6 +99,27 @@ private slots:
         } else {
             QTest::touchEvent(s.loupe.get(), finger()).release(0, at + QPoint(drift, 0));
         }
+    }
+
+    // Scrolling more than a sixth of the window's height (700 / 6) puts the lenses away.
+    void scrollingFarPutsTheLensesAway() {
+        auto* area = new QScrollArea;
+        auto* tall = new QWidget;
+        tall->setFixedSize(300, 3000);
+        area->setWidget(tall);
+        OrvaneHoldLoupe loupe(area);
+        loupe.resize(400, 700);
+        loupe.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&loupe));
+        QTest::touchEvent(&loupe, finger()).press(0, {200, 300});
+        QTest::qWait(600);
+        QVERIFY(loupe.loupePosition());
+        area->verticalScrollBar()->setValue(60);
+        area->verticalScrollBar()->setValue(110);
+        QVERIFY(loupe.loupePosition()); // 110 px so far
+        area->verticalScrollBar()->setValue(80);
+        QVERIFY(!loupe.loupePosition()); // 140 px, up or down alike
+        QTest::touchEvent(&loupe, finger()).release(0, {200, 300});
     }
 
     // The loupe only watches: a quick tap and a long hold both still press the button.
