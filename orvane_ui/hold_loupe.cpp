@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPainter>
@@ -164,6 +165,17 @@ void OrvaneHoldLoupe::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
     m_layer->setGeometry(rect());
     m_layer->raise();
+}
+
+void OrvaneHoldLoupe::keyPressEvent(QKeyEvent* e) {
+    // With nothing focused the window gets the keys; the program underneath answers them
+    // (its back key), as it would without the loupe around it.
+    QWidget* focus = QApplication::focusWidget();
+    if ((!focus || focus == this) && e->spontaneous()) {
+        QCoreApplication::sendEvent(m_child, e);
+        return;
+    }
+    QWidget::keyPressEvent(e);
 }
 
 bool OrvaneHoldLoupe::eventFilter(QObject* watched, QEvent* event) {
