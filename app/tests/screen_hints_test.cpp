@@ -1,11 +1,14 @@
 #include "app/editor_home.h"
 #include "app/entry.h"
+#include "app/settings_page.h"
 #include "app/tests/home_harness.h"
 #include "orvane_audio_editor/audio_edit_page.h"
 #include "orvane_ui/app_bar.h"
+#include "orvane_ui/app_frame.h"
 #include "orvane_ui/hints.h"
 #include "orvane_ui/hold_loupe.h"
 #include "orvane_ui/modal.h"
+#include "orvane_ui/navigator.h"
 #include "testing/await.h"
 #include "testing/isolated_env.h"
 #include "testing/media_fixtures.h"
@@ -54,6 +57,17 @@ private slots:
         auto* loupe = qobject_cast<ui::OrvaneHoldLoupe*>(root.get());
         QVERIFY(loupe);
         QVERIFY(loupe->child()->findChild<app::EditorHome*>());
+        // With nothing focused the back key still reaches the program inside.
+        auto* frame = qobject_cast<ui::AppFrame*>(loupe->child());
+        QVERIFY(frame);
+        root->resize(800, 600);
+        root->show();
+        QVERIFY(QTest::qWaitForWindowExposed(root.get()));
+        frame->navigator()->pushRoute([] { return new app::SettingsPage; }, {"/settings"});
+        if (QWidget* focus = QApplication::focusWidget())
+            focus->clearFocus();
+        QTest::keyClick(root->windowHandle(), Qt::Key_Left, Qt::AltModifier);
+        QVERIFY(spinUntil([&] { return frame->navigator()->depth() == 1; }, 2000));
     }
 
     // The home screen: its two bar actions; not the hidden "More" button.
