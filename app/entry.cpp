@@ -4,6 +4,7 @@
 #include "orvane_ffmpeg/share_ready.h"
 #include "orvane_media/media_drafts.h"
 #include "orvane_media/video_format.h"
+#include "orvane_ui/hold_loupe.h"
 #include "orvane_ui/scrollbars.h"
 #include "orvane_ui/text_size.h"
 #include "orvane_ui/theme.h"
@@ -24,7 +25,8 @@ std::unique_ptr<QWidget> entry() {
     // Drafts are written in the background; the last ones must not be lost with the window.
     QObject::connect(qApp, &QCoreApplication::aboutToQuit,
                      [] { media::MediaDrafts::instance().flush(); });
-    auto root = std::make_unique<OrvanePlexaMediaEditorApp>();
+    // The touch-hold loupe wraps everything, so that it magnifies dialogs and sheets too.
+    auto root = std::make_unique<ui::OrvaneHoldLoupe>(new OrvanePlexaMediaEditorApp);
     root->setWindowTitle(OrvanePlexaMediaEditorApp::title);
     return root;
 }

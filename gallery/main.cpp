@@ -45,6 +45,7 @@ int main(int argc, char** argv) {
     gallery::addSoundShots();
     gallery::addVideoEditorShots();
     gallery::addTimelineShots();
+    gallery::addHintsShots();
     int written = 0;
     for (const gallery::Shot& shot : gallery::shots()) {
         if (!only.isEmpty() && !shot.name.contains(only))

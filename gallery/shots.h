@@ -30,5 +30,6 @@ void addVideoShots();
 void addSoundShots();
 void addVideoEditorShots();
 void addTimelineShots();
+void addHintsShots();
 
 } // namespace orvane::gallery

@@ -1,6 +1,7 @@
 #include "orvane_ui/app_bar.h"
 
 #include "orvane_ui/elided_label.h"
+#include "orvane_ui/hints.h"
 #include "orvane_ui/look.h"
 #include "orvane_ui/nav_history.h"
 #include "orvane_ui/notification_bar.h"

@@ -32,6 +32,7 @@ enum class Icon : char16_t {
     visibility = 0xe8f4,
     visibilityOff = 0xe8f5,
     trash = 0xe872,
+    touch = 0xe913, // a finger touching
 };
 
 QFont iconFont(double pixelSize);

@@ -163,8 +163,4 @@ void OverlayBanner::paintEvent(QPaintEvent*) {
         p.fillRect(0, height() - 1 - i, width(), 1, QColor(0, 0, 0, 30 - i * 7));
 }
 
-void OrvaneHints::show(QWidget* bar) {
-    NotificationBar::show(bar, "No hints on this screen.");
-}
-
 } // namespace orvane::ui

@@ -71,9 +71,4 @@ private:
     QPushButton* m_dismiss;
 };
 
-// Labels every control of the present screen; until that exists, says so.
-struct OrvaneHints {
-    static void show(QWidget* bar);
-};
-
 } // namespace orvane::ui

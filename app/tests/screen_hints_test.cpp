@@ -1,0 +1,108 @@
+#include "app/editor_home.h"
+#include "app/entry.h"
+#include "app/settings_page.h"
+#include "app/tests/home_harness.h"
+#include "orvane_audio_editor/audio_edit_page.h"
+#include "orvane_ui/app_bar.h"
+#include "orvane_ui/app_frame.h"
+#include "orvane_ui/hints.h"
+#include "orvane_ui/hold_loupe.h"
+#include "orvane_ui/modal.h"
+#include "orvane_ui/navigator.h"
+#include "testing/await.h"
+#include "testing/isolated_env.h"
+#include "testing/media_fixtures.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+using namespace orvane;
+using orvane::testing::spinUntil;
+
+namespace {
+
+QStringList labels(const std::vector<ui::hints::Hint>& found) {
+    QStringList out;
+    for (const auto& h : found)
+        out << h.label;
+    return out;
+}
+
+// Presses the bar's own "Show hints" button, as the user would.
+void pressShowHints(ui::OrvaneAppBar* bar) {
+    for (auto* button : bar->findChildren<QToolButton*>())
+        if (button->toolTip() == "Show hints" && button->isVisible())
+            QTest::mouseClick(button, Qt::LeftButton);
+}
+
+} // namespace
+
+class ScreenHintsTest : public QObject {
+    Q_OBJECT
+    orvane::testing::IsolatedEnv env;
+    QTemporaryDir media;
+    app::testing::HomeHarness harness;
+
+private slots:
+    void init() {
+        ui::ModalEntry::setAnimationsEnabled(false);
+        harness.open(env.path("settings.json"), {1100, 800});
+    }
+    void cleanup() { harness.close(); }
+
+    void theProgramRunsInsideTheLoupe() {
+        std::unique_ptr<QWidget> root = app::entry();
+        auto* loupe = qobject_cast<ui::OrvaneHoldLoupe*>(root.get());
+        QVERIFY(loupe);
+        QVERIFY(loupe->child()->findChild<app::EditorHome*>());
+        // With nothing focused the back key still reaches the program inside.
+        auto* frame = qobject_cast<ui::AppFrame*>(loupe->child());
+        QVERIFY(frame);
+        root->resize(800, 600);
+        root->show();
+        QVERIFY(QTest::qWaitForWindowExposed(root.get()));
+        frame->navigator()->pushRoute([] { return new app::SettingsPage; }, {"/settings"});
+        if (QWidget* focus = QApplication::focusWidget())
+            focus->clearFocus();
+        QTest::keyClick(root->windowHandle(), Qt::Key_Left, Qt::AltModifier);
+        QVERIFY(spinUntil([&] { return frame->navigator()->depth() == 1; }, 2000));
+    }
+
+    // The home screen: its two bar actions; not the hidden "More" button.
+    void homeScreen() {
+        app::EditorHome* home = harness.home();
+        QTest::qWait(50);
+        QCOMPARE(labels(ui::OrvaneHints::find(home)), QStringList({"Settings", "Show hints"}));
+        pressShowHints(home->appBar());
+        QWidget* shown = ui::OrvaneHints::shownOver(home);
+        QVERIFY(shown);
+        // A tap anywhere but a callout closes them.
+        QTest::mouseClick(shown->findChildren<QWidget*>()[0], Qt::LeftButton, {}, {500, 500});
+        QVERIFY(spinUntil([&] { return !ui::OrvaneHints::shownOver(home); }, 2000));
+    }
+
+    // The sound editor: the bar, and the play button that says what it plays; the sliders
+    // inside closed cards are hidden and not labelled.
+    void soundEditor() {
+        harness.chooser().answer(orvane::testing::makeTone(media.path(), "birdsong.wav", 1.5, 1));
+        harness.tapCard("Edit a sound");
+        auto editor = [&] { return qobject_cast<audio::AudioEditPage*>(harness.top()); };
+        QVERIFY(spinUntil([&] { return editor() && !editor()->isOpening(); }, 30000));
+        editor()->select(audio::TimeSpan{200, 900});
+        QTest::qWait(50);
+        const QStringList found = labels(ui::OrvaneHints::find(editor()));
+        QCOMPARE(found, QStringList({"Back", "Forward", "Undo", "Redo", "Show hints",
+                                     "Play the selection"}));
+        ui::OrvaneAppBar* bar = editor()->appBar();
+        pressShowHints(bar);
+        QVERIFY(ui::OrvaneHints::shownOver(editor()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QVERIFY(spinUntil([&] { return !ui::OrvaneHints::shownOver(editor()); }, 2000));
+        QVERIFY(editor()); // Escape closed the hints, not the editor
+    }
+};
+
+QTEST_MAIN(ScreenHintsTest)
+#include "screen_hints_test.moc"
