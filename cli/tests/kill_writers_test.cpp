@@ -1,0 +1,137 @@
+#include "testing/isolated_env.h"
+#include "testing/media_fixtures.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTest>
+#include <csignal>
+
+namespace {
+
+QByteArray hashOf(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    hash.addData(&file);
+    return hash.result();
+}
+
+int rounds() {
+    bool ok = false;
+    const int asked = qEnvironmentVariableIntValue("ORVANE_KILL_ROUNDS", &ok);
+    return ok && asked > 0 ? asked : 12;
+}
+
+// Runs the real program to its end; the time it took, or -1 when it failed.
+qint64 runToEnd(const QStringList& arguments) {
+    QProcess p;
+    QElapsedTimer clock;
+    clock.start();
+    p.start(ORVANE_CLI_PATH, arguments);
+    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return -1;
+    return clock.elapsed();
+}
+
+} // namespace
+
+// Every command that replaces a user's file, killed with SIGKILL at random moments while it
+// writes: afterwards the file is always a complete version, the older one or the new one,
+// never a half-written mix. (Each run makes the same bytes, so a complete file is known by its
+// hash.) ORVANE_KILL_ROUNDS sets the kills per writer for a long run.
+class KillWritersTest : public QObject {
+    Q_OBJECT
+    orvane::testing::IsolatedEnv env;
+    QString dir;
+    QString video;
+    QString tone;
+    QString photo;
+
+private slots:
+    void initTestCase() {
+        dir = env.path("media");
+        QDir().mkpath(dir);
+        video = orvane::testing::makeVideo(dir, "clip.mp4", 2.0, true, 320, 180);
+        tone = orvane::testing::makeTone(dir, "tone.wav", 3.0);
+        photo = orvane::testing::makePicture(dir, "photo.png", 640, 360);
+        QVERIFY(!video.isEmpty() && !tone.isEmpty() && !photo.isEmpty());
+        orvane::testing::writeFile(dir, "older.json", R"({"start": 0, "end": 1000})");
+        orvane::testing::writeFile(dir, "newer.json",
+                                   R"({"start": 200, "end": 1800, "mirror": "selfie"})");
+        const QString track = QString(R"({"id":%1,"kind":"%2","path":"%3","name":"clip",)"
+                                      R"("length":2.0,"start":0.0,"linked":%4})");
+        for (const auto& [name, cuts] :
+             {std::pair{"older", "[]"}, std::pair{"newer", "[[0.5,1.0]]"}})
+            orvane::testing::writeFile(dir, QString(name) + "-project.json",
+                                       QString(R"({"video":%1,"audio":[%2],"cuts":%3,"ids":2})")
+                                           .arg(track.arg(1).arg("video", video, "false"),
+                                                track.arg(2).arg("audio", video, "true"), cuts)
+                                           .toUtf8());
+    }
+
+    void aKilledWriterLeavesACompleteVersion_data() {
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QStringList>("older");
+        QTest::addColumn<QStringList>("newer");
+        const auto at = [&](const char* name) { return QDir(dir).filePath(name); };
+        QTest::newRow("sound editor's Done (finish-sound)")
+            << at("done.m4a") << QStringList{"finish-sound", tone, "OUT", "--to", "1000"}
+            << QStringList{"finish-sound", tone, "OUT", "--speed", "1.5"};
+        QTest::newRow("sound editor's step (sound)")
+            << at("step.wav") << QStringList{"sound", tone, "OUT", "delete", "0", "500"}
+            << QStringList{"sound", tone, "OUT", "effect", "0", "3000", "echo"};
+        QTest::newRow("video editor's Done (video-edit)")
+            << at("edited.mp4") << QStringList{"video-edit", video, at("older.json"), "OUT"}
+            << QStringList{"video-edit", video, at("newer.json"), "OUT"};
+        QTest::newRow("photo editor's Done (photo)")
+            << at("photo.jpg") << QStringList{"photo", photo, "OUT"}
+            << QStringList{"photo", photo, "OUT", "--turns", "1", "--text", "Hi", "0.5", "0.5"};
+        QTest::newRow("timeline export (export)")
+            << at("export.mp4") << QStringList{"export", at("older-project.json"), "OUT"}
+            << QStringList{"export", at("newer-project.json"), "OUT"};
+        QTest::newRow("slideshow")
+            << at("slides.mp4") << QStringList{"slideshow", "OUT", photo, "1"}
+            << QStringList{"slideshow", "OUT", photo, "1", photo, "1"};
+    }
+    void aKilledWriterLeavesACompleteVersion() {
+        QFETCH(QString, out);
+        QFETCH(QStringList, older);
+        QFETCH(QStringList, newer);
+        older.replaceInStrings(QRegularExpression("^OUT$"), out);
+        newer.replaceInStrings(QRegularExpression("^OUT$"), out);
+
+        // The two complete versions, as the finished runs write them.
+        QVERIFY(runToEnd(newer) >= 0);
+        const QByteArray newHash = hashOf(out);
+        const qint64 took = runToEnd(older);
+        QVERIFY(took >= 0);
+        const QByteArray oldHash = hashOf(out);
+        QVERIFY(!oldHash.isEmpty() && oldHash != newHash);
+
+        int completed = 0;
+        for (int round = 0; round < rounds(); ++round) {
+            // Start from the older file when the previous run got to its end.
+            if (hashOf(out) == newHash)
+                QVERIFY(runToEnd(older) >= 0);
+            QProcess p;
+            p.start(ORVANE_CLI_PATH, newer);
+            QVERIFY(p.waitForStarted());
+            QTest::qSleep(int(QRandomGenerator::global()->bounded(qint64(took * 1.3) + 20)));
+            ::kill(pid_t(p.processId()), SIGKILL);
+            p.waitForFinished();
+            const QByteArray now = hashOf(out);
+            QVERIFY2(now == oldHash || now == newHash,
+                     qPrintable(QString("round %1: %2 is neither version").arg(round).arg(out)));
+            completed += now == newHash ? 1 : 0;
+        }
+        qInfo("%d kills, %d runs had finished", rounds(), completed);
+    }
+};
+
+QTEST_GUILESS_MAIN(KillWritersTest)
+#include "kill_writers_test.moc"
