@@ -16,7 +16,9 @@
 #include <utility>
 #include <vector>
 
+class QGridLayout;
 class QLabel;
+class QScrollArea;
 class QLockFile;
 class QProgressBar;
 class QPushButton;
@@ -109,10 +111,17 @@ public:
     QSlider* volumeSlider() const { return m_volume; }
     QSlider* speedSlider() const { return m_speed; }
     QSlider* pitchSlider() const { return m_pitch; }
+    QScrollArea* toolList() const { return m_toolScroll; }
+    QLabel* keepPitchLine() const { return m_keepPitchLine; }
     const std::vector<ui::OrvaneFoldCard*>& cards() const { return m_cards; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void build();
+    void restyleIcons();
+    void placeViewButtons();
     QWidget* buildEditCard();
     QWidget* buildEffectsCard();
     QWidget* buildOutputCard();
@@ -171,6 +180,9 @@ private:
     QToolButton* m_play = nullptr;
     QLabel* m_positionLabel = nullptr;
     QLabel* m_selectionLabel = nullptr;
+    QGridLayout* m_viewRow = nullptr;
+    QWidget* m_viewButtons = nullptr;
+    QScrollArea* m_toolScroll = nullptr;
     QPushButton* m_zoomOut = nullptr;
     QPushButton* m_zoomIn = nullptr;
     QPushButton* m_selectAll = nullptr;

@@ -6,15 +6,18 @@
 #include "orvane_ui/fold_card.h"
 #include "orvane_ui/look.h"
 #include "orvane_ui/text_entry_sheet.h"
+#include "orvane_ui/text_size.h"
 #include "orvane_ui/theme.h"
 #include "orvane_ui/typography.h"
 
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QSlider>
@@ -54,13 +57,71 @@ QToolButton* barIcon(char16_t glyph, const QString& tip) {
     return button;
 }
 
-QWidget* grid(QWidget* parent) {
-    auto* box = new QWidget(parent);
-    auto* layout = new QGridLayout(box);
-    layout->setContentsMargins(0, 4, 0, 4);
-    layout->setHorizontalSpacing(8);
-    layout->setVerticalSpacing(8);
-    return box;
+// Tool buttons in as many columns (up to three) as the width holds: the list never needs a
+// sideways scroll, whatever the window's width and the text size.
+class ToolGrid : public QWidget {
+public:
+    explicit ToolGrid(QWidget* parent = nullptr)
+        : QWidget(parent), m_layout(new QGridLayout(this)) {
+        m_layout->setContentsMargins(0, 4, 0, 4);
+        m_layout->setHorizontalSpacing(8);
+        m_layout->setVerticalSpacing(8);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    }
+    void add(QPushButton* button) {
+        m_buttons.push_back(button);
+        place(m_columns);
+    }
+    int columns() const { return m_columns; }
+    QSize minimumSizeHint() const override { return {0, m_layout->minimumSize().height()}; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        reflow();
+    }
+    bool event(QEvent* event) override {
+        // A new text size changes the buttons' widths.
+        if (event->type() == QEvent::LayoutRequest)
+            reflow();
+        return QWidget::event(event);
+    }
+
+private:
+    void reflow() {
+        int widest = 0;
+        for (QPushButton* b : m_buttons)
+            if (!b->isHidden())
+                widest = std::max(widest, b->sizeHint().width());
+        const int spacing = m_layout->horizontalSpacing();
+        const int fits = widest > 0 ? (width() + spacing) / (widest + spacing) : 3;
+        const int columns = std::clamp(fits, 1, 3);
+        if (columns != m_columns)
+            place(columns);
+    }
+    void place(int columns) {
+        m_columns = columns;
+        for (QPushButton* b : m_buttons)
+            m_layout->removeWidget(b);
+        for (int c = 0; c < 3; ++c)
+            m_layout->setColumnStretch(c, c < columns ? 1 : 0);
+        int n = 0;
+        for (QPushButton* b : m_buttons) {
+            // A button may be narrower than its text wants rather than push the list wider.
+            b->setMinimumWidth(0);
+            b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+            m_layout->addWidget(b, n / columns, n % columns);
+            ++n;
+        }
+    }
+    QGridLayout* m_layout;
+    std::vector<QPushButton*> m_buttons;
+    int m_columns = 3;
+};
+
+// Icon sizes follow the text size.
+int scaled(int size) {
+    return qRound(size * ui::Typography::scale());
 }
 
 } // namespace
@@ -79,7 +140,9 @@ void AudioEditPage::build() {
     actions.push_back(static_cast<QWidget*>(m_undo));
     actions.push_back(static_cast<QWidget*>(m_redo));
     actions.push_back(static_cast<QWidget*>(m_done));
-    m_appBar = new ui::OrvaneAppBar("Edit sound", true, std::move(actions), this);
+    // The title names the file being edited; what the page is stays at hand as its tooltip.
+    m_appBar = new ui::OrvaneAppBar(QFileInfo(m_path).fileName(), true, std::move(actions), this);
+    m_appBar->setTitleToolTip("Edit sound");
     layout->addWidget(m_appBar);
 
     m_stack = new QStackedWidget;
@@ -112,21 +175,29 @@ void AudioEditPage::build() {
     m_overview->onView = [this](TimeSpan w) { setView(w); };
     column->addWidget(m_overview);
 
-    auto* row = new QHBoxLayout;
-    row->setSpacing(10);
+    m_viewRow = new QGridLayout;
+    m_viewRow->setHorizontalSpacing(10);
+    m_viewRow->setVerticalSpacing(4);
     m_play = new QToolButton;
     m_play->setFixedSize(48, 48);
     m_play->setIconSize({28, 28});
     m_play->setObjectName("playButton");
     connect(m_play, &QToolButton::clicked, this, [this] { playPause(); });
-    row->addWidget(m_play);
+    m_viewRow->addWidget(m_play, 0, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(0);
     m_positionLabel = bodyLabel(QString(), ui::TextRole::titleMedium);
+    // Times are read as a whole: the line is never broken inside one.
+    m_positionLabel->setWordWrap(false);
     m_selectionLabel = bodyLabel(QString());
     texts->addWidget(m_positionLabel);
     texts->addWidget(m_selectionLabel);
-    row->addLayout(texts, 1);
+    m_viewRow->addLayout(texts, 0, 1);
+    m_viewRow->setColumnStretch(1, 1);
+    m_viewButtons = new QWidget;
+    auto* viewButtons = new QHBoxLayout(m_viewButtons);
+    viewButtons->setContentsMargins(0, 0, 0, 0);
+    viewButtons->setSpacing(4);
     m_zoomOut = ui::textButton("Zoom out");
     m_zoomIn = ui::textButton("Zoom in");
     m_selectAll = ui::textButton("Select all");
@@ -142,11 +213,11 @@ void AudioEditPage::build() {
     });
     m_zoomOut->setIcon(ui::makeIcon(icon(Glyph::zoomOut), ui::Theme::scheme().primary, 18));
     m_zoomIn->setIcon(ui::makeIcon(icon(Glyph::zoomIn), ui::Theme::scheme().primary, 18));
-    for (QPushButton* b : {m_zoomOut, m_zoomIn, m_selectAll}) {
-        b->setIconSize({18, 18});
-        row->addWidget(b);
-    }
-    column->addLayout(row);
+    viewButtons->addStretch(1);
+    for (QPushButton* b : {m_zoomOut, m_zoomIn, m_selectAll})
+        viewButtons->addWidget(b);
+    m_viewRow->addWidget(m_viewButtons, 0, 2);
+    column->addLayout(m_viewRow);
 
     m_busyRow = new QWidget;
     auto* busyLine = new QHBoxLayout(m_busyRow);
@@ -169,6 +240,7 @@ void AudioEditPage::build() {
     column->addWidget(m_messageLabel);
 
     auto* scroll = new QScrollArea;
+    m_toolScroll = scroll;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -198,23 +270,73 @@ void AudioEditPage::build() {
     connect(&ui::Theme::instance(), &ui::Theme::changed, this, [this] {
         m_playLook = -1;
         m_selectAllShowsNone.reset();
+        restyleIcons();
         refresh();
     });
+    connect(&ui::TextSize::current(), &ui::TextSize::changed, this, [this] {
+        m_selectAllShowsNone.reset();
+        restyleIcons();
+        refresh();
+        placeViewButtons();
+    });
+    restyleIcons();
+}
+
+// The tools' and the view buttons' icons, at the size the text is drawn.
+void AudioEditPage::restyleIcons() {
+    const QColor colour = ui::Theme::scheme().primary;
+    const int size = scaled(18);
+    for (const auto& [id, button] : m_tools) {
+        for (const SoundTool& tool : soundTools())
+            if (tool.id == id)
+                button->setIcon(ui::makeIcon(icon(tool.glyph), colour, size));
+        button->setIconSize({size, size});
+    }
+    m_zoomOut->setIcon(ui::makeIcon(icon(Glyph::zoomOut), colour, size));
+    m_zoomIn->setIcon(ui::makeIcon(icon(Glyph::zoomIn), colour, size));
+    for (QPushButton* b : {m_zoomOut, m_zoomIn, m_selectAll})
+        b->setIconSize({size, size});
+}
+
+// The zoom and selection buttons stand beside the times while both fit, else on a line of
+// their own below, so the times are never squeezed.
+void AudioEditPage::placeViewButtons() {
+    if (!m_viewRow)
+        return;
+    const int room = m_stack->width() - 24;
+    const QFontMetrics metrics(m_positionLabel->font());
+    const int times = std::max(
+        metrics.horizontalAdvance(m_positionLabel->text()),
+        m_selectionLabel->fontMetrics().horizontalAdvance("Selected 0:00.00 – 0:00.00 (0:00.00)"));
+    const int wanted = m_play->width() + times + m_viewButtons->sizeHint().width() + 20;
+    const bool below = wanted > room;
+    const int index = m_viewRow->indexOf(m_viewButtons);
+    int row = 0, col = 0, rows = 0, cols = 0;
+    m_viewRow->getItemPosition(index, &row, &col, &rows, &cols);
+    if (below == (row == 1))
+        return;
+    m_viewRow->removeWidget(m_viewButtons);
+    if (below)
+        m_viewRow->addWidget(m_viewButtons, 1, 0, 1, 3);
+    else
+        m_viewRow->addWidget(m_viewButtons, 0, 2);
+}
+
+void AudioEditPage::resizeEvent(QResizeEvent* event) {
+    ui::Page::resizeEvent(event);
+    placeViewButtons();
 }
 
 // The buttons of one card, from the tool table in its order.
 void AudioEditPage::addTools(QWidget* box, ToolCard card) {
-    auto* layout = static_cast<QGridLayout*>(box->layout());
+    auto* grid = static_cast<ToolGrid*>(box);
     for (const SoundTool& tool : soundTools()) {
         if (tool.card != card || (tool.keepsAsNew && !m_keepAsNew))
             continue;
         const QString label = QString::fromUtf8(tool.label);
         QPushButton* button = ui::outlinedButton(label);
-        button->setIcon(ui::makeIcon(icon(tool.glyph), ui::Theme::scheme().primary, 18));
-        button->setIconSize({18, 18});
         button->setAccessibleName(label);
-        const int n = layout->count();
-        layout->addWidget(button, n / 3, n % 3);
+        grid->add(button);
         const ToolId id = tool.id;
         connect(button, &QPushButton::clicked, this, [this, id] { useTool(id); });
         m_tools.emplace_back(id, button);
@@ -222,7 +344,7 @@ void AudioEditPage::addTools(QWidget* box, ToolCard card) {
 }
 
 QWidget* AudioEditPage::buildEditCard() {
-    QWidget* box = grid(nullptr);
+    auto* box = new ToolGrid;
     addTools(box, ToolCard::edit);
     return box;
 }
@@ -233,7 +355,7 @@ QWidget* AudioEditPage::buildEffectsCard() {
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(
         bodyLabel("Each works on the selection, or on the whole sound when nothing is selected."));
-    QWidget* box = grid(body);
+    auto* box = new ToolGrid(body);
     addTools(box, ToolCard::effects);
     column->addWidget(box);
     return body;
@@ -393,7 +515,7 @@ void AudioEditPage::refresh() {
     if (m_selectAllShowsNone != view.selection.has_value()) {
         m_selectAllShowsNone = view.selection.has_value();
         m_selectAll->setIcon(ui::makeIcon(icon(view.selection ? Glyph::deselect : Glyph::selectAll),
-                                          scheme.primary, 18));
+                                          scheme.primary, scaled(18)));
     }
 
     m_busyRow->setVisible(isBusy);
@@ -403,6 +525,10 @@ void AudioEditPage::refresh() {
     m_messageLabel->setVisible(m_state.message.has_value());
     m_messageLabel->setText(m_state.message.value_or(QString()));
 
+    // Disabling the pressed tool hands the focus on, and the list would scroll to wherever
+    // it lands: the list stays where the user left it.
+    QScrollBar* toolsBar = m_toolScroll->verticalScrollBar();
+    const int scrolled = toolsBar->value();
     for (const auto& [id, tool] : m_tools)
         tool->setEnabled(!isBusy);
     if (QPushButton* mono = toolButton(ToolId::makeMono))
@@ -410,6 +536,7 @@ void AudioEditPage::refresh() {
 
     const OutputSettings& s = m_state.settings;
     m_outputBody->setEnabled(!isBusy);
+    toolsBar->setValue(scrolled);
     {
         const QSignalBlocker a(m_volume), b(m_speed), c(m_pitch), d(m_keepPitch);
         m_volume->setValue(qRound(s.volume * 10));
@@ -425,7 +552,7 @@ void AudioEditPage::refresh() {
     m_pitch->setToolTip(pitchLabel(s.semitones));
     m_keepPitchLine->setText(
         s.keepPitch
-            ? "Faster is lower: 2× is an octave lower, 0.5× an octave higher."
+            ? "The pitch stays as recorded at every speed."
             : "The pitch moves with the speed: 2× is an octave higher, 0.5× an octave lower.");
     m_savedLength->setText(
         "Saved length: " + timeText(int(std::llround(sound.lengthMs / s.speed))) + ".");

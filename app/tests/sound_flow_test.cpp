@@ -7,6 +7,7 @@
 #include "orvane_ui/modal.h"
 #include "orvane_ui/navigator.h"
 #include "orvane_ui/notification_bar.h"
+#include "orvane_ui/show_in_folder.h"
 #include "platform/file_chooser/file_chooser.h"
 #include "platform/settings/settings_store.h"
 #include "testing/await.h"
@@ -14,6 +15,7 @@
 #include "testing/media_fixtures.h"
 
 #include <QDir>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -48,20 +50,46 @@ private slots:
         QVERIFY(ui::NotificationBar::shownText().isEmpty());
     }
 
+    // Named after the source, a second one beside it, and the banner says which and where.
     void anEditedSoundIsSavedToTheMusicFolder() {
+        const QString source = orvane::testing::makeTone(media.path(), "birdsong.wav", 1.5, 2);
+        const QDir music(media::FolderPhotoLibrary::folderOf("Music/Orvane"));
+        QStringList shown;
+        ui::setFolderOpener([&](const QString&, const QString& file) { shown << file; });
+        for (const QString expected : {"birdsong.m4a", "birdsong (2).m4a"}) {
+            harness.chooser().answer(source);
+            app::EditorHome* start = home();
+            tapSoundCard();
+            QVERIFY(spinUntil([&] { return editor() && !editor()->isOpening(); }, 30000));
+            QVERIFY(editor()->toolLabels().contains("Split at the play line"));
+            editor()->select(audio::TimeSpan{0, 500});
+            editor()->useTool(audio::ToolId::deleteSpan);
+            QVERIFY(spinUntil([&] { return !editor()->busy(); }, 30000));
+            editor()->done();
+            QVERIFY(spinUntil([&] { return !start->state().busy; }, 30000));
+            QCOMPARE(ui::NotificationBar::shownText(),
+                     QString("Saved to your sounds: %1.").arg(expected));
+            QVERIFY(music.exists(expected));
+            auto* banner = qobject_cast<ui::OverlayBanner*>(ui::NotificationBar::shownBanner());
+            QVERIFY(banner && banner->actionButton());
+            QCOMPARE(banner->actionButton()->text(), QString("Show in folder"));
+            banner->actionButton()->click();
+            QCOMPARE(shown.last(), music.filePath(expected));
+        }
+        ui::setFolderOpener({});
+        QCOMPARE(music.entryList(QDir::Files).size(), 2);
+    }
+
+    void aPartKeptAsNewIsNamedAfterTheSource() {
         harness.chooser().answer(orvane::testing::makeTone(media.path(), "birdsong.wav", 1.5, 2));
-        app::EditorHome* start = home();
         tapSoundCard();
         QVERIFY(spinUntil([&] { return editor() && !editor()->isOpening(); }, 30000));
-        QVERIFY(editor()->toolLabels().contains("Split at the play line"));
-        editor()->select(audio::TimeSpan{0, 500});
-        editor()->useTool(audio::ToolId::deleteSpan);
+        editor()->select(audio::TimeSpan{200, 900});
+        editor()->useTool(audio::ToolId::selectionAsNew);
         QVERIFY(spinUntil([&] { return !editor()->busy(); }, 30000));
-        editor()->done();
-        QVERIFY(spinUntil([&] { return !start->state().busy; }, 30000));
-        QCOMPARE(ui::NotificationBar::shownText(), QString("Saved to your sounds."));
         const QDir music(media::FolderPhotoLibrary::folderOf("Music/Orvane"));
-        QCOMPARE(music.entryList(QDir::Files).size(), 1);
+        QVERIFY2(music.exists("birdsong (part).m4a"),
+                 qPrintable(music.entryList(QDir::Files).join(", ")));
     }
 };
 

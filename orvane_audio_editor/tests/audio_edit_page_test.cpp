@@ -5,8 +5,10 @@
 #include "orvane_media/media_drafts.h"
 #include "orvane_ui/app_bar.h"
 #include "orvane_ui/app_frame.h"
+#include "orvane_ui/fold_card.h"
 #include "orvane_ui/modal.h"
 #include "orvane_ui/navigator.h"
+#include "orvane_ui/text_size.h"
 #include "platform/settings/settings_store.h"
 #include "testing/await.h"
 #include "testing/isolated_env.h"
@@ -16,6 +18,8 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -119,6 +123,79 @@ private slots:
         QVERIFY(page->doneButton()->button()->isEnabled());
         QVERIFY(!page->toolLabels().contains("Split at the play line"));
         QVERIFY(page->toolLabels().contains("Make mono"));
+    }
+
+    // The switch's line says what the switch does; the bar names the file being edited.
+    void saysWhatItDoesAndOnWhat() {
+        AudioEditPage* page = open(tone);
+        QVERIFY(page);
+        QCOMPARE(page->keepPitchLine()->text(),
+                 QString("The pitch stays as recorded at every speed."));
+        QCOMPARE(page->appBar()->title(), QString("tone.m4a"));
+        QCOMPARE(page->appBar()->titleToolTip(), QString("Edit sound"));
+    }
+
+    // Pressing a tool must not move the list under the pointer: the next click lands on the
+    // button the user aimed at.
+    void theToolListStaysWhereTheUserLeftIt() {
+        frame->resize(700, 520);
+        AudioEditPage* page = open(tone);
+        QVERIFY(page);
+        for (ui::OrvaneFoldCard* card : page->cards())
+            if (!card->isOpen())
+                emit card->toggled();
+        QScrollArea* list = page->toolList();
+        QScrollBar* bar = list->verticalScrollBar();
+        QVERIFY(spinUntil([&] { return bar->maximum() > 200; }));
+        QPushButton* reverse = page->toolButton(soundToolNamed("reverse")->id);
+        list->ensureWidgetVisible(reverse);
+        const int at = bar->value();
+        reverse->setFocus();
+        QTest::mouseClick(reverse, Qt::LeftButton);
+        QVERIFY(page->busy());
+        QCOMPARE(bar->value(), at);
+        QVERIFY(idle(page));
+        QCOMPARE(bar->value(), at);
+    }
+
+    // At any width and text size: no tool sticks out sideways, and the time line is one line.
+    void toolsFitTheWidth_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("step");
+        for (int width : {420, 600, 1100})
+            for (auto step : {ui::TextSizeStep::standard, ui::TextSizeStep::largest})
+                QTest::addRow("%d px, %s", width, ui::infoOf(step).name) << width << int(step);
+    }
+    void toolsFitTheWidth() {
+        QFETCH(int, width);
+        QFETCH(int, step);
+        ui::TextSize::apply(frame.get());
+        ui::TextSize::set(ui::TextSizeStep(step));
+        frame->resize(width, 800);
+        AudioEditPage* page = open(tone);
+        QVERIFY(page);
+        for (ui::OrvaneFoldCard* card : page->cards())
+            if (!card->isOpen())
+                emit card->toggled();
+        QTest::qWait(50);
+        QScrollArea* list = page->toolList();
+        const int room = list->viewport()->width();
+        for (const QString& label : page->toolLabels()) {
+            QPushButton* b = nullptr;
+            for (const SoundTool& tool : soundTools())
+                if (QString::fromUtf8(tool.label) == label)
+                    b = page->toolButton(tool.id);
+            QVERIFY(b);
+            const QRect r(b->mapTo(list->viewport(), QPoint(0, 0)), b->size());
+            QVERIFY2(r.right() < room, qPrintable(label));
+        }
+        QLabel* time = page->findChildren<QLabel*>().value(0);
+        for (QLabel* l : page->findChildren<QLabel*>())
+            if (l->text().contains(" of "))
+                time = l;
+        QVERIFY(time->height() < time->fontMetrics().height() * 2);
+        QVERIFY(time->width() >= time->fontMetrics().horizontalAdvance(time->text()));
+        ui::TextSize::set(ui::TextSizeStep::standard);
     }
 
     void dragSelects() {

@@ -186,7 +186,8 @@ private slots:
         QVERIFY(canSplitAt(1000, 2000));
         // The preview's shift undoes the resampling's pitch so the heard pitch is Done's.
         QCOMPARE(previewShift({1.0, 2.0, false, 0.0}), 1.0);
-        QCOMPARE(previewShift({1.0, 2.0, true, 0.0}), 0.25);
+        QCOMPARE(previewShift({1.0, 2.0, true, 0.0}), 0.5);
+        QCOMPARE(previewShift({1.0, 0.5, true, 0.0}), 2.0);
     }
 };
 
