@@ -17,6 +17,9 @@
 #include <vector>
 
 class QGridLayout;
+class QDragEnterEvent;
+class QDropEvent;
+class QKeyEvent;
 class QLabel;
 class QScrollArea;
 class QLockFile;
@@ -113,10 +116,27 @@ public:
     QSlider* pitchSlider() const { return m_pitch; }
     QScrollArea* toolList() const { return m_toolScroll; }
     QLabel* keepPitchLine() const { return m_keepPitchLine; }
+    QLabel* positionLabel() const { return m_positionLabel; }
+    QLabel* selectionLabel() const { return m_selectionLabel; }
+    QPushButton* zoomInButton() const { return m_zoomIn; }
+    QPushButton* zoomOutButton() const { return m_zoomOut; }
+    QPushButton* selectAllButton() const { return m_selectAll; }
     const std::vector<ui::OrvaneFoldCard*>& cards() const { return m_cards; }
+
+    // The sheet of every key (F1 or "?").
+    QCoro::Task<> showKeys();
+    bool keysShown() const { return m_keysOpen; }
+    // Asks for the selection's start and end in seconds, and selects them.
+    QCoro::Task<> typeSelection();
+    // Adds a dropped file as "Add a sound" would.
+    QCoro::Task<> addFile(QString file);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void build();
@@ -143,6 +163,9 @@ private:
     bool needSelection();
     void forget(const QStringList& files);
     void keepDraft();
+    // Reads the samples of the view in the background once it is closer than the peaks go.
+    void requestSamples();
+    QCoro::Task<> fetchSamples(QString file, TimeSpan window);
     void applyAll();
     void applyPitch();
     void onTick();
@@ -204,6 +227,11 @@ private:
     QWidget* m_outputBody = nullptr;
     int m_playLook = -1;
     std::optional<bool> m_selectAllShowsNone;
+    bool m_keysOpen = false;
+    // The samples shown or asked for: of which file and view; one read at a time.
+    QString m_samplesFile;
+    TimeSpan m_samplesAsked;
+    bool m_samplesReading = false;
 };
 
 } // namespace orvane::audio

@@ -1,6 +1,7 @@
 // The sound editor's widgets: built once, then made to show the state by refresh().
 #include "orvane_audio_editor/audio_edit_page.h"
 #include "orvane_audio_editor/audio_waveform.h"
+#include "orvane_audio_editor/core/audio_keys.h"
 #include "orvane_ui/app_bar.h"
 #include "orvane_ui/dialogs.h"
 #include "orvane_ui/fold_card.h"
@@ -13,6 +14,7 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -166,6 +168,10 @@ void AudioEditPage::build() {
     column->setSpacing(6);
     m_waveform = new SoundWaveform;
     m_waveform->setFixedHeight(160);
+    // The waveform holds the focus for the keys; buttons pressed with the mouse leave it there.
+    m_waveform->setFocusPolicy(Qt::StrongFocus);
+    setFocusPolicy(Qt::StrongFocus);
+    setAcceptDrops(true);
     m_waveform->onView = [this](TimeSpan w) { setView(w); };
     m_waveform->onSelect = [this](std::optional<TimeSpan> s) { select(s); };
     m_waveform->onSeek = [this](int ms) { moveTo(ms); };
@@ -192,9 +198,16 @@ void AudioEditPage::build() {
     m_selectionLabel = bodyLabel(QString());
     texts->addWidget(m_positionLabel);
     texts->addWidget(m_selectionLabel);
+    for (QLabel* readout : {m_positionLabel, m_selectionLabel}) {
+        readout->setCursor(Qt::PointingHandCursor);
+        readout->setToolTip("Type the selection's start and end");
+        readout->installEventFilter(this);
+    }
     m_viewRow->addLayout(texts, 0, 1);
     m_viewRow->setColumnStretch(1, 1);
     m_viewButtons = new QWidget;
+    // Never what makes the page wide: they move below the times, or show icons only, first.
+    m_viewButtons->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto* viewButtons = new QHBoxLayout(m_viewButtons);
     viewButtons->setContentsMargins(0, 0, 0, 0);
     viewButtons->setSpacing(4);
@@ -214,8 +227,16 @@ void AudioEditPage::build() {
     m_zoomOut->setIcon(ui::makeIcon(icon(Glyph::zoomOut), ui::Theme::scheme().primary, 18));
     m_zoomIn->setIcon(ui::makeIcon(icon(Glyph::zoomIn), ui::Theme::scheme().primary, 18));
     viewButtons->addStretch(1);
-    for (QPushButton* b : {m_zoomOut, m_zoomIn, m_selectAll})
+    m_zoomOut->setAccessibleName("Zoom out");
+    m_zoomIn->setAccessibleName("Zoom in");
+    m_selectAll->setAccessibleName("Select all");
+    m_zoomOut->setToolTip("Zoom out (Ctrl+-)");
+    m_zoomIn->setToolTip("Zoom in (Ctrl++)");
+    for (QPushButton* b : {m_zoomOut, m_zoomIn, m_selectAll}) {
+        b->setFocusPolicy(Qt::TabFocus);
         viewButtons->addWidget(b);
+    }
+    m_play->setFocusPolicy(Qt::TabFocus);
     m_viewRow->addWidget(m_viewButtons, 0, 2);
     column->addLayout(m_viewRow);
 
@@ -304,6 +325,21 @@ void AudioEditPage::placeViewButtons() {
     if (!m_viewRow)
         return;
     const int room = m_stack->width() - 24;
+    // With words the three need this much; on a line of their own and still too wide, they
+    // show their icons only (their names stay as tooltips and for screen readers).
+    int withWords = 0;
+    for (QPushButton* b : {m_zoomOut, m_zoomIn, m_selectAll}) {
+        const QString words = b->accessibleName();
+        withWords += b->fontMetrics().horizontalAdvance(words) + b->iconSize().width() + 40;
+    }
+    const bool iconsOnly = withWords > room;
+    for (QPushButton* b : {m_zoomOut, m_zoomIn, m_selectAll}) {
+        const QString words = b->accessibleName();
+        b->setText(iconsOnly ? QString() : words);
+        b->setToolTip(b == m_zoomOut  ? QString("Zoom out (Ctrl+-)")
+                      : b == m_zoomIn ? QString("Zoom in (Ctrl++)")
+                                      : words);
+    }
     const QFontMetrics metrics(m_positionLabel->font());
     const int times = std::max(
         metrics.horizontalAdvance(m_positionLabel->text()),
@@ -336,6 +372,11 @@ void AudioEditPage::addTools(QWidget* box, ToolCard card) {
         const QString label = QString::fromUtf8(tool.label);
         QPushButton* button = ui::outlinedButton(label);
         button->setAccessibleName(label);
+        button->setFocusPolicy(Qt::TabFocus);
+        if (tool.shortcut)
+            button->setToolTip(QStringLiteral("%1 (%2)").arg(
+                label, QKeySequence(QString::fromLatin1(tool.shortcut))
+                           .toString(QKeySequence::NativeText)));
         grid->add(button);
         const ToolId id = tool.id;
         connect(button, &QPushButton::clicked, this, [this, id] { useTool(id); });
@@ -448,6 +489,65 @@ void AudioEditPage::installKeys() {
             key(QKeySequence(QString::fromLatin1(tool.shortcut)),
                 [this, id = tool.id] { useTool(id); });
     key(QKeySequence::SelectAll, [this] { select(TimeSpan{0, lengthMs()}); });
+    key(QKeySequence(Qt::CTRL | Qt::Key_S), [this] { done(); });
+
+    // The view's keys work while a step runs, as the zoom buttons do.
+    auto viewKey = [this](QKeySequence sequence, std::function<void()> then) {
+        auto* shortcut = new QShortcut(sequence, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this, then] {
+            if (m_state.sound)
+                then();
+        });
+    };
+    for (QKeySequence in :
+         {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)})
+        viewKey(in, [this] { m_zoomIn->click(); });
+    viewKey(QKeySequence(Qt::CTRL | Qt::Key_Minus), [this] { m_zoomOut->click(); });
+    viewKey(QKeySequence(Qt::CTRL | Qt::Key_0), [this] { setView(TimeSpan{0, lengthMs()}); });
+
+    // The list of keys opens wherever the page is, sound or not.
+    for (QKeySequence help : {QKeySequence(Qt::Key_F1), QKeySequence(Qt::Key_Question)}) {
+        auto* shortcut = new QShortcut(help, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this] { showKeys(); });
+    }
+}
+
+// The play line's keys reach the page from whatever inside it has the focus and does not use
+// them itself (a slider keeps its arrows).
+void AudioEditPage::keyPressEvent(QKeyEvent* event) {
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    const bool extend = mods == Qt::ShiftModifier;
+    const bool page = mods == Qt::ControlModifier;
+    std::optional<PlayKey> key;
+    switch (event->key()) {
+    case Qt::Key_Home:
+        key = PlayKey::home;
+        break;
+    case Qt::Key_End:
+        key = PlayKey::end;
+        break;
+    case Qt::Key_Left:
+        key = page ? PlayKey::pageLeft : PlayKey::left;
+        break;
+    case Qt::Key_Right:
+        key = page ? PlayKey::pageRight : PlayKey::right;
+        break;
+    default:
+        break;
+    }
+    const bool known = mods == Qt::NoModifier || extend ||
+                       (page && (event->key() == Qt::Key_Left || event->key() == Qt::Key_Right));
+    if (!key || !known || !m_state.sound) {
+        ui::Page::keyPressEvent(event);
+        return;
+    }
+    const ViewState next = afterPlayKey(m_state.view, lengthMs(), *key, extend);
+    m_state.view.window = next.window;
+    m_state.view.selection = next.selection;
+    moveTo(next.playMs);
+    event->accept();
 }
 
 QPushButton* AudioEditPage::toolButton(ToolId id) const {
@@ -488,6 +588,7 @@ void AudioEditPage::refresh() {
         w->setPlayMs(view.playMs);
         w->setSelection(view.selection);
     }
+    requestSamples();
     m_overview->setSound(sound.peaks, sound.lengthMs);
     m_overview->setWindow(view.window);
     m_overview->setPlayMs(view.playMs);
@@ -509,9 +610,16 @@ void AudioEditPage::refresh() {
     }
     m_play->setToolTip(m_state.playing ? "Pause" : view.selection ? "Play the selection" : "Play");
     m_play->setAccessibleName(m_play->toolTip());
-    m_positionLabel->setText(timeText(view.playMs) + " of " + timeText(sound.lengthMs));
-    m_selectionLabel->setText(selectionText(view.selection));
-    m_selectAll->setText(view.selection ? "Select none" : "Select all");
+    const int decimals = timeDecimals(view.window.length());
+    m_positionLabel->setText(timeText(view.playMs, decimals) + " of " +
+                             timeText(sound.lengthMs, decimals));
+    m_selectionLabel->setText(selectionText(view.selection, decimals));
+    const QString selectWords = view.selection ? "Select none" : "Select all";
+    if (m_selectAll->accessibleName() != selectWords) {
+        m_selectAll->setAccessibleName(selectWords);
+        m_selectAll->setText(selectWords);
+        placeViewButtons();
+    }
     if (m_selectAllShowsNone != view.selection.has_value()) {
         m_selectAllShowsNone = view.selection.has_value();
         m_selectAll->setIcon(ui::makeIcon(icon(view.selection ? Glyph::deselect : Glyph::selectAll),
