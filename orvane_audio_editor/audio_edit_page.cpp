@@ -199,8 +199,11 @@ QCoro::Task<> AudioEditPage::open() {
                               : QStringLiteral("Could not open the sound: ") + failure;
     }
     refresh();
-    if (m_state.sound)
+    if (m_state.sound) {
         m_waveform->setFocus();
+        // Now drawn in its own style: the buttons know their true widths.
+        placeViewButtons();
+    }
 }
 
 QCoro::Task<> AudioEditPage::show(QString file) {

@@ -206,8 +206,6 @@ void AudioEditPage::build() {
     m_viewRow->addLayout(texts, 0, 1);
     m_viewRow->setColumnStretch(1, 1);
     m_viewButtons = new QWidget;
-    // Never what makes the page wide: they move below the times, or show icons only, first.
-    m_viewButtons->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto* viewButtons = new QHBoxLayout(m_viewButtons);
     viewButtons->setContentsMargins(0, 0, 0, 0);
     viewButtons->setSpacing(4);
@@ -234,10 +232,14 @@ void AudioEditPage::build() {
     m_zoomIn->setToolTip("Zoom in (Ctrl++)");
     for (QPushButton* b : {m_zoomOut, m_zoomIn, m_selectAll}) {
         b->setFocusPolicy(Qt::TabFocus);
+        // Icons only until the page knows it has room for the words.
+        b->setText(QString());
         viewButtons->addWidget(b);
     }
     m_play->setFocusPolicy(Qt::TabFocus);
-    m_viewRow->addWidget(m_viewButtons, 0, 2);
+    // Below the times to begin with, so they never make a narrow window wider; they move up
+    // beside the times once the page knows there is room.
+    m_viewRow->addWidget(m_viewButtons, 1, 0, 1, 3);
     column->addLayout(m_viewRow);
 
     m_busyRow = new QWidget;
@@ -329,13 +331,18 @@ void AudioEditPage::placeViewButtons() {
     // show their icons only (their names stay as tooltips and for screen readers).
     int withWords = 0;
     for (QPushButton* b : {m_zoomOut, m_zoomIn, m_selectAll}) {
-        const QString words = b->accessibleName();
-        withWords += b->fontMetrics().horizontalAdvance(words) + b->iconSize().width() + 40;
+        const QString shown = b->text();
+        if (shown != b->accessibleName())
+            b->setText(b->accessibleName());
+        withWords += std::max(b->sizeHint().width(), b->minimumSizeHint().width()) + 4;
+        if (shown != b->text())
+            b->setText(shown);
     }
     const bool iconsOnly = withWords > room;
     for (QPushButton* b : {m_zoomOut, m_zoomIn, m_selectAll}) {
         const QString words = b->accessibleName();
-        b->setText(iconsOnly ? QString() : words);
+        if (b->text() != (iconsOnly ? QString() : words))
+            b->setText(iconsOnly ? QString() : words);
         b->setToolTip(b == m_zoomOut  ? QString("Zoom out (Ctrl+-)")
                       : b == m_zoomIn ? QString("Zoom in (Ctrl++)")
                                       : words);

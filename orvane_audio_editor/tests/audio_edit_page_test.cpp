@@ -202,6 +202,11 @@ private slots:
             if (l->text().contains(" of "))
                 time = l;
         QVERIFY(time->height() < time->fontMetrics().height() * 2);
+        // The view's buttons are there whole, beside the times or below them.
+        for (QPushButton* b :
+             {page->zoomOutButton(), page->zoomInButton(), page->selectAllButton()})
+            QVERIFY2(b->isVisible() && b->width() >= b->minimumSizeHint().width(),
+                     qPrintable(b->accessibleName()));
         QVERIFY(time->width() >= time->fontMetrics().horizontalAdvance(time->text()));
         ui::TextSize::set(ui::TextSizeStep::standard);
     }
