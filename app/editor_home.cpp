@@ -1,16 +1,21 @@
 #include "app/editor_home.h"
 
 #include "app/home_flows.h"
+#include "app/open_with.h"
 #include "app/settings_page.h"
 #include "orvane_ui/app_bar.h"
 #include "orvane_ui/look.h"
 #include "orvane_ui/notification_bar.h"
 #include "orvane_ui/typography.h"
 
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QLabel>
+#include <QMimeData>
 #include <QPointer>
 #include <QProgressBar>
 #include <QScrollArea>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace orvane::app {
@@ -100,7 +105,34 @@ EditorHome::EditorHome(QWidget* parent) : ui::Page(parent), m_progress(new QProg
     scroll->viewport()->setAutoFillBackground(false);
     list->setStyleSheet("background: transparent;");
     layout->addWidget(scroll, 1);
+    setAcceptDrops(true);
     refresh();
+}
+
+namespace {
+
+std::optional<QString> droppedFile(const QMimeData* data) {
+    if (!data || !data->hasUrls())
+        return std::nullopt;
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile())
+            return url.toLocalFile();
+    return std::nullopt;
+}
+
+} // namespace
+
+void EditorHome::dragEnterEvent(QDragEnterEvent* event) {
+    if (!m_state.busy && droppedFile(event->mimeData()))
+        event->acceptProposedAction();
+}
+
+void EditorHome::dropEvent(QDropEvent* event) {
+    const std::optional<QString> file = droppedFile(event->mimeData());
+    if (m_state.busy || !file)
+        return;
+    event->acceptProposedAction();
+    openOnHome(this, *file);
 }
 
 void EditorHome::refresh() {

@@ -5,6 +5,8 @@
 #include <functional>
 #include <vector>
 
+class QDragEnterEvent;
+class QDropEvent;
 class QProgressBar;
 
 namespace orvane::ui {
@@ -35,6 +37,11 @@ public:
     // Shows `text` on the notification bar while the home screen is shown.
     void say(const QString& text);
     QCoro::Task<> openSettings();
+
+protected:
+    // A file dropped on the home screen opens in its editor, as its card's flow would.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void refresh();

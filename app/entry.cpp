@@ -20,6 +20,8 @@ std::unique_ptr<QWidget> entry() {
     media::VideoFormatChoice::apply();
     ui::Theme::instance().install();
     ui::AppScrollBehavior::install();
+    // Our fonts are set in pixels, so the desktop's own text size is carried over by hand.
+    ui::TextSize::setDeviceScale(ui::TextSize::desktopScale());
     // The stored text size arrives after the first frame; until then the standard size.
     ui::TextSize::load();
     // Drafts are written in the background; the last ones must not be lost with the window.

@@ -4,6 +4,8 @@
 #include "orvane_audio_editor/edit_audio.h"
 #include "orvane_ffmpeg/camera_media_exception.h"
 #include "orvane_media/media_saving.h"
+#include "orvane_ui/notification_bar.h"
+#include "orvane_ui/show_in_folder.h"
 #include "orvane_video_editor_advanced/open_media_editor.h"
 #include "platform/file_chooser/file_chooser.h"
 
@@ -24,9 +26,11 @@ QCoro::Task<> soundFlow(EditorHome& home) {
 
 QCoro::Task<> soundFlowFor(EditorHome& home, QString path) {
     QPointer<EditorHome> guard(&home);
-    audio::KeepAsNew keepAsNew = [](QString path) -> QCoro::Task<> {
-        const QString name = QFileInfo(path).fileName();
-        QCoro::Task<QString> saving = media::saveAudioToDevice(path, name);
+    // Finished sounds are named after their source, never after the editor's work files.
+    const QString stem = QFileInfo(path).completeBaseName();
+    audio::KeepAsNew keepAsNew = [stem](QString part) -> QCoro::Task<> {
+        const QString name = stem + QStringLiteral(" (part).") + QFileInfo(part).suffix();
+        QCoro::Task<QString> saving = media::saveAudioToDevice(part, name);
         co_await std::move(saving);
     };
     QCoro::Task<std::optional<edit::EditResult<QString>>> editing =
@@ -35,12 +39,14 @@ QCoro::Task<> soundFlowFor(EditorHome& home, QString path) {
     if (!edited)
         co_return;
     // A failed save throws before `stored()`: the draft stays and reopening resumes the edit.
-    const QString name = QFileInfo(edited->value).fileName();
+    const QString name = stem + u'.' + QFileInfo(edited->value).suffix();
     QCoro::Task<QString> saving = media::saveAudioToDevice(edited->value, name);
-    co_await std::move(saving);
+    const QString stored = co_await std::move(saving);
     edited->stored();
     if (guard)
-        home.say(QStringLiteral("Saved to your sounds."));
+        ui::NotificationBar::show(
+            &home, QStringLiteral("Saved to your sounds: %1.").arg(QFileInfo(stored).fileName()),
+            QStringLiteral("Show in folder"), [stored] { ui::showInFolder(stored); });
 }
 
 QCoro::Task<> timelineFlow(EditorHome& home) {

@@ -54,7 +54,10 @@ void openFromCommandLine(QWidget* root, const QStringList& arguments) {
     auto* home = root->findChild<EditorHome*>();
     if (!home)
         return;
-    const QString path = arguments.first();
+    openOnHome(home, arguments.first());
+}
+
+void openOnHome(EditorHome* home, const QString& path) {
     home->run([home, path]() -> QCoro::Task<> {
         QCoro::Task<> opening = openWith(*home, path);
         co_await std::move(opening);

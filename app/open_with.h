@@ -15,4 +15,8 @@ FileKind fileKind(const QString& path);
 // kind leaves the home screen with the reason on the notification bar. No file: nothing happens.
 void openFromCommandLine(QWidget* root, const QStringList& arguments);
 
+class EditorHome;
+// The same for one file given to the home screen itself (dropped on it).
+void openOnHome(EditorHome* home, const QString& path);
+
 } // namespace orvane::app

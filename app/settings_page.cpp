@@ -1,43 +1,69 @@
 #include "app/settings_page.h"
 
-#include "orvane_media/save_choice.h"
+#include "orvane_media/photo_library.h"
 #include "orvane_media/video_format.h"
 #include "orvane_ui/app_bar.h"
+#include "orvane_ui/dialogs.h"
+#include "orvane_ui/elided_label.h"
+#include "orvane_ui/show_in_folder.h"
 #include "orvane_ui/text_size_card.h"
 #include "orvane_ui/typography.h"
 
 #include <QButtonGroup>
+#include <QDir>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace orvane::app {
 
+// Where finished work goes, as it really happens: nothing asks, each kind has its folder.
 SaveChoiceCard::SaveChoiceCard(QWidget* parent)
-    : ui::OrvaneFoldCard(hintKey, ui::Icon::saveAlt, "Saving", new QLabel, parent),
-      m_text(static_cast<QLabel*>(child())) {
+    : ui::OrvaneFoldCard(hintKey, ui::Icon::saveAlt, "Saving", new QWidget, parent) {
     setObjectName(hintKey);
-    m_text->setWordWrap(true);
-    ui::Typography::style(m_text, ui::TextRole::bodyMedium);
-    refresh();
-    read();
-}
-
-QCoro::Task<> SaveChoiceCard::read() {
-    QPointer<SaveChoiceCard> guard(this);
-    const bool dontAsk = co_await media::OrvaneSaveChoice::dontAsk();
-    if (!guard)
-        co_return;
-    m_asks = !dontAsk;
-    refresh();
-}
-
-void SaveChoiceCard::refresh() {
-    setSubtitle(m_asks ? "Asks where to save" : "Saves without asking");
-    m_text->setText(m_asks
-                        ? "Before keeping a finished file, the editor asks where it should go."
-                        : "Finished files go straight to their usual folder, without a question.");
+    setSubtitle("Where finished files go");
+    auto* column = new QVBoxLayout(child());
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* text = new QLabel("Finished videos, photos and sounds go straight to these folders.");
+    text->setWordWrap(true);
+    ui::Typography::style(text, ui::TextRole::bodyMedium);
+    column->addWidget(text);
+    const std::pair<const char*, const char*> kinds[] = {
+        {"Videos", "Movies/Orvane"}, {"Photos", "Pictures/Orvane"}, {"Sounds", "Music/Orvane"}};
+    for (const auto& [title, relative] : kinds) {
+        QString folder;
+        try {
+            folder = media::FolderPhotoLibrary::folderOf(QString::fromLatin1(relative));
+        } catch (const std::exception&) {
+            continue; // the system names no such folder: nothing to show
+        }
+        m_folders << folder;
+        auto* row = new QHBoxLayout;
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(0);
+        auto* name = new QLabel(QString::fromLatin1(title));
+        ui::Typography::style(name, ui::TextRole::titleSmall);
+        auto* path = new ui::ElidedLabel(QDir::toNativeSeparators(folder));
+        ui::Typography::style(path, ui::TextRole::bodySmall);
+        path->setToolTip(QDir::toNativeSeparators(folder));
+        texts->addWidget(name);
+        texts->addWidget(path);
+        row->addLayout(texts, 1);
+        QPushButton* open = ui::textButton("Open folder");
+        open->setAccessibleName(
+            QStringLiteral("Open the %1 folder").arg(QString::fromLatin1(title).toLower()));
+        connect(open, &QPushButton::clicked, this, [folder] {
+            // A folder not made yet is made, so the file manager has something to open.
+            QDir().mkpath(folder);
+            ui::openFolder(folder);
+        });
+        row->addWidget(open);
+        m_open << open;
+        column->addLayout(row);
+    }
 }
 
 VideoFormatCard::VideoFormatCard(QWidget* parent)

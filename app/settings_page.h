@@ -4,6 +4,7 @@
 
 class QAbstractButton;
 class QLabel;
+class QPushButton;
 
 namespace orvane::app {
 
@@ -13,13 +14,13 @@ class SaveChoiceCard : public ui::OrvaneFoldCard {
 public:
     static constexpr const char* hintKey = "mediaeditor.settings.save_choice";
     explicit SaveChoiceCard(QWidget* parent = nullptr);
-    bool asks() const { return m_asks; }
+    // The folders it names, in the order shown: videos, photos, sounds.
+    const QStringList& folders() const { return m_folders; }
+    const QList<QPushButton*>& openButtons() const { return m_open; }
 
 private:
-    QCoro::Task<> read();
-    void refresh();
-    bool m_asks = true;
-    QLabel* m_text;
+    QStringList m_folders;
+    QList<QPushButton*> m_open;
 };
 
 // Which format re-encoded videos are made in: fast MPEG-4, or H.264 that plays everywhere.

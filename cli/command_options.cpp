@@ -28,11 +28,15 @@ ParsedWords parseWords(const QStringList& words, const QStringList& valueOptions
                 return parsed;
             }
             if (parsed.values.count(word)) {
-                parsed.problem = QStringLiteral("%1 is given twice.").arg(word);
+                parsed.problem = givenTwice(word);
                 return parsed;
             }
             parsed.values[word] = words.at(++i);
         } else if (flagOptions.contains(word)) {
+            if (parsed.flags.contains(word)) {
+                parsed.problem = givenTwice(word);
+                return parsed;
+            }
             parsed.flags.insert(word);
         } else {
             parsed.problem = QStringLiteral("There is no option %1.").arg(word);
@@ -40,6 +44,10 @@ ParsedWords parseWords(const QStringList& words, const QStringList& valueOptions
         }
     }
     return parsed;
+}
+
+QString givenTwice(const QString& option) {
+    return QStringLiteral("%1 is given twice.").arg(option);
 }
 
 std::optional<std::chrono::milliseconds> millisecondsOf(const QString& word) {

@@ -22,6 +22,10 @@ struct ParsedWords {
 ParsedWords parseWords(const QStringList& words, const QStringList& valueOptions,
                        const QStringList& flagOptions);
 
+// Every command refuses an option given twice with this sentence (which of the two would win
+// is a guess the program does not make).
+QString givenTwice(const QString& option);
+
 inline const char* const notMilliseconds =
     "The time must be a whole number of milliseconds, 0 or more.";
 

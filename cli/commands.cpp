@@ -35,7 +35,8 @@ const std::vector<Command>& commands() {
         {"sound", "IN OUT.wav STEP",
          "Makes one edit step of the sound editor on IN and writes OUT.wav (16-bit, 44100 Hz). "
          "STEP is delete A B, keep A B, silence A B, insert-silence P N, paste A B OTHER or "
-         "effect A B NAME [VALUE], times in milliseconds. NAME is fade-in, fade-out, normalize, "
+         "effect A B NAME [VALUE], times in milliseconds; paste A B OTHER puts the sound file "
+         "OTHER in place of A to B (A = B: in at A). NAME is fade-in, fade-out, normalize, "
          "gain DB (-20 to 20), even-out, reduce-noise, reduce-noise-strong, remove-rumble, "
          "remove-hiss, clearer-voice, bass-treble BASS,TREBLE (-12 to 12 dB each), speed FACTOR "
          "(0.5 to 2, pitch kept), echo, room, reverse, remove-pauses, or mono (the whole sound).",
@@ -43,12 +44,12 @@ const std::vector<Command>& commands() {
         {"finish-sound", "IN OUT.m4a [OPTIONS]",
          "Writes IN from --from MS to --to MS (default: all of it) as AAC with the sound "
          "editor's --volume V (0.1 to 3), --speed S (0.5 to 2), --keep-pitch yes|no (yes: "
-         "faster comes out lower) and --semitones N (-12 to 12).",
+         "the pitch stays as recorded) and --semitones N (-12 to 12).",
          2, 14, finishSoundCommand},
-        {"trim", "VIDEO START_MS END_MS [--mute]",
+        {"trim", "VIDEO OUT.mp4 START_MS END_MS [--mute]",
          "Cuts VIDEO to the span from START_MS to END_MS milliseconds without re-encoding "
-         "(--mute leaves the sound out) and prints the new file's path.",
-         3, 4, trimCommand},
+         "(--mute leaves the sound out), writes it to OUT.mp4 and prints its path.",
+         4, 6, trimCommand},
         {"captions", "VIDEO LINES.json [--from MS] [--to MS]",
          "Burns the lines of LINES.json (a JSON array of {\"start\": ms, \"end\": ms, "
          "\"text\": ...}) into VIDEO, which holds the span --from..--to of the lines' source, "

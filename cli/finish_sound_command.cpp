@@ -1,10 +1,12 @@
 #include "cli/command.h"
 #include "cli/command_files.h"
+#include "cli/command_options.h"
 #include "cli/sound_shape.h"
 #include "orvane_ffmpeg/audio_operations.h"
 #include "orvane_ffmpeg/camera_media_exception.h"
 #include "orvane_ffmpeg/work_files.h"
 
+#include <QSet>
 #include <cmath>
 
 namespace orvane::cli {
@@ -19,8 +21,12 @@ struct FinishWords {
 
 // The options, each within the range the editor's controls allow; a sentence when not.
 std::optional<QString> readOptions(const QStringList& words, FinishWords& f) {
+    QSet<QString> seen;
     for (qsizetype i = 0; i < words.size(); i += 2) {
         const QString& name = words.at(i);
+        if (seen.contains(name))
+            return givenTwice(name);
+        seen.insert(name);
         if (i + 1 >= words.size())
             return QStringLiteral("%1 needs a value.").arg(name);
         const QString& word = words.at(i + 1);
@@ -76,6 +82,11 @@ QCoro::Task<int> finishSoundCommand(const QStringList& arguments, CommandIo& io)
     }
     if (const auto refused = checkFiles(io, QStringList() << in, out))
         co_return *refused;
+    // Whatever the name, the file is an MP4 container of AAC: only the name that says so.
+    if (!out.endsWith(QLatin1String(".m4a"), Qt::CaseInsensitive)) {
+        io.err << "finish-sound writes an M4A sound: give OUT a name ending in .m4a.\n";
+        co_return WrongUse;
+    }
     // The sound's length, so that a span outside it is refused instead of written as a file
     // with no sound in it; and a sound beyond the editor's limits is refused before its run.
     SoundShape shape;
@@ -87,7 +98,9 @@ QCoro::Task<int> finishSoundCommand(const QStringList& arguments, CommandIo& io)
         co_return Failed;
     }
     if (f.from >= shape.lengthMs) {
-        io.err << "--from lies after the end of the sound.\n";
+        io.err << QStringLiteral("--from lies after the end of the sound, which is %1 ms long.")
+                      .arg(shape.lengthMs)
+               << '\n';
         co_return WrongUse;
     }
     // Without an end the whole sound is kept. The length is rounded to the nearest

@@ -1,8 +1,10 @@
 #include "cli/command.h"
+#include "cli/command_options.h"
 #include "platform/image_editor/image_render.h"
 
 #include <QFile>
 #include <QSaveFile>
+#include <QSet>
 #include <array>
 #include <cmath>
 
@@ -32,8 +34,13 @@ std::optional<double> numberOf(const QString& word) {
 
 PhotoWords parsePhotoWords(const QStringList& words) {
     PhotoWords p;
+    QSet<QString> seen;
     for (qsizetype i = 2; i < words.size(); ++i) {
         const QString& w = words[i];
+        // Words may be put on the photo more than once; every other option says one thing.
+        if (w.startsWith("--") && w != "--text" && seen.contains(w))
+            return {.problem = givenTwice(w)};
+        seen.insert(w);
         auto take = [&](int n) -> std::optional<QStringList> {
             if (i + n >= words.size())
                 return std::nullopt;

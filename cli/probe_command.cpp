@@ -4,6 +4,7 @@
 #include "orvane_ffmpeg/ffmpeg_runner.h"
 #include "orvane_ffmpeg/media_information.h"
 
+#include <QFileInfo>
 #include <nlohmann/json.hpp>
 
 namespace orvane::cli {
@@ -47,6 +48,11 @@ std::optional<nlohmann::ordered_json> summary(const ffmpeg::MediaInformation& in
 } // namespace
 
 QCoro::Task<int> probeCommand(const QStringList& arguments, CommandIo& io) {
+    // A name that leads nowhere is said as such, not as a file that cannot be read.
+    if (!QFileInfo::exists(arguments.at(0))) {
+        io.err << QStringLiteral("There is no file %1.").arg(arguments.at(0)) << '\n';
+        co_return Failed;
+    }
     if (const auto refused = checkFiles(io, QStringList() << arguments.at(0)))
         co_return *refused;
     std::optional<ffmpeg::MediaInformation> info;

@@ -193,6 +193,11 @@ QCoro::Task<int> soundCommand(const QStringList& arguments, CommandIo& io) {
     }
     if (const auto refused = checkFiles(io, inputs, out))
         co_return *refused;
+    // The result is a WAV whatever its name; only a name that says so.
+    if (!out.endsWith(QLatin1String(".wav"), Qt::CaseInsensitive)) {
+        io.err << "sound writes a WAV sound: give OUT.wav a name ending in .wav.\n";
+        co_return WrongUse;
+    }
 
     SoundShape shape;
     SoundShape other;
@@ -209,6 +214,16 @@ QCoro::Task<int> soundCommand(const QStringList& arguments, CommandIo& io) {
     }
     const qint64 lengthMs = shape.lengthMs;
     const int channels = shape.channels;
+    // A span that starts past the end would quietly do nothing, or put silence where none was
+    // asked for; the sentence gives the length to aim within.
+    if (step.a > lengthMs) {
+        io.err << QStringLiteral("The step starts at %1 ms, after the end of the sound, which is "
+                                 "%2 ms long.")
+                      .arg(step.a)
+                      .arg(lengthMs)
+               << '\n';
+        co_return WrongUse;
+    }
     QString layout = channels == 1 ? QStringLiteral("mono") : QStringLiteral("stereo");
 
     // Like the editor's selection, a span never reaches past the end of the sound. Both fit

@@ -4,21 +4,24 @@
 #include "orvane_ffmpeg/camera_media_exception.h"
 #include "orvane_ffmpeg/video_operations.h"
 
+#include <QFile>
+
 namespace orvane::cli {
 
 QCoro::Task<int> trimCommand(const QStringList& arguments, CommandIo& io) {
     QStringList flags;
     flags << QStringLiteral("--mute");
     const ParsedWords words = parseWords(arguments, QStringList(), flags);
-    if (!words.problem.isEmpty() || words.positional.size() != 3) {
-        io.err << (words.problem.isEmpty() ? QStringLiteral("Give a video, a start and an end.")
-                                           : words.problem)
+    if (!words.problem.isEmpty() || words.positional.size() != 4) {
+        io.err << (words.problem.isEmpty()
+                       ? QStringLiteral("Give a video, the file for the cut, a start and an end.")
+                       : words.problem)
                << '\n'
-               << QStringLiteral("Usage: orvane_cli trim VIDEO START_MS END_MS [--mute]\n");
+               << QStringLiteral("Usage: orvane_cli trim VIDEO OUT.mp4 START_MS END_MS [--mute]\n");
         co_return WrongUse;
     }
-    const auto start = millisecondsOf(words.positional.at(1));
-    const auto end = millisecondsOf(words.positional.at(2));
+    const auto start = millisecondsOf(words.positional.at(2));
+    const auto end = millisecondsOf(words.positional.at(3));
     if (!start || !end) {
         io.err << notMilliseconds << '\n';
         co_return WrongUse;
@@ -28,7 +31,8 @@ QCoro::Task<int> trimCommand(const QStringList& arguments, CommandIo& io) {
         co_return WrongUse;
     }
     const QString video = words.positional.at(0);
-    if (const auto refused = checkFiles(io, QStringList() << video))
+    const QString out = words.positional.at(1);
+    if (const auto refused = checkFiles(io, QStringList() << video, out))
         co_return *refused;
     const bool mute = words.flags.contains(QStringLiteral("--mute"));
     QString result;
@@ -39,7 +43,13 @@ QCoro::Task<int> trimCommand(const QStringList& arguments, CommandIo& io) {
         io.err << e.message() << '\n';
         co_return Failed;
     }
-    io.out << result << '\n';
+    // Cut in the work folder, then put where it was asked for in one step.
+    if (const auto why = placeFile(result, out)) {
+        QFile::remove(result);
+        io.err << *why << '\n';
+        co_return Failed;
+    }
+    io.out << out << '\n';
     co_return Done;
 }
 

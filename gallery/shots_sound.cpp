@@ -2,10 +2,12 @@
 #include "gallery/shots.h"
 
 #include "orvane_audio_editor/audio_edit_page.h"
+#include "orvane_audio_editor/audio_waveform.h"
 #include "orvane_ui/app_frame.h"
 #include "orvane_ui/folds.h"
 #include "orvane_ui/modal.h"
 #include "orvane_ui/navigator.h"
+#include "orvane_ui/text_size.h"
 #include "testing/media_fixtures.h"
 
 #include <QCoro/QCoroSignal>
@@ -58,6 +60,32 @@ void addSoundShots() {
     const char* const names[] = {"sound_card_edit", "sound_card_effects", "sound_card_output"};
     for (int i = 0; i < 3; ++i)
         addShot({names[i], 1100, 1000, [i](ui::AppFrame& f) { openEditor(f, i); }});
+    // Narrow windows at the standard and the largest text size: nothing may be cut off.
+    for (int width : {420, 600})
+        for (bool largest : {false, true})
+            addShot({QString("sound_%1_%2").arg(width).arg(largest ? "largest" : "standard"), width,
+                     900, [largest](ui::AppFrame& f) {
+                         ui::TextSize::apply(&f);
+                         if (largest)
+                             ui::TextSize::set(ui::TextSizeStep::largest);
+                         openEditor(f, 0);
+                     }});
+    // Closer than the peaks: a line through the samples, then a dot on each.
+    for (int span : {20, 4})
+        addShot({QString("sound_samples_%1ms").arg(span), 1100, 820, [span](ui::AppFrame& f) {
+                     audio::AudioEditPage* page = openEditor(f, -1);
+                     page->select(std::nullopt);
+                     page->setView(audio::TimeSpan{1500, 1500 + span});
+                     page->moveTo(1500 + span / 2);
+                     QElapsedTimer t;
+                     t.start();
+                     while (!page->waveform()->samples() && t.elapsed() < 5000)
+                         QTest::qWait(20);
+                 }});
+    addShot({"sound_keys", 1100, 820, [](ui::AppFrame& f) {
+                 ui::ModalEntry::setAnimationsEnabled(false);
+                 openEditor(f, -1)->showKeys();
+             }});
     addShot({"sound_put_in_silence", 1100, 820, [](ui::AppFrame& f) {
                  ui::ModalEntry::setAnimationsEnabled(false);
                  openEditor(f, 0)->useTool(audio::ToolId::putInSilence);

@@ -4,6 +4,8 @@
 #include "orvane_ui/dialogs.h"
 #include "orvane_ui/typography.h"
 
+#include <QDoubleSpinBox>
+#include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
@@ -92,6 +94,50 @@ QWidget* bassTrebleDialog() {
     };
     return new ui::OrvaneDialogFrame(ui::DialogIcon{ui::Icon::graphicEq, std::nullopt},
                                      "Bass and treble", content, cancelApply(value));
+}
+
+QWidget* selectionDialog(int startMs, int endMs, int lengthMs) {
+    auto* content = new QWidget;
+    auto* grid = new QGridLayout(content);
+    grid->setContentsMargins(0, 0, 0, 0);
+    auto field = [&](const char* name, const QString& title, int ms, int row) {
+        auto* label = new QLabel(title);
+        ui::Typography::style(label, ui::TextRole::bodyLarge);
+        auto* box = new QDoubleSpinBox;
+        box->setObjectName(name);
+        box->setAccessibleName(title);
+        box->setDecimals(3);
+        box->setSingleStep(0.01);
+        box->setRange(0, lengthMs / 1000.0);
+        box->setValue(ms / 1000.0);
+        box->setSuffix(" s");
+        label->setBuddy(box);
+        grid->addWidget(label, row, 0);
+        grid->addWidget(box, row, 1);
+    };
+    field("start", "Start", startMs, 0);
+    field("end", "End", endMs, 1);
+    grid->setColumnStretch(1, 1);
+    auto value = [](QWidget* root) -> std::any {
+        auto* start = root->findChild<QDoubleSpinBox*>("start");
+        auto* end = root->findChild<QDoubleSpinBox*>("end");
+        if (!start || !end)
+            return std::any();
+        return std::pair<int, int>(int(std::llround(start->value() * 1000)),
+                                   int(std::llround(end->value() * 1000)));
+    };
+    return new ui::OrvaneDialogFrame(ui::DialogIcon{kTune, std::nullopt}, "Select", content,
+                                     cancelApply(value));
+}
+
+QCoro::Task<std::optional<std::pair<int, int>>> askSelection(const QWidget* context, int startMs,
+                                                             int endMs, int lengthMs) {
+    ui::DialogBuilder builder = [startMs, endMs, lengthMs] {
+        return selectionDialog(startMs, endMs, lengthMs);
+    };
+    QCoro::Task<std::optional<std::pair<int, int>>> asked =
+        ui::orvaneDialog<std::pair<int, int>>(context, std::move(builder));
+    co_return co_await std::move(asked);
 }
 
 QCoro::Task<std::optional<double>> askSoundNumber(const QWidget* context, NumberQuestion question) {

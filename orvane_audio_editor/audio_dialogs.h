@@ -5,6 +5,7 @@
 #include <QString>
 #include <functional>
 #include <optional>
+#include <utility>
 
 class QWidget;
 
@@ -20,7 +21,15 @@ struct BassTreble {
 // The "Bass and treble" dialog: two sliders from −12 to 12 dB.
 QCoro::Task<std::optional<BassTreble>> askBassTreble(const QWidget* context);
 
+// The selection's ends typed in seconds with three decimals, within 0..lengthMs; the new
+// span, or nothing on Cancel.
+QCoro::Task<std::optional<std::pair<int, int>>> askSelection(const QWidget* context, int startMs,
+                                                             int endMs, int lengthMs);
+
 // The dialogs' contents, without opening them (the gallery shows them too).
+QWidget* selectionDialog(int startMs, int endMs, int lengthMs);
+// The list of every key of the sound editor, as its sheet shows it.
+QWidget* keysSheetContent();
 QWidget* numberQuestionDialog(const NumberQuestion& question);
 QWidget* bassTrebleDialog();
 

@@ -2,6 +2,7 @@
 
 #include "orvane_audio_editor/audio_waveform.h"
 #include "orvane_audio_editor/core/audio_log.h"
+#include "orvane_audio_editor/core/audio_samples.h"
 #include "orvane_ffmpeg/audio_operations.h"
 #include "orvane_ffmpeg/camera_media_exception.h"
 #include "orvane_ffmpeg/ffmpeg_runner.h"
@@ -198,6 +199,11 @@ QCoro::Task<> AudioEditPage::open() {
                               : QStringLiteral("Could not open the sound: ") + failure;
     }
     refresh();
+    if (m_state.sound) {
+        m_waveform->setFocus();
+        // Now drawn in its own style: the buttons know their true widths.
+        placeViewButtons();
+    }
 }
 
 QCoro::Task<> AudioEditPage::show(QString file) {
@@ -553,6 +559,40 @@ QCoro::Task<> AudioEditPage::done() {
     stopPlayback();
     if (ui::Navigator* nav = ui::Navigator::of(this))
         nav->pop(this, QVariant(**result));
+}
+
+void AudioEditPage::requestSamples() {
+    const TimeSpan window = m_state.view.window;
+    const QString file = m_state.history.current();
+    if (!m_state.sound || !showsSamples(window, m_waveform->width())) {
+        if (m_waveform->samples())
+            m_waveform->setSamples(nullptr);
+        return;
+    }
+    const auto& shown = m_waveform->samples();
+    if (shown && m_samplesFile == file && shown->covers(window))
+        return;
+    if (m_samplesReading)
+        return; // asked again once the read under way is in
+    m_samplesReading = true;
+    m_samplesAsked = window;
+    fetchSamples(file, window);
+}
+
+QCoro::Task<> AudioEditPage::fetchSamples(QString file, TimeSpan window) {
+    QPointer<AudioEditPage> guard(this);
+    QCoro::Task<std::shared_ptr<const SampleStretch>> reading = readSamplesLater(file, window);
+    std::shared_ptr<const SampleStretch> samples = co_await std::move(reading);
+    if (!guard)
+        co_return;
+    m_samplesReading = false;
+    if (file == m_state.history.current() &&
+        showsSamples(m_state.view.window, m_waveform->width())) {
+        m_samplesFile = file;
+        m_waveform->setSamples(std::move(samples));
+    }
+    // The view may have moved on while reading: one more read for where it is now.
+    requestSamples();
 }
 
 bool AudioEditPage::needSelection() {

@@ -16,7 +16,12 @@
 #include <utility>
 #include <vector>
 
+class QGridLayout;
+class QDragEnterEvent;
+class QDropEvent;
+class QKeyEvent;
 class QLabel;
+class QScrollArea;
 class QLockFile;
 class QProgressBar;
 class QPushButton;
@@ -29,7 +34,7 @@ namespace orvane::ui {
 class OrvaneAppBar;
 class OrvaneBarConfirm;
 class OrvaneFoldCard;
-class OrvaneSwitch;
+class ToggleSwitch;
 } // namespace orvane::ui
 
 namespace orvane::audio {
@@ -109,10 +114,34 @@ public:
     QSlider* volumeSlider() const { return m_volume; }
     QSlider* speedSlider() const { return m_speed; }
     QSlider* pitchSlider() const { return m_pitch; }
+    QScrollArea* toolList() const { return m_toolScroll; }
+    QLabel* keepPitchLine() const { return m_keepPitchLine; }
+    QLabel* positionLabel() const { return m_positionLabel; }
+    QLabel* selectionLabel() const { return m_selectionLabel; }
+    QPushButton* zoomInButton() const { return m_zoomIn; }
+    QPushButton* zoomOutButton() const { return m_zoomOut; }
+    QPushButton* selectAllButton() const { return m_selectAll; }
     const std::vector<ui::OrvaneFoldCard*>& cards() const { return m_cards; }
+
+    // The sheet of every key (F1 or "?").
+    QCoro::Task<> showKeys();
+    bool keysShown() const { return m_keysOpen; }
+    // Asks for the selection's start and end in seconds, and selects them.
+    QCoro::Task<> typeSelection();
+    // Adds a dropped file as "Add a sound" would.
+    QCoro::Task<> addFile(QString file);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void build();
+    void restyleIcons();
+    void placeViewButtons();
     QWidget* buildEditCard();
     QWidget* buildEffectsCard();
     QWidget* buildOutputCard();
@@ -134,6 +163,9 @@ private:
     bool needSelection();
     void forget(const QStringList& files);
     void keepDraft();
+    // Reads the samples of the view in the background once it is closer than the peaks go.
+    void requestSamples();
+    QCoro::Task<> fetchSamples(QString file, TimeSpan window);
     void applyAll();
     void applyPitch();
     void onTick();
@@ -171,6 +203,9 @@ private:
     QToolButton* m_play = nullptr;
     QLabel* m_positionLabel = nullptr;
     QLabel* m_selectionLabel = nullptr;
+    QGridLayout* m_viewRow = nullptr;
+    QWidget* m_viewButtons = nullptr;
+    QScrollArea* m_toolScroll = nullptr;
     QPushButton* m_zoomOut = nullptr;
     QPushButton* m_zoomIn = nullptr;
     QPushButton* m_selectAll = nullptr;
@@ -183,7 +218,7 @@ private:
     QSlider* m_volume = nullptr;
     QSlider* m_speed = nullptr;
     QSlider* m_pitch = nullptr;
-    ui::OrvaneSwitch* m_keepPitch = nullptr;
+    ui::ToggleSwitch* m_keepPitch = nullptr;
     QLabel* m_volumeValue = nullptr;
     QLabel* m_speedValue = nullptr;
     QLabel* m_pitchValue = nullptr;
@@ -192,6 +227,11 @@ private:
     QWidget* m_outputBody = nullptr;
     int m_playLook = -1;
     std::optional<bool> m_selectAllShowsNone;
+    bool m_keysOpen = false;
+    // The samples shown or asked for: of which file and view; one read at a time.
+    QString m_samplesFile;
+    TimeSpan m_samplesAsked;
+    bool m_samplesReading = false;
 };
 
 } // namespace orvane::audio

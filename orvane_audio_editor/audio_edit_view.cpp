@@ -1,20 +1,25 @@
 // The sound editor's widgets: built once, then made to show the state by refresh().
 #include "orvane_audio_editor/audio_edit_page.h"
 #include "orvane_audio_editor/audio_waveform.h"
+#include "orvane_audio_editor/core/audio_keys.h"
 #include "orvane_ui/app_bar.h"
 #include "orvane_ui/dialogs.h"
 #include "orvane_ui/fold_card.h"
 #include "orvane_ui/look.h"
 #include "orvane_ui/text_entry_sheet.h"
+#include "orvane_ui/text_size.h"
 #include "orvane_ui/theme.h"
 #include "orvane_ui/typography.h"
 
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QSlider>
@@ -54,13 +59,71 @@ QToolButton* barIcon(char16_t glyph, const QString& tip) {
     return button;
 }
 
-QWidget* grid(QWidget* parent) {
-    auto* box = new QWidget(parent);
-    auto* layout = new QGridLayout(box);
-    layout->setContentsMargins(0, 4, 0, 4);
-    layout->setHorizontalSpacing(8);
-    layout->setVerticalSpacing(8);
-    return box;
+// Tool buttons in as many columns (up to three) as the width holds: the list never needs a
+// sideways scroll, whatever the window's width and the text size.
+class ToolGrid : public QWidget {
+public:
+    explicit ToolGrid(QWidget* parent = nullptr)
+        : QWidget(parent), m_layout(new QGridLayout(this)) {
+        m_layout->setContentsMargins(0, 4, 0, 4);
+        m_layout->setHorizontalSpacing(8);
+        m_layout->setVerticalSpacing(8);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    }
+    void add(QPushButton* button) {
+        m_buttons.push_back(button);
+        place(m_columns);
+    }
+    int columns() const { return m_columns; }
+    QSize minimumSizeHint() const override { return {0, m_layout->minimumSize().height()}; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        reflow();
+    }
+    bool event(QEvent* event) override {
+        // A new text size changes the buttons' widths.
+        if (event->type() == QEvent::LayoutRequest)
+            reflow();
+        return QWidget::event(event);
+    }
+
+private:
+    void reflow() {
+        int widest = 0;
+        for (QPushButton* b : m_buttons)
+            if (!b->isHidden())
+                widest = std::max(widest, b->sizeHint().width());
+        const int spacing = m_layout->horizontalSpacing();
+        const int fits = widest > 0 ? (width() + spacing) / (widest + spacing) : 3;
+        const int columns = std::clamp(fits, 1, 3);
+        if (columns != m_columns)
+            place(columns);
+    }
+    void place(int columns) {
+        m_columns = columns;
+        for (QPushButton* b : m_buttons)
+            m_layout->removeWidget(b);
+        for (int c = 0; c < 3; ++c)
+            m_layout->setColumnStretch(c, c < columns ? 1 : 0);
+        int n = 0;
+        for (QPushButton* b : m_buttons) {
+            // A button may be narrower than its text wants rather than push the list wider.
+            b->setMinimumWidth(0);
+            b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+            m_layout->addWidget(b, n / columns, n % columns);
+            ++n;
+        }
+    }
+    QGridLayout* m_layout;
+    std::vector<QPushButton*> m_buttons;
+    int m_columns = 3;
+};
+
+// Icon sizes follow the text size.
+int scaled(int size) {
+    return qRound(size * ui::Typography::scale());
 }
 
 } // namespace
@@ -79,7 +142,9 @@ void AudioEditPage::build() {
     actions.push_back(static_cast<QWidget*>(m_undo));
     actions.push_back(static_cast<QWidget*>(m_redo));
     actions.push_back(static_cast<QWidget*>(m_done));
-    m_appBar = new ui::OrvaneAppBar("Edit sound", true, std::move(actions), this);
+    // The title names the file being edited; what the page is stays at hand as its tooltip.
+    m_appBar = new ui::OrvaneAppBar(QFileInfo(m_path).fileName(), true, std::move(actions), this);
+    m_appBar->setTitleToolTip("Edit sound");
     layout->addWidget(m_appBar);
 
     m_stack = new QStackedWidget;
@@ -103,6 +168,10 @@ void AudioEditPage::build() {
     column->setSpacing(6);
     m_waveform = new SoundWaveform;
     m_waveform->setFixedHeight(160);
+    // The waveform holds the focus for the keys; buttons pressed with the mouse leave it there.
+    m_waveform->setFocusPolicy(Qt::StrongFocus);
+    setFocusPolicy(Qt::StrongFocus);
+    setAcceptDrops(true);
     m_waveform->onView = [this](TimeSpan w) { setView(w); };
     m_waveform->onSelect = [this](std::optional<TimeSpan> s) { select(s); };
     m_waveform->onSeek = [this](int ms) { moveTo(ms); };
@@ -112,21 +181,34 @@ void AudioEditPage::build() {
     m_overview->onView = [this](TimeSpan w) { setView(w); };
     column->addWidget(m_overview);
 
-    auto* row = new QHBoxLayout;
-    row->setSpacing(10);
+    m_viewRow = new QGridLayout;
+    m_viewRow->setHorizontalSpacing(10);
+    m_viewRow->setVerticalSpacing(4);
     m_play = new QToolButton;
     m_play->setFixedSize(48, 48);
     m_play->setIconSize({28, 28});
     m_play->setObjectName("playButton");
     connect(m_play, &QToolButton::clicked, this, [this] { playPause(); });
-    row->addWidget(m_play);
+    m_viewRow->addWidget(m_play, 0, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(0);
     m_positionLabel = bodyLabel(QString(), ui::TextRole::titleMedium);
+    // Times are read as a whole: the line is never broken inside one.
+    m_positionLabel->setWordWrap(false);
     m_selectionLabel = bodyLabel(QString());
     texts->addWidget(m_positionLabel);
     texts->addWidget(m_selectionLabel);
-    row->addLayout(texts, 1);
+    for (QLabel* readout : {m_positionLabel, m_selectionLabel}) {
+        readout->setCursor(Qt::PointingHandCursor);
+        readout->setToolTip("Type the selection's start and end");
+        readout->installEventFilter(this);
+    }
+    m_viewRow->addLayout(texts, 0, 1);
+    m_viewRow->setColumnStretch(1, 1);
+    m_viewButtons = new QWidget;
+    auto* viewButtons = new QHBoxLayout(m_viewButtons);
+    viewButtons->setContentsMargins(0, 0, 0, 0);
+    viewButtons->setSpacing(4);
     m_zoomOut = ui::textButton("Zoom out");
     m_zoomIn = ui::textButton("Zoom in");
     m_selectAll = ui::textButton("Select all");
@@ -142,11 +224,23 @@ void AudioEditPage::build() {
     });
     m_zoomOut->setIcon(ui::makeIcon(icon(Glyph::zoomOut), ui::Theme::scheme().primary, 18));
     m_zoomIn->setIcon(ui::makeIcon(icon(Glyph::zoomIn), ui::Theme::scheme().primary, 18));
+    viewButtons->addStretch(1);
+    m_zoomOut->setAccessibleName("Zoom out");
+    m_zoomIn->setAccessibleName("Zoom in");
+    m_selectAll->setAccessibleName("Select all");
+    m_zoomOut->setToolTip("Zoom out (Ctrl+-)");
+    m_zoomIn->setToolTip("Zoom in (Ctrl++)");
     for (QPushButton* b : {m_zoomOut, m_zoomIn, m_selectAll}) {
-        b->setIconSize({18, 18});
-        row->addWidget(b);
+        b->setFocusPolicy(Qt::TabFocus);
+        // Icons only until the page knows it has room for the words.
+        b->setText(QString());
+        viewButtons->addWidget(b);
     }
-    column->addLayout(row);
+    m_play->setFocusPolicy(Qt::TabFocus);
+    // Below the times to begin with, so they never make a narrow window wider; they move up
+    // beside the times once the page knows there is room.
+    m_viewRow->addWidget(m_viewButtons, 1, 0, 1, 3);
+    column->addLayout(m_viewRow);
 
     m_busyRow = new QWidget;
     auto* busyLine = new QHBoxLayout(m_busyRow);
@@ -169,6 +263,7 @@ void AudioEditPage::build() {
     column->addWidget(m_messageLabel);
 
     auto* scroll = new QScrollArea;
+    m_toolScroll = scroll;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -198,23 +293,98 @@ void AudioEditPage::build() {
     connect(&ui::Theme::instance(), &ui::Theme::changed, this, [this] {
         m_playLook = -1;
         m_selectAllShowsNone.reset();
+        restyleIcons();
         refresh();
     });
+    connect(&ui::TextSize::current(), &ui::TextSize::changed, this, [this] {
+        m_selectAllShowsNone.reset();
+        restyleIcons();
+        refresh();
+        placeViewButtons();
+    });
+    restyleIcons();
+}
+
+// The tools' and the view buttons' icons, at the size the text is drawn.
+void AudioEditPage::restyleIcons() {
+    const QColor colour = ui::Theme::scheme().primary;
+    const int size = scaled(18);
+    for (const auto& [id, button] : m_tools) {
+        for (const SoundTool& tool : soundTools())
+            if (tool.id == id)
+                button->setIcon(ui::makeIcon(icon(tool.glyph), colour, size));
+        button->setIconSize({size, size});
+    }
+    m_zoomOut->setIcon(ui::makeIcon(icon(Glyph::zoomOut), colour, size));
+    m_zoomIn->setIcon(ui::makeIcon(icon(Glyph::zoomIn), colour, size));
+    for (QPushButton* b : {m_zoomOut, m_zoomIn, m_selectAll})
+        b->setIconSize({size, size});
+}
+
+// The zoom and selection buttons stand beside the times while both fit, else on a line of
+// their own below, so the times are never squeezed.
+void AudioEditPage::placeViewButtons() {
+    if (!m_viewRow)
+        return;
+    const int room = m_stack->width() - 24;
+    // With words the three need this much; on a line of their own and still too wide, they
+    // show their icons only (their names stay as tooltips and for screen readers).
+    int withWords = 0;
+    for (QPushButton* b : {m_zoomOut, m_zoomIn, m_selectAll}) {
+        const QString shown = b->text();
+        if (shown != b->accessibleName())
+            b->setText(b->accessibleName());
+        withWords += std::max(b->sizeHint().width(), b->minimumSizeHint().width()) + 4;
+        if (shown != b->text())
+            b->setText(shown);
+    }
+    const bool iconsOnly = withWords > room;
+    for (QPushButton* b : {m_zoomOut, m_zoomIn, m_selectAll}) {
+        const QString words = b->accessibleName();
+        if (b->text() != (iconsOnly ? QString() : words))
+            b->setText(iconsOnly ? QString() : words);
+        b->setToolTip(b == m_zoomOut  ? QString("Zoom out (Ctrl+-)")
+                      : b == m_zoomIn ? QString("Zoom in (Ctrl++)")
+                                      : words);
+    }
+    const QFontMetrics metrics(m_positionLabel->font());
+    const int times = std::max(
+        metrics.horizontalAdvance(m_positionLabel->text()),
+        m_selectionLabel->fontMetrics().horizontalAdvance("Selected 0:00.00 – 0:00.00 (0:00.00)"));
+    const int wanted = m_play->width() + times + m_viewButtons->sizeHint().width() + 20;
+    const bool below = wanted > room;
+    const int index = m_viewRow->indexOf(m_viewButtons);
+    int row = 0, col = 0, rows = 0, cols = 0;
+    m_viewRow->getItemPosition(index, &row, &col, &rows, &cols);
+    if (below == (row == 1))
+        return;
+    m_viewRow->removeWidget(m_viewButtons);
+    if (below)
+        m_viewRow->addWidget(m_viewButtons, 1, 0, 1, 3);
+    else
+        m_viewRow->addWidget(m_viewButtons, 0, 2);
+}
+
+void AudioEditPage::resizeEvent(QResizeEvent* event) {
+    ui::Page::resizeEvent(event);
+    placeViewButtons();
 }
 
 // The buttons of one card, from the tool table in its order.
 void AudioEditPage::addTools(QWidget* box, ToolCard card) {
-    auto* layout = static_cast<QGridLayout*>(box->layout());
+    auto* grid = static_cast<ToolGrid*>(box);
     for (const SoundTool& tool : soundTools()) {
         if (tool.card != card || (tool.keepsAsNew && !m_keepAsNew))
             continue;
         const QString label = QString::fromUtf8(tool.label);
         QPushButton* button = ui::outlinedButton(label);
-        button->setIcon(ui::makeIcon(icon(tool.glyph), ui::Theme::scheme().primary, 18));
-        button->setIconSize({18, 18});
         button->setAccessibleName(label);
-        const int n = layout->count();
-        layout->addWidget(button, n / 3, n % 3);
+        button->setFocusPolicy(Qt::TabFocus);
+        if (tool.shortcut)
+            button->setToolTip(QStringLiteral("%1 (%2)").arg(
+                label, QKeySequence(QString::fromLatin1(tool.shortcut))
+                           .toString(QKeySequence::NativeText)));
+        grid->add(button);
         const ToolId id = tool.id;
         connect(button, &QPushButton::clicked, this, [this, id] { useTool(id); });
         m_tools.emplace_back(id, button);
@@ -222,7 +392,7 @@ void AudioEditPage::addTools(QWidget* box, ToolCard card) {
 }
 
 QWidget* AudioEditPage::buildEditCard() {
-    QWidget* box = grid(nullptr);
+    auto* box = new ToolGrid;
     addTools(box, ToolCard::edit);
     return box;
 }
@@ -233,7 +403,7 @@ QWidget* AudioEditPage::buildEffectsCard() {
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(
         bodyLabel("Each works on the selection, or on the whole sound when nothing is selected."));
-    QWidget* box = grid(body);
+    auto* box = new ToolGrid(body);
     addTools(box, ToolCard::effects);
     column->addWidget(box);
     return body;
@@ -270,7 +440,7 @@ QWidget* AudioEditPage::buildOutputCard() {
     settingRow(Glyph::speed, "Speed Adjustment", m_speedValue);
     m_speed = slider(0, 30, "Speed Adjustment");
     auto* switchRow = new QHBoxLayout;
-    m_keepPitch = new ui::OrvaneSwitch;
+    m_keepPitch = new ui::ToggleSwitch;
     m_keepPitch->setAccessibleName("Keep Original Pitch");
     switchRow->addWidget(m_keepPitch);
     switchRow->addWidget(bodyLabel("Keep Original Pitch", ui::TextRole::titleSmall), 1);
@@ -326,6 +496,65 @@ void AudioEditPage::installKeys() {
             key(QKeySequence(QString::fromLatin1(tool.shortcut)),
                 [this, id = tool.id] { useTool(id); });
     key(QKeySequence::SelectAll, [this] { select(TimeSpan{0, lengthMs()}); });
+    key(QKeySequence(Qt::CTRL | Qt::Key_S), [this] { done(); });
+
+    // The view's keys work while a step runs, as the zoom buttons do.
+    auto viewKey = [this](QKeySequence sequence, std::function<void()> then) {
+        auto* shortcut = new QShortcut(sequence, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this, then] {
+            if (m_state.sound)
+                then();
+        });
+    };
+    for (QKeySequence in :
+         {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)})
+        viewKey(in, [this] { m_zoomIn->click(); });
+    viewKey(QKeySequence(Qt::CTRL | Qt::Key_Minus), [this] { m_zoomOut->click(); });
+    viewKey(QKeySequence(Qt::CTRL | Qt::Key_0), [this] { setView(TimeSpan{0, lengthMs()}); });
+
+    // The list of keys opens wherever the page is, sound or not.
+    for (QKeySequence help : {QKeySequence(Qt::Key_F1), QKeySequence(Qt::Key_Question)}) {
+        auto* shortcut = new QShortcut(help, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this] { showKeys(); });
+    }
+}
+
+// The play line's keys reach the page from whatever inside it has the focus and does not use
+// them itself (a slider keeps its arrows).
+void AudioEditPage::keyPressEvent(QKeyEvent* event) {
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    const bool extend = mods == Qt::ShiftModifier;
+    const bool page = mods == Qt::ControlModifier;
+    std::optional<PlayKey> key;
+    switch (event->key()) {
+    case Qt::Key_Home:
+        key = PlayKey::home;
+        break;
+    case Qt::Key_End:
+        key = PlayKey::end;
+        break;
+    case Qt::Key_Left:
+        key = page ? PlayKey::pageLeft : PlayKey::left;
+        break;
+    case Qt::Key_Right:
+        key = page ? PlayKey::pageRight : PlayKey::right;
+        break;
+    default:
+        break;
+    }
+    const bool known = mods == Qt::NoModifier || extend ||
+                       (page && (event->key() == Qt::Key_Left || event->key() == Qt::Key_Right));
+    if (!key || !known || !m_state.sound) {
+        ui::Page::keyPressEvent(event);
+        return;
+    }
+    const ViewState next = afterPlayKey(m_state.view, lengthMs(), *key, extend);
+    m_state.view.window = next.window;
+    m_state.view.selection = next.selection;
+    moveTo(next.playMs);
+    event->accept();
 }
 
 QPushButton* AudioEditPage::toolButton(ToolId id) const {
@@ -366,6 +595,7 @@ void AudioEditPage::refresh() {
         w->setPlayMs(view.playMs);
         w->setSelection(view.selection);
     }
+    requestSamples();
     m_overview->setSound(sound.peaks, sound.lengthMs);
     m_overview->setWindow(view.window);
     m_overview->setPlayMs(view.playMs);
@@ -387,13 +617,20 @@ void AudioEditPage::refresh() {
     }
     m_play->setToolTip(m_state.playing ? "Pause" : view.selection ? "Play the selection" : "Play");
     m_play->setAccessibleName(m_play->toolTip());
-    m_positionLabel->setText(timeText(view.playMs) + " of " + timeText(sound.lengthMs));
-    m_selectionLabel->setText(selectionText(view.selection));
-    m_selectAll->setText(view.selection ? "Select none" : "Select all");
+    const int decimals = timeDecimals(view.window.length());
+    m_positionLabel->setText(timeText(view.playMs, decimals) + " of " +
+                             timeText(sound.lengthMs, decimals));
+    m_selectionLabel->setText(selectionText(view.selection, decimals));
+    const QString selectWords = view.selection ? "Select none" : "Select all";
+    if (m_selectAll->accessibleName() != selectWords) {
+        m_selectAll->setAccessibleName(selectWords);
+        m_selectAll->setText(selectWords);
+        placeViewButtons();
+    }
     if (m_selectAllShowsNone != view.selection.has_value()) {
         m_selectAllShowsNone = view.selection.has_value();
         m_selectAll->setIcon(ui::makeIcon(icon(view.selection ? Glyph::deselect : Glyph::selectAll),
-                                          scheme.primary, 18));
+                                          scheme.primary, scaled(18)));
     }
 
     m_busyRow->setVisible(isBusy);
@@ -403,6 +640,10 @@ void AudioEditPage::refresh() {
     m_messageLabel->setVisible(m_state.message.has_value());
     m_messageLabel->setText(m_state.message.value_or(QString()));
 
+    // Disabling the pressed tool hands the focus on, and the list would scroll to wherever
+    // it lands: the list stays where the user left it.
+    QScrollBar* toolsBar = m_toolScroll->verticalScrollBar();
+    const int scrolled = toolsBar->value();
     for (const auto& [id, tool] : m_tools)
         tool->setEnabled(!isBusy);
     if (QPushButton* mono = toolButton(ToolId::makeMono))
@@ -410,6 +651,7 @@ void AudioEditPage::refresh() {
 
     const OutputSettings& s = m_state.settings;
     m_outputBody->setEnabled(!isBusy);
+    toolsBar->setValue(scrolled);
     {
         const QSignalBlocker a(m_volume), b(m_speed), c(m_pitch), d(m_keepPitch);
         m_volume->setValue(qRound(s.volume * 10));
@@ -425,7 +667,7 @@ void AudioEditPage::refresh() {
     m_pitch->setToolTip(pitchLabel(s.semitones));
     m_keepPitchLine->setText(
         s.keepPitch
-            ? "Faster is lower: 2× is an octave lower, 0.5× an octave higher."
+            ? "The pitch stays as recorded at every speed."
             : "The pitch moves with the speed: 2× is an octave higher, 0.5× an octave lower.");
     m_savedLength->setText(
         "Saved length: " + timeText(int(std::llround(sound.lengthMs / s.speed))) + ".");

@@ -48,6 +48,11 @@ void WaveView::setPlayMs(int ms) {
     refreshPainter();
 }
 
+void WaveView::setSamples(std::shared_ptr<const SampleStretch> samples) {
+    m_painter.samples = std::move(samples);
+    refreshPainter();
+}
+
 void WaveView::setColours(const WaveColours& colours) {
     m_customColours = true;
     applyColours(m_painter, colours);

@@ -26,6 +26,9 @@ public:
     WaveView(bool overview, QWidget* parent);
     void setPlayMs(int ms);
     void setColours(const WaveColours& colours);
+    // The samples of the view, drawn in place of the peaks while they cover it.
+    void setSamples(std::shared_ptr<const SampleStretch> samples);
+    const std::shared_ptr<const SampleStretch>& samples() const { return m_painter.samples; }
 
 protected:
     void paintEvent(QPaintEvent*) override;

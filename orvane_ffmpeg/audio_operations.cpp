@@ -63,7 +63,9 @@ QCoro::Task<> runOrThrow(QStringList arguments, const char* prefix, const char* 
 } // namespace
 
 double audioPitchFactor(bool keepPitch, double semitones, double speed) {
-    return std::pow(2.0, semitones / 12) * (keepPitch ? 1 / speed : speed);
+    // Kept, the tempo chain alone makes the speed and the rate change carries only the
+    // semitones; let go, the rate change carries the speed as well, as a tape would.
+    return std::pow(2.0, semitones / 12) * (keepPitch ? 1.0 : speed);
 }
 
 QStringList speedFiltersAt(int sampleRate, double speed, double factor) {

@@ -10,8 +10,7 @@ namespace orvane::ffmpeg {
 struct SoundSettings {
     double volume = 1.0;
     double speed = 1.0;
-    // On, the pitch step undoes the speed's rate change and then some: faster comes out lower
-    // (2x an octave lower). The editor's switch tells the user exactly this.
+    // On, the pitch stays as recorded at every speed; off, it moves with the speed.
     bool keepPitch = true;
     double semitones = 0.0;
 };
@@ -31,8 +30,8 @@ QCoro::Task<> runAudioGraph(QStringList inputs, QString graph, QString output);
 QCoro::Task<QString> editAudio(QString path, qint64 startMs, qint64 endMs,
                                SoundSettings settings = {});
 
-// The rate change the pitch step applies: 2^(semitones/12) times 1/speed with keepPitch on,
-// times speed with it off. The live preview plays at the same pitch.
+// The rate change the pitch step applies: 2^(semitones/12) with keepPitch on, times speed
+// with it off. The live preview plays at the same pitch.
 double audioPitchFactor(bool keepPitch, double semitones, double speed);
 
 // The audio filters that give `speed` at the pitch `factor`: a rate change at the source's

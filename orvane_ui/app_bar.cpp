@@ -127,6 +127,14 @@ void OrvaneAppBar::setTitle(const QString& title) {
     m_title->parentWidget()->setVisible(!title.isEmpty());
 }
 
+void OrvaneAppBar::setTitleToolTip(const QString& tip) {
+    m_title->setToolTip(tip);
+}
+
+QString OrvaneAppBar::titleToolTip() const {
+    return m_title->toolTip();
+}
+
 QString OrvaneAppBar::title() const {
     return m_title->text();
 }

@@ -47,6 +47,9 @@ public:
                  QWidget* parent = nullptr);
     void setTitle(const QString& title);
     QString title() const;
+    // The title's tooltip (what the page is, when the title names what it works on).
+    void setTitleToolTip(const QString& tip);
+    QString titleToolTip() const;
     // The actions with "Show hints" added after the last BarAction (or at the end).
     static std::vector<BarItem> withHints(std::vector<BarItem> actions,
                                           std::function<void()> showHints);

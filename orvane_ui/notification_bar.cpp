@@ -44,6 +44,11 @@ QString NotificationBar::shownText() {
 }
 
 void NotificationBar::show(const QWidget* context, const QString& text) {
+    show(context, text, QString(), {});
+}
+
+void NotificationBar::show(const QWidget* context, const QString& text, const QString& actionLabel,
+                           std::function<void()> action) {
     Overlay* overlay = Overlay::of(context);
     if (!overlay)
         return;
@@ -68,7 +73,8 @@ void NotificationBar::show(const QWidget* context, const QString& text) {
             shown().text.clear();
         }
     };
-    auto* banner = new OverlayBanner(text, background, foreground, dismiss);
+    auto* banner =
+        new OverlayBanner(text, background, foreground, dismiss, nullptr, actionLabel, action);
     *entry = banner;
     now.entry = banner;
     now.text = text;
@@ -122,6 +128,13 @@ void Countdown::hideEvent(QHideEvent*) {
     m_ticker->stop();
 }
 
+// A window minimised and restored shows the banner again: it goes on counting from where it
+// stood, unless the user paused it.
+void Countdown::showEvent(QShowEvent*) {
+    if (!m_clock.paused() && !m_ticker->isActive())
+        m_ticker->start(CountdownClock::tickMs);
+}
+
 void Countdown::refresh() {
     m_seconds->setText(m_clock.text());
     setAccessibleName(m_clock.accessibleText());
@@ -130,7 +143,8 @@ void Countdown::refresh() {
 }
 
 OverlayBanner::OverlayBanner(const QString& text, QColor background, QColor foreground,
-                             std::function<void()> dismiss, QWidget* parent)
+                             std::function<void()> dismiss, QWidget* parent,
+                             const QString& actionLabel, std::function<void()> action)
     : QWidget(parent), m_text(text), m_background(std::move(background)) {
     setAccessibleName(text);
     setAccessibleDescription("live");
@@ -144,13 +158,24 @@ OverlayBanner::OverlayBanner(const QString& text, QColor background, QColor fore
     row->addWidget(message, 1);
     m_countdown = new Countdown(NotificationBar::timeFor(text), foreground, dismiss);
     row->addWidget(m_countdown);
-    m_dismiss = new QPushButton("Dismiss");
-    m_dismiss->setCursor(Qt::PointingHandCursor);
-    m_dismiss->setStyleSheet(
+    const QString buttonLook =
         QString("QPushButton { color: %1; background: transparent; border: none;"
                 " border-radius: 18px; padding: 8px 12px; font-weight: 600; }"
                 "QPushButton:hover { background: %2; }")
-            .arg(foreground.name(), withAlpha(foreground, 0.12).name(QColor::HexArgb)));
+            .arg(foreground.name(), withAlpha(foreground, 0.12).name(QColor::HexArgb));
+    if (action && !actionLabel.isEmpty()) {
+        m_action = new QPushButton(actionLabel);
+        m_action->setCursor(Qt::PointingHandCursor);
+        m_action->setStyleSheet(buttonLook);
+        connect(m_action, &QPushButton::clicked, this, [action, dismiss] {
+            action();
+            dismiss();
+        });
+        row->addWidget(m_action);
+    }
+    m_dismiss = new QPushButton("Dismiss");
+    m_dismiss->setCursor(Qt::PointingHandCursor);
+    m_dismiss->setStyleSheet(buttonLook);
     connect(m_dismiss, &QPushButton::clicked, this, [dismiss] { dismiss(); });
     row->addWidget(m_dismiss);
 }

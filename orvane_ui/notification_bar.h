@@ -3,6 +3,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 class QLabel;
@@ -19,6 +20,10 @@ class NotificationBar {
 public:
     // Shows `text` on the window that holds `context`; returns at once.
     static void show(const QWidget* context, const QString& text);
+    // The same with one button before "Dismiss" (for example "Show in folder"); pressing it
+    // runs `action` and closes the banner.
+    static void show(const QWidget* context, const QString& text, const QString& actionLabel,
+                     std::function<void()> action);
     // How long a text stays: 100 ms per character, 1 to 4 seconds.
     static int timeFor(const QString& text);
 
@@ -38,6 +43,7 @@ public:
 
 protected:
     void hideEvent(QHideEvent*) override;
+    void showEvent(QShowEvent*) override;
 
 private:
     void onTick();
@@ -55,10 +61,13 @@ class OverlayBanner : public QWidget {
     Q_OBJECT
 public:
     OverlayBanner(const QString& text, QColor background, QColor foreground,
-                  std::function<void()> dismiss, QWidget* parent = nullptr);
+                  std::function<void()> dismiss, QWidget* parent = nullptr,
+                  const QString& actionLabel = {}, std::function<void()> action = {});
     QString text() const { return m_text; }
     Countdown* countdown() const { return m_countdown; }
     QPushButton* dismissButton() const { return m_dismiss; }
+    // The banner's own action, when it was given one.
+    QPushButton* actionButton() const { return m_action; }
     int heightForWidth(int) const override { return sizeHint().height(); }
 
 protected:
@@ -69,6 +78,7 @@ private:
     QColor m_background;
     Countdown* m_countdown;
     QPushButton* m_dismiss;
+    QPushButton* m_action = nullptr;
 };
 
 } // namespace orvane::ui

@@ -160,13 +160,13 @@ private:
 
 } // namespace
 
-OrvaneSwitch::OrvaneSwitch(QWidget* parent) : QAbstractButton(parent) {
+ToggleSwitch::ToggleSwitch(QWidget* parent) : QAbstractButton(parent) {
     setCheckable(true);
     setFixedSize(sizeHint());
     setCursor(Qt::PointingHandCursor);
 }
 
-void OrvaneSwitch::paintEvent(QPaintEvent*) {
+void ToggleSwitch::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const ColorScheme& s = Theme::scheme();
@@ -237,7 +237,7 @@ TextEntrySheet::TextEntrySheet(std::optional<edit::TextChoice> start, QWidget* p
     }
     column->addWidget(swatches);
 
-    m_box = new OrvaneSwitch;
+    m_box = new ToggleSwitch;
     connect(m_box, &QAbstractButton::toggled, this, [this](bool on) {
         m_state.boxed = on;
         refresh();

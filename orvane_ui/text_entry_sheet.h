@@ -16,10 +16,10 @@ namespace orvane::ui {
 class GrowingTextEdit;
 
 // An on/off switch with a check mark on its thumb when on.
-class OrvaneSwitch : public QAbstractButton {
+class ToggleSwitch : public QAbstractButton {
     Q_OBJECT
 public:
-    explicit OrvaneSwitch(QWidget* parent = nullptr);
+    explicit ToggleSwitch(QWidget* parent = nullptr);
     QSize sizeHint() const override { return {52, 32}; }
 
 protected:

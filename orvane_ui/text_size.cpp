@@ -4,7 +4,9 @@
 #include "platform/settings/settings_store.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QPointer>
+#include <QScreen>
 #include <QWidget>
 
 namespace orvane::ui {
@@ -62,6 +64,29 @@ void TextSize::setDeviceScale(double scale) {
     current().m_deviceScale = scale;
     Typography::setScale(effectiveScale());
     emit current().changed(current().m_value);
+}
+
+double TextSize::desktopScaleOf(const QFont& font, double logicalDpi) {
+    // Standard desktop text: 10 pt at 96 dpi, 13.33 pixels.
+    constexpr double standardPixels = 10.0 * 96 / 72;
+    const double pixels =
+        font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * logicalDpi / 72;
+    if (!(pixels > 0))
+        return 1.0;
+    // Beyond these the desktop's font is no text-size choice but a misreading.
+    return std::clamp(pixels / standardPixels, 0.75, 3.0);
+}
+
+double TextSize::desktopScale() {
+    // Without a desktop session (scripted runs, the offscreen platform) the toolkit's
+    // built-in font says nothing about the user's wish.
+    if (qEnvironmentVariableIsEmpty("XDG_CURRENT_DESKTOP") ||
+        QGuiApplication::platformName() == QLatin1String("offscreen") ||
+        QGuiApplication::platformName() == QLatin1String("minimal"))
+        return 1.0;
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return desktopScaleOf(QFontDatabase::systemFont(QFontDatabase::GeneralFont),
+                          screen ? screen->logicalDotsPerInchY() : 96.0);
 }
 
 double TextSize::effectiveScale() {

@@ -4,6 +4,7 @@
 #include <QString>
 #include <array>
 
+class QFont;
 class QWidget;
 
 namespace orvane::ui {
@@ -46,6 +47,11 @@ public:
     // The device's own text factor (1 on the desktop unless the environment says otherwise).
     static double deviceScale();
     static void setDeviceScale(double scale);
+    // The desktop's own text size as a factor: its default font over the standard 10 pt at
+    // 96 dpi, so a desktop set to larger text makes ours larger too. 1 where no desktop says.
+    static double desktopScale();
+    // The same for a default font of `font` on a screen of `logicalDpi`.
+    static double desktopScaleOf(const QFont& font, double logicalDpi);
     // The scale all text is drawn at: the device's factor times the step's.
     static double effectiveScale();
 

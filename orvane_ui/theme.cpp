@@ -1,6 +1,8 @@
 #include "orvane_ui/theme.h"
 
+#include "orvane_ui/desktop_appearance.h"
 #include "orvane_ui/typography.h"
+#include "orvane_ui/wheel_guard.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -150,13 +152,15 @@ Theme& Theme::instance() {
 }
 
 bool Theme::systemPrefersDark() {
-    // Qt 6.4 has no colour-scheme hint; the environment and the desktop's own palette are
-    // what the system tells us.
+    // Qt 6.4 has no colour-scheme hint: the test's override first, then the desktop's portal,
+    // then what the environment and the desktop's own palette say.
     const QByteArray forced = qgetenv("ORVANE_THEME");
     if (forced == "dark")
         return true;
     if (forced == "light")
         return false;
+    if (const std::optional<bool> desktop = DesktopAppearance::instance().prefersDark())
+        return *desktop;
     const QByteArray gtk = qgetenv("GTK_THEME");
     if (gtk.toLower().contains(":dark") || gtk.toLower().endsWith("-dark"))
         return true;
@@ -173,6 +177,12 @@ void Theme::install() {
         m_installed = true;
         QApplication::setStyle(new TooltipTiming(QStyleFactory::create("Fusion")));
         qApp->installEventFilter(this);
+        installWheelGuard();
+        connect(&DesktopAppearance::instance(), &DesktopAppearance::changed, this, [this] {
+            if (m_followSystem)
+                followSystem();
+        });
+        DesktopAppearance::instance().watch();
     }
     apply();
 }

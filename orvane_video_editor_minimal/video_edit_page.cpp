@@ -273,7 +273,7 @@ void VideoEditPage::build() {
     keepRow->addWidget(smallText(QStringLiteral("Keep the video's own sound under the song"),
                                  ui::TextRole::bodyMedium),
                        1);
-    m_keepSound = new ui::OrvaneSwitch;
+    m_keepSound = new ui::ToggleSwitch;
     m_keepSound->setAccessibleName(QStringLiteral("Keep the video's own sound under the song"));
     connect(m_keepSound, &QAbstractButton::toggled, this, &VideoEditPage::setKeepSound);
     keepRow->addWidget(m_keepSound);
@@ -283,7 +283,7 @@ void VideoEditPage::build() {
     auto* muteRow = new QHBoxLayout;
     m_muteLabel = smallText(muteSwitchLabel(false), ui::TextRole::bodyMedium);
     muteRow->addWidget(m_muteLabel, 1);
-    m_mute = new ui::OrvaneSwitch;
+    m_mute = new ui::ToggleSwitch;
     connect(m_mute, &QAbstractButton::toggled, this, &VideoEditPage::setMute);
     muteRow->addWidget(m_mute);
     panel->addLayout(muteRow);

@@ -16,7 +16,7 @@ class QStackedWidget;
 namespace orvane::ui {
 class OrvaneAppBar;
 class OrvaneBarConfirm;
-class OrvaneSwitch;
+class ToggleSwitch;
 class ElidedLabel;
 } // namespace orvane::ui
 
@@ -129,9 +129,9 @@ private:
     ui::ElidedLabel* m_songName = nullptr;
     QSlider* m_volume = nullptr;
     QWidget* m_keepRow = nullptr;
-    ui::OrvaneSwitch* m_keepSound = nullptr;
+    ui::ToggleSwitch* m_keepSound = nullptr;
     QLabel* m_muteLabel = nullptr;
-    ui::OrvaneSwitch* m_mute = nullptr;
+    ui::ToggleSwitch* m_mute = nullptr;
 };
 
 } // namespace orvane::video

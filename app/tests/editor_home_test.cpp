@@ -7,6 +7,7 @@
 #include "orvane_ui/look.h"
 #include "orvane_ui/navigator.h"
 #include "orvane_ui/notification_bar.h"
+#include "orvane_ui/show_in_folder.h"
 #include "orvane_ui/text_size_card.h"
 #include "platform/settings/settings_store.h"
 #include "testing/await.h"
@@ -14,7 +15,9 @@
 
 #include <QApplication>
 #include <QCoro/QCoroSignal>
+#include <QFileInfo>
 #include <QLabel>
+#include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 
@@ -149,7 +152,19 @@ private slots:
         auto* page = root->navigator()->topPage();
         auto* textSize = page->findChild<ui::TextSizeCard*>();
         QVERIFY(textSize);
-        QVERIFY(page->findChild<app::SaveChoiceCard*>());
+        // The saving card tells where finished work goes and opens each folder.
+        auto* saving = page->findChild<app::SaveChoiceCard*>();
+        QVERIFY(saving);
+        QCOMPARE(saving->subtitle(), QString("Where finished files go"));
+        QCOMPARE(saving->folders().size(), 3);
+        QVERIFY(saving->folders()[0].endsWith("/Orvane") && saving->folders()[2].contains("Music"));
+        QStringList opened;
+        ui::setFolderOpener([&](const QString& folder, const QString&) { opened << folder; });
+        for (QPushButton* b : saving->openButtons())
+            b->click();
+        ui::setFolderOpener({});
+        QCOMPARE(opened, saving->folders());
+        QVERIFY(QFileInfo(opened.last()).isDir());
         QCOMPARE(page->findChildren<ui::OrvaneFoldCard*>().size(), 3);
         const bool wasOpen = textSize->isOpen();
         emit textSize->toggled();

@@ -9,9 +9,13 @@
 #include "testing/isolated_env.h"
 #include "testing/media_fixtures.h"
 
+#include <QApplication>
+#include <QDragEnterEvent>
 #include <QFile>
+#include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 using namespace orvane;
 using orvane::testing::spinUntil;
@@ -43,6 +47,22 @@ private slots:
         QCOMPARE(editor->path(), wav);
         QVERIFY(spinUntil([&] { return !editor->isOpening(); }, 30000));
         QVERIFY(!editor->state().message);
+    }
+
+    // Dropped on the home screen, a sound opens in the sound editor as its card would.
+    void aSoundDroppedOnTheHomeScreenOpensTheEditor() {
+        const QString wav = orvane::testing::makeTone(media.path(), "dropped.wav", 1.0, 1);
+        QWidget* home = top();
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(wav)});
+        const QPoint at = home->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(home, &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(home, &drop);
+        QVERIFY(spinUntil([&] { return qobject_cast<audio::AudioEditPage*>(top()); }, 30000));
+        QCOMPARE(qobject_cast<audio::AudioEditPage*>(top())->path(), wav);
     }
 
     void aFileThatCannotBeOpenedStaysHome_data() {

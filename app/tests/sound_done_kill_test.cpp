@@ -72,7 +72,8 @@ int runChild(const QString& source) {
     fflush(stdout);
     done->click();
     if (!orvane::testing::spinUntil(
-            [] { return ui::NotificationBar::shownText() == "Saved to your sounds."; }, 30000))
+            [] { return ui::NotificationBar::shownText().startsWith("Saved to your sounds: "); },
+            30000))
         return 3;
     fputs("stored\n", stdout);
     fflush(stdout);

@@ -1,5 +1,6 @@
 // sound_bench [seconds]: figures for the sound editor's hot paths, each run alternately with its
 // peer several times after a warm-up, quoting medians. Work files go to the temp folder.
+#include "orvane_audio_editor/core/audio_samples.h"
 #include "orvane_audio_editor/core/audio_wav.h"
 #include "orvane_audio_editor/core/audio_wave_painter.h"
 #include "platform/sound_engine/sound_engine.h"
@@ -143,6 +144,59 @@ void benchPaint() {
                 median(frames));
 }
 
+// Zooming and scrolling at sample level on a one-hour WAV, as the editor does it: every step
+// reads the samples of the new view (the editor does that on a worker) and paints a frame.
+void benchSampleZoom(const QString& dir) {
+    const QString path = makeWav(dir + "/hour.wav", 3600);
+    const auto peaks = audio::SoundWav::readNow(path);
+    audio::SoundWavePainter p;
+    p.peaks = peaks.peaks;
+    p.background = QColor(40, 40, 48);
+    p.wave = QColor(120, 160, 255);
+    p.selectionFill = QColor(120, 160, 255, 56);
+    p.marker = QColor(255, 80, 80);
+    QImage image(1920, 160, QImage::Format_ARGB32_Premultiplied);
+    std::vector<double> paints, reads;
+    size_t mostValues = 0;
+    const long rssBefore = statusKb("VmRSS:");
+    for (int round = 0; round < 5; ++round) {
+        // In from 19 s (just under a 10 ms block a column) to 4 ms, then along the sound.
+        int length = 19000;
+        int start = 1800000 + round * 1000;
+        for (int step = 0; step < 60; ++step) {
+            if (step < 24)
+                length = std::max(4, length * 7 / 10);
+            else
+                start += std::max(length / 3, 1);
+            p.span = {start, start + length};
+            p.playMs = start + length / 2;
+            QElapsedTimer t;
+            t.start();
+            p.samples =
+                std::make_shared<const audio::SampleStretch>(audio::readSamples(path, p.span));
+            const double read = t.nsecsElapsed() / 1e6;
+            mostValues = std::max(mostValues, p.samples->values.size());
+            t.restart();
+            QPainter painter(&image);
+            p.paint(painter, image.size());
+            painter.end();
+            if (round > 0) {
+                reads.push_back(read);
+                paints.push_back(t.nsecsElapsed() / 1e6);
+            }
+        }
+    }
+    std::sort(paints.begin(), paints.end());
+    std::printf("zooming and scrolling at sample level on a one-hour WAV, 1920x160: paint %.2f ms "
+                "(median), %.2f ms (slowest); reading the view %.2f ms (median, on a worker); "
+                "frame %.2f ms (target < 16 ms)\n",
+                median(paints), paints.back(), median(reads), median(paints) + median(reads));
+    std::printf("  memory: at most %zu samples held (%zu kB) beside the peaks (%lld kB); growth "
+                "%ld kB\n",
+                mostValues, mostValues * 4 / 1024, qlonglong(peaks.peaks.size()) * 4 / 1024,
+                statusKb("VmRSS:") - rssBefore);
+}
+
 void benchEngine(const QString& dir, int seconds) {
     const QString path = makeWav(dir + QString("/voice-%1.wav").arg(seconds), seconds);
     const QString out = dir + "/rubberband-out.wav";
@@ -196,6 +250,7 @@ int main(int argc, char** argv) {
     QDir().mkpath(dir);
     benchPeaks(dir);
     benchPaint();
+    benchSampleZoom(dir);
     benchEngine(dir, engineSeconds);
     return 0;
 }

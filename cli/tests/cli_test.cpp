@@ -30,6 +30,8 @@ private slots:
         for (const Command& c : commands())
             QVERIFY(o.out.contains(QString("%1 %2").arg(c.name, c.arguments)));
         QCOMPARE(cli({}).code, int(WrongUse));
+        // The paste step is told in words, not only named.
+        QVERIFY(o.out.contains("paste A B OTHER puts the sound file OTHER in place of A to B"));
     }
 
     void wrongUseSaysHow_data() {
@@ -114,17 +116,21 @@ private slots:
 
     void probeOfWhatCannotBeReadSaysSo_data() {
         QTest::addColumn<QString>("name");
-        QTest::newRow("missing") << "gone.mp4";
-        QTest::newRow("garbage") << "garbage.mp4";
-        QTest::newRow("a picture is no timed media") << "still.png";
+        QTest::addColumn<QString>("says");
+        const QString unreadable = "That is not a video or sound this editor can read.";
+        QTest::newRow("missing") << "gone.mp4"
+                                 << "There is no file FILE.";
+        QTest::newRow("garbage") << "garbage.mp4" << unreadable;
+        QTest::newRow("a picture is no timed media") << "still.png" << unreadable;
     }
     void probeOfWhatCannotBeReadSaysSo() {
         QFETCH(QString, name);
+        QFETCH(QString, says);
         orvane::testing::writeFile(dir, "garbage.mp4", QByteArray(5000, '\x01'));
         orvane::testing::makePicture(dir, "still.png");
         const Outcome o = cli({"probe", QDir(dir).filePath(name)});
         QCOMPARE(o.code, int(Failed));
-        QCOMPARE(o.err, QString("That is not a video or sound this editor can read.\n"));
+        QCOMPARE(o.err, says.replace("FILE", QDir(dir).filePath(name)) + '\n');
         QVERIFY(o.out.isEmpty());
     }
 

@@ -199,7 +199,8 @@ private slots:
             << QStringList{"finish-sound", "@pipe.wav", "@o.m4a"} << pipe;
         QTest::newRow("frame of a pipe")
             << QStringList{"frame", "@pipe.wav", "0", "@o.png"} << pipe;
-        QTest::newRow("trim of a pipe") << QStringList{"trim", "@pipe.wav", "0", "1000"} << pipe;
+        QTest::newRow("trim of a pipe")
+            << QStringList{"trim", "@pipe.wav", "@o.mp4", "0", "1000"} << pipe;
         QTest::newRow("captions on a pipe")
             << QStringList{"captions", "@pipe.wav", "@lines.json"} << pipe;
         QTest::newRow("captions read from a pipe")
@@ -263,7 +264,7 @@ private slots:
             << "The sound's sample rate of 4000000000 Hz is outside 1,000 to 768,000 Hz.";
         QTest::newRow("finish-sound of a span after the end")
             << QStringList{"finish-sound", "TEN", "@o.m4a", "--from", "50000", "--to", "60000"}
-            << int(WrongUse) << "--from lies after the end of the sound.";
+            << int(WrongUse) << "--from lies after the end of the sound, which is 10000 ms long.";
     }
     void soundsPastTheLimitsAreRefused() {
         QFETCH(QStringList, arguments);
@@ -288,7 +289,8 @@ private slots:
                                << "full.wav";
         QTest::newRow("finish-sound")
             << QStringList{"finish-sound", "TEN", "@full.m4a"} << "full.m4a";
-        QTest::newRow("trim") << QStringList{"trim", "VIDEO", "0", "3000"} << QString();
+        QTest::newRow("trim") << QStringList{"trim", "VIDEO", "@full.mp4", "0", "3000"}
+                              << "full.mp4";
     }
     void aFullDiskKeepsTheOlderFile() {
         QFETCH(QStringList, arguments);

@@ -117,7 +117,8 @@ private slots:
             made = out + ".m4a";
             arguments = {"finish-sound", inTone, made, "--to", "500"};
         } else if (command == "trim") {
-            arguments = {"trim", inVideo, "0", "500"};
+            made = out + ".mp4";
+            arguments = {"trim", inVideo, made, "0", "500"};
         } else if (command == "captions") {
             const QString lines = stem + ".json";
             QFile f(lines);
@@ -184,7 +185,7 @@ private slots:
             expected << made;
         }
         // Commands that make a file in the work folder print its path; it must be a real file.
-        if (command == "trim" || command == "captions")
+        if (command == "captions")
             QVERIFY2(QFileInfo::exists(o.out.trimmed()), qPrintable(o.out));
         QStringList after = QDir(work).entryList(QDir::Files | QDir::Hidden);
         after.sort();

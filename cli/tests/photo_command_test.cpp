@@ -85,6 +85,8 @@ private slots:
         QTest::newRow("tilt too far") << QStringList{"--tilt", "60"} << int(WrongUse);
         QTest::newRow("text without place") << QStringList{"--text", "Hi"} << int(WrongUse);
         QTest::newRow("unknown option") << QStringList{"--sepia"} << int(WrongUse);
+        QTest::newRow("an option twice")
+            << QStringList{"--turns", "1", "--turns", "2"} << int(WrongUse);
     }
     void wrongUseAndBadInput() {
         QFETCH(QStringList, options);

@@ -254,6 +254,12 @@ private slots:
             << "It is already one channel (mono).";
         QTest::newRow("not a sound") << QStringList{"sound", "GARBAGE", out, "keep", "0", "10"}
                                      << int(Failed) << "That is not a sound this editor can read.";
+        QTest::newRow("not a .wav name")
+            << QStringList{"sound", "TEN", "OUT.mp3", "keep", "0", "10"} << int(WrongUse)
+            << "sound writes a WAV sound: give OUT.wav a name ending in .wav.";
+        QTest::newRow("a span past the end")
+            << QStringList{"sound", "TEN", out, "delete", "20000", "21000"} << int(WrongUse)
+            << "The step starts at 20000 ms, after the end of the sound, which is 10000 ms long.";
         QTest::newRow("paste of nothing")
             << QStringList{"sound", "TEN", out, "paste", "0", "10", "/no/such.wav"} << int(WrongUse)
             << "There is no file /no/such.wav to paste.";
@@ -314,7 +320,10 @@ private slots:
         QTest::newRow("to before from")
             << QStringList{"--from", "800", "--to", "300"} << "--to must come after --from.";
         QTest::newRow("from past the end")
-            << QStringList{"--from", "20000"} << "--from lies after the end of the sound.";
+            << QStringList{"--from", "20000"}
+            << "--from lies after the end of the sound, which is 10000 ms long.";
+        QTest::newRow("an option twice")
+            << QStringList{"--speed", "1.5", "--speed", "2"} << "--speed is given twice.";
         QTest::newRow("unknown option")
             << QStringList{"--pan", "1"} << "There is no option \"--pan\".";
         QTest::newRow("value missing") << QStringList{"--volume"} << "--volume needs a value.";
@@ -323,6 +332,13 @@ private slots:
         QFETCH(QStringList, options);
         QFETCH(QString, says);
         const QString out = QDir(dir).filePath("never.m4a");
+        // Any other name would get an MP4 container all the same.
+        const QString mp3 = QDir(dir).filePath("never.mp3");
+        const Outcome named = cli(QStringList{"finish-sound", ten, mp3});
+        QCOMPARE(named.code, int(WrongUse));
+        QCOMPARE(named.err,
+                 QString("finish-sound writes an M4A sound: give OUT a name ending in .m4a.\n"));
+        QVERIFY(!QFile::exists(mp3));
         const Outcome o = cli(QStringList{"finish-sound", ten, out} + options);
         QCOMPARE(o.code, int(WrongUse));
         QCOMPARE(o.err, says + '\n');

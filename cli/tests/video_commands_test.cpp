@@ -68,19 +68,25 @@ private slots:
         QCOMPARE(cli({"video-edit", video, draft, video}).code, int(WrongUse));
     }
 
-    void trimPrintsTheCut() {
-        Outcome o = cli({"trim", video, "500", "2000"});
+    // The cut goes where it is asked to go, like every other command's result.
+    void trimWritesTheCutWhereAsked() {
+        const QString cut = QDir(dir).filePath("cut.mp4");
+        Outcome o = cli({"trim", video, cut, "500", "2000"});
         QCOMPARE(o.code, int(Done));
-        QVERIFY(o.out.endsWith('\n'));
-        const QString cut = o.out.trimmed();
+        QCOMPARE(o.out, cut + '\n');
         QVERIFY(std::abs(seconds(cut) - 1.5) < 0.15);
         QVERIFY(probed(cut).firstStream("audio"));
 
-        o = cli({"trim", "--mute", video, "0", "1000"});
+        const QString silent = QDir(dir).filePath("silent.mp4");
+        o = cli({"trim", "--mute", video, silent, "0", "1000"});
         QCOMPARE(o.code, int(Done));
-        QVERIFY(!probed(o.out.trimmed()).firstStream("audio"));
+        QVERIFY(!probed(silent).firstStream("audio"));
 
-        o = cli({"trim", QDir(dir).filePath("gone.mp4"), "0", "1000"});
+        o = cli({"trim", video, silent, "0", "1000", "--mute", "--mute"});
+        QCOMPARE(o.code, int(WrongUse));
+        QCOMPARE(o.err.section('\n', 0, 0), QString("--mute is given twice."));
+
+        o = cli({"trim", QDir(dir).filePath("gone.mp4"), cut, "0", "1000"});
         QCOMPARE(o.code, int(Failed));
         QCOMPARE(o.err, QString("Could not trim the video.\n"));
     }
@@ -114,12 +120,13 @@ private slots:
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<int>("code");
         QTest::addColumn<QString>("says");
-        QTest::newRow("trim backwards") << QStringList{"trim", "v.mp4", "2000", "1000"}
+        QTest::newRow("trim backwards") << QStringList{"trim", "v.mp4", "o.mp4", "2000", "1000"}
                                         << int(WrongUse) << "The end must be after the start.";
-        QTest::newRow("trim time in seconds") << QStringList{"trim", "v.mp4", "1.5", "3"}
+        QTest::newRow("trim time in seconds") << QStringList{"trim", "v.mp4", "o.mp4", "1.5", "3"}
                                               << int(WrongUse) << "The time must be a whole number";
-        QTest::newRow("trim unknown option") << QStringList{"trim", "v.mp4", "0", "9", "--loud"}
-                                             << int(WrongUse) << "There is no option --loud.";
+        QTest::newRow("trim unknown option")
+            << QStringList{"trim", "v.mp4", "o.mp4", "0", "9", "--loud"} << int(WrongUse)
+            << "There is no option --loud.";
         QTest::newRow("captions --to without value")
             << QStringList{"captions", "v.mp4", "l.json", "--to"} << int(WrongUse)
             << "--to needs a value.";

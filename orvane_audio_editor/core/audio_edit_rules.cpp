@@ -56,12 +56,21 @@ QString workFolderOf(const QString& source) {
     return QDir(QDir(data).filePath(kAudioEditor)).filePath(pathFingerprint(source));
 }
 
-QString timeText(int ms) {
-    ms = std::max(ms, 0);
+QString timeText(int ms, int decimals) {
+    decimals = std::clamp(decimals, 1, 3);
+    const qint64 unit = decimals == 1 ? 100 : decimals == 2 ? 10 : 1;
+    const qint64 perSecond = 1000 / unit;
+    // Rounded, not cut: a readout that says 0:01.9 for 1.999 s is off by nearly a tenth.
+    const qint64 ticks = (qint64(std::max(ms, 0)) + unit / 2) / unit;
+    const qint64 seconds = ticks / perSecond;
     return QStringLiteral("%1:%2.%3")
-        .arg(ms / 60000)
-        .arg((ms / 1000) % 60, 2, 10, QLatin1Char('0'))
-        .arg((ms % 1000) / 100);
+        .arg(seconds / 60)
+        .arg(seconds % 60, 2, 10, QLatin1Char('0'))
+        .arg(ticks % perSecond, decimals, 10, QLatin1Char('0'));
+}
+
+int timeDecimals(int windowMs) {
+    return windowMs < 10000 ? 2 : 1;
 }
 
 QString speedLabel(double speed) {
@@ -89,11 +98,12 @@ QString decibelLabel(double dB) {
     return (n > 0 ? QStringLiteral("+") : QString()) + QString::number(n) + QStringLiteral(" dB");
 }
 
-QString selectionText(const std::optional<TimeSpan>& selection) {
+QString selectionText(const std::optional<TimeSpan>& selection, int decimals) {
     if (!selection)
         return QStringLiteral("Drag across the waveform to select");
     return QStringLiteral("Selected %1 – %2 (%3)")
-        .arg(timeText(selection->start), timeText(selection->end), timeText(selection->length()));
+        .arg(timeText(selection->start, decimals), timeText(selection->end, decimals),
+             timeText(selection->length(), decimals));
 }
 
 QStringList EditHistory::push(const QString& entry) {

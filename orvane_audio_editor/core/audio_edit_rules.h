@@ -28,8 +28,11 @@ QString pathFingerprint(const QString& path);
 // The work folder of the editor on `source`: its history's WAV files live there.
 QString workFolderOf(const QString& source);
 
-// "m:ss.t", rounded to whole ms first and the tenths cut, so 59.999 s stays 0:59.9.
-QString timeText(int ms);
+// "m:ss.t", or "m:ss.hh" with `decimals` 2, rounded to the last digit shown: 59.96 s reads
+// 1:00.0, and 59.999 s 1:00.00.
+QString timeText(int ms, int decimals = 1);
+// The decimals times are shown with while the view spans `windowMs`: hundredths under 10 s.
+int timeDecimals(int windowMs);
 // 1.00 -> "1×", 1.50 -> "1.5×", 0.75 -> "0.75×".
 QString speedLabel(double speed);
 // "As recorded", "+1 semitone", "−3 semitones" (a real minus sign).
@@ -39,7 +42,7 @@ QString percentLabel(double volume);
 // "+6 dB", "0 dB", "-3 dB".
 QString decibelLabel(double dB);
 // "Selected 0:01.0 – 0:02.0 (0:01.0)", or the hint to drag without a selection.
-QString selectionText(const std::optional<TimeSpan>& selection);
+QString selectionText(const std::optional<TimeSpan>& selection, int decimals = 1);
 
 // The undo history: WAV files of the work folder, oldest first, at most kHistoryLimit. The
 // base file (the conversion of the source) and the clip are never deleted on its account.

@@ -55,21 +55,25 @@ void SoundWavePainter::paint(QPainter& painter, const QSizeF& size) const {
         painter.fillRect(QRectF(QPointF(xOf(selection->start), 0), QPointF(xOf(selection->end), h)),
                          selectionFill);
 
-    // One batch of lines, kept between frames so a repaint allocates nothing.
-    thread_local std::vector<QLineF> lines;
-    lines.clear();
-    const double mid = h / 2;
-    const double reach = h / 2 - 2;
-    for (int x = 0; x < w; ++x) {
-        const double a = std::max(columnPeak(x, w) * reach, 0.5);
-        lines.emplace_back(x + 0.5, mid - a, x + 0.5, mid + a);
+    if (samples && samples->covers(span)) {
+        paintSamples(painter, w, h);
+    } else {
+        // One batch of lines, kept between frames so a repaint allocates nothing.
+        thread_local std::vector<QLineF> lines;
+        lines.clear();
+        const double mid = h / 2;
+        const double reach = h / 2 - 2;
+        for (int x = 0; x < w; ++x) {
+            const double a = std::max(columnPeak(x, w) * reach, 0.5);
+            lines.emplace_back(x + 0.5, mid - a, x + 0.5, mid + a);
+        }
+        // Each line fills exactly one pixel column, so smoothing its edges buys nothing and
+        // costs most of the frame.
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.setPen(QPen(wave, 1, Qt::SolidLine, Qt::FlatCap));
+        painter.drawLines(lines.data(), int(lines.size()));
+        painter.setRenderHint(QPainter::Antialiasing, true);
     }
-    // Each line fills exactly one pixel column, so smoothing its edges buys nothing and
-    // costs most of the frame.
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.setPen(QPen(wave, 1, Qt::SolidLine, Qt::FlatCap));
-    painter.drawLines(lines.data(), int(lines.size()));
-    painter.setRenderHint(QPainter::Antialiasing, true);
 
     if (window) {
         QColor frame = marker;
@@ -87,10 +91,58 @@ void SoundWavePainter::paint(QPainter& painter, const QSizeF& size) const {
     painter.restore();
 }
 
+void SoundWavePainter::paintSamples(QPainter& painter, double w, double h) const {
+    const SampleStretch& s = *samples;
+    const double length = std::max(span.length(), 1);
+    const double mid = h / 2;
+    const double reach = h / 2 - 2;
+    const double pxPerFrame = w / (length * s.rate / 1000.0);
+    auto xOfFrame = [&](qint64 frame) { return (s.msOf(frame) - span.start) / length * w; };
+    auto yOf = [&](float v) { return mid - double(v) * reach; };
+    const qint64 n = qint64(s.values.size());
+    thread_local std::vector<QLineF> lines;
+    lines.clear();
+    painter.setPen(QPen(wave, 1, Qt::SolidLine, Qt::FlatCap));
+    if (pxPerFrame < 1) {
+        // Several samples to a column: the band from the lowest to the highest of them, with
+        // its sign, as the samples really go.
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        const double framesPerPx = 1 / pxPerFrame;
+        const double first = span.start * s.rate / 1000.0 - double(s.firstFrame);
+        for (int x = 0; x < int(w); ++x) {
+            const qint64 a = std::clamp(qint64(std::floor(first + x * framesPerPx)), 0LL, n);
+            const qint64 b = std::clamp(qint64(std::ceil(first + (x + 1) * framesPerPx)), a, n);
+            if (a >= b)
+                continue;
+            const auto [lo, hi] = std::minmax_element(s.values.begin() + a, s.values.begin() + b);
+            lines.emplace_back(x + 0.5, yOf(*hi), x + 0.5, std::max(yOf(*lo), yOf(*hi) + 1));
+        }
+        painter.drawLines(lines.data(), int(lines.size()));
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        return;
+    }
+    // Fewer samples than columns: a line through them, and a dot on each once they stand
+    // apart, so the user sees where a cut will fall.
+    thread_local std::vector<QPointF> points;
+    points.clear();
+    for (qint64 i = 0; i < n; ++i)
+        points.emplace_back(xOfFrame(s.firstFrame + i), yOf(s.values[size_t(i)]));
+    painter.setPen(QPen(wave, 1.5));
+    painter.drawPolyline(points.data(), int(points.size()));
+    if (pxPerFrame >= 6) {
+        painter.setBrush(wave);
+        painter.setPen(Qt::NoPen);
+        const double r = std::min(3.0, pxPerFrame / 4);
+        for (const QPointF& p : points)
+            painter.drawEllipse(p, r, r);
+        painter.setBrush(Qt::NoBrush);
+    }
+}
+
 bool SoundWavePainter::differsFrom(const SoundWavePainter& last) const {
     const bool samePeaks =
         peaks.constData() == last.peaks.constData() && peaks.size() == last.peaks.size();
-    return !samePeaks || span != last.span || playMs != last.playMs ||
+    return !samePeaks || samples != last.samples || span != last.span || playMs != last.playMs ||
            selection != last.selection || window != last.window || wave != last.wave;
 }
 

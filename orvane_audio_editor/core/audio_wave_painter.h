@@ -1,9 +1,11 @@
 #pragma once
+#include "orvane_audio_editor/core/audio_samples.h"
 #include "orvane_audio_editor/core/waveform_model.h"
 
 #include <QColor>
 #include <QList>
 #include <QSizeF>
+#include <memory>
 #include <optional>
 
 class QPainter;
@@ -19,6 +21,9 @@ struct SoundWavePainter {
     int playMs = 0;
     std::optional<TimeSpan> selection;
     std::optional<TimeSpan> window; // drawn as a frame; the overview's view window
+    // The samples of the view, once zoomed closer than the peaks go: drawn in their place
+    // when they cover the span.
+    std::shared_ptr<const SampleStretch> samples;
     QColor background;
     QColor wave;
     QColor selectionFill;
@@ -29,6 +34,11 @@ struct SoundWavePainter {
     bool differsFrom(const SoundWavePainter& last) const;
     // Height of column x's line (before scaling to the area), for tests and the painter.
     float columnPeak(int x, double width) const;
+
+private:
+    // The samples of the span: a band per column while several fall in one, then a line
+    // through them, then the line with a dot on each sample.
+    void paintSamples(QPainter& painter, double w, double h) const;
 };
 
 } // namespace orvane::audio

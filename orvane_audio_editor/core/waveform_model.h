@@ -14,8 +14,9 @@ struct TimeSpan {
 
 // Selections shorter than this are dropped.
 inline constexpr int kShortestSelectionMs = 20;
-// The view window never shows less than this, unless the whole sound is shorter.
-inline constexpr int kShortestWindowMs = 200;
+// The view window never shows less than this, unless the whole sound is shorter: close enough
+// that single samples stand apart on any screen (a few hundred samples at 44.1 kHz).
+inline constexpr int kShortestWindowMs = 4;
 // How near (in pixels) a press must be to a selection edge to grab that edge.
 inline constexpr double kEdgeGrabPx = 24;
 

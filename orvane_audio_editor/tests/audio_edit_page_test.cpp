@@ -5,25 +5,37 @@
 #include "orvane_media/media_drafts.h"
 #include "orvane_ui/app_bar.h"
 #include "orvane_ui/app_frame.h"
+#include "orvane_ui/fold_card.h"
 #include "orvane_ui/modal.h"
 #include "orvane_ui/navigator.h"
+#include "orvane_ui/text_size.h"
 #include "platform/settings/settings_store.h"
 #include "testing/await.h"
 #include "testing/isolated_env.h"
 #include "testing/media_fixtures.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QDoubleSpinBox>
+#include <QDragEnterEvent>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMimeData>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QUrl>
 #include <memory>
 
 using namespace orvane;
 using namespace orvane::audio;
 using orvane::testing::spinUntil;
+
+Q_DECLARE_METATYPE(std::optional<orvane::audio::TimeSpan>)
 
 namespace {
 
@@ -119,6 +131,243 @@ private slots:
         QVERIFY(page->doneButton()->button()->isEnabled());
         QVERIFY(!page->toolLabels().contains("Split at the play line"));
         QVERIFY(page->toolLabels().contains("Make mono"));
+    }
+
+    // The switch's line says what the switch does; the bar names the file being edited.
+    void saysWhatItDoesAndOnWhat() {
+        AudioEditPage* page = open(tone);
+        QVERIFY(page);
+        QCOMPARE(page->keepPitchLine()->text(),
+                 QString("The pitch stays as recorded at every speed."));
+        QCOMPARE(page->appBar()->title(), QString("tone.m4a"));
+        QCOMPARE(page->appBar()->titleToolTip(), QString("Edit sound"));
+    }
+
+    // Pressing a tool must not move the list under the pointer: the next click lands on the
+    // button the user aimed at.
+    void theToolListStaysWhereTheUserLeftIt() {
+        frame->resize(700, 520);
+        AudioEditPage* page = open(tone);
+        QVERIFY(page);
+        for (ui::OrvaneFoldCard* card : page->cards())
+            if (!card->isOpen())
+                emit card->toggled();
+        QScrollArea* list = page->toolList();
+        QScrollBar* bar = list->verticalScrollBar();
+        QVERIFY(spinUntil([&] { return bar->maximum() > 200; }));
+        QPushButton* reverse = page->toolButton(soundToolNamed("reverse")->id);
+        list->ensureWidgetVisible(reverse);
+        const int at = bar->value();
+        reverse->setFocus();
+        QTest::mouseClick(reverse, Qt::LeftButton);
+        QVERIFY(page->busy());
+        QCOMPARE(bar->value(), at);
+        QVERIFY(idle(page));
+        QCOMPARE(bar->value(), at);
+    }
+
+    // At any width and text size: no tool sticks out sideways, and the time line is one line.
+    void toolsFitTheWidth_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("step");
+        for (int width : {420, 600, 1100})
+            for (auto step : {ui::TextSizeStep::standard, ui::TextSizeStep::largest})
+                QTest::addRow("%d px, %s", width, ui::infoOf(step).name) << width << int(step);
+    }
+    void toolsFitTheWidth() {
+        QFETCH(int, width);
+        QFETCH(int, step);
+        ui::TextSize::apply(frame.get());
+        ui::TextSize::set(ui::TextSizeStep(step));
+        frame->resize(width, 800);
+        AudioEditPage* page = open(tone);
+        QVERIFY(page);
+        for (ui::OrvaneFoldCard* card : page->cards())
+            if (!card->isOpen())
+                emit card->toggled();
+        QTest::qWait(50);
+        QScrollArea* list = page->toolList();
+        const int room = list->viewport()->width();
+        for (const QString& label : page->toolLabels()) {
+            QPushButton* b = nullptr;
+            for (const SoundTool& tool : soundTools())
+                if (QString::fromUtf8(tool.label) == label)
+                    b = page->toolButton(tool.id);
+            QVERIFY(b);
+            const QRect r(b->mapTo(list->viewport(), QPoint(0, 0)), b->size());
+            QVERIFY2(r.right() < room, qPrintable(label));
+        }
+        QLabel* time = page->findChildren<QLabel*>().value(0);
+        for (QLabel* l : page->findChildren<QLabel*>())
+            if (l->text().contains(" of "))
+                time = l;
+        QVERIFY(time->height() < time->fontMetrics().height() * 2);
+        // The view's buttons are there whole, beside the times or below them.
+        for (QPushButton* b :
+             {page->zoomOutButton(), page->zoomInButton(), page->selectAllButton()})
+            QVERIFY2(b->isVisible() && b->width() >= b->minimumSizeHint().width(),
+                     qPrintable(b->accessibleName()));
+        QVERIFY(time->width() >= time->fontMetrics().horizontalAdvance(time->text()));
+        ui::TextSize::set(ui::TextSizeStep::standard);
+    }
+
+    // The keys, as (keys, state -> what changed), pressed on the page as the user would.
+    void keys_data() {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<bool>("busy");
+        QTest::addColumn<int>("play");
+        QTest::addColumn<std::optional<TimeSpan>>("selection");
+        QTest::addColumn<TimeSpan>("window");
+        QTest::addColumn<QString>("expect");
+        const std::optional<TimeSpan> none;
+        const TimeSpan all{0, 0}; // the whole sound
+        QTest::newRow("Home") << "Home" << false << 1000 << none << all << "play 0";
+        QTest::newRow("End") << "End" << false << 1000 << none << all << "play end";
+        QTest::newRow("Right: a tenth of the view")
+            << "Right" << false << 1000 << none << TimeSpan{500, 1500} << "play 1100";
+        QTest::newRow("Left") << "Left" << false << 1000 << none << TimeSpan{0, 2000} << "play 800";
+        QTest::newRow("Ctrl+Right: a whole view")
+            << "Ctrl+Right" << false << 600 << none << TimeSpan{500, 1000} << "play 1100";
+        QTest::newRow("Shift+Right selects")
+            << "Shift+Right" << false << 1000 << none << TimeSpan{0, 2000} << "select 1000 1200";
+        QTest::newRow("Shift+Home selects to the start")
+            << "Shift+Home" << false << 1000 << none << all << "select 0 1000";
+        QTest::newRow("Shift+End selects to the end")
+            << "Shift+End" << false << 500 << none << all << "select 500 end";
+        QTest::newRow("Home while busy still moves")
+            << "Home" << true << 1000 << none << all << "play 0";
+        QTest::newRow("Ctrl+= zooms in") << "Ctrl+=" << false << 0 << none << all << "window half";
+        QTest::newRow("Ctrl+- zooms out")
+            << "Ctrl+-" << false << 0 << none << TimeSpan{500, 1000} << "window 1000";
+        QTest::newRow("Ctrl+0 shows all")
+            << "Ctrl+0" << false << 0 << none << TimeSpan{500, 600} << "window all";
+        QTest::newRow("Ctrl+A") << "Ctrl+A" << false << 0 << none << all << "select 0 end";
+        QTest::newRow("Delete takes the selection out")
+            << "Del" << false << 0 << std::optional(TimeSpan{0, 500}) << all << "shorter 500";
+        QTest::newRow("Delete while busy does nothing")
+            << "Del" << true << 0 << std::optional(TimeSpan{0, 500}) << all << "entries 2";
+        QTest::newRow("Ctrl+S is Done") << "Ctrl+S" << false << 0 << none << all << "done";
+        QTest::newRow("Ctrl+S while busy does nothing")
+            << "Ctrl+S" << true << 0 << none << all << "entries 2";
+        QTest::newRow("F1 shows the keys") << "F1" << false << 0 << none << all << "keys";
+        QTest::newRow("? shows the keys") << "?" << false << 0 << none << all << "keys";
+    }
+    void keys() {
+        QFETCH(QString, keys);
+        QFETCH(bool, busy);
+        QFETCH(int, play);
+        QFETCH(std::optional<TimeSpan>, selection);
+        QFETCH(TimeSpan, window);
+        QFETCH(QString, expect);
+        AudioEditPage* page = open(tone);
+        QVERIFY(page);
+        QApplication::setActiveWindow(frame.get());
+        const int length = page->lengthMs();
+        page->setView(window == TimeSpan{0, 0} ? TimeSpan{0, length} : window);
+        page->select(selection);
+        page->moveTo(play);
+        if (busy) {
+            step(page, "reverse"); // a second entry, so "entries 2" shows nothing more ran
+            page->select(selection);
+            page->useTool(soundToolNamed("reverse")->id);
+            QVERIFY(page->busy());
+        }
+        const QKeyCombination combination = QKeySequence(keys)[0];
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : page;
+        QTest::keyClick(target, combination.key(), combination.keyboardModifiers());
+        if (busy)
+            QVERIFY(idle(page));
+        const auto& s = page->state();
+        const QStringList what = expect.split(' ');
+        auto ms = [&](const QString& word) { return word == "end" ? length : word.toInt(); };
+        if (what[0] == "play") {
+            QCOMPARE(s.view.playMs, ms(what[1]));
+        } else if (what[0] == "select") {
+            QCOMPARE(s.view.selection, std::optional(TimeSpan{ms(what[1]), ms(what[2])}));
+        } else if (what[0] == "window") {
+            const int w = s.view.window.length();
+            if (what[1] == "half")
+                QVERIFY(qAbs(w - length / 2) <= 1);
+            else if (what[1] == "all")
+                QCOMPARE(s.view.window, (TimeSpan{0, length}));
+            else
+                QCOMPARE(w, what[1].toInt());
+        } else if (what[0] == "shorter") {
+            QVERIFY(idle(page));
+            QVERIFY(qAbs(page->lengthMs() - (length - what[1].toInt())) < 5);
+        } else if (what[0] == "entries") {
+            QCOMPARE(s.history.entries().size(), what[1].toInt() + 1); // + the step it waited on
+        } else if (what[0] == "done") {
+            QVERIFY(spinUntil([&] { return outcome->ended; }, 30000));
+            QCOMPARE(outcome->path, std::optional<QString>(tone));
+        } else if (what[0] == "keys") {
+            QVERIFY(page->keysShown());
+            QVERIFY(page->window()->findChild<QWidget*>("soundKeys"));
+        }
+    }
+
+    // Times to the hundredth in a short view; the selection's ends can be typed.
+    void selectionEdgesCanBeTyped() {
+        AudioEditPage* page = open(tone);
+        QVERIFY(page);
+        // A 2 s sound: hundredths.
+        QVERIFY2(QRegularExpression("^0:00\\.00 of 0:02\\.\\d\\d$")
+                     .match(page->positionLabel()->text())
+                     .hasMatch(),
+                 qPrintable(page->positionLabel()->text()));
+        page->typeSelection();
+        auto* start = page->window()->findChild<QDoubleSpinBox*>("start");
+        auto* end = page->window()->findChild<QDoubleSpinBox*>("end");
+        QVERIFY(start && end);
+        QCOMPARE(start->decimals(), 3);
+        start->setValue(0.25);
+        end->setValue(0.5);
+        QPushButton* apply = nullptr;
+        for (QPushButton* b : page->window()->findChildren<QPushButton*>())
+            if (b->text() == "Apply" && b->isVisible())
+                apply = b;
+        QVERIFY(apply);
+        apply->click();
+        QVERIFY(spinUntil([&] { return page->state().view.selection.has_value(); }));
+        QCOMPARE(page->state().view.selection, std::optional(TimeSpan{250, 500}));
+        QCOMPARE(page->selectionLabel()->text(), QString("Selected 0:00.25 – 0:00.50 (0:00.25)"));
+    }
+
+    // A file dropped on the page goes in as "Add a sound" puts it: at the play line.
+    void aDroppedFileIsAdded() {
+        AudioEditPage* page = open(tone);
+        QVERIFY(page);
+        const QString other = orvane::testing::makeTone(media->path(), "other.wav", 1.0, 2);
+        page->moveTo(1000);
+        auto* data = new QMimeData;
+        data->setUrls({QUrl::fromLocalFile(other)});
+        const QPoint at = page->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(page, &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(page, &drop);
+        QVERIFY(page->busy());
+        QVERIFY(idle(page));
+        QVERIFY(qAbs(page->lengthMs() - 3000) < 60);
+        delete data;
+    }
+
+    // Closer than the peaks go, the view's own samples are read (no more) and drawn.
+    void zoomsToTheSamples() {
+        // 12 s: at 1100 px the whole sound is more than 10 ms a column, so peaks.
+        AudioEditPage* page = open(orvane::testing::makeTone(media->path(), "twelve.wav", 12.0, 2));
+        QVERIFY(page);
+        QVERIFY(!page->waveform()->samples());
+        page->setView({1000, 1020});
+        QVERIFY(spinUntil([&] { return page->waveform()->samples() != nullptr; }, 10000));
+        const auto samples = page->waveform()->samples();
+        QVERIFY(samples->covers({1000, 1020}));
+        QVERIFY(samples->values.size() <= size_t(20 * 44.1 + 3));
+        page->setView({1500, 1504}); // as close as it goes: a few hundred samples
+        QVERIFY(spinUntil([&] { return page->waveform()->samples()->covers({1500, 1504}); }));
+        page->setView({0, page->lengthMs()});
+        QVERIFY(spinUntil([&] { return !page->waveform()->samples(); }));
     }
 
     void dragSelects() {

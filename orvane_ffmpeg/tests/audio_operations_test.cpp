@@ -102,21 +102,19 @@ private slots:
         QTest::addColumn<double>("factor");
         QTest::addColumn<QString>("filters");
         QTest::newRow("defaults") << true << 0.0 << 1.0 << "44100" << 1.0 << "";
-        QTest::newRow("pitch kept, faster is lower")
-            << true << 0.0 << 1.5 << "44100" << 1 / 1.5
-            << "asetrate=29400,aresample=44100,atempo=2.0,atempo=1.1250";
+        QTest::newRow("pitch kept: tempo alone")
+            << true << 0.0 << 1.5 << "44100" << 1.0 << "atempo=1.5000";
         QTest::newRow("pitch moves with speed 2")
             << false << 0.0 << 2.0 << "44100" << 2.0 << "asetrate=88200,aresample=44100";
         QTest::newRow("+12 semitones") << true << 12.0 << 1.0 << "44100" << 2.0
                                        << "asetrate=88200,aresample=44100,atempo=0.5000";
-        QTest::newRow("half speed, pitch kept")
-            << true << 0.0 << 0.5 << "44100" << 2.0
+        QTest::newRow("half speed, pitch kept, +12")
+            << true << 12.0 << 0.5 << "44100" << 2.0
             << "asetrate=88200,aresample=44100,atempo=0.5,atempo=0.5000";
         QTest::newRow("semitones cancel the speed's pitch: tempo alone")
             << false << -12.0 << 2.0 << "44100" << 1.0 << "atempo=2.0000";
         QTest::newRow("rate of the source")
-            << true << 0.0 << 1.5 << "22050" << 1 / 1.5
-            << "asetrate=14700,aresample=22050,atempo=2.0,atempo=1.1250";
+            << false << 0.0 << 1.5 << "22050" << 1.5 << "asetrate=33075,aresample=22050";
         QTest::newRow("unprobeable rate counts as 44100")
             << false << 0.0 << 2.0 << "garbage" << 2.0 << "asetrate=88200,aresample=44100";
         QTest::newRow("no file at all") << false << 3.0 << 1.0 << "missing" << std::pow(2, 0.25)
@@ -157,11 +155,10 @@ private slots:
         QTest::addColumn<double>("speed");
         QTest::addColumn<QString>("list");
         const QString tail = "-c:a aac -b:a 128k -movflags +faststart /w/out.m4a";
-        QTest::newRow("worked example")
-            << 1.5 << 1.5
-            << "-y -ss 0.000 -to 12.345 -i /s/in.mp4 -vn -af "
-               "volume=1.50,asetrate=29400,aresample=44100,atempo=2.0,atempo=1.1250 " +
-                   tail;
+        QTest::newRow("worked example") << 1.5 << 1.5
+                                        << "-y -ss 0.000 -to 12.345 -i /s/in.mp4 -vn -af "
+                                           "volume=1.50,atempo=1.5000 " +
+                                               tail;
         QTest::newRow("defaults: no -af")
             << 1.0 << 1.0 << "-y -ss 0.000 -to 12.345 -i /s/in.mp4 -vn " + tail;
         QTest::newRow("volume alone")
@@ -190,8 +187,8 @@ private slots:
         QTest::newRow("a span as it was") << 500 << 1500 << 1.0 << true << 0.0 << 1.0 << 440.0;
         QTest::newRow("end beyond the source")
             << 1000 << 9000 << 1.0 << true << 0.0 << 1.0 << 440.0;
-        QTest::newRow("1.5x, pitch kept: lower")
-            << 0 << 2000 << 1.5 << true << 0.0 << 2 / 1.5 << 440 / 1.5;
+        QTest::newRow("2x, pitch kept") << 0 << 2000 << 2.0 << true << 0.0 << 1.0 << 440.0;
+        QTest::newRow("0.5x, pitch kept") << 0 << 1000 << 0.5 << true << 0.0 << 2.0 << 440.0;
         QTest::newRow("1.5x, pitch moves") << 0 << 2000 << 1.5 << false << 0.0 << 2 / 1.5 << 660.0;
         QTest::newRow("+12 semitones") << 0 << 2000 << 1.0 << true << 12.0 << 2.0 << 880.0;
     }

@@ -125,6 +125,44 @@ private slots:
         QVERIFY(!NotificationBar::shownBanner());
     }
 
+    // Minimising the window hides the banner; restoring it must let the countdown go on, but
+    // not when the user had paused it.
+    void countdownGoesOnAfterTheWindowIsShownAgain_data() {
+        QTest::addColumn<bool>("paused");
+        QTest::newRow("running") << false;
+        QTest::newRow("paused by the user") << true;
+    }
+    void countdownGoesOnAfterTheWindowIsShownAgain() {
+        QFETCH(bool, paused);
+        AppFrame frame;
+        frame.resize(800, 600);
+        frame.show();
+        NotificationBar::show(&frame, QString(25, 'b'));
+        auto* banner = qobject_cast<OverlayBanner*>(NotificationBar::shownBanner());
+        if (paused)
+            banner->countdown()->togglePause();
+        frame.hide();
+        frame.show();
+        for (int i = 0; i < 10; ++i)
+            ticker()->turn();
+        QCOMPARE(NotificationBar::shownBanner() != nullptr, paused);
+    }
+
+    void anActionRunsAndClosesTheBanner() {
+        AppFrame frame;
+        frame.resize(800, 600);
+        frame.show();
+        int ran = 0;
+        NotificationBar::show(&frame, "Saved to your sounds: a.m4a.", "Show in folder",
+                              [&] { ++ran; });
+        auto* banner = qobject_cast<OverlayBanner*>(NotificationBar::shownBanner());
+        QVERIFY(banner && banner->actionButton());
+        QCOMPARE(banner->actionButton()->text(), QString("Show in folder"));
+        QTest::mouseClick(banner->actionButton(), Qt::LeftButton);
+        QCOMPARE(ran, 1);
+        QVERIFY(!NotificationBar::shownBanner());
+    }
+
     void noOverlayNoBanner() {
         QWidget lonely;
         NotificationBar::show(&lonely, "Nobody sees this");

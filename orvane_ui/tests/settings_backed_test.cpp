@@ -142,6 +142,32 @@ private slots:
         QCOMPARE(Typography::font(TextRole::bodyLarge).pixelSize(), qRound(16 * scale));
     }
 
+    // The desktop's own text size, however it is given, comes out as the device factor.
+    void desktopTextSize_data() {
+        QTest::addColumn<double>("points");
+        QTest::addColumn<int>("pixels");
+        QTest::addColumn<double>("dpi");
+        QTest::addColumn<double>("scale");
+        QTest::newRow("standard 10 pt") << 10.0 << 0 << 96.0 << 1.0;
+        QTest::newRow("GNOME's 11 pt") << 11.0 << 0 << 96.0 << 1.1;
+        QTest::newRow("text scaling 1.25 as 120 dpi") << 10.0 << 0 << 120.0 << 1.25;
+        QTest::newRow("set in pixels") << 0.0 << 20 << 96.0 << 1.5;
+        QTest::newRow("absurdly large is held") << 72.0 << 0 << 96.0 << 3.0;
+    }
+    void desktopTextSize() {
+        QFETCH(double, points);
+        QFETCH(int, pixels);
+        QFETCH(double, dpi);
+        QFETCH(double, scale);
+        QFont font;
+        if (pixels > 0)
+            font.setPixelSize(pixels);
+        else
+            font.setPointSizeF(points);
+        QVERIFY2(qAbs(TextSize::desktopScaleOf(font, dpi) - scale) < 0.001,
+                 qPrintable(QString::number(TextSize::desktopScaleOf(font, dpi))));
+    }
+
     void cardChoosesStoresAndDrawsEachChoiceAtItsSize() {
         const QString path = useFreshStore();
         TextSizeCard card("mediaeditor.settings.text_size");

@@ -91,7 +91,9 @@ QCoro::Task<std::optional<QString>> DialogFileChooser::openFile(const QWidget* c
     QPointer<QFileDialog> dialog = new QFileDialog(window, QStringLiteral("Open"));
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
-    dialog->setNameFilter(group.filter());
+    // The group first, then everything, as desktop choosers offer: a sound whose name ends
+    // unexpectedly (.oga) stays reachable, and the editor says so if it is no sound after all.
+    dialog->setNameFilters(QStringList() << group.filter() << QStringLiteral("All files (*)"));
     dialog->setDirectory(QStandardPaths::writableLocation(QStandardPaths::HomeLocation));
     dialog->setWindowModality(Qt::WindowModal);
     dialog->open();

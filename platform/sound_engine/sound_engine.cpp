@@ -83,6 +83,7 @@ struct Voice {
     float gain = 1; // the volume reached so far; ramps to `volume` over one block
     qint64 padLeft = 0;
     qint64 discardLeft = 0;
+    bool consistent = false; // the stretcher in its consistent pitch mode
     std::array<std::vector<float>, 2> in;
     std::array<std::vector<float>, 2> out;
 };
@@ -238,6 +239,10 @@ struct SoundEngine::Impl {
         if (!v.stretcher)
             return;
         v.stretcher->reset();
+        if (v.consistent) {
+            v.stretcher->setPitchOption(RubberBandStretcher::OptionPitchHighSpeed);
+            v.consistent = false;
+        }
         v.padLeft = qint64(v.stretcher->getPreferredStartPad());
         v.discardLeft = qint64(v.stretcher->getStartDelay());
     }
@@ -293,8 +298,15 @@ struct SoundEngine::Impl {
             v.volume = float(c.value);
             break;
         case Command::Shift:
-            if (v.stretcher)
+            if (v.stretcher) {
+                // A pitch that moves while the voice plays must not jump: the consistent mode
+                // (which resamples always, at twice the cost) until the next start or seek.
+                if (!v.paused && !v.consistent) {
+                    v.stretcher->setPitchOption(RubberBandStretcher::OptionPitchHighConsistency);
+                    v.consistent = true;
+                }
                 v.stretcher->setPitchScale(c.value);
+            }
             break;
         default:
             break;
@@ -314,6 +326,18 @@ struct SoundEngine::Impl {
         const int sc = src.channels;
         const qint64 last = src.frames - 1;
         constexpr float kScale = 1.f / 32768.f;
+        // At the source's own rate and on a whole frame there is nothing to interpolate: the
+        // samples are only converted.
+        if (v.step == 1.0 && v.readPos == std::floor(v.readPos)) {
+            const qint64 f = qint64(v.readPos);
+            const int k = int(std::clamp<qint64>(src.frames - f, 0, n - i));
+            const qint16* a = samples + f * sc;
+            for (int j = 0; j < k; ++j, a += sc)
+                for (int c = 0; c < v.channels; ++c)
+                    dst[c][i + j] = float(a[c]) * kScale;
+            i += k;
+            v.readPos += k;
+        }
         for (; i < n; ++i) {
             const qint64 f = qint64(v.readPos);
             if (f > last) {
@@ -502,12 +526,12 @@ SoundVoice SoundEngine::play(SoundSource source, double volume, bool paused) {
         replaced = std::move(slot.stretcher);
         using S = RubberBandStretcher;
         // The faster (R2) engine: a fraction of the finer engine's CPU and a shorter delay,
-        // which is what a preview that follows a slider needs; consistency mode keeps pitch
-        // changes while playing free of jumps.
-        slot.stretcher =
-            std::make_unique<S>(size_t(d->sampleRate), size_t(channels),
-                                S::OptionProcessRealTime | S::OptionEngineFaster |
-                                    S::OptionPitchHighConsistency | S::OptionThreadingNever);
+        // which is what a preview that follows a slider needs. The fast pitch mode skips the
+        // resampler at a pitch of 1 and costs half as much elsewhere; the voice turns to the
+        // consistent mode only while its pitch is moved as it plays.
+        slot.stretcher = std::make_unique<S>(size_t(d->sampleRate), size_t(channels),
+                                             S::OptionProcessRealTime | S::OptionEngineFaster |
+                                                 S::OptionPitchHighSpeed | S::OptionThreadingNever);
         slot.stretcher->setMaxProcessSize(kBlock);
         slot.stretcherChannels = channels;
     }

@@ -1,4 +1,5 @@
 #include "orvane_audio_editor/core/audio_edit_rules.h"
+#include "orvane_audio_editor/core/audio_keys.h"
 #include "orvane_audio_editor/core/audio_questions.h"
 
 #include <QTemporaryDir>
@@ -7,6 +8,7 @@
 using namespace orvane::audio;
 using orvane::media::DraftDocument;
 
+Q_DECLARE_METATYPE(TimeSpan)
 Q_DECLARE_METATYPE(std::optional<TimeSpan>)
 
 class AudioEditRulesTest : public QObject {
@@ -20,8 +22,6 @@ private slots:
     }
 
     void labels() {
-        QCOMPARE(timeText(65432), QString("1:05.4"));
-        QCOMPARE(timeText(59999), QString("0:59.9"));
         QCOMPARE(timeText(0), QString("0:00.0"));
         QCOMPARE(speedLabel(1.0), QString("1×"));
         QCOMPARE(speedLabel(1.5), QString("1.5×"));
@@ -39,6 +39,90 @@ private slots:
                  QString("Play the whole sound at, the pitch kept: 1.25×"));
         QCOMPARE(speedQuestion(false).valueAt(11), 1.05);
         QCOMPARE(louderQuestion(true).indexOf(6), 26);
+    }
+
+    // Rounded to the digit shown, in tenths or (for views under 10 s) hundredths.
+    void times_data() {
+        QTest::addColumn<int>("ms");
+        QTest::addColumn<int>("window");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("1:05.432 in a long view") << 65432 << 60000 << "1:05.4";
+        QTest::newRow("1.96 s rounds up") << 1960 << 10000 << "0:02.0";
+        QTest::newRow("59.999 s rounds into the minute") << 59999 << 60000 << "1:00.0";
+        QTest::newRow("hundredths under 10 s") << 1234 << 9999 << "0:01.23";
+        QTest::newRow("hundredths round") << 1235 << 5000 << "0:01.24";
+        QTest::newRow("59.999 s in hundredths") << 59999 << 2000 << "1:00.00";
+        QTest::newRow("0.250 s") << 250 << 500 << "0:00.25";
+    }
+    void times() {
+        QFETCH(int, ms);
+        QFETCH(int, window);
+        QFETCH(QString, text);
+        QCOMPARE(timeText(ms, timeDecimals(window)), text);
+    }
+
+    // The play-line keys, as a table of (key, extend, state -> state).
+    void playKeys_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("extend");
+        QTest::addColumn<int>("play");
+        QTest::addColumn<std::optional<TimeSpan>>("selection");
+        QTest::addColumn<TimeSpan>("window");
+        QTest::addColumn<int>("playAfter");
+        QTest::addColumn<std::optional<TimeSpan>>("selectionAfter");
+        QTest::addColumn<TimeSpan>("windowAfter");
+        using K = PlayKey;
+        const std::optional<TimeSpan> none;
+        const TimeSpan all{0, 10000};
+        QTest::newRow("home") << int(K::home) << false << 5000 << none << all << 0 << none << all;
+        QTest::newRow("end") << int(K::end) << false << 5000 << none << all << 10000 << none << all;
+        QTest::newRow("right: a tenth of the view")
+            << int(K::right) << false << 5000 << none << TimeSpan{4000, 6000} << 5200 << none
+            << TimeSpan{4000, 6000};
+        QTest::newRow("left stops at 0")
+            << int(K::left) << false << 300 << none << all << 0 << none << all;
+        QTest::newRow("page right: the view follows")
+            << int(K::pageRight) << false << 5500 << none << TimeSpan{4000, 6000} << 7500 << none
+            << TimeSpan{5500, 7500};
+        QTest::newRow("page left near the start")
+            << int(K::pageLeft) << false << 1000 << none << TimeSpan{500, 2500} << 0 << none
+            << TimeSpan{0, 2000};
+        QTest::newRow("shift+right starts a selection")
+            << int(K::right) << true << 5000 << none << all << 6000
+            << std::optional(TimeSpan{5000, 6000}) << all;
+        QTest::newRow("shift+right at the end grows it")
+            << int(K::right) << true << 6000 << std::optional(TimeSpan{5000, 6000}) << all << 7000
+            << std::optional(TimeSpan{5000, 7000}) << all;
+        QTest::newRow("shift+left at the end shrinks it")
+            << int(K::left) << true << 7000 << std::optional(TimeSpan{5000, 7000}) << all << 6000
+            << std::optional(TimeSpan{5000, 6000}) << all;
+        QTest::newRow("crossing the anchor turns it round")
+            << int(K::left) << true << 5010 << std::optional(TimeSpan{5000, 5010}) << all << 4010
+            << std::optional(TimeSpan{4010, 5000}) << all;
+        QTest::newRow("shrunk below 20 ms: dropped")
+            << int(K::left) << true << 5020 << std::optional(TimeSpan{5000, 5020})
+            << TimeSpan{4950, 5050} << 5010 << none << TimeSpan{4950, 5050};
+        QTest::newRow("shift+home from the start keeps the end")
+            << int(K::home) << true << 5000 << std::optional(TimeSpan{5000, 7000}) << all << 0
+            << std::optional(TimeSpan{0, 7000}) << all;
+        QTest::newRow("shift+end without a selection")
+            << int(K::end) << true << 2500 << none << all << 10000
+            << std::optional(TimeSpan{2500, 10000}) << all;
+    }
+    void playKeys() {
+        QFETCH(int, key);
+        QFETCH(bool, extend);
+        QFETCH(int, play);
+        QFETCH(std::optional<TimeSpan>, selection);
+        QFETCH(TimeSpan, window);
+        QFETCH(int, playAfter);
+        QFETCH(std::optional<TimeSpan>, selectionAfter);
+        QFETCH(TimeSpan, windowAfter);
+        const ViewState after =
+            afterPlayKey(ViewState{window, play, selection}, 10000, PlayKey(key), extend);
+        QCOMPARE(after.playMs, playAfter);
+        QCOMPARE(after.selection, selectionAfter);
+        QCOMPARE(after.window, windowAfter);
     }
 
     void historyKeepsThirtyAndProtectsBaseAndClip() {
@@ -186,7 +270,8 @@ private slots:
         QVERIFY(canSplitAt(1000, 2000));
         // The preview's shift undoes the resampling's pitch so the heard pitch is Done's.
         QCOMPARE(previewShift({1.0, 2.0, false, 0.0}), 1.0);
-        QCOMPARE(previewShift({1.0, 2.0, true, 0.0}), 0.25);
+        QCOMPARE(previewShift({1.0, 2.0, true, 0.0}), 0.5);
+        QCOMPARE(previewShift({1.0, 0.5, true, 0.0}), 2.0);
     }
 };
 

@@ -1,3 +1,4 @@
+#include "orvane_audio_editor/core/audio_samples.h"
 #include "orvane_audio_editor/core/audio_wav.h"
 #include "orvane_ffmpeg/camera_media_exception.h"
 #include "testing/await.h"
@@ -207,6 +208,26 @@ private slots:
         // channels; every 10 ms holds several periods, so every block shows that peak.
         const auto [lo, hi] = std::minmax_element(wav.peaks.begin(), wav.peaks.end());
         QVERIFY2(*lo > 0.087f && *hi < 0.0895f, qPrintable(QString("%1 %2").arg(*lo).arg(*hi)));
+    }
+
+    // Close up, the samples of the view and only those: mixed to one line, at their frames.
+    void samplesOfAStretch() {
+        const QByteArray data = silentWith(
+            70000, 2, {{2 * 44200, 16384}, {2 * 44200 + 1, 16384}, {2 * 44300 + 1, -32768}});
+        const QString path = file(riff(fmt(2, 44100, 16) + chunk("data", data)));
+        const orvane::audio::SampleStretch s = orvane::audio::readSamples(path, {1000, 1010});
+        QCOMPARE(s.rate, 44100);
+        QCOMPARE(s.firstFrame, qint64(44099)); // one frame before the view
+        QCOMPARE(s.values.size(), size_t(44541 + 1 - 44099));
+        QCOMPARE(s.values[44200 - 44099], 0.5f);
+        QCOMPARE(s.values[44300 - 44099], -0.5f); // one channel at full scale, one silent
+        QCOMPARE(s.values[44201 - 44099], 0.f);
+        QVERIFY(s.covers({1000, 1010}) && !s.covers({990, 1010}));
+        // The end of the file ends the stretch.
+        QCOMPARE(orvane::audio::readSamples(path, {1580, 1700}).values.size(),
+                 size_t(70000 - 69677));
+        QVERIFY(orvane::audio::showsSamples({0, 999}, 100) &&
+                !orvane::audio::showsSamples({0, 1000}, 100));
     }
 
     void readFailsOnTheCallersSide() {

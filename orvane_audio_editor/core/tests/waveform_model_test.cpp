@@ -71,14 +71,14 @@ private slots:
         QTest::addColumn<TimeSpan>("window");
         QTest::newRow("focus stays under x")
             << 10000 << 2000 << 5000 << 50.0 << TimeSpan{4000, 6000};
-        QTest::newRow("no closer than 200 ms")
-            << 10000 << 50 << 5000 << 50.0 << TimeSpan{4900, 5100};
+        QTest::newRow("close to the samples")
+            << 10000 << 50 << 5000 << 50.0 << TimeSpan{4975, 5025};
+        QTest::newRow("no closer than 4 ms") << 10000 << 1 << 5000 << 50.0 << TimeSpan{4998, 5002};
         QTest::newRow("no wider than the sound")
             << 10000 << 20000 << 5000 << 50.0 << TimeSpan{0, 10000};
         QTest::newRow("held at the start") << 10000 << 1000 << 100 << 90.0 << TimeSpan{0, 1000};
         QTest::newRow("held at the end") << 10000 << 1000 << 9900 << 10.0 << TimeSpan{9000, 10000};
-        QTest::newRow("a sound under 200 ms is all shown")
-            << 150 << 10 << 75 << 50.0 << TimeSpan{0, 150};
+        QTest::newRow("a sound under 4 ms is all shown") << 3 << 1 << 1 << 50.0 << TimeSpan{0, 3};
     }
     void zoomTo() {
         QFETCH(int, lengthMs);
@@ -101,7 +101,7 @@ private slots:
             << 10000 << TimeSpan{2000, 4000} << 120.0 << TimeSpan{1875, 4375};
         QTest::newRow("up zooms in around the pointer")
             << 10000 << TimeSpan{2000, 4000} << -120.0 << TimeSpan{2100, 3700};
-        QTest::newRow("150 ms sound, in") << 150 << TimeSpan{0, 150} << -120.0 << TimeSpan{0, 150};
+        QTest::newRow("3 ms sound, in") << 3 << TimeSpan{0, 3} << -120.0 << TimeSpan{0, 3};
         QTest::newRow("150 ms sound, out") << 150 << TimeSpan{0, 150} << 120.0 << TimeSpan{0, 150};
     }
     void wheel() {
@@ -125,12 +125,11 @@ private slots:
             << 10000 << TimeSpan{2000, 4000} << 2.0 << TimeSpan{1000, 5000};
         QTest::newRow("out to the whole sound")
             << 10000 << TimeSpan{0, 8000} << 2.0 << TimeSpan{0, 10000};
-        QTest::newRow("in stops at 200 ms")
-            << 10000 << TimeSpan{1000, 1300} << 0.5 << TimeSpan{1050, 1250};
+        QTest::newRow("in stops at 4 ms")
+            << 10000 << TimeSpan{1000, 1006} << 0.5 << TimeSpan{1001, 1005};
         QTest::newRow("odd length rounds")
             << 10000 << TimeSpan{1001, 2002} << 0.5 << TimeSpan{1251, 1752};
-        QTest::newRow("short sound stays whole")
-            << 150 << TimeSpan{0, 150} << 0.5 << TimeSpan{0, 150};
+        QTest::newRow("short sound stays whole") << 3 << TimeSpan{0, 3} << 0.5 << TimeSpan{0, 3};
         QTest::newRow("out near the end")
             << 10000 << TimeSpan{9000, 10000} << 2.0 << TimeSpan{8000, 10000};
     }

@@ -1,0 +1,127 @@
+// The sound editor's keyboard and mouse habits beyond its buttons: the sheet of keys, typed
+// selection edges, and files dropped on the page.
+#include "orvane_audio_editor/audio_dialogs.h"
+#include "orvane_audio_editor/audio_edit_page.h"
+#include "orvane_audio_editor/core/audio_keys.h"
+#include "orvane_ui/modal.h"
+#include "orvane_ui/sheets.h"
+#include "orvane_ui/typography.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace orvane::audio {
+namespace {
+
+// The first local file among dropped things, if any.
+std::optional<QString> droppedFile(const QMimeData* data) {
+    if (!data || !data->hasUrls())
+        return std::nullopt;
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile() && QFileInfo(url.toLocalFile()).isFile())
+            return url.toLocalFile();
+    return std::nullopt;
+}
+
+} // namespace
+
+QWidget* keysSheetContent() {
+    // Shown as a sheet: it scrolls when the window is short.
+    auto* content = new QWidget;
+    content->setObjectName("soundKeys");
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(24, 16, 24, 16);
+    auto* title = new QLabel("Keys");
+    ui::Typography::style(title, ui::TextRole::titleLarge);
+    column->addWidget(title);
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(16);
+    grid->setVerticalSpacing(6);
+    int row = 0;
+    for (const ShortcutLine& line : soundShortcuts()) {
+        auto* keys = new QLabel(QString::fromUtf8(line.keys));
+        ui::Typography::style(keys, ui::TextRole::labelLarge);
+        auto* does = new QLabel(QString::fromUtf8(line.does));
+        does->setWordWrap(true);
+        ui::Typography::style(does, ui::TextRole::bodyMedium);
+        grid->addWidget(keys, row, 0, Qt::AlignTop);
+        grid->addWidget(does, row, 1);
+        ++row;
+    }
+    grid->setColumnStretch(1, 1);
+    column->addLayout(grid);
+    return content;
+}
+
+QCoro::Task<> AudioEditPage::showKeys() {
+    // One sheet at a time: a second F1 while it is open does nothing.
+    if (m_keysOpen)
+        co_return;
+    m_keysOpen = true;
+    QPointer<AudioEditPage> guard(this);
+    ui::SheetBuilder builder = [] { return keysSheetContent(); };
+    QCoro::Task<std::optional<std::any>> sheet = ui::openSheet(this, std::move(builder));
+    co_await std::move(sheet);
+    if (guard)
+        m_keysOpen = false;
+}
+
+QCoro::Task<> AudioEditPage::typeSelection() {
+    if (!m_state.sound)
+        co_return;
+    QPointer<AudioEditPage> guard(this);
+    const TimeSpan now =
+        m_state.view.selection.value_or(TimeSpan{m_state.view.playMs, m_state.view.playMs});
+    QCoro::Task<std::optional<std::pair<int, int>>> asking =
+        askSelection(this, now.start, now.end, lengthMs());
+    const std::optional<std::pair<int, int>> typed = co_await std::move(asking);
+    if (!guard || !typed || !m_state.sound)
+        co_return;
+    const int start = std::clamp(std::min(typed->first, typed->second), 0, lengthMs());
+    const int end = std::clamp(std::max(typed->first, typed->second), 0, lengthMs());
+    if (end - start < kShortestSelectionMs) {
+        say(QStringLiteral("A selection is at least 0.020 s long."));
+        co_return;
+    }
+    select(TimeSpan{start, end});
+    moveTo(start);
+}
+
+QCoro::Task<> AudioEditPage::addFile(QString file) {
+    QCoro::Task<> inserting = insert(QString::fromUtf8(soundTool(ToolId::addSound).busy), file);
+    co_await std::move(inserting);
+}
+
+void AudioEditPage::dragEnterEvent(QDragEnterEvent* event) {
+    if (m_state.sound && !busy() && droppedFile(event->mimeData()))
+        event->acceptProposedAction();
+}
+
+void AudioEditPage::dropEvent(QDropEvent* event) {
+    const std::optional<QString> file = droppedFile(event->mimeData());
+    if (!file || !m_state.sound || busy())
+        return;
+    event->acceptProposedAction();
+    addFile(*file);
+}
+
+bool AudioEditPage::eventFilter(QObject* watched, QEvent* event) {
+    // The time readout is also the way to type the selection's ends.
+    if ((watched == m_selectionLabel || watched == m_positionLabel) &&
+        event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        typeSelection();
+        return true;
+    }
+    return ui::Page::eventFilter(watched, event);
+}
+
+} // namespace orvane::audio
