@@ -1,3 +1,5 @@
+#include "orvane_audio_editor/audio_edit_page.h"
+#include "orvane_audio_editor/core/audio_tools.h"
 #include "orvane_media/media_drafts.h"
 #include "orvane_ui/app_frame.h"
 #include "orvane_ui/menu_sheet.h"
@@ -20,9 +22,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QLabel>
 #include <QRadioButton>
 #include <QSlider>
 #include <QTest>
@@ -301,6 +303,42 @@ private slots:
         QCOMPARE(sound->volume, 0.5);
         QCOMPARE(sound->start, 12.5);
         QVERIFY(page->state().unsaved);
+    }
+
+    // "Edit the sound…": a delete step and Done in the sound editor; the track takes the new
+    // file and length, and only then does the sound editor forget its draft.
+    void aSoundComesBackFromItsEditor() {
+        EditProject p;
+        p.audio.push_back(track(p.nextId(), TrackKind::audio, tone, 4, 0));
+        p.audio[0]->linked = true;
+        p.audio[0]->trimmedTo = 3;
+        page->setProject(std::move(p));
+        const TrackPtr sound = page->state().project.audio[0];
+        auto editing = page->editTrack(sound);
+        auto* sheet = shown<TrackEditSheet>();
+        QVERIFY(sheet);
+        QCOMPARE(sheet->editorButton()->text(), QString("Edit the sound…"));
+        QTest::mouseClick(sheet->editorButton(), Qt::LeftButton);
+        audio::AudioEditPage* editor = nullptr;
+        QVERIFY(spinUntil(
+            [&] {
+                editor = qobject_cast<audio::AudioEditPage*>(frame->navigator()->topPage());
+                return editor && !editor->isOpening();
+            },
+            30000));
+        editor->select(audio::TimeSpan{0, 1000});
+        editor->useTool(audio::soundToolNamed("delete")->id);
+        QVERIFY(spinUntil([&] { return !editor->busy(); }, 60000));
+        editor->done();
+        QVERIFY(spinUntil([&] { return sound->path != tone; }, 60000));
+        QVERIFY(!sound->linked && !sound->trimmedTo);
+        QVERIFY(std::abs(sound->playLength() - 3.0) < 0.1);
+        QVERIFY(std::abs(duration(sound->path) - sound->playLength()) < 0.05);
+        QVERIFY(storedDraft());
+        QCOMPARE(QString::fromStdString(storedDraft()->dump()), projectText(page->state().project));
+        QVERIFY(spinUntil([&] {
+            return !await(media::MediaDrafts::instance().load("audio_edit", tone)).has_value();
+        }));
     }
 };
 
