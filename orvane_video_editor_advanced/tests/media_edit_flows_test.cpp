@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -82,6 +83,17 @@ class MediaEditFlowsTest : public QObject {
         const auto probe = await(probeMedia(path));
         return probe ? secondsOf(probe->duration) : -1;
     }
+    // The colour at the middle of the frame at `at` seconds, to the nearest 32 steps.
+    QColor centre(const QString& video, double at) {
+        const QString still = env.path(QStringLiteral("frame_%1.png").arg(at));
+        if (!orvane::testing::runFfmpeg(
+                {"-ss", QString::number(at), "-i", video, "-frames:v", "1", still}))
+            return {};
+        const QImage image(still);
+        const QColor c = image.pixelColor(image.width() / 2, image.height() / 2);
+        auto snap = [](int v) { return std::clamp((v + 16) / 32 * 32, 0, 255); };
+        return QColor(snap(c.red()), snap(c.green()), snap(c.blue()));
+    }
     // Save as MP4 under `name`, up to the busy overlay.
     void startSaving(const QString& name) {
         page->setFocus();
@@ -106,8 +118,12 @@ private slots:
         QDir().mkpath(dir);
         clip = orvane::testing::makeVideo(dir, "clip.mp4", 6.0, true, 160, 90);
         tone = orvane::testing::makeTone(dir, "song.wav", 4.0);
-        photoA = orvane::testing::makePicture(dir, "a.png", 80, 80);
-        photoB = orvane::testing::makePicture(dir, "b.png", 80, 80);
+        // Solid magenta photos: easy to find in a frame of the export.
+        QImage magenta(80, 80, QImage::Format_RGB32);
+        magenta.fill(QColor(255, 0, 255));
+        photoA = dir + "/a.png";
+        photoB = dir + "/b.png";
+        QVERIFY(magenta.save(photoA) && magenta.save(photoB));
         QVERIFY(!clip.isEmpty() && !tone.isEmpty() && !photoA.isEmpty());
     }
     void init() {
@@ -181,6 +197,9 @@ private slots:
         QTest::mouseClick(ok, Qt::LeftButton);
         QVERIFY(QFileInfo(target).isFile());
         QVERIFY(std::abs(duration(target) - page->state().project.savedLength()) < 0.15);
+        // The photos show in their span (0 to 4 s) and not after it.
+        QCOMPARE(centre(target, 1.0), QColor(255, 0, 255));
+        QVERIFY(centre(target, 5.0) != QColor(255, 0, 255));
         QVERIFY(!page->state().unsaved);
         QVERIFY(!page->busyOverlay()->isVisible());
         QVERIFY(!storedDraft()); // a save clears the draft
