@@ -324,6 +324,31 @@ private slots:
         QVERIFY(page->state().unsaved);
     }
 
+    // The photo length question follows the typing; until the end needs no number.
+    void thePhotoLengthQuestion() {
+        EditProject p;
+        p.video = track(p.nextId(), TrackKind::video, clip, 6);
+        page->setProject(std::move(p));
+        auto adding = page->addPhotos({{"a.png", photoA}});
+        auto* dialog = shown<PhotoLengthDialog>();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->field()->selectedText(), QString("5"));
+        for (const char* wrong : {"0.1", "14401", ""}) {
+            dialog->field()->setText(wrong);
+            QVERIFY2(!dialog->nextButton()->isEnabled(), wrong);
+            QCOMPARE(dialog->errorLabel()->text(), QString("Use 0.2 to 14400."));
+        }
+        QTest::mouseClick(dialog->untilEndChoice(), Qt::LeftButton, {},
+                          QPoint(8, dialog->untilEndChoice()->height() / 2));
+        QVERIFY(dialog->untilEndChoice()->isChecked());
+        QVERIFY(dialog->nextButton()->isEnabled() && !dialog->field()->isEnabled());
+        QVERIFY(!dialog->errorLabel()->isVisible());
+        QTest::mouseClick(dialog->nextButton(), Qt::LeftButton);
+        // No layers yet: the photo goes on a new one from the playhead to the video's end.
+        QVERIFY(spinUntil([&] { return page->state().project.overlays.size() == 1; }));
+        QCOMPARE(page->state().project.overlays[0]->playLength(), 6.0);
+    }
+
     // "Edit the sound…": a delete step and Done in the sound editor; the track takes the new
     // file and length, and only then does the sound editor forget its draft.
     void aSoundComesBackFromItsEditor() {
