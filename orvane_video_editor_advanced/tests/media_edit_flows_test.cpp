@@ -284,6 +284,29 @@ private slots:
         QVERIFY(!storedDraft());
     }
 
+    // A link that fails says so and adds nothing; Stop abandons one that never answers.
+    void aLinkThatFailsAddsNothing() {
+        orvane::testing::LoopbackServer server;
+        server.routes["/silent.mp3"] = [](QTcpSocket*) {};
+        const auto askFor = [&](const QString& url) {
+            QTest::mouseClick(page->bottomButton("Link"), Qt::LeftButton);
+            auto* link = shown<ui::OrvaneTextDialog>();
+            QVERIFY(link);
+            link->lineEdit()->setText(url);
+            QTest::mouseClick(link->confirmButton(), Qt::LeftButton);
+        };
+        askFor(server.url("/missing.mp3"));
+        QVERIFY(spinUntil([&] { return !page->state().busyText; }));
+        QVERIFY(!ui::NotificationBar::shownText().isEmpty());
+        QVERIFY(page->state().project.isEmpty());
+
+        askFor(server.url("/silent.mp3"));
+        QVERIFY(spinUntil([&] { return page->stopButton()->isVisible(); }));
+        QTest::mouseClick(page->stopButton(), Qt::LeftButton);
+        QVERIFY(!page->busyOverlay()->isVisible());
+        QVERIFY(page->state().project.isEmpty());
+    }
+
     void newProjectEmptiesThePage() {
         EditProject p;
         p.audio.push_back(track(p.nextId(), TrackKind::audio, tone, 4));
