@@ -1,10 +1,15 @@
 // The timeline editor: empty, a sound alone, a full project (a video, two photo layers, three
-// sounds, two cuts), the selection panels for a track and a cut, and crop mode.
+// sounds, two cuts), the selection panels for a track and a cut, crop mode, the track sheet for
+// each kind of track, the questions on adding and saving, and the busy overlay of an export.
 #include "gallery/shots.h"
 
 #include "orvane_ui/app_frame.h"
+#include "orvane_ui/dialogs.h"
+#include "orvane_ui/menu_sheet.h"
 #include "orvane_ui/navigator.h"
+#include "orvane_ui/text_dialog.h"
 #include "orvane_video_editor_advanced/media_edit_page.h"
+#include "orvane_video_editor_advanced/track_sheet.h"
 #include "platform/video_player/video_player.h"
 #include "testing/media_fixtures.h"
 
@@ -164,6 +169,74 @@ void cropMode(ui::AppFrame& frame) {
     spin([] { return false; }, 200);
 }
 
+// A modal piece of the page, opened by one of its flows and left open for the picture.
+template <typename T> void waitFor(ui::AppFrame& frame) {
+    spin([&frame] {
+        for (T* piece : frame.findChildren<T*>())
+            if (piece->isVisible())
+                return true;
+        return false;
+    });
+    spin([] { return false; }, 200);
+}
+
+void sheetFor(ui::AppFrame& frame, TrackPtr (*pick)(const EditProject&)) {
+    MediaEditPage* page = openPage(frame, fullProject(), 3.2);
+    TrackPtr track = pick(page->state().project);
+    page->selectTrack(track);
+    page->editTrack(track);
+    waitFor<timeline::TrackEditSheet>(frame);
+}
+
+void soundSheet(ui::AppFrame& frame) {
+    sheetFor(frame, [](const EditProject& p) { return p.audio[1]; });
+}
+
+void videoSheet(ui::AppFrame& frame) {
+    sheetFor(frame, [](const EditProject& p) { return p.video; });
+}
+
+void photoSheet(ui::AppFrame& frame) {
+    sheetFor(frame, [](const EditProject& p) { return p.overlays[0]; });
+}
+
+void photoLength(ui::AppFrame& frame) {
+    MediaEditPage* page = openPage(frame, fullProject(), 3.2);
+    page->addPhotos({{QStringLiteral("Logo.png"), media("Logo.png")},
+                     {QStringLiteral("Title card.png"), media("Title card.png")}});
+    waitFor<timeline::PhotoLengthDialog>(frame);
+}
+
+void lengthQuestion(ui::AppFrame& frame) {
+    makeMedia();
+    EditProject p;
+    p.video = track(p, TrackKind::video, media("Beach day.mp4"), "Beach day.mp4", 12, 0);
+    p.addVideoSound(*p.video);
+    MediaEditPage* page = openPage(frame, std::move(p), 0);
+    page->addPath(media("Waves.wav"), QStringLiteral("Waves.wav"));
+    waitFor<ui::OrvaneDialogFrame>(frame);
+}
+
+void saveQuestion(ui::AppFrame& frame) {
+    MediaEditPage* page = openPage(frame, fullProject(), 3.2);
+    page->save();
+    waitFor<ui::OrvaneMenuSheet>(frame);
+}
+
+void busyExport(ui::AppFrame& frame) {
+    MediaEditPage* page = openPage(frame, fullProject(), 3.2);
+    page->save();
+    waitFor<ui::OrvaneMenuSheet>(frame);
+    for (ui::OrvaneMenuSheet* sheet : frame.findChildren<ui::OrvaneMenuSheet*>())
+        if (sheet->isVisible())
+            ui::ModalEntry::closeWith(sheet, 0);
+    waitFor<ui::OrvaneTextDialog>(frame);
+    for (ui::OrvaneTextDialog* naming : frame.findChildren<ui::OrvaneTextDialog*>())
+        if (naming->isVisible())
+            naming->confirm();
+    spin([page] { return page->state().progress.value_or(0) > 0.2; }, 60000);
+}
+
 } // namespace
 
 void addTimelineShots() {
@@ -173,6 +246,13 @@ void addTimelineShots() {
     addShot({"timeline_track_selected", 1100, 900, trackSelected});
     addShot({"timeline_cut_selected", 900, 900, cutSelected});
     addShot({"timeline_crop_mode", 900, 900, cropMode});
+    addShot({"timeline_sheet_sound", 900, 900, soundSheet});
+    addShot({"timeline_sheet_video", 900, 900, videoSheet});
+    addShot({"timeline_sheet_photo", 900, 900, photoSheet});
+    addShot({"timeline_photo_length", 900, 900, photoLength});
+    addShot({"timeline_length_question", 900, 900, lengthQuestion});
+    addShot({"timeline_save_question", 900, 900, saveQuestion});
+    addShot({"timeline_busy_export", 900, 900, busyExport});
 }
 
 } // namespace orvane::gallery

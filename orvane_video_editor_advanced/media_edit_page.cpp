@@ -1,28 +1,52 @@
 #include "orvane_video_editor_advanced/media_edit_page.h"
 
+#include "orvane_audio_editor/edit_audio.h"
+#include "orvane_media/media_drafts.h"
+#include "orvane_photo_editor/edit_photo.h"
 #include "orvane_ui/app_bar.h"
+#include "orvane_ui/dialogs.h"
 #include "orvane_ui/elided_label.h"
 #include "orvane_ui/icons.h"
+#include "orvane_ui/menu_sheet.h"
 #include "orvane_ui/notification_bar.h"
+#include "orvane_ui/show_in_folder.h"
+#include "orvane_ui/text_dialog.h"
 #include "orvane_ui/theme.h"
 #include "orvane_ui/typography.h"
+#include "orvane_video_editor_advanced/core/media_download.h"
+#include "orvane_video_editor_advanced/core/project_draft.h"
 #include "orvane_video_editor_advanced/core/timeline_log.h"
+#include "orvane_video_editor_advanced/core/timeline_media.h"
+#include "orvane_video_editor_advanced/core/track_sheet_rules.h"
 #include "orvane_video_editor_advanced/media_preview.h"
 #include "orvane_video_editor_advanced/open_media_editor.h"
 #include "orvane_video_editor_advanced/timeline_canvas.h"
+#include "orvane_video_editor_advanced/track_sheet.h"
+#include "orvane_video_editor_minimal/edit_video.h"
+#include "platform/file_chooser/file_chooser.h"
 #include "platform/video_player/video_player.h"
 
 #include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QResizeEvent>
+#include <QSaveFile>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QSlider>
 #include <QStackedWidget>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -50,7 +74,35 @@ constexpr char16_t kUnlinkIcon = 0xe16f;    // link off
 constexpr char16_t kEditIcon = 0xe3c9;      // edit
 constexpr char16_t kBinIcon = 0xe872;       // delete
 
-const char* const kNotYet = "This is not available yet.";
+constexpr char16_t kRulerIcon = 0xe41c;       // straighten
+constexpr char16_t kFilmIcon = 0xe02c;        // movie
+constexpr char16_t kNoteIcon = 0xe405;        // music note
+constexpr char16_t kCheckCircleIcon = 0xe86c; // check circle
+constexpr char16_t kLayersIcon = 0xe53b;      // layers
+
+const char* const kNotMedia = "That is not a video or sound this editor can read.";
+
+platform::FileTypeGroup typeGroup(const char* label, const char* mime, QStringList extensions) {
+    return {QString::fromLatin1(label), QStringList{QString::fromLatin1(mime)},
+            std::move(extensions)};
+}
+
+platform::FileTypeGroup videoGroup() {
+    return typeGroup("Videos", "video/*", {"mp4", "mov", "m4v", "mkv", "webm", "3gp", "avi"});
+}
+
+platform::FileTypeGroup soundGroup() {
+    return typeGroup("Sounds", "audio/*",
+                     {"mp3", "m4a", "aac", "wav", "ogg", "flac", "opus", "wma"});
+}
+
+platform::FileTypeGroup photoGroup() {
+    return typeGroup("Photos", "image/*", {"jpg", "jpeg", "png", "webp", "bmp", "gif", "heic"});
+}
+
+bool fileThere(const QString& path) {
+    return QFileInfo(path).isFile();
+}
 
 QToolButton* iconButton(char16_t icon, const QString& tip, int size = 22) {
     auto* button = new QToolButton;
@@ -91,6 +143,11 @@ MediaEditPage::MediaEditPage(QString audioOutput, QWidget* parent)
 }
 
 MediaEditPage::~MediaEditPage() {
+    // Closing the page stops an export under way; a download's file is dropped when it comes.
+    if (m_export)
+        m_export->cancel();
+    if (m_download)
+        *m_download = true;
     if (m_ticker)
         m_ticker->stop();
     m_preview->setPlayer(nullptr);
@@ -124,11 +181,11 @@ void MediaEditPage::build() {
     m_newProject = iconButton(kNewIcon, QStringLiteral("New project"));
     connect(m_newProject, &QToolButton::clicked, this, [this] {
         if (!m_state.busyText)
-            notYet();
+            newProject();
     });
     m_save = new ui::OrvaneBarConfirm(QStringLiteral("Save"), ui::Icon::save, [this] {
         if (!m_state.busyText)
-            notYet();
+            save();
     });
     std::vector<ui::BarItem> actions;
     actions.push_back(m_newProject);
@@ -203,10 +260,15 @@ void MediaEditPage::build() {
     m_busyProgress->setFixedWidth(240);
     m_busyProgress->setTextVisible(false);
     cardColumn->addWidget(m_busyProgress, 0, Qt::AlignCenter);
+    QPushButton* stop = ui::textButton(QStringLiteral("Stop"));
+    connect(stop, &QPushButton::clicked, this, &MediaEditPage::stopBusy);
+    m_stop = stop;
+    cardColumn->addWidget(stop, 0, Qt::AlignCenter);
     busy->addWidget(card, 0, Qt::AlignCenter);
     busy->addStretch(1);
     m_body->installEventFilter(this);
     m_busy->hide();
+    setAcceptDrops(true);
 }
 
 QWidget* MediaEditPage::buildTransport() {
@@ -321,7 +383,10 @@ QWidget* MediaEditPage::buildSelectionPanel() {
     m_separate = separate;
     track->addWidget(separate);
     QToolButton* edit = iconButton(kEditIcon, QStringLiteral("Edit this layer"), 20);
-    connect(edit, &QToolButton::clicked, this, [this] { notYet(); });
+    connect(edit, &QToolButton::clicked, this, [this] {
+        if (m_state.selectedTrack && !m_state.busyText)
+            editTrack(m_state.selectedTrack);
+    });
     track->addWidget(edit);
     QToolButton* removeTrack = iconButton(kBinIcon, QStringLiteral("Remove this track"), 20);
     connect(removeTrack, &QToolButton::clicked, this, &MediaEditPage::removeSelected);
@@ -373,10 +438,10 @@ QWidget* MediaEditPage::buildBottomBar() {
         row->addWidget(button, 1);
         m_bottom.push_back(button);
     };
-    add(kMovieIcon, QStringLiteral("Video"), [this] { notYet(); });
-    add(kLibraryIcon, QStringLiteral("Add sound"), [this] { notYet(); });
-    add(kLinkIcon, QStringLiteral("Link"), [this] { notYet(); });
-    add(kAddPhotoIcon, QStringLiteral("Add photo"), [this] { notYet(); });
+    add(kMovieIcon, QStringLiteral("Video"), [this] { pickVideo(); });
+    add(kLibraryIcon, QStringLiteral("Add sound"), [this] { pickSound(); });
+    add(kLinkIcon, QStringLiteral("Link"), [this] { askLink(); });
+    add(kAddPhotoIcon, QStringLiteral("Add photo"), [this] { pickPhotos(); });
     add(kCropIcon, QStringLiteral("Crop"), [this] { toggleCrop(); });
     add(kScissorsIcon, QStringLiteral("Trim"), [this] { addCut(); });
     return bar;
@@ -399,6 +464,7 @@ void MediaEditPage::installKeys() {
     key(Qt::Key_Home, [this] { seek(m_state.project.origin()); });
     key(Qt::Key_End, [this] { seek(m_state.project.endTime()); });
     key(Qt::Key_Delete, [this] { removeSelected(); });
+    key(QKeySequence::Save, [this] { save(); });
 }
 
 bool MediaEditPage::eventFilter(QObject* watched, QEvent* event) {
@@ -433,12 +499,24 @@ void MediaEditPage::say(const QString& text) {
     ui::NotificationBar::show(this, text);
 }
 
-void MediaEditPage::notYet() {
-    say(QString::fromLatin1(kNotYet));
+void MediaEditPage::keepDraft() {
+    switch (draftStep(m_state)) {
+    case DraftStep::none:
+        break;
+    case DraftStep::save:
+        media::MediaDrafts::instance().save(QString::fromLatin1(draftEditor),
+                                            QString::fromLatin1(draftSource),
+                                            m_state.project.toJson());
+        break;
+    case DraftStep::clear:
+        clearDraft();
+        break;
+    }
 }
 
-void MediaEditPage::keepDraft() {
-    // The project is not kept between runs yet; every change already passes through here.
+void MediaEditPage::clearDraft() {
+    media::MediaDrafts::instance().clear(QString::fromLatin1(draftEditor),
+                                         QString::fromLatin1(draftSource));
 }
 
 void MediaEditPage::changed() {
@@ -487,6 +565,7 @@ void MediaEditPage::refresh() {
 
     refreshSelection();
 
+    m_stop->setVisible(m_export != nullptr || m_download != nullptr);
     bottomButton(QStringLiteral("Crop"))->setEnabled(project.video != nullptr);
     bottomButton(QStringLiteral("Trim"))->setEnabled(!empty);
 
@@ -894,6 +973,727 @@ void MediaEditPage::finishCrop() {
     m_state.unsaved = true;
     m_state.cropping = false;
     changed();
+}
+
+// The draft and leaving ----------------------------------------------------------------------
+
+QAbstractButton* MediaEditPage::newProjectButton() const {
+    return m_newProject;
+}
+
+void MediaEditPage::showEvent(QShowEvent* event) {
+    ui::Page::showEvent(event);
+    if (!m_draftAsked) {
+        m_draftAsked = true;
+        QTimer::singleShot(0, this, [this] { readDraft(); });
+    }
+}
+
+QCoro::Task<> MediaEditPage::readDraft() {
+    QPointer<MediaEditPage> guard(this);
+    QCoro::Task<std::optional<media::DraftDocument>> loading = media::MediaDrafts::instance().load(
+        QString::fromLatin1(draftEditor), QString::fromLatin1(draftSource));
+    const std::optional<media::DraftDocument> document = co_await std::move(loading);
+    if (!guard)
+        co_return;
+    const bool taken = restoreDraft(m_state, document ? &*document : nullptr, fileThere);
+    if (taken && m_state.project.video && !m_state.project.video->isStill)
+        loadVideo(m_state.project.video);
+    changed();
+}
+
+void MediaEditPage::releaseAllSounds() {
+    for (auto& [id, player] : m_players) {
+        player->release();
+        player.release()->deleteLater();
+    }
+    m_players.clear();
+    m_soundTurns.clear();
+    m_state.started.clear();
+}
+
+QCoro::Task<> MediaEditPage::newProject() {
+    QPointer<MediaEditPage> guard(this);
+    QCoro::Task<bool> asking = ui::orvaneConfirm(this, QStringLiteral("Start a new project?"),
+                                                 QStringLiteral("Your current work will be "
+                                                                "discarded."));
+    const bool yes = co_await std::move(asking);
+    if (!guard || !yes)
+        co_return;
+    stop();
+    releaseAllSounds();
+    releaseVideo();
+    clearProject(m_state);
+    changed();
+}
+
+namespace {
+
+// A dialog button that closes its dialog with `value`, or dismisses it without one.
+QPushButton* closing(QPushButton* button, std::optional<std::any> value) {
+    QObject::connect(button, &QPushButton::clicked, button, [button, value] {
+        if (value)
+            ui::ModalEntry::closeWith(button, *value);
+        else if (ui::ModalEntry* modal = ui::ModalEntry::of(button))
+            modal->dismiss();
+    });
+    return button;
+}
+
+} // namespace
+
+QCoro::Task<std::optional<QString>> MediaEditPage::confirmLeave() {
+    ui::DialogBuilder builder = []() -> QWidget* {
+        return new ui::OrvaneDialogFrame(
+            ui::DialogIcon{ui::Icon::save, std::nullopt}, QStringLiteral("Save your work?"),
+            ui::OrvaneDialogFrame::message(
+                QStringLiteral("You have unsaved work in the Media Editor. Save it before you "
+                               "leave, or discard it.")),
+            {closing(ui::textButton(QStringLiteral("Cancel")), std::nullopt),
+             closing(ui::textButton(QStringLiteral("Discard")), QStringLiteral("discard")),
+             closing(ui::filledButton(QStringLiteral("Save")), QStringLiteral("save"))});
+    };
+    QCoro::Task<std::optional<QString>> asking = ui::orvaneDialog<QString>(this, builder);
+    co_return co_await std::move(asking);
+}
+
+QCoro::Task<bool> MediaEditPage::mayLeave() {
+    QPointer<MediaEditPage> guard(this);
+    if (mayLeaveAtOnce(m_state))
+        co_return true;
+    if (!mayAskToLeave(m_state))
+        co_return false;
+    QCoro::Task<std::optional<QString>> asking = confirmLeave();
+    const std::optional<QString> answer = co_await std::move(asking);
+    if (!guard || !answer)
+        co_return false;
+    if (*answer == QStringLiteral("discard")) {
+        m_state.unsaved = false;
+        m_state.loaded = false; // no more draft writing
+        stop();
+        QCoro::Task<> clearing = media::MediaDrafts::instance().clear(
+            QString::fromLatin1(draftEditor), QString::fromLatin1(draftSource));
+        co_await std::move(clearing);
+        co_return bool(guard);
+    }
+    QCoro::Task<bool> saving = save();
+    const bool saved = co_await std::move(saving);
+    co_return saved&& guard;
+}
+
+// Adding media -----------------------------------------------------------------------------
+
+QCoro::Task<> MediaEditPage::pickVideo() {
+    QCoro::Task<> picking = pick(true);
+    co_await std::move(picking);
+}
+
+QCoro::Task<> MediaEditPage::pickSound() {
+    QCoro::Task<> picking = pick(false);
+    co_await std::move(picking);
+}
+
+QCoro::Task<> MediaEditPage::pick(bool video) {
+    QPointer<MediaEditPage> guard(this);
+    QCoro::Task<std::optional<QString>> picking =
+        platform::FileChooser::instance().openFile(this, video ? videoGroup() : soundGroup());
+    const std::optional<QString> path = co_await std::move(picking);
+    if (!guard || !path)
+        co_return;
+    QCoro::Task<> adding = addPath(*path, QFileInfo(*path).fileName());
+    co_await std::move(adding);
+}
+
+QCoro::Task<> MediaEditPage::pickPhotos() {
+    QPointer<MediaEditPage> guard(this);
+    QCoro::Task<QStringList> picking =
+        platform::FileChooser::instance().openFiles(this, photoGroup());
+    const QStringList paths = co_await std::move(picking);
+    if (!guard || paths.isEmpty())
+        co_return;
+    std::vector<PickedFile> photos;
+    for (const QString& path : paths)
+        photos.push_back({QFileInfo(path).fileName(), path});
+    QCoro::Task<> adding = addPhotos(std::move(photos));
+    co_await std::move(adding);
+}
+
+QCoro::Task<> MediaEditPage::askLink() {
+    QPointer<MediaEditPage> guard(this);
+    auto* below = new QLabel(QStringLiteral(
+        "A direct link to a video or sound file. Pages on YouTube and other video sites are not "
+        "files and cannot be downloaded here."));
+    below->setWordWrap(true);
+    ui::Typography::style(below, ui::TextRole::bodySmall);
+    ui::AskTextOptions options;
+    options.below = below;
+    QCoro::Task<std::optional<QString>> asking =
+        ui::askText(this, QStringLiteral("https://…/clip.mp4"), ui::OrvaneTextKind::url,
+                    QStringLiteral("Add"), QStringLiteral("Paste a link"), options);
+    const std::optional<QString> answer = co_await std::move(asking);
+    if (!guard)
+        co_return;
+    const QString text = answer.value_or(QString()).trimmed();
+    if (text.isEmpty())
+        co_return;
+    auto abandoned = std::make_shared<bool>(false);
+    m_download = abandoned;
+    m_state.busyText = QStringLiteral("Downloading…");
+    m_state.progress.reset();
+    changed();
+    const QUrl link(text, QUrl::StrictMode);
+    QString path;
+    QString error;
+    bool failed = false;
+    try {
+        DownloadProgress onProgress = [this, guard, abandoned](std::optional<double> fraction) {
+            if (!guard || *abandoned)
+                return;
+            m_state.progress = fraction;
+            refresh();
+        };
+        QCoro::Task<QString> loading = downloadMedia(link, std::move(onProgress));
+        path = co_await std::move(loading);
+    } catch (const std::exception& e) {
+        failed = true;
+        error = QString::fromUtf8(e.what());
+    }
+    if (*abandoned || !guard) {
+        // Stopped, or the page closed: nothing of it stays.
+        if (!failed && !path.isEmpty())
+            QFile::remove(path);
+        co_return;
+    }
+    m_download.reset();
+    m_state.busyText.reset();
+    m_state.progress.reset();
+    changed();
+    if (failed) {
+        say(error);
+        co_return;
+    }
+    QString name = link.fileName();
+    if (name.isEmpty())
+        name = QStringLiteral("Link");
+    QCoro::Task<> adding = addPath(path, name);
+    co_await std::move(adding);
+}
+
+void MediaEditPage::stopBusy() {
+    if (m_export) {
+        // The export ends with its "Stopped." and the overlay closes then, without a message.
+        m_export->cancel();
+        return;
+    }
+    if (m_download) {
+        *m_download = true;
+        m_download.reset();
+        m_state.busyText.reset();
+        m_state.progress.reset();
+        changed();
+    }
+}
+
+QCoro::Task<> MediaEditPage::addPath(QString path, QString name) {
+    QPointer<MediaEditPage> guard(this);
+    if (isPhotoName(name)) {
+        QCoro::Task<> adding = addPhotos({PickedFile{name, path}});
+        co_await std::move(adding);
+        co_return;
+    }
+    m_state.busyText = QStringLiteral("Reading ") + name + QStringLiteral("…");
+    m_state.progress.reset();
+    changed();
+    QCoro::Task<std::optional<MediaProbe>> probing = probeMedia(path);
+    const std::optional<MediaProbe> probe = co_await std::move(probing);
+    if (!guard)
+        co_return;
+    m_state.busyText.reset();
+    changed();
+    if (!probe) {
+        say(QString::fromLatin1(kNotMedia));
+        co_return;
+    }
+    QCoro::Task<> placing = place(path, name, *probe);
+    co_await std::move(placing);
+}
+
+QCoro::Task<> MediaEditPage::addDropped(QStringList paths) {
+    QPointer<MediaEditPage> guard(this);
+    std::vector<PickedFile> photos;
+    for (const QString& path : paths) {
+        const QString name = QFileInfo(path).fileName();
+        if (isPhotoName(name)) {
+            photos.push_back({name, path});
+            continue;
+        }
+        QCoro::Task<> adding = addPath(path, name);
+        co_await std::move(adding);
+        if (!guard)
+            co_return;
+    }
+    if (!photos.empty()) {
+        QCoro::Task<> adding = addPhotos(std::move(photos));
+        co_await std::move(adding);
+    }
+}
+
+void MediaEditPage::dragEnterEvent(QDragEnterEvent* event) {
+    if (m_state.busyText || !event->mimeData()->hasUrls())
+        return;
+    for (const QUrl& url : event->mimeData()->urls())
+        if (url.isLocalFile()) {
+            event->acceptProposedAction();
+            return;
+        }
+}
+
+void MediaEditPage::dropEvent(QDropEvent* event) {
+    if (m_state.busyText)
+        return;
+    QStringList paths;
+    for (const QUrl& url : event->mimeData()->urls())
+        if (url.isLocalFile())
+            paths << url.toLocalFile();
+    if (paths.isEmpty())
+        return;
+    event->acceptProposedAction();
+    addDropped(paths);
+}
+
+QCoro::Task<> MediaEditPage::place(QString path, QString name, MediaProbe probe) {
+    QPointer<MediaEditPage> guard(this);
+    const PickedFile file{name, path};
+    if (probe.hasVideo) {
+        if (m_state.project.video) {
+            QCoro::Task<bool> asking = ui::orvaneConfirm(
+                this, QStringLiteral("Replace the video?"),
+                QStringLiteral(
+                    "This editor holds one video. The new one takes its place, and its sound."));
+            const bool yes = co_await std::move(asking);
+            if (!guard || !yes)
+                co_return;
+        }
+        stop();
+        for (qint64 id : dropVideo(m_state))
+            releaseSound(id);
+        releaseVideo();
+        TrackPtr video = placeVideo(m_state, file, probe);
+        changed();
+        QCoro::Task<> loading = loadVideo(video);
+        co_await std::move(loading);
+        if (!guard)
+            co_return;
+        if (const auto pair = firstMismatch(m_state.project)) {
+            QCoro::Task<> asking = askLength(*pair);
+            co_await std::move(asking);
+            if (!guard)
+                co_return;
+        }
+    } else {
+        TrackPtr sound = placeSound(m_state, file, probe);
+        changed();
+        if (const auto pair = m_state.project.lengthMismatch(sound)) {
+            QCoro::Task<> asking = askLength(*pair);
+            co_await std::move(asking);
+            if (!guard)
+                co_return;
+        }
+    }
+    changed();
+}
+
+QCoro::Task<> MediaEditPage::askLength(LengthPair pair) {
+    QPointer<MediaEditPage> guard(this);
+    ui::DialogBuilder builder = [pair]() -> QWidget* {
+        return new ui::OrvaneDialogFrame(
+            ui::DialogIcon{ui::Icon(kRulerIcon), std::nullopt},
+            QStringLiteral("The lengths differ"),
+            ui::OrvaneDialogFrame::message(lengthsDifferText(pair)),
+            {closing(ui::textButton(QStringLiteral("Leave them")), std::nullopt),
+             closing(ui::textButton(trimLongerLabel(pair)), int(LengthFix::trimLonger)),
+             closing(ui::filledButton(extendShorterLabel(pair)), int(LengthFix::extendShorter))});
+    };
+    QCoro::Task<std::optional<int>> asking = ui::orvaneDialog<int>(this, builder);
+    const std::optional<int> answer = co_await std::move(asking);
+    if (!guard || !answer)
+        co_return;
+    EditProject::fixLength(pair, LengthFix(*answer));
+    changed();
+}
+
+QCoro::Task<std::optional<double>> MediaEditPage::askPhotoLength(int count, QString fitTo) {
+    ui::DialogBuilder builder = [count, fitTo]() -> QWidget* {
+        return new PhotoLengthDialog(count, fitTo);
+    };
+    QCoro::Task<std::optional<double>> asking = ui::orvaneDialog<double>(this, builder);
+    co_return co_await std::move(asking);
+}
+
+QCoro::Task<std::optional<int>> MediaEditPage::askPhotoLayer() {
+    if (m_state.project.layers().empty())
+        co_return 0;
+    std::vector<ui::OrvaneMenuItem<int>> items;
+    for (const PhotoLayerChoice& choice : photoLayerChoices(m_state.project)) {
+        ui::OrvaneMenuItem<int> item;
+        item.title = choice.title;
+        item.subtitle = choice.subtitle;
+        item.value = choice.layer;
+        if (choice.layer > 0) {
+            const QString badge = choice.badge;
+            item.leading = [badge]() -> QWidget* {
+                auto* label = new QLabel(badge);
+                label->setFixedSize(28, 28);
+                label->setAlignment(Qt::AlignCenter);
+                label->setStyleSheet(
+                    QStringLiteral("background: %1; color: %2; border-radius: 14px;")
+                        .arg(ui::Theme::scheme().primaryContainer.name(),
+                             ui::Theme::scheme().onPrimaryContainer.name()));
+                return label;
+            };
+        } else {
+            item.icon = ui::Icon(kLayersIcon);
+            item.tint = ui::Theme::scheme().primary;
+        }
+        items.push_back(std::move(item));
+    }
+    QCoro::Task<std::optional<int>> asking =
+        ui::showOrvaneMenuSheet<int>(this, std::move(items), QStringLiteral("Where do they go?"));
+    co_return co_await std::move(asking);
+}
+
+QCoro::Task<> MediaEditPage::addPhotos(std::vector<PickedFile> photos) {
+    QPointer<MediaEditPage> guard(this);
+    if (photos.empty())
+        co_return;
+    const int count = int(photos.size());
+    std::optional<double> answer;
+    if (m_state.project.video || !m_state.project.audio.empty()) {
+        QCoro::Task<std::optional<double>> asking =
+            askPhotoLength(count, m_state.project.video ? QStringLiteral("the video")
+                                                        : QStringLiteral("the sound"));
+        answer = co_await std::move(asking);
+    } else {
+        QCoro::Task<std::optional<double>> asking = ui::askNumber(this, photoLengthTitle(count));
+        answer = co_await std::move(asking);
+    }
+    if (!guard || !answer)
+        co_return;
+    if (m_state.project.video) {
+        QCoro::Task<std::optional<int>> asking = askPhotoLayer();
+        const std::optional<int> layer = co_await std::move(asking);
+        if (!guard || !layer || !m_state.project.video)
+            co_return;
+        addPhotoOverlays(m_state, photos, *answer, *layer);
+        changed();
+        co_return;
+    }
+    const double seconds = mainPhotoSeconds(m_state.project, *answer, count);
+    if (count == 1) {
+        placeStill(m_state, photos.front(), seconds);
+        changed();
+        co_return;
+    }
+    m_state.busyText = QStringLiteral("Creating slideshow…");
+    m_state.progress.reset();
+    changed();
+    std::vector<SlidePhoto> slides;
+    for (const PickedFile& photo : photos)
+        slides.push_back({photo.path, timeOf(seconds)});
+    QString show;
+    std::optional<MediaProbe> probe;
+    QString error;
+    bool failed = false;
+    try {
+        QCoro::Task<QString> making = makeSlideshow(std::move(slides));
+        show = co_await std::move(making);
+        if (!guard)
+            co_return;
+        m_state.busyText.reset();
+        changed();
+        QCoro::Task<std::optional<MediaProbe>> probing = probeMedia(show);
+        probe = co_await std::move(probing);
+    } catch (const std::exception& e) {
+        failed = true;
+        error = QString::fromUtf8(e.what());
+    }
+    if (!guard)
+        co_return;
+    if (failed) {
+        m_state.busyText.reset();
+        changed();
+        say(error);
+        co_return;
+    }
+    if (!probe) {
+        say(QStringLiteral("Could not read the slideshow."));
+        co_return;
+    }
+    QCoro::Task<> placing = place(show, QStringLiteral("%1 photos").arg(count), *probe);
+    co_await std::move(placing);
+}
+
+// Saving ---------------------------------------------------------------------------------------
+
+QCoro::Task<bool> MediaEditPage::save() {
+    QPointer<MediaEditPage> guard(this);
+    if (m_state.busyText)
+        co_return false;
+    if (m_state.project.isEmpty()) {
+        say(QStringLiteral("Add a video or a sound first."));
+        co_return false;
+    }
+    stop();
+    const std::optional<QString> mp4Problem = m_state.project.problem(false);
+    const std::optional<QString> mp3Problem = m_state.project.problem(true);
+    std::vector<ui::OrvaneMenuItem<int>> items(2);
+    items[0].icon = ui::Icon(kFilmIcon);
+    items[0].tint = QColor(0xFFD81B60);
+    items[0].title = QStringLiteral("Video with sound (MP4)");
+    items[0].subtitle =
+        mp4Problem.value_or(QStringLiteral("About ") + timeText(m_state.project.savedLength()) +
+                            QStringLiteral(", every sound mixed in"));
+    items[0].value = 0;
+    items[0].enabled = !mp4Problem;
+    items[1].icon = ui::Icon(kNoteIcon);
+    items[1].tint = QColor(0xFFEF6C00);
+    items[1].title = QStringLiteral("Sound only (MP3)");
+    items[1].subtitle =
+        mp3Problem.value_or(QStringLiteral("The video's sound and the other sounds, mixed"));
+    items[1].value = 1;
+    items[1].enabled = !mp3Problem;
+    QCoro::Task<std::optional<int>> choosing =
+        ui::showOrvaneMenuSheet<int>(this, std::move(items), QStringLiteral("Save as"));
+    const std::optional<int> kind = co_await std::move(choosing);
+    if (!guard || !kind)
+        co_return false;
+    const bool soundOnly = *kind == 1;
+    const QString fallback = soundOnly ? QStringLiteral("recording") : QStringLiteral("video");
+    ui::AskTextOptions options;
+    options.allowEmpty = true;
+    options.initial = fallback;
+    options.label = soundOnly ? QStringLiteral(".mp3") : QStringLiteral(".mp4");
+    QCoro::Task<std::optional<QString>> naming = ui::askText(
+        this, fallback, ui::OrvaneTextKind::plain, QStringLiteral("Save"),
+        QStringLiteral("Name this ") + (soundOnly ? QStringLiteral("MP3") : QStringLiteral("MP4")),
+        options);
+    const std::optional<QString> answer = co_await std::move(naming);
+    if (!guard || !answer || m_state.busyText)
+        co_return false;
+    const QString name = answer->trimmed().isEmpty() ? fallback : answer->trimmed();
+
+    auto run = std::make_shared<MediaExport>();
+    m_export = run;
+    m_state.busyText =
+        soundOnly ? QStringLiteral("Making the MP3…") : QStringLiteral("Making the video…");
+    m_state.progress = 0.0;
+    changed();
+    ExportedFile made;
+    QString error;
+    bool failed = false;
+    try {
+        ExportProgress onProgress = [this, guard](double fraction) {
+            if (!guard)
+                return;
+            m_state.progress = fraction;
+            refresh();
+        };
+        QCoro::Task<ExportedFile> exporting =
+            exportProject(m_state.project, run, soundOnly, name, std::move(onProgress));
+        made = co_await std::move(exporting);
+    } catch (const std::exception& e) {
+        failed = true;
+        error = QString::fromUtf8(e.what());
+    }
+    if (!guard)
+        co_return false;
+    m_export.reset();
+    m_state.busyText.reset();
+    m_state.progress.reset();
+    if (failed) {
+        changed();
+        if (!run->stopped)
+            say(error);
+        co_return false;
+    }
+    m_state.unsaved = false;
+    changed();
+    clearDraft();
+    QCoro::Task<> delivering = deliver(made.path);
+    co_await std::move(delivering);
+    co_return true;
+}
+
+QCoro::Task<> MediaEditPage::deliver(QString path) {
+    QPointer<MediaEditPage> guard(this);
+    const QString fileName = path.section(QRegularExpression(QStringLiteral("[\\\\/]")), -1);
+    const QString extension = fileName.section(QLatin1Char('.'), -1);
+    const platform::FileTypeGroup group{extension.toUpper(), {}, {extension}};
+    QCoro::Task<std::optional<QString>> choosing =
+        platform::FileChooser::instance().saveFile(this, fileName, group);
+    const std::optional<QString> target = co_await std::move(choosing);
+    if (!target || !guard)
+        co_return;
+    // Written beside the target under another name, then put in its place whole.
+    QString message;
+    QSaveFile out(*target);
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly)) {
+        message = QStringLiteral("Could not save it: ") + in.errorString();
+    } else if (!out.open(QIODevice::WriteOnly)) {
+        message = QStringLiteral("Could not save it: ") + out.errorString();
+    } else {
+        bool ok = true;
+        while (ok && !in.atEnd()) {
+            const QByteArray chunk = in.read(1 << 20);
+            ok = !chunk.isEmpty() && out.write(chunk) == chunk.size();
+        }
+        if (ok && out.commit()) {
+            message = QStringLiteral("Saved as ") + *target + QStringLiteral(".");
+        } else {
+            out.cancelWriting();
+            message = QStringLiteral("Could not save it: ") + out.errorString();
+        }
+    }
+    const bool saved = message.startsWith(QStringLiteral("Saved"));
+    const QString shown = saved ? *target : path;
+    ui::DialogBuilder builder = [message, saved, shown]() -> QWidget* {
+        QPushButton* folder = ui::textButton(QStringLiteral("Show in folder"));
+        QObject::connect(folder, &QPushButton::clicked, folder,
+                         [shown] { ui::showInFolder(shown); });
+        return new ui::OrvaneDialogFrame(
+            ui::DialogIcon{ui::Icon(kCheckCircleIcon), std::nullopt},
+            saved ? QStringLiteral("Done") : QStringLiteral("Finished"),
+            ui::OrvaneDialogFrame::message(message),
+            {folder, closing(ui::filledButton(QStringLiteral("OK")), true)});
+    };
+    QCoro::Task<std::optional<bool>> showing = ui::orvaneDialog<bool>(this, builder);
+    co_await std::move(showing);
+}
+
+// The track sheet and the other editors ------------------------------------------------------
+
+QCoro::Task<> MediaEditPage::editTrack(TrackPtr track) {
+    QPointer<MediaEditPage> guard(this);
+    if (!track)
+        co_return;
+    stop();
+    const double origin = m_state.project.origin();
+    ui::SheetBuilder builder = [this, guard, track, origin]() -> QWidget* {
+        return new TrackEditSheet(
+            track, origin,
+            [this, guard]() -> EditProject* { return guard ? &m_state.project : nullptr; },
+            [this, guard] {
+                if (guard)
+                    changed();
+            });
+    };
+    QCoro::Task<std::optional<TrackAnswer>> opening =
+        ui::orvaneSheet<TrackAnswer>(this, builder, true);
+    const std::optional<TrackAnswer> answer = co_await std::move(opening);
+    if (!guard || !answer)
+        co_return;
+    applyTrackAnswer(m_state, track, origin, *answer);
+    if (track->kind == TrackKind::audio)
+        if (platform::SoundPlayer* player = soundPlayer(track->id))
+            player->setVolume(std::clamp(track->volume, 0.0, 1.0));
+    changed();
+    if (answer->openEditor) {
+        QCoro::Task<> editing = openOwnEditor(track);
+        co_await std::move(editing);
+    }
+}
+
+QCoro::Task<> MediaEditPage::openOwnEditor(TrackPtr track) {
+    QPointer<MediaEditPage> guard(this);
+    if (!track)
+        co_return;
+    stop();
+    std::optional<edit::EditResult<QString>> edited;
+    std::optional<edit::EditResult<QByteArray>> photo;
+    QString newPath;
+    QString error;
+    bool failed = false;
+    try {
+        if (track->isStill) {
+            QFile in(track->path);
+            if (!in.open(QIODevice::ReadOnly))
+                throw std::runtime_error("Could not read the photo.");
+            QByteArray bytes = in.readAll();
+            QCoro::Task<std::optional<edit::EditResult<QByteArray>>> editing =
+                photo::editPhoto(this, std::move(bytes));
+            photo = co_await std::move(editing);
+            if (!guard || !photo)
+                co_return;
+            // A new file each time: the old picture may still be in a draft or on screen.
+            const qint64 micros = std::chrono::duration_cast<std::chrono::microseconds>(
+                                      std::chrono::system_clock::now().time_since_epoch())
+                                      .count();
+            newPath = QDir(QDir::tempPath()).filePath(QStringLiteral("layer_%1.png").arg(micros));
+            QSaveFile out(newPath);
+            if (!out.open(QIODevice::WriteOnly) || out.write(photo->value) != photo->value.size() ||
+                !out.commit())
+                throw std::runtime_error("Could not store the edited photo.");
+        } else {
+            QCoro::Task<std::optional<edit::EditResult<QString>>> editing =
+                track->kind == TrackKind::audio ? audio::editAudioRecording(this, track->path)
+                                                : video::editVideo(this, track->path);
+            edited = co_await std::move(editing);
+            if (!guard || !edited)
+                co_return;
+            newPath = edited->value;
+        }
+    } catch (const std::exception& e) {
+        failed = true;
+        error = QString::fromUtf8(e.what());
+    }
+    if (!guard)
+        co_return;
+    if (failed) {
+        say(error);
+        co_return;
+    }
+    if (newPath.isEmpty() || newPath == track->path) {
+        // Nothing changed: the track already holds what the editor gave back.
+        if (edited)
+            edited->stored();
+        co_return;
+    }
+    if (track->isStill) {
+        takeEditedFile(m_state, track, newPath, std::nullopt);
+        changed();
+        media::MediaDrafts::instance().flush();
+        if (photo)
+            photo->stored();
+        co_return;
+    }
+    QCoro::Task<std::optional<MediaProbe>> probing = probeMedia(newPath);
+    const std::optional<MediaProbe> probe = co_await std::move(probing);
+    if (!guard)
+        co_return;
+    if (!probe) {
+        say(QStringLiteral("The edited file could not be read."));
+        co_return;
+    }
+    const QString oldPath = track->path;
+    std::vector<qint64> replaced{track->id};
+    if (track == m_state.project.video)
+        for (const TrackPtr& sound : m_state.project.audio)
+            if (sound->linked && sound->path == oldPath)
+                replaced.push_back(sound->id);
+    takeEditedFile(m_state, track, newPath, secondsOf(probe->duration));
+    changed();
+    // The other editor forgets its draft only once the project's draft holds the new file.
+    media::MediaDrafts::instance().flush();
+    if (edited)
+        edited->stored();
+    if (track == m_state.project.video)
+        loadVideo(track);
+    for (qint64 id : replaced) {
+        releaseSound(id);
+        m_state.started.erase(id);
+    }
+    refresh();
 }
 
 } // namespace orvane::timeline

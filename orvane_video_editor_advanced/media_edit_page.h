@@ -1,6 +1,7 @@
 #pragma once
 #include "orvane_ui/navigator.h"
 #include "orvane_video_editor_advanced/core/media_edit_state.h"
+#include "orvane_video_editor_advanced/core/media_placing.h"
 #include "orvane_video_editor_advanced/core/timeline_playback.h"
 
 #include <QCoro/QCoroTask>
@@ -30,6 +31,7 @@ class OrvaneBarConfirm;
 
 namespace orvane::timeline {
 
+class MediaExport;
 class MediaPreview;
 class TimelineCanvas;
 
@@ -78,6 +80,33 @@ public:
     void resetCrop();
     void finishCrop();
 
+    // The project draft: read once after the first frame, written after every change.
+    QCoro::Task<> readDraft();
+    // Asks, then empties the project (the id counter goes on).
+    QCoro::Task<> newProject();
+    // Back: at once with nothing unsaved, else after "Save your work?".
+    QCoro::Task<bool> mayLeave() override;
+
+    // Adding media.
+    QCoro::Task<> pickVideo();
+    QCoro::Task<> pickSound();
+    QCoro::Task<> pickPhotos();
+    QCoro::Task<> askLink();
+    QCoro::Task<> addPath(QString path, QString name);
+    QCoro::Task<> addPhotos(std::vector<PickedFile> photos);
+    // Files dropped on the page: photos together, the others one by one.
+    QCoro::Task<> addDropped(QStringList paths);
+
+    // Saving: asks MP4 or MP3 and a name, exports, offers the file. True when a file was made.
+    QCoro::Task<bool> save();
+    // Stops the export or download under way.
+    void stopBusy();
+    const std::shared_ptr<MediaExport>& exportRun() const { return m_export; }
+
+    // The track sheet and the other editors.
+    QCoro::Task<> editTrack(TrackPtr track);
+    QCoro::Task<> openOwnEditor(TrackPtr track);
+
     // Parts, for tests, benchmarks and the gallery.
     TimelineCanvas* timeline() const { return m_canvas; }
     QScrollArea* timelineScroll() const { return m_scroll; }
@@ -87,6 +116,9 @@ public:
     QAbstractButton* playButton() const;
     QWidget* zoomRow() const { return m_zoomRow; }
     QWidget* emptyView() const { return m_empty; }
+    QWidget* busyOverlay() const { return m_busy; }
+    QAbstractButton* stopButton() const { return m_stop; }
+    QAbstractButton* newProjectButton() const;
     QWidget* trackPanel() const { return m_trackPanel; }
     QWidget* cutPanel() const { return m_cutPanel; }
     QLabel* cutText() const { return m_cutText; }
@@ -99,6 +131,9 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void build();
@@ -115,8 +150,17 @@ private:
     // What a tick changes: the playhead, the time, the picture.
     void refreshPlayhead();
     void keepDraft();
+    void clearDraft();
     void say(const QString& text);
-    void notYet();
+    void releaseAllSounds();
+
+    QCoro::Task<> pick(bool video);
+    QCoro::Task<> place(QString path, QString name, MediaProbe probe);
+    QCoro::Task<> askLength(LengthPair pair);
+    QCoro::Task<std::optional<double>> askPhotoLength(int count, QString fitTo);
+    QCoro::Task<std::optional<int>> askPhotoLayer();
+    QCoro::Task<std::optional<QString>> confirmLeave();
+    QCoro::Task<> deliver(QString path);
 
     void sync();
     void pauseAll();
@@ -166,6 +210,11 @@ private:
     QWidget* m_busy = nullptr;
     QLabel* m_busyText = nullptr;
     QProgressBar* m_busyProgress = nullptr;
+    QAbstractButton* m_stop = nullptr;
+    std::shared_ptr<MediaExport> m_export;
+    // The download under way: Stop abandons it, and its file goes when it arrives.
+    std::shared_ptr<bool> m_download;
+    bool m_draftAsked = false;
     QWidget* m_body = nullptr;
 };
 

@@ -9,6 +9,7 @@
 #include "orvane_video_editor_advanced/media_edit_page.h"
 #include "orvane_video_editor_advanced/media_preview.h"
 #include "orvane_video_editor_advanced/timeline_canvas.h"
+#include "platform/file_chooser/file_chooser.h"
 #include "platform/settings/settings_store.h"
 #include "platform/video_player/video_player.h"
 #include "testing/await.h"
@@ -120,8 +121,17 @@ private slots:
         QVERIFY(!page->bottomButton("Crop")->isEnabled());
         QVERIFY(!page->bottomButton("Trim")->isEnabled());
         QVERIFY(!page->playButton()->isEnabled());
+        // The Video button asks for one file of the video types; cancelling changes nothing.
+        auto chooser = std::make_unique<platform::ScriptedFileChooser>();
+        platform::ScriptedFileChooser* asked = chooser.get();
+        platform::FileChooser::setInstance(std::move(chooser));
         QTest::mouseClick(page->bottomButton("Video"), Qt::LeftButton);
-        QCOMPARE(ui::NotificationBar::shownText(), QString("This is not available yet."));
+        QVERIFY(spinUntil([&] { return asked->asked().size() == 1; }));
+        QCOMPARE(asked->asked().front().label, QString("Videos"));
+        QCOMPARE(asked->asked().front().extensions,
+                 QStringList({"mp4", "mov", "m4v", "mkv", "webm", "3gp", "avi"}));
+        QVERIFY(page->emptyView()->isVisible());
+        platform::FileChooser::setInstance(nullptr);
 
         // A sound alone: Trim works, Crop does not.
         EditProject sound;

@@ -2,6 +2,7 @@
 
 #include "orvane_edit/signal_wait.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QPointer>
 #include <QStandardPaths>
@@ -115,6 +116,84 @@ QCoro::Task<std::optional<QString>> ScriptedFileChooser::openFile(const QWidget*
     if (m_answers.isEmpty())
         co_return std::nullopt;
     co_return m_answers.takeFirst();
+}
+
+QCoro::Task<QStringList> FileChooser::openFiles(const QWidget* context, FileTypeGroup group) {
+    QCoro::Task<std::optional<QString>> opening = openFile(context, std::move(group));
+    const std::optional<QString> one = co_await std::move(opening);
+    co_return one ? QStringList{*one} : QStringList{};
+}
+
+QCoro::Task<std::optional<QString>> FileChooser::saveFile(const QWidget*, QString, FileTypeGroup) {
+    co_return std::nullopt;
+}
+
+QCoro::Task<QStringList> DialogFileChooser::openFiles(const QWidget* context, FileTypeGroup group) {
+    const QString scripted = qEnvironmentVariable("ORVANE_PICK_FILE");
+    if (!scripted.isEmpty())
+        co_return QStringList{scripted};
+    QWidget* window = context ? context->window() : nullptr;
+    QPointer<QFileDialog> dialog = new QFileDialog(window, QStringLiteral("Open"));
+    dialog->setFileMode(QFileDialog::ExistingFiles);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setNameFilter(group.filter());
+    dialog->setDirectory(QStandardPaths::writableLocation(QStandardPaths::HomeLocation));
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->open();
+    QFileDialog* shown = dialog.data();
+    auto finished = edit::untilSignal(shown, &QDialog::finished);
+    const std::optional<int> result = co_await finished;
+    if (!dialog || !result)
+        co_return QStringList{};
+    const QStringList files = dialog->selectedFiles();
+    dialog->deleteLater();
+    if (*result != QDialog::Accepted)
+        co_return QStringList{};
+    co_return files;
+}
+
+QCoro::Task<std::optional<QString>>
+DialogFileChooser::saveFile(const QWidget* context, QString suggested, FileTypeGroup group) {
+    const QString scriptedFolder = qEnvironmentVariable("ORVANE_SAVE_FOLDER");
+    if (!scriptedFolder.isEmpty())
+        co_return QDir(scriptedFolder).filePath(suggested);
+    QWidget* window = context ? context->window() : nullptr;
+    QPointer<QFileDialog> dialog = new QFileDialog(window, QStringLiteral("Save"));
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setNameFilter(group.filter());
+    if (!group.extensions.isEmpty())
+        dialog->setDefaultSuffix(group.extensions.first());
+    dialog->setDirectory(QStandardPaths::writableLocation(QStandardPaths::HomeLocation));
+    dialog->selectFile(suggested);
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->open();
+    QFileDialog* shown = dialog.data();
+    auto finished = edit::untilSignal(shown, &QDialog::finished);
+    const std::optional<int> result = co_await finished;
+    if (!dialog || !result)
+        co_return std::nullopt;
+    const QStringList files = dialog->selectedFiles();
+    dialog->deleteLater();
+    if (*result != QDialog::Accepted || files.isEmpty())
+        co_return std::nullopt;
+    co_return files.first();
+}
+
+QCoro::Task<QStringList> ScriptedFileChooser::openFiles(const QWidget*, FileTypeGroup group) {
+    m_asked.append(group);
+    if (m_files.isEmpty())
+        co_return QStringList{};
+    co_return m_files.takeFirst();
+}
+
+QCoro::Task<std::optional<QString>> ScriptedFileChooser::saveFile(const QWidget*, QString suggested,
+                                                                  FileTypeGroup group) {
+    m_asked.append(group);
+    m_suggested.append(suggested);
+    if (m_saves.isEmpty())
+        co_return std::nullopt;
+    co_return m_saves.takeFirst();
 }
 
 } // namespace orvane::platform

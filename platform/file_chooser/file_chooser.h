@@ -36,6 +36,12 @@ public:
     virtual ~FileChooser() = default;
     virtual QCoro::Task<std::optional<QString>> openFile(const QWidget* context,
                                                          FileTypeGroup group) = 0;
+    // Lets the user choose several existing files; their paths in the dialog's order, empty
+    // when cancelled. Choosers that know only one file answer one.
+    virtual QCoro::Task<QStringList> openFiles(const QWidget* context, FileTypeGroup group);
+    // Asks where a new file goes, suggesting the name `suggested`; nothing when cancelled.
+    virtual QCoro::Task<std::optional<QString>> saveFile(const QWidget* context, QString suggested,
+                                                         FileTypeGroup group);
 
     // The chooser of this process: a DialogFileChooser unless replaced.
     static FileChooser& instance();
@@ -49,6 +55,10 @@ class DialogFileChooser : public FileChooser {
 public:
     QCoro::Task<std::optional<QString>> openFile(const QWidget* context,
                                                  FileTypeGroup group) override;
+    QCoro::Task<QStringList> openFiles(const QWidget* context, FileTypeGroup group) override;
+    // ORVANE_SAVE_FOLDER set (scripted runs): the suggested name in that folder, at once.
+    QCoro::Task<std::optional<QString>> saveFile(const QWidget* context, QString suggested,
+                                                 FileTypeGroup group) override;
 };
 
 // Answers from a list given in advance, one per question (nothing once it runs out), and
@@ -60,11 +70,22 @@ public:
     QCoro::Task<std::optional<QString>> openFile(const QWidget* context,
                                                  FileTypeGroup group) override;
     void answer(std::optional<QString> path) { m_answers.append(std::move(path)); }
+    // Answers for openFiles and saveFile, in their own queues.
+    void answerFiles(QStringList paths) { m_files.append(std::move(paths)); }
+    void answerSave(std::optional<QString> path) { m_saves.append(std::move(path)); }
+    QCoro::Task<QStringList> openFiles(const QWidget* context, FileTypeGroup group) override;
+    QCoro::Task<std::optional<QString>> saveFile(const QWidget* context, QString suggested,
+                                                 FileTypeGroup group) override;
+    // The names saveFile suggested, in order.
+    const QStringList& suggested() const { return m_suggested; }
     const QList<FileTypeGroup>& asked() const { return m_asked; }
 
 private:
     QList<std::optional<QString>> m_answers;
     QList<FileTypeGroup> m_asked;
+    QList<QStringList> m_files;
+    QList<std::optional<QString>> m_saves;
+    QStringList m_suggested;
 };
 
 } // namespace orvane::platform

@@ -1,0 +1,413 @@
+#include "orvane_audio_editor/audio_edit_page.h"
+#include "orvane_audio_editor/core/audio_tools.h"
+#include "orvane_media/media_drafts.h"
+#include "orvane_ui/app_frame.h"
+#include "orvane_ui/menu_sheet.h"
+#include "orvane_ui/modal.h"
+#include "orvane_ui/navigator.h"
+#include "orvane_ui/notification_bar.h"
+#include "orvane_ui/text_dialog.h"
+#include "orvane_video_editor_advanced/core/project_draft.h"
+#include "orvane_video_editor_advanced/core/tests/worked_project.h"
+#include "orvane_video_editor_advanced/core/timeline_media.h"
+#include "orvane_video_editor_advanced/media_edit_page.h"
+#include "orvane_video_editor_advanced/track_sheet.h"
+#include "platform/file_chooser/file_chooser.h"
+#include "platform/settings/settings_store.h"
+#include "testing/await.h"
+#include "testing/isolated_env.h"
+#include "testing/loopback_server.h"
+#include "testing/media_fixtures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTest>
+
+using namespace orvane;
+using namespace orvane::timeline;
+using orvane::testing::await;
+using orvane::testing::spinUntil;
+using orvane::timeline::testing::track;
+
+// The timeline page's whole flows on media made per run: adding from the device, a link on a
+// local server and photos; the track sheet; saving with the real FFmpeg; the draft between
+// openings. Only the file dialogs are scripted.
+class MediaEditFlowsTest : public QObject {
+    Q_OBJECT
+    orvane::testing::IsolatedEnv env;
+    QString dir;
+    QString clip;
+    QString tone;
+    QString photoA;
+    QString photoB;
+    std::unique_ptr<ui::AppFrame> frame;
+    MediaEditPage* page = nullptr;
+    platform::ScriptedFileChooser* chooser = nullptr;
+
+    template <typename T> T* shown() {
+        T* found = nullptr;
+        spinUntil([&] {
+            for (T* candidate : frame->findChildren<T*>())
+                if (candidate->isVisible())
+                    found = candidate;
+            return found != nullptr;
+        });
+        return found;
+    }
+    QPushButton* button(const QString& text) {
+        QPushButton* found = nullptr;
+        spinUntil([&] {
+            for (QPushButton* b : frame->findChildren<QPushButton*>())
+                if (b->isVisible() && b->text() == text)
+                    found = b;
+            return found != nullptr;
+        });
+        return found;
+    }
+    void openPage() {
+        frame->navigator()->pushRoute([this] { return page = new MediaEditPage("null"); });
+        QVERIFY(spinUntil([&] { return page && page->isVisible() && page->state().loaded; }));
+    }
+    std::optional<media::DraftDocument> storedDraft() {
+        return await(media::MediaDrafts::instance().load(QString::fromLatin1(draftEditor),
+                                                         QString::fromLatin1(draftSource)));
+    }
+    static double duration(const QString& path) {
+        const auto probe = await(probeMedia(path));
+        return probe ? secondsOf(probe->duration) : -1;
+    }
+    // The colour at the middle of the frame at `at` seconds, to the nearest 32 steps.
+    QColor centre(const QString& video, double at) {
+        const QString still = env.path(QStringLiteral("frame_%1.png").arg(at));
+        if (!orvane::testing::runFfmpeg(
+                {"-ss", QString::number(at), "-i", video, "-frames:v", "1", still}))
+            return {};
+        const QImage image(still);
+        const QColor c = image.pixelColor(image.width() / 2, image.height() / 2);
+        auto snap = [](int v) { return std::clamp((v + 16) / 32 * 32, 0, 255); };
+        return QColor(snap(c.red()), snap(c.green()), snap(c.blue()));
+    }
+    // Save as MP4 under `name`, up to the busy overlay.
+    void startSaving(const QString& name) {
+        page->setFocus();
+        QTest::keyClick(page, Qt::Key_S, Qt::ControlModifier);
+        auto* sheet = shown<ui::OrvaneMenuSheet>();
+        QVERIFY(sheet);
+        QTest::mouseClick(sheet->tiles()[0], Qt::LeftButton);
+        auto* naming = shown<ui::OrvaneTextDialog>();
+        QVERIFY(naming);
+        QCOMPARE(naming->lineEdit()->text(), QString("video"));
+        naming->lineEdit()->setText(name);
+        QTest::mouseClick(naming->confirmButton(), Qt::LeftButton);
+        QVERIFY(spinUntil([&] { return page->busyOverlay()->isVisible(); }));
+    }
+
+private slots:
+    void initTestCase() {
+        platform::SettingsStore::setInstance(
+            std::make_unique<platform::JsonSettingsStore>(env.path("settings.json")));
+        ui::ModalEntry::setAnimationsEnabled(false);
+        dir = env.path("media");
+        QDir().mkpath(dir);
+        clip = orvane::testing::makeVideo(dir, "clip.mp4", 6.0, true, 160, 90);
+        tone = orvane::testing::makeTone(dir, "song.wav", 4.0);
+        // Solid magenta photos: easy to find in a frame of the export.
+        QImage magenta(80, 80, QImage::Format_RGB32);
+        magenta.fill(QColor(255, 0, 255));
+        photoA = dir + "/a.png";
+        photoB = dir + "/b.png";
+        QVERIFY(magenta.save(photoA) && magenta.save(photoB));
+        QVERIFY(!clip.isEmpty() && !tone.isEmpty() && !photoA.isEmpty());
+    }
+    void init() {
+        auto scripted = std::make_unique<platform::ScriptedFileChooser>();
+        chooser = scripted.get();
+        platform::FileChooser::setInstance(std::move(scripted));
+        frame = std::make_unique<ui::AppFrame>();
+        frame->resize(900, 900);
+        frame->show();
+        frame->navigator()->pushRoute([] { return new QWidget; });
+        openPage();
+    }
+    void cleanup() {
+        frame.reset();
+        page = nullptr;
+        platform::FileChooser::setInstance(nullptr);
+        await(media::MediaDrafts::instance().clear(QString::fromLatin1(draftEditor),
+                                                   QString::fromLatin1(draftSource)));
+        QTest::qWait(20);
+    }
+
+    // A video from the device, a sound by link, two photos over the video; then an MP4 of the
+    // project's saved length in the chosen place.
+    void addsMediaAndSavesAnMp4() {
+        orvane::testing::LoopbackServer server;
+        QFile wav(tone);
+        QVERIFY(wav.open(QIODevice::ReadOnly));
+        const QByteArray song = wav.readAll();
+        server.routes["/music/song.wav"] = [song](QTcpSocket* socket) {
+            orvane::testing::LoopbackServer::answer(socket, "200 OK", "audio/wav", song);
+        };
+
+        chooser->answer(clip);
+        QTest::mouseClick(page->bottomButton("Video"), Qt::LeftButton);
+        QVERIFY(spinUntil([&] { return page->state().project.video != nullptr; }));
+        QCOMPARE(page->state().project.audio.size(), std::size_t(1)); // its own sound
+        QVERIFY(page->state().unsaved);
+
+        QTest::mouseClick(page->bottomButton("Link"), Qt::LeftButton);
+        auto* link = shown<ui::OrvaneTextDialog>();
+        QVERIFY(link);
+        link->lineEdit()->setText(server.url("/music/song.wav"));
+        QTest::mouseClick(link->confirmButton(), Qt::LeftButton);
+        // 4 s against 6 s: the lengths question; the sound is repeated to the video's length.
+        QPushButton* extend = button("Extend the sound (repeat it)");
+        QVERIFY(extend);
+        QTest::mouseClick(extend, Qt::LeftButton);
+        QVERIFY(spinUntil([&] { return page->state().project.audio.size() == 2; }));
+        const TrackPtr sound = page->state().project.audio[1];
+        QCOMPARE(sound->name, QString("song.wav"));
+        QVERIFY(spinUntil([&] { return sound->playLength() == 6.0; }));
+        QVERIFY(!page->state().busyText);
+
+        chooser->answerFiles({photoA, photoB});
+        QTest::mouseClick(page->bottomButton("Add photo"), Qt::LeftButton);
+        auto* length = shown<PhotoLengthDialog>();
+        QVERIFY(length);
+        QCOMPARE(length->untilEndChoice()->text(), QString("Until the end of the video"));
+        length->field()->setText("2");
+        QTest::mouseClick(length->nextButton(), Qt::LeftButton);
+        QVERIFY(spinUntil([&] { return page->state().project.overlays.size() == 2; }));
+        QCOMPARE(page->state().project.overlays[1]->start, 2.0);
+
+        const QString target = env.path("kept/holiday.mp4");
+        QDir().mkpath(QFileInfo(target).path());
+        chooser->answerSave(target);
+        startSaving("holiday");
+        QPushButton* ok = nullptr;
+        QVERIFY(spinUntil([&] { return (ok = button("OK")) != nullptr; }, 120000));
+        QCOMPARE(chooser->suggested(), QStringList{"holiday.mp4"});
+        QTest::mouseClick(ok, Qt::LeftButton);
+        QVERIFY(QFileInfo(target).isFile());
+        QVERIFY(std::abs(duration(target) - page->state().project.savedLength()) < 0.15);
+        // The photos show in their span (0 to 4 s) and not after it.
+        QCOMPARE(centre(target, 1.0), QColor(255, 0, 255));
+        QVERIFY(centre(target, 5.0) != QColor(255, 0, 255));
+        QVERIFY(!page->state().unsaved);
+        QVERIFY(!page->busyOverlay()->isVisible());
+        QVERIFY(!storedDraft()); // a save clears the draft
+    }
+
+    void stoppingAnExportLeavesNothing() {
+        EditProject p;
+        p.video = track(p.nextId(), TrackKind::video, clip, 6);
+        p.addVideoSound(*p.video);
+        page->setProject(std::move(p));
+        const QString before = projectText(page->state().project);
+        const QString output = QDir(QDir::tempPath()).filePath("stopped_export.mp4");
+        QFile::remove(output);
+        startSaving("stopped_export");
+        QVERIFY(page->stopButton()->isVisible());
+        QTest::mouseClick(page->stopButton(), Qt::LeftButton);
+        QVERIFY(spinUntil([&] { return !page->busyOverlay()->isVisible(); }, 60000));
+        QVERIFY(ui::NotificationBar::shownText().isEmpty());
+        QVERIFY(!QFileInfo::exists(output));
+        QCOMPARE(projectText(page->state().project), before);
+        QVERIFY(chooser->suggested().isEmpty()); // nothing offered
+    }
+
+    // Every change reaches the draft; the next opening reads the same project back, marked
+    // unsaved, and Discard leaves nothing stored.
+    void theDraftOutlivesThePage() {
+        EditProject p;
+        p.video = track(p.nextId(), TrackKind::video, clip, 6);
+        p.addVideoSound(*p.video);
+        p.audio.push_back(track(p.nextId(), TrackKind::audio, tone, 4, 1));
+        page->setProject(std::move(p));
+        const QString text = projectText(page->state().project);
+        QVERIFY(spinUntil([&] { return storedDraft().has_value(); }));
+        QCOMPARE(QString::fromStdString(storedDraft()->dump()), text);
+
+        frame->navigator()->pop(page);
+        page = nullptr;
+        QTest::qWait(20);
+        openPage();
+        QCOMPARE(projectText(page->state().project), text);
+        QVERIFY(page->state().unsaved);
+
+        bool closed = false;
+        auto leaving = [&]() -> QCoro::Task<> {
+            QCoro::Task<bool> asking = frame->navigator()->maybePop(page);
+            closed = co_await std::move(asking);
+        };
+        auto run = leaving();
+        QPushButton* discard = button("Discard");
+        QVERIFY(discard);
+        QTest::mouseClick(discard, Qt::LeftButton);
+        QVERIFY(spinUntil([&] { return closed; }));
+        page = nullptr;
+        QVERIFY(!storedDraft());
+        openPage();
+        QVERIFY(page->state().project.isEmpty());
+    }
+
+    // A draft whose files are gone opens empty and is replaced by the next change.
+    void aStaleDraftOpensEmpty() {
+        EditProject p;
+        p.audio.push_back(track(p.nextId(), TrackKind::audio, dir + "/gone.wav", 4));
+        media::MediaDrafts::instance().save(QString::fromLatin1(draftEditor),
+                                            QString::fromLatin1(draftSource), p.toJson());
+        frame->navigator()->pop(page);
+        page = nullptr;
+        openPage();
+        QVERIFY(page->state().project.isEmpty());
+        QVERIFY(!page->state().unsaved);
+    }
+
+    void aFileThatIsNoMediaChangesNothing() {
+        const QString text = orvane::testing::writeFile(dir, "notes.mp4", "not a video at all");
+        chooser->answer(text);
+        QTest::mouseClick(page->bottomButton("Video"), Qt::LeftButton);
+        QVERIFY(spinUntil([&] {
+            return ui::NotificationBar::shownText() ==
+                   "That is not a video or sound this editor can read.";
+        }));
+        QVERIFY(page->state().project.isEmpty());
+        QVERIFY(!page->state().busyText);
+        QVERIFY(!storedDraft());
+    }
+
+    // A link that fails says so and adds nothing; Stop abandons one that never answers.
+    void aLinkThatFailsAddsNothing() {
+        orvane::testing::LoopbackServer server;
+        server.routes["/silent.mp3"] = [](QTcpSocket*) {};
+        const auto askFor = [&](const QString& url) {
+            QTest::mouseClick(page->bottomButton("Link"), Qt::LeftButton);
+            auto* link = shown<ui::OrvaneTextDialog>();
+            QVERIFY(link);
+            link->lineEdit()->setText(url);
+            QTest::mouseClick(link->confirmButton(), Qt::LeftButton);
+        };
+        askFor(server.url("/missing.mp3"));
+        QVERIFY(spinUntil([&] { return !page->state().busyText; }));
+        QVERIFY(!ui::NotificationBar::shownText().isEmpty());
+        QVERIFY(page->state().project.isEmpty());
+
+        askFor(server.url("/silent.mp3"));
+        QVERIFY(spinUntil([&] { return page->stopButton()->isVisible(); }));
+        QTest::mouseClick(page->stopButton(), Qt::LeftButton);
+        QVERIFY(!page->busyOverlay()->isVisible());
+        QVERIFY(page->state().project.isEmpty());
+    }
+
+    void newProjectEmptiesThePage() {
+        EditProject p;
+        p.audio.push_back(track(p.nextId(), TrackKind::audio, tone, 4));
+        page->setProject(std::move(p));
+        QVERIFY(spinUntil([&] { return storedDraft().has_value(); }));
+        QVERIFY(page->newProjectButton()->isVisible());
+        QTest::mouseClick(page->newProjectButton(), Qt::LeftButton);
+        QPushButton* ok = button("OK");
+        QVERIFY(ok);
+        QTest::mouseClick(ok, Qt::LeftButton);
+        QVERIFY(spinUntil([&] { return page->state().project.isEmpty(); }));
+        QVERIFY(!page->state().unsaved);
+        QVERIFY(spinUntil([&] { return !storedDraft().has_value(); }));
+        QCOMPARE(page->state().project.ids, qint64(1));
+    }
+
+    // The sheet's Length typed with a decimal comma trims the sound; Cancel changes nothing.
+    void theTrackSheetSetsATrack() {
+        EditProject p;
+        p.audio.push_back(track(p.nextId(), TrackKind::audio, tone, 4, 2.5));
+        p.audio.push_back(track(p.nextId(), TrackKind::audio, tone, 4, 12.5));
+        page->setProject(std::move(p));
+        const TrackPtr sound = page->state().project.audio[1];
+        page->selectTrack(sound);
+        auto editing = page->editTrack(sound);
+        auto* sheet = shown<TrackEditSheet>();
+        QVERIFY(sheet);
+        QCOMPARE(sheet->startField()->text(), QString("10.0"));
+        sheet->lengthField()->selectAll();
+        QTest::keyClicks(sheet->lengthField(), "3,25");
+        QCOMPARE(sheet->endField()->text(), QString("13.3"));
+        sheet->levelSlider()->setValue(20);
+        QCOMPARE(sheet->levelText()->text(), QString("50%"));
+        QTest::mouseClick(sheet->doneButton(), Qt::LeftButton);
+        QVERIFY(spinUntil([&] { return sound->playLength() == 3.25; }));
+        QCOMPARE(sound->volume, 0.5);
+        QCOMPARE(sound->start, 12.5);
+        QVERIFY(page->state().unsaved);
+    }
+
+    // The photo length question follows the typing; until the end needs no number.
+    void thePhotoLengthQuestion() {
+        EditProject p;
+        p.video = track(p.nextId(), TrackKind::video, clip, 6);
+        page->setProject(std::move(p));
+        auto adding = page->addPhotos({{"a.png", photoA}});
+        auto* dialog = shown<PhotoLengthDialog>();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->field()->selectedText(), QString("5"));
+        for (const char* wrong : {"0.1", "14401", ""}) {
+            dialog->field()->setText(wrong);
+            QVERIFY2(!dialog->nextButton()->isEnabled(), wrong);
+            QCOMPARE(dialog->errorLabel()->text(), QString("Use 0.2 to 14400."));
+        }
+        QTest::mouseClick(dialog->untilEndChoice(), Qt::LeftButton, {},
+                          QPoint(8, dialog->untilEndChoice()->height() / 2));
+        QVERIFY(dialog->untilEndChoice()->isChecked());
+        QVERIFY(dialog->nextButton()->isEnabled() && !dialog->field()->isEnabled());
+        QVERIFY(!dialog->errorLabel()->isVisible());
+        QTest::mouseClick(dialog->nextButton(), Qt::LeftButton);
+        // No layers yet: the photo goes on a new one from the playhead to the video's end.
+        QVERIFY(spinUntil([&] { return page->state().project.overlays.size() == 1; }));
+        QCOMPARE(page->state().project.overlays[0]->playLength(), 6.0);
+    }
+
+    // "Edit the sound…": a delete step and Done in the sound editor; the track takes the new
+    // file and length, and only then does the sound editor forget its draft.
+    void aSoundComesBackFromItsEditor() {
+        EditProject p;
+        p.audio.push_back(track(p.nextId(), TrackKind::audio, tone, 4, 0));
+        p.audio[0]->linked = true;
+        p.audio[0]->trimmedTo = 3;
+        page->setProject(std::move(p));
+        const TrackPtr sound = page->state().project.audio[0];
+        auto editing = page->editTrack(sound);
+        auto* sheet = shown<TrackEditSheet>();
+        QVERIFY(sheet);
+        QCOMPARE(sheet->editorButton()->text(), QString("Edit the sound…"));
+        QTest::mouseClick(sheet->editorButton(), Qt::LeftButton);
+        audio::AudioEditPage* editor = nullptr;
+        QVERIFY(spinUntil(
+            [&] {
+                editor = qobject_cast<audio::AudioEditPage*>(frame->navigator()->topPage());
+                return editor && !editor->isOpening();
+            },
+            30000));
+        editor->select(audio::TimeSpan{0, 1000});
+        editor->useTool(audio::soundToolNamed("delete")->id);
+        QVERIFY(spinUntil([&] { return !editor->busy(); }, 60000));
+        editor->done();
+        QVERIFY(spinUntil([&] { return sound->path != tone; }, 60000));
+        QVERIFY(!sound->linked && !sound->trimmedTo);
+        QVERIFY(std::abs(sound->playLength() - 3.0) < 0.1);
+        QVERIFY(std::abs(duration(sound->path) - sound->playLength()) < 0.05);
+        QVERIFY(storedDraft());
+        QCOMPARE(QString::fromStdString(storedDraft()->dump()), projectText(page->state().project));
+        QVERIFY(spinUntil([&] {
+            return !await(media::MediaDrafts::instance().load("audio_edit", tone)).has_value();
+        }));
+    }
+};
+
+QTEST_MAIN(MediaEditFlowsTest)
+#include "media_edit_flows_test.moc"
