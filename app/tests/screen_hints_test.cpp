@@ -83,8 +83,9 @@ private slots:
         QVERIFY(spinUntil([&] { return !ui::OrvaneHints::shownOver(home); }, 2000));
     }
 
-    // The sound editor: the bar, and the play button that says what it plays; the sliders
-    // inside closed cards are hidden and not labelled.
+    // The sound editor: the bar with its title, the selection's times, the play button that
+    // says what it plays and the view buttons; the sliders inside closed cards are hidden and
+    // not labelled.
     void soundEditor() {
         harness.chooser().answer(orvane::testing::makeTone(media.path(), "birdsong.wav", 1.5, 1));
         harness.tapCard("Edit a sound");
@@ -93,8 +94,10 @@ private slots:
         editor()->select(audio::TimeSpan{200, 900});
         QTest::qWait(50);
         const QStringList found = labels(ui::OrvaneHints::find(editor()));
-        QCOMPARE(found, QStringList({"Back", "Forward", "Undo", "Redo", "Show hints",
-                                     "Play the selection"}));
+        QCOMPARE(found, QStringList({"Back", "Forward", "Edit sound", "Undo", "Redo", "Show hints",
+                                     "Type the selection's start and end", "Play the selection",
+                                     "Zoom out (Ctrl+-)", "Zoom in (Ctrl++)", "Select none",
+                                     "Type the selection's start and end"}));
         ui::OrvaneAppBar* bar = editor()->appBar();
         pressShowHints(bar);
         QVERIFY(ui::OrvaneHints::shownOver(editor()));
