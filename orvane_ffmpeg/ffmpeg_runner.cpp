@@ -12,6 +12,10 @@
 #include <QTimer>
 #include <utility>
 #include <vector>
+#ifdef Q_OS_LINUX
+#include <csignal>
+#include <sys/prctl.h>
+#endif
 
 namespace orvane::ffmpeg {
 
@@ -133,6 +137,11 @@ QCoro::Task<RunHandle> FFmpegRunner::launch(QString program, QStringList argumen
     }
     QProcess* process = session->m_process.get();
     process->setProgram(program);
+#ifdef Q_OS_LINUX
+    // A run must not outlive this program: killed, it would leave ffmpeg writing a file that
+    // nobody will finish or clean up.
+    process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+#endif
     process->setArguments(arguments);
     // FFmpeg reads keys from its input while it runs; there is no one to press them.
     process->setStandardInputFile(QProcess::nullDevice());

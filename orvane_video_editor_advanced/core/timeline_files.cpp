@@ -1,5 +1,10 @@
 #include "orvane_video_editor_advanced/core/timeline_files.h"
 
+#include "orvane_ffmpeg/work_files.h"
+
+#include <QCoreApplication>
+#include <QRandomGenerator>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -60,9 +65,10 @@ QString namedFile(const QString& name, const QString& extension) {
 }
 
 QString partialFile(const QString& target) {
-    const QFileInfo info(target);
-    return info.dir().filePath(
-        QStringLiteral("%1.partial.%2").arg(info.completeBaseName(), info.suffix()));
+    return ffmpeg::besideName(
+        target, QStringLiteral("%1-%2.partial")
+                    .arg(QCoreApplication::applicationPid())
+                    .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
 }
 
 } // namespace orvane::timeline

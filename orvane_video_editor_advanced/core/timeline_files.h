@@ -17,7 +17,8 @@ QString freshFile(const QString& extension);
 QString namedFile(const QString& name, const QString& extension);
 
 // Where a file is written until it is complete: beside the target, with the same extension so
-// FFmpeg picks the same format.
+// FFmpeg picks the same format, and a name of its own for each call, so two runs for the same
+// target (or one left running by a killed program) never write into one file.
 QString partialFile(const QString& target);
 
 } // namespace orvane::timeline
