@@ -3,8 +3,10 @@
 #include <QPointer>
 #include <coroutine>
 #include <optional>
+#include <tuple>
 #include <type_traits>
 #include <utility>
+#include <variant>
 
 namespace orvane::edit {
 
@@ -26,11 +28,16 @@ template <typename Wait> struct Awaiter {
 // resumes inside the emitter; the destruction is taken at once, since nothing queued to a dead
 // object is ever delivered. A waiter resumed by a destruction must not touch the dead object
 // (hold it in a QPointer and check it).
-template <typename Sender, typename Arg> class SignalWait {
-public:
-    using Value = std::remove_cvref_t<Arg>;
+template <typename Sender, typename... Args> class SignalWait {
+    static_assert(sizeof...(Args) <= 1, "a signal with at most one argument");
+    // What a signal without arguments leaves behind: only that it came.
+    using Stored =
+        std::conditional_t<sizeof...(Args) == 0, std::monostate,
+                           std::remove_cvref_t<std::tuple_element_t<0, std::tuple<Args..., void>>>>;
 
-    SignalWait(Sender* sender, void (Sender::*signal)(Arg)) : m_sender(sender), m_signal(signal) {}
+public:
+    SignalWait(Sender* sender, void (Sender::*signal)(Args...))
+        : m_sender(sender), m_signal(signal) {}
     SignalWait(const SignalWait&) = delete;
     SignalWait& operator=(const SignalWait&) = delete;
     SignalWait& operator=(SignalWait&&) = delete;
@@ -46,15 +53,21 @@ public:
         Sender* sender = m_sender.data();
         m_fired = QObject::connect(
             sender, m_signal, sender,
-            [this](Arg value) {
-                m_value.emplace(std::forward<Arg>(value));
+            [this](Args... value) {
+                m_value.emplace(std::forward<Args>(value)...);
                 resume();
             },
             Qt::QueuedConnection);
         m_gone = QObject::connect(sender, &QObject::destroyed, [this] { resume(); });
     }
 
-    std::optional<Value> await_resume() { return std::move(m_value); }
+    // The argument, or nothing when the sender died; for a signal without one, whether it came.
+    auto await_resume() {
+        if constexpr (sizeof...(Args) == 0)
+            return m_value.has_value();
+        else
+            return std::move(m_value);
+    }
 
 private:
     void disconnect() {
@@ -68,71 +81,17 @@ private:
     }
 
     QPointer<Sender> m_sender;
-    void (Sender::*m_signal)(Arg);
+    void (Sender::*m_signal)(Args...);
     QMetaObject::Connection m_fired;
     QMetaObject::Connection m_gone;
     std::coroutine_handle<> m_waiter;
-    std::optional<Value> m_value;
+    std::optional<Stored> m_value;
 };
 
-// The same for a signal without arguments: true when it came, false when the sender died.
-template <typename Sender> class SignalWait<Sender, void> {
-public:
-    SignalWait(Sender* sender, void (Sender::*signal)()) : m_sender(sender), m_signal(signal) {}
-    SignalWait(const SignalWait&) = delete;
-    SignalWait& operator=(const SignalWait&) = delete;
-    SignalWait& operator=(SignalWait&&) = delete;
-    ~SignalWait() { disconnect(); }
-
-    // Awaited by name (GCC copies an awaited lvalue unless it hands out an awaiter of its own).
-    auto operator co_await() & noexcept { return detail::Awaiter<SignalWait>{*this}; }
-
-    bool await_ready() const noexcept { return m_sender.isNull(); }
-
-    void await_suspend(std::coroutine_handle<> waiter) {
-        m_waiter = waiter;
-        Sender* sender = m_sender.data();
-        m_fired = QObject::connect(
-            sender, m_signal, sender,
-            [this] {
-                m_came = true;
-                resume();
-            },
-            Qt::QueuedConnection);
-        m_gone = QObject::connect(sender, &QObject::destroyed, [this] { resume(); });
-    }
-
-    bool await_resume() const noexcept { return m_came; }
-
-private:
-    void disconnect() {
-        QObject::disconnect(m_fired);
-        QObject::disconnect(m_gone);
-    }
-    void resume() {
-        disconnect();
-        if (auto waiter = std::exchange(m_waiter, {}))
-            waiter.resume();
-    }
-
-    QPointer<Sender> m_sender;
-    void (Sender::*m_signal)();
-    QMetaObject::Connection m_fired;
-    QMetaObject::Connection m_gone;
-    std::coroutine_handle<> m_waiter;
-    bool m_came = false;
-};
-
-template <typename Sender, typename Base, typename Arg>
-requires std::is_base_of_v<Base, Sender> SignalWait<Base, Arg>
-untilSignal(Sender* sender, void (Base::*signal)(Arg)) {
-    return SignalWait<Base, Arg>(sender, signal);
-}
-
-template <typename Sender, typename Base>
-requires std::is_base_of_v<Base, Sender> SignalWait<Base, void>
-untilSignal(Sender* sender, void (Base::*signal)()) {
-    return SignalWait<Base, void>(sender, signal);
+template <typename Sender, typename Base, typename... Args>
+requires std::is_base_of_v<Base, Sender> SignalWait<Base, Args...>
+untilSignal(Sender* sender, void (Base::*signal)(Args...)) {
+    return SignalWait<Base, Args...>(sender, signal);
 }
 
 } // namespace orvane::edit
