@@ -18,7 +18,7 @@ std::unique_ptr<QWidget> entry() {
     ffmpeg::setShareReadyHook(ffmpeg::whatsappReady);
     // Re-encoded videos are made in the format the settings screen keeps.
     media::VideoFormatChoice::apply();
-    ui::Theme::instance().install();
+    ui::Theme::instance().install(ui::Theme::sheetLater);
     ui::AppScrollBehavior::install();
     // Our fonts are set in pixels, so the desktop's own text size is carried over by hand.
     ui::TextSize::setDeviceScale(ui::TextSize::desktopScale());
@@ -29,6 +29,7 @@ std::unique_ptr<QWidget> entry() {
                      [] { media::MediaDrafts::instance().flush(); });
     // The touch-hold loupe wraps everything, so that it magnifies dialogs and sheets too.
     auto root = std::make_unique<ui::OrvaneHoldLoupe>(new OrvanePlexaMediaEditorApp);
+    ui::Theme::instance().applyStyleSheet();
     root->setWindowTitle(OrvanePlexaMediaEditorApp::title);
     return root;
 }

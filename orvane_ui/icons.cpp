@@ -1,42 +1,59 @@
 #include "orvane_ui/icons.h"
 
-#include <QFile>
-#include <QFontDatabase>
 #include <QPainter>
+#include <QRawFont>
 
 namespace orvane::ui {
 namespace {
 
-QString family() {
-    static const QString name = [] {
-        // Installed system-wide the font is already known; registering the file again costs
-        // a tenth of the program's start-up.
-        if (QFontDatabase::hasFamily(QStringLiteral("Material Icons")))
-            return QStringLiteral("Material Icons");
+constexpr auto iconFamily = "Material Icons";
+
+// The icon face at its design size, read straight from its TrueType file. Asked for by family,
+// fontconfig hands over Debian's WOFF2 copy of the font, which FreeType unpacks on every load:
+// a tenth of the program's start-up. Without the file (another system) the family is used.
+const QRawFont& iconFace() {
+    static const QRawFont face = [] {
         const char* const candidates[] = {
             "/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf",
         };
         for (const char* path : candidates) {
-            if (!QFile::exists(path))
-                continue;
-            const int id = QFontDatabase::addApplicationFont(path);
-            const QStringList families = QFontDatabase::applicationFontFamilies(id);
-            if (!families.isEmpty())
-                return families.first();
+            QRawFont raw(QString::fromLatin1(path), 24);
+            if (raw.isValid())
+                return raw;
         }
-        return QStringLiteral("Material Icons");
+        QFont byFamily(QString::fromLatin1(iconFamily));
+        byFamily.setPixelSize(24);
+        byFamily.setStyleStrategy(QFont::NoFontMerging);
+        return QRawFont::fromFont(byFamily);
     }();
-    return name;
+    return face;
+}
+
+// One icon's glyph: its outline at `pixelSize` with the origin on the baseline, its advance,
+// and the face's ascent and descent at that size.
+struct IconGlyph {
+    QPainterPath outline;
+    double advance = 0;
+    double ascent = 0;
+    double descent = 0;
+};
+
+IconGlyph iconGlyph(Icon icon, double pixelSize) {
+    QRawFont face = iconFace();
+    face.setPixelSize(qMax(1.0, pixelSize));
+    IconGlyph g;
+    g.ascent = face.ascent();
+    g.descent = face.descent();
+    const QList<quint32> indexes = face.glyphIndexesForString(QString(QChar(char16_t(icon))));
+    if (indexes.isEmpty() || indexes.first() == 0)
+        return g; // no such icon in this font: draw nothing rather than a box
+    g.outline = face.pathForGlyph(indexes.first());
+    const QList<QPointF> advances = face.advancesForGlyphIndexes(indexes);
+    g.advance = advances.isEmpty() ? 0 : advances.first().x();
+    return g;
 }
 
 } // namespace
-
-QFont iconFont(double pixelSize) {
-    QFont f(family());
-    f.setPixelSize(qMax(1, qRound(pixelSize)));
-    f.setStyleStrategy(QFont::NoFontMerging);
-    return f;
-}
 
 QPixmap iconPixmap(Icon icon, int size, const QColor& colour, qreal devicePixelRatio) {
     QPixmap pm(QSize(size, size) * devicePixelRatio);
@@ -44,9 +61,7 @@ QPixmap iconPixmap(Icon icon, int size, const QColor& colour, qreal devicePixelR
     pm.fill(Qt::transparent);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(colour);
-    p.setFont(iconFont(size));
-    p.drawText(QRect(0, 0, size, size), Qt::AlignCenter, QString(QChar(char16_t(icon))));
+    p.fillPath(iconPath(icon, QRectF(0, 0, size, size)), colour);
     return pm;
 }
 
@@ -62,15 +77,11 @@ QIcon makeIcon(Icon icon, const QColor& colour, int size) {
 }
 
 QPainterPath iconPath(Icon icon, const QRectF& box) {
-    // Same placement as drawText with AlignCenter, so the path and the pixmap line up.
-    const QFont font = iconFont(qMin(box.width(), box.height()));
-    const QFontMetricsF metrics(font);
-    const QString glyph{QChar(char16_t(icon))};
-    const double x = box.center().x() - metrics.horizontalAdvance(glyph) / 2;
-    const double baseline = box.center().y() - metrics.height() / 2 + metrics.ascent();
-    QPainterPath path;
-    path.addText(x, baseline, font, glyph);
-    return path;
+    // Centred the way text is with AlignCenter: by the advance across, by the line height down.
+    const IconGlyph g = iconGlyph(icon, qMin(box.width(), box.height()));
+    const double x = box.center().x() - g.advance / 2;
+    const double baseline = box.center().y() - (g.ascent + g.descent) / 2 + g.ascent;
+    return g.outline.translated(x, baseline);
 }
 
 } // namespace orvane::ui

@@ -35,7 +35,6 @@ enum class Icon : char16_t {
     touch = 0xe913, // a finger touching
 };
 
-QFont iconFont(double pixelSize);
 QPixmap iconPixmap(Icon icon, int size, const QColor& colour, qreal devicePixelRatio = 1.0);
 QIcon makeIcon(Icon icon, const QColor& colour, int size = 24);
 // The icon's outline centred in `box`, for filling with a gradient.

@@ -172,7 +172,8 @@ bool Theme::systemPrefersDark() {
            system.color(QPalette::WindowText).lightness();
 }
 
-void Theme::install() {
+void Theme::install(SheetTiming timing) {
+    m_sheetApplied = m_sheetApplied || timing == sheetNow;
     if (!m_installed) {
         m_installed = true;
         QApplication::setStyle(new TooltipTiming(QStyleFactory::create("Fusion")));
@@ -209,8 +210,16 @@ void Theme::switchTo(bool dark) {
 
 void Theme::apply() {
     QApplication::setPalette(m_theme.palette());
-    qApp->setStyleSheet(m_theme.styleSheet());
+    if (m_sheetApplied)
+        qApp->setStyleSheet(m_theme.styleSheet());
     QApplication::setFont(Typography::font(TextRole::bodyMedium));
+}
+
+void Theme::applyStyleSheet() {
+    if (m_sheetApplied)
+        return;
+    m_sheetApplied = true;
+    qApp->setStyleSheet(m_theme.styleSheet());
 }
 
 bool Theme::eventFilter(QObject* watched, QEvent* event) {

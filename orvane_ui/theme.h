@@ -33,8 +33,14 @@ public:
     static const ColorScheme& scheme() { return instance().m_theme.scheme; }
     static bool isDark() { return instance().m_theme.dark; }
 
-    // Applies palette and style sheet to the application (call once the application exists).
-    void install();
+    // Applies style, palette and style sheet to the application (call once the application
+    // exists). A window built before its style sheet is set has each widget styled once;
+    // built under it, each is styled again at every step of building (every new parent), an
+    // eighth of the start-up. So the start of the program passes `sheetLater` and calls
+    // applyStyleSheet() once its first window is built, before it shows.
+    enum SheetTiming { sheetNow, sheetLater };
+    void install(SheetTiming timing = sheetNow);
+    void applyStyleSheet();
     void setDark(bool dark);
     void followSystem();
     static bool systemPrefersDark();
@@ -51,6 +57,7 @@ private:
     AppTheme m_theme;
     bool m_followSystem = true;
     bool m_installed = false;
+    bool m_sheetApplied = false;
 };
 
 // Mixes `a` towards `b` by `t` (0 gives a, 1 gives b), alpha included.
