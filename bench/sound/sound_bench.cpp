@@ -107,7 +107,7 @@ void benchPeaks(const QString& dir) {
     const long growth = statusKb("VmHWM:") - rssBefore;
     std::printf("peaks of a one-hour stereo WAV (%.0f MB, page cache):\n", mb);
     std::printf("  cat %.0f ms (%.1f GB/s), peaks %.0f ms (%.1f GB/s); peaks reach %.2f of cat's "
-                "speed (median ratio, target >= 0.5)\n",
+                "speed (median ratio, target >= 0.9)\n",
                 median(cat) * 1e3, mb / median(cat) / 1e3, median(peaks) * 1e3,
                 mb / median(peaks) / 1e3, median(ratio));
     std::printf("  memory growth while reading: %ld kB (the peaks are %lld kB)\n", growth,

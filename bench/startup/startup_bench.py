@@ -50,7 +50,7 @@ def main():
         print(f"start-up to first frame, {rounds} rounds alternating after 3 warm-up rounds")
         print(f"  bare Qt window : median {m_floor * 1000:7.1f} ms (min {min(floor) * 1000:.1f})")
         print(f"  media editor   : median {m_ours * 1000:7.1f} ms (min {min(ours) * 1000:.1f})")
-        print(f"  ratio          : {m_ours / m_floor:.2f}x (target within 2x)")
+        print(f"  ratio          : {m_ours / m_floor:.2f}x (target within 1.3x)")
     finally:
         xvfb.terminate()
         shutil.rmtree(home, ignore_errors=True)

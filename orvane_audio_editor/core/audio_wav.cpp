@@ -16,6 +16,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace orvane::audio {
 namespace {
@@ -36,7 +39,7 @@ constexpr qint64 kPieceSamplesMax = qint64(1) << 20;
 
 // Smallest and largest sample of a run. Written so the loop has no branch per sample: with
 // SSE2 eight samples at a time, otherwise a plain min/max the compiler can vectorise.
-void minMax(const qint16* s, qint64 n, int& lo, int& hi) {
+void minMaxPortable(const qint16* s, qint64 n, int& lo, int& hi) {
     qint64 i = 0;
 #if defined(__SSE2__)
     if (n >= 8) {
@@ -62,6 +65,40 @@ void minMax(const qint16* s, qint64 n, int& lo, int& hi) {
     }
     lo = l;
     hi = h;
+}
+
+#if defined(__GNUC__) && defined(__x86_64__)
+#define ORVANE_PEAKS_AVX2 1
+// The same with AVX2, sixteen samples at a time: reading the peaks of a long sound then costs
+// little more than reading its bytes.
+__attribute__((target("avx2"))) void minMaxAvx2(const qint16* s, qint64 n, int& lo, int& hi) {
+    qint64 i = 0;
+    if (n >= 16) {
+        __m256i vmin = _mm256_set1_epi16(32767), vmax = _mm256_set1_epi16(-32768);
+        for (; i + 16 <= n; i += 16) {
+            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
+            vmin = _mm256_min_epi16(vmin, v);
+            vmax = _mm256_max_epi16(vmax, v);
+        }
+        alignas(32) qint16 a[16], b[16];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(a), vmin);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(b), vmax);
+        for (int k = 0; k < 16; ++k) {
+            lo = std::min(lo, int(a[k]));
+            hi = std::max(hi, int(b[k]));
+        }
+    }
+    minMaxPortable(s + i, n - i, lo, hi);
+}
+#endif
+
+void minMax(const qint16* s, qint64 n, int& lo, int& hi) {
+#ifdef ORVANE_PEAKS_AVX2
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2)
+        return minMaxAvx2(s, n, lo, hi);
+#endif
+    minMaxPortable(s, n, lo, hi);
 }
 
 } // namespace
