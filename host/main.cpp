@@ -13,26 +13,32 @@
 
 namespace {
 
-// For the start-up benchmark: quit as soon as the first frame has been painted.
-class QuitAfterFirstPaint : public QObject {
+// Runs what the first frame does not need once it has been painted. The window icon is drawn
+// from SVG by a plugin that loads Qt's SVG library, a few milliseconds the first frame need not
+// wait for. For the start-up benchmark, it also quits there.
+class AfterFirstPaint : public QObject {
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Paint && watched->isWidgetType()) {
-            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
             qApp->removeEventFilter(this);
+            QTimer::singleShot(0, qApp, [] {
+                if (qEnvironmentVariableIsSet("ORVANE_QUIT_AFTER_FIRST_FRAME")) {
+                    QCoreApplication::quit();
+                    return;
+                }
+                QApplication::setWindowIcon(QIcon(":/icons/orvane-plexa-media-editor.svg"));
+            });
         }
         return false;
     }
 };
 
-void prepareApplication(QApplication& application, QuitAfterFirstPaint& probe) {
+void prepareApplication(QApplication& application, AfterFirstPaint& afterFirstPaint) {
     QApplication::setApplicationName("orvane-plexa-media-editor");
     QApplication::setOrganizationName("Orvane");
     // Ties the window to the installed desktop entry, so docks show its name and icon.
     QApplication::setDesktopFileName("orvane-plexa-media-editor");
-    QApplication::setWindowIcon(QIcon(":/icons/orvane-plexa-media-editor.svg"));
-    if (qEnvironmentVariableIsSet("ORVANE_QUIT_AFTER_FIRST_FRAME"))
-        application.installEventFilter(&probe);
+    application.installEventFilter(&afterFirstPaint);
 }
 
 } // namespace
@@ -46,8 +52,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     static char* argv[] = {name, nullptr};
     static int argc = 1;
     QApplication application(argc, argv);
-    QuitAfterFirstPaint probe;
-    prepareApplication(application, probe);
+    AfterFirstPaint afterFirstPaint;
+    prepareApplication(application, afterFirstPaint);
     orvane::host::win32::HostStart start;
     start.title = L"Orvane Plexa Media Editor";
     start.origin = {10, 10};
@@ -65,8 +71,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
-    QuitAfterFirstPaint probe;
-    prepareApplication(application, probe);
+    AfterFirstPaint afterFirstPaint;
+    prepareApplication(application, afterFirstPaint);
     std::unique_ptr<QWidget> window = orvane::app::entry();
     window->setGeometry(10, 10, 1280, 720);
     window->show();
