@@ -7,6 +7,7 @@
 #include "orvane_ui/look.h"
 #include "orvane_ui/notification_bar.h"
 #include "orvane_ui/typography.h"
+#include "orvane_ui/wrap_label.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -49,10 +50,9 @@ ui::OrvaneCard* makeCard(const HomeCard& card) {
     column->setSpacing(2);
     auto* title = new QLabel(card.title);
     ui::Typography::style(title, ui::TextRole::titleMedium, 700);
-    auto* subtitle = new QLabel(card.subtitle);
-    subtitle->setWordWrap(true);
+    auto* subtitle = new ui::WrapLabel(card.subtitle);
     ui::Typography::style(subtitle, ui::TextRole::bodyMedium);
-    for (QLabel* l : {title, subtitle})
+    for (QLabel* l : {title, static_cast<QLabel*>(subtitle)})
         l->setAttribute(Qt::WA_TransparentForMouseEvents);
     column->addWidget(title);
     column->addWidget(subtitle);
