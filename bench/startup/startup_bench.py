@@ -5,6 +5,7 @@ Usage: startup_bench.py PROGRAM BARE_WINDOW [ROUNDS]
 Prints both medians and their ratio; never fails for being slow.
 """
 import os
+import resource
 import shutil
 import statistics
 import subprocess
@@ -25,10 +26,19 @@ def start_xvfb():
     sys.exit("could not start Xvfb")
 
 
-def timed(cmd, env):
-    t0 = time.perf_counter()
+def children_cpu():
+    usage = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return usage.ru_utime + usage.ru_stime
+
+
+# Wall time of one run, and the processor time it took (steadier on a busy machine).
+def timed(cmd, env, cpu=None):
+    c0, t0 = children_cpu(), time.perf_counter()
     subprocess.run(cmd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60, check=True)
-    return time.perf_counter() - t0
+    wall = time.perf_counter() - t0
+    if cpu is not None:
+        cpu.append(children_cpu() - c0)
+    return wall
 
 
 def main():
@@ -42,15 +52,18 @@ def main():
         for _ in range(3):  # warm-up: page cache, font cache
             timed([program], env)
             timed([bare], env)
-        ours, floor = [], []
+        ours, floor, ours_cpu, floor_cpu = [], [], [], []
         for _ in range(rounds):
-            ours.append(timed([program], env))
-            floor.append(timed([bare], env))
+            ours.append(timed([program], env, ours_cpu))
+            floor.append(timed([bare], env, floor_cpu))
         m_ours, m_floor = statistics.median(ours), statistics.median(floor)
         print(f"start-up to first frame, {rounds} rounds alternating after 3 warm-up rounds")
         print(f"  bare Qt window : median {m_floor * 1000:7.1f} ms (min {min(floor) * 1000:.1f})")
         print(f"  media editor   : median {m_ours * 1000:7.1f} ms (min {min(ours) * 1000:.1f})")
         print(f"  ratio          : {m_ours / m_floor:.2f}x (target within 1.3x)")
+        c_ours, c_floor = statistics.median(ours_cpu), statistics.median(floor_cpu)
+        print(f"  processor time : bare {c_floor * 1000:.1f} ms, media editor {c_ours * 1000:.1f} ms, "
+              f"{c_ours / c_floor:.2f}x")
     finally:
         xvfb.terminate()
         shutil.rmtree(home, ignore_errors=True)
