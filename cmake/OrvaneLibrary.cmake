@@ -2,6 +2,13 @@
 # and every tests/*_test.cpp becomes one QtTest executable registered with CTest
 # under the library's label.
 
+# Under the sanitizers a test fails on any leak and on the first undefined behaviour; leaks
+# inside system libraries are listed, each with its reason, in scripts/lsan.supp.
+set(ORVANE_SANITIZER_ENV
+    "ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:check_initialization_order=1"
+    "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1"
+    "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/lsan.supp:print_suppressions=0")
+
 function(orvane_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
   if(ORVANE_WERROR)
@@ -39,9 +46,13 @@ function(orvane_tests lib label)
     target_link_libraries(${exe} PRIVATE ${lib} orvane_testing Qt6::Test ${ARGN})
     orvane_warnings(${exe})
     add_test(NAME ${label}.${test_name} COMMAND ${exe})
+    set(env "QT_QPA_PLATFORM=offscreen;QTEST_FUNCTION_TIMEOUT=300000;QT_LOGGING_RULES=orvane.*.debug=false")
+    if(ORVANE_SANITIZERS)
+      list(APPEND env ${ORVANE_SANITIZER_ENV})
+    endif()
     set_tests_properties(${label}.${test_name} PROPERTIES
       LABELS ${label}
       TIMEOUT 600
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTEST_FUNCTION_TIMEOUT=300000;QT_LOGGING_RULES=orvane.*.debug=false")
+      ENVIRONMENT "${env}")
   endforeach()
 endfunction()

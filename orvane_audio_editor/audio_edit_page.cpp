@@ -448,6 +448,11 @@ void AudioEditPage::playPause() {
     m_state.playing = true;
     m_state.view.playMs = start;
     refresh();
+    // The play line still moves without a sound device; say once why nothing is heard.
+    if (!m_toldSilent && engine().playsSilently()) {
+        m_toldSilent = true;
+        say(QStringLiteral("No sound device was found: the sound plays without being heard."));
+    }
 }
 
 void AudioEditPage::pausePreview() {

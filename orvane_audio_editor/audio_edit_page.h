@@ -228,6 +228,7 @@ private:
     int m_playLook = -1;
     std::optional<bool> m_selectAllShowsNone;
     bool m_keysOpen = false;
+    bool m_toldSilent = false;
     // The samples shown or asked for: of which file and view; one read at a time.
     QString m_samplesFile;
     TimeSpan m_samplesAsked;

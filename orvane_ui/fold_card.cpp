@@ -160,16 +160,17 @@ OrvaneFoldCard::OrvaneFoldCard(QString identifier, Icon icon, const QString& tit
         setOpen(next);
         OrvaneFolds::set(m_identifier, next);
     });
-    if (!OrvaneFolds::isLoaded())
-        followLoad();
-}
-
-QCoro::Task<> OrvaneFoldCard::followLoad() {
-    QPointer<OrvaneFoldCard> guard(this);
-    co_await OrvaneFolds::load();
-    if (!guard || guard->m_forced)
-        co_return;
-    guard->setOpen(OrvaneFolds::isOpen(guard->m_identifier));
+    if (!OrvaneFolds::isLoaded()) {
+        // A connection, not a wait: it ends with the card if the card goes first.
+        connect(
+            &OrvaneFolds::instance(), &OrvaneFolds::loaded, this,
+            [this] {
+                if (!m_forced)
+                    setOpen(OrvaneFolds::isOpen(m_identifier));
+            },
+            Qt::SingleShotConnection);
+        OrvaneFolds::startLoading();
+    }
 }
 
 void OrvaneFoldCard::setForced(std::optional<bool> forced) {

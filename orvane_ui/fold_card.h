@@ -76,7 +76,6 @@ public:
     QString identifier() const { return m_identifier; }
 
 private:
-    QCoro::Task<> followLoad();
     QString m_identifier;
     std::optional<bool> m_forced;
 };

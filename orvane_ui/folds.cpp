@@ -2,10 +2,7 @@
 
 #include "platform/settings/settings_store.h"
 
-#include <QCoro/QCoroSignal>
-#include <QCoro/QCoroTimer>
-
-using namespace std::chrono_literals;
+#include "orvane_edit/signal_wait.h"
 
 namespace orvane::ui {
 
@@ -31,33 +28,50 @@ bool OrvaneFolds::isLoaded() {
     return instance().m_loaded;
 }
 
+void OrvaneFolds::startLoading() {
+    OrvaneFolds& self = instance();
+    if (self.m_loaded || self.m_loading)
+        return;
+    self.m_loading = true;
+    // Read after the caller has drawn its first frame: the store is one small file, but
+    // start-up should not wait for it. A queued call, not a timer: the table outlives the
+    // application, and nothing of it may need the application when it goes.
+    const int reading = ++self.m_reading;
+    QMetaObject::invokeMethod(
+        &self,
+        [reading] {
+            if (instance().m_reading == reading && instance().m_loading)
+                instance().read();
+        },
+        Qt::QueuedConnection);
+}
+
 QCoro::Task<> OrvaneFolds::load() {
     OrvaneFolds& self = instance();
     if (self.m_loaded)
         co_return;
-    if (self.m_loading) {
-        co_await qCoro(&self, &OrvaneFolds::loaded);
-        co_return;
-    }
-    self.m_loading = true;
-    // Read after the caller has drawn its first frame: the store is one small file, but
-    // start-up should not wait for it.
-    co_await QCoro::sleepFor(0ms);
+    auto loaded = edit::untilSignal(&self, &OrvaneFolds::loaded);
+    startLoading();
+    co_await loaded;
+}
+
+void OrvaneFolds::read() {
     try {
         const QVariantMap all = platform::SettingsStore::instance().readAll();
         for (auto it = all.begin(); it != all.end(); ++it) {
             if (it.key().startsWith(prefix) && it.value().typeId() == QMetaType::Bool)
-                self.m_table.insert(it.key().mid(prefix.size()), it.value().toBool());
+                m_table.insert(it.key().mid(prefix.size()), it.value().toBool());
         }
     } catch (const platform::SettingsError&) {
         // Cards start closed (or forced); nothing is shown to the user.
     }
-    self.m_loading = false;
-    self.m_loaded = true;
-    emit self.loaded();
+    m_loading = false;
+    m_loaded = true;
+    emit loaded();
 }
 
 void OrvaneFolds::resetForTests() {
+    ++instance().m_reading; // a read already asked for is forgotten
     instance().m_table.clear();
     instance().m_loaded = false;
     instance().m_loading = false;

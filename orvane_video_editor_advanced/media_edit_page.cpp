@@ -1516,15 +1516,20 @@ QCoro::Task<bool> MediaEditPage::save() {
             say(error);
         co_return false;
     }
+    changed();
+    // The project stays unsaved, and its draft kept, until the file is where the user chose:
+    // a full disk or a folder that cannot be written must not cost the work.
+    QCoro::Task<bool> delivering = deliver(made.path);
+    const bool stored = co_await std::move(delivering);
+    if (!guard || !stored)
+        co_return false;
     m_state.unsaved = false;
     changed();
     clearDraft();
-    QCoro::Task<> delivering = deliver(made.path);
-    co_await std::move(delivering);
     co_return true;
 }
 
-QCoro::Task<> MediaEditPage::deliver(QString path) {
+QCoro::Task<bool> MediaEditPage::deliver(QString path) {
     QPointer<MediaEditPage> guard(this);
     const QString fileName = path.section(QRegularExpression(QStringLiteral("[\\\\/]")), -1);
     const QString extension = fileName.section(QLatin1Char('.'), -1);
@@ -1533,7 +1538,7 @@ QCoro::Task<> MediaEditPage::deliver(QString path) {
         platform::FileChooser::instance().saveFile(this, fileName, group);
     const std::optional<QString> target = co_await std::move(choosing);
     if (!target || !guard)
-        co_return;
+        co_return false;
     // Written beside the target under another name, then put in its place whole.
     QString message;
     QSaveFile out(*target);
@@ -1569,6 +1574,7 @@ QCoro::Task<> MediaEditPage::deliver(QString path) {
     };
     QCoro::Task<std::optional<bool>> showing = ui::orvaneDialog<bool>(this, builder);
     co_await std::move(showing);
+    co_return saved;
 }
 
 // The track sheet and the other editors ------------------------------------------------------

@@ -97,7 +97,8 @@ public:
     // Files dropped on the page: photos together, the others one by one.
     QCoro::Task<> addDropped(QStringList paths);
 
-    // Saving: asks MP4 or MP3 and a name, exports, offers the file. True when a file was made.
+    // Saving: asks MP4 or MP3 and a name, exports, offers the file. True once the file is stored
+    // where the user chose; only then is the work marked saved and its draft let go.
     QCoro::Task<bool> save();
     // Stops the export or download under way.
     void stopBusy();
@@ -160,7 +161,8 @@ private:
     QCoro::Task<std::optional<double>> askPhotoLength(int count, QString fitTo);
     QCoro::Task<std::optional<int>> askPhotoLayer();
     QCoro::Task<std::optional<QString>> confirmLeave();
-    QCoro::Task<> deliver(QString path);
+    // Offers the made file; true once it is stored where the user chose.
+    QCoro::Task<bool> deliver(QString path);
 
     void sync();
     void pauseAll();

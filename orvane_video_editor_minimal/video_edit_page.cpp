@@ -381,8 +381,11 @@ QCoro::Task<> VideoEditPage::open() {
         if (!guard)
             co_return;
         m_state.length = m_player.length();
-        m_state.choices.trim = TimeSpan{TimeMs(0), m_state.length};
         refresh();
+        // The page counts as open only once the draft is read: a change made before would be
+        // lost under the draft, or would overwrite it.
+        VideoEditChoices choices;
+        choices.trim = TimeSpan{TimeMs(0), m_state.length};
         QString editor = QString::fromLatin1(kVideoEditor);
         QString source = m_path;
         auto loading = media::MediaDrafts::instance().load(editor, source);
@@ -397,8 +400,9 @@ QCoro::Task<> VideoEditPage::open() {
             VideoEditChoices read = co_await reading;
             if (!guard)
                 co_return;
-            m_state.choices = std::move(read);
+            choices = std::move(read);
         }
+        m_state.choices = std::move(choices);
     } catch (const std::exception& e) {
         if (!guard)
             co_return;

@@ -75,7 +75,7 @@ private slots:
             editor()->useTool(audio::ToolId::deleteSpan);
             QVERIFY(spinUntil([&] { return !editor()->busy(); }, 30000));
             editor()->done();
-            QVERIFY(spinUntil([&] { return !start->state().busy; }, 30000));
+            QVERIFY(spinUntil([&] { return !start->state().busy; }, 60000));
             QCOMPARE(ui::NotificationBar::shownText(),
                      QString("Saved to your sounds: %1.").arg(expected));
             QVERIFY(music.exists(expected));

@@ -6,6 +6,7 @@
 #include <QPointingDevice>
 #include <QTest>
 #include <QWheelEvent>
+#include <memory>
 
 using namespace orvane::audio;
 
@@ -141,7 +142,9 @@ private slots:
 
     void touch() {
         Wired w;
-        QPointingDevice* finger = QTest::createTouchDevice();
+        // The test owns the device it makes.
+        const std::unique_ptr<QPointingDevice> device(QTest::createTouchDevice());
+        QPointingDevice* finger = device.get();
         QTest::touchEvent(&w.view, finger).press(0, QPoint(456, 80));
         QTest::touchEvent(&w.view, finger).release(0, QPoint(456, 80));
         QCOMPARE(w.log, QStringList({"select none", "seek 4560"}));

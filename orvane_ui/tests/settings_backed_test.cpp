@@ -63,6 +63,17 @@ private slots:
         QVERIFY(!OrvaneFolds::isOpen("b"));
     }
 
+    // The read still happens and reaches nothing of the card (the sanitizer build sees any
+    // use of it or anything left waiting).
+    void aCardGoneBeforeTheReadLeavesNothingWaiting() {
+        useFreshStore();
+        SettingsStore::instance().write(OrvaneFolds::prefix + "g", true);
+        { OrvaneFoldCard gone("g", Icon::save, "G", new QWidget); }
+        QVERIFY(!OrvaneFolds::isLoaded());
+        QVERIFY(orvane::testing::spinUntil([] { return OrvaneFolds::isLoaded(); }));
+        QVERIFY(OrvaneFolds::isOpen("g"));
+    }
+
     void forcedValueWinsOverTheLoadedOne() {
         useFreshStore();
         SettingsStore::instance().write(OrvaneFolds::prefix + "f", true);

@@ -476,6 +476,11 @@ bool SoundEngine::hasDevice() const {
     return d->output && d->output->hasDevice();
 }
 
+bool SoundEngine::playsSilently() const {
+    std::lock_guard lock(d->mutex);
+    return d->output && d->output->isSilent();
+}
+
 int SoundEngine::sampleRate() const {
     return d->sampleRate;
 }

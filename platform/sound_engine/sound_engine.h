@@ -54,6 +54,10 @@ public:
     bool isInitialised() const;
     // Whether a real device is being fed (false before init() and on machines without one).
     bool hasDevice() const;
+    // True once init() has found no device, or the device failed: voices then advance in
+    // silence, and a page that plays should tell the user why nothing is heard. False while
+    // the device is still being opened.
+    bool playsSilently() const;
 
     // Reads a whole WAV file (8, 16, 24 or 32-bit integer or 32-bit float PCM) into memory.
     // Safe to call from a worker thread. Throws SoundEngineError.

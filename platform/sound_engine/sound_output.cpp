@@ -91,10 +91,12 @@ void SoundOutput::start() {
     Worker* w = m_worker.get();
     SoundEngine* engine = &m_engine;
     std::atomic<bool>* hasDevice = &m_hasDevice;
+    std::atomic<bool>* silent = &m_silent;
 
-    auto startClock = [w, engine] {
+    auto startClock = [w, engine, silent] {
         if (w->clock)
             return;
+        *silent = true;
         w->clock = new QTimer;
         w->clock->setTimerType(Qt::PreciseTimer);
         w->elapsed.start();

@@ -16,6 +16,8 @@ public:
     ~SoundOutput();
     void start();
     bool hasDevice() const { return m_hasDevice.load(); }
+    // Set once the silent clock pulls the mixer: no device was found, or the device failed.
+    bool isSilent() const { return m_silent.load(); }
 
 private:
     struct Worker;
@@ -23,6 +25,7 @@ private:
     QThread m_thread;
     std::unique_ptr<Worker> m_worker;
     std::atomic<bool> m_hasDevice{false};
+    std::atomic<bool> m_silent{false};
 };
 
 } // namespace orvane::platform

@@ -342,6 +342,8 @@ private slots:
         engine.init();
         engine.init();
         QVERIFY(engine.isInitialised());
+        QVERIFY(orvane::testing::spinUntil([&] { return engine.playsSilently(); }, 3000));
+        QVERIFY(!engine.hasDevice());
         const auto voice = engine.play(engine.load(m_ramp));
         engine.setRelativePlaySpeed(voice, 4.0);
         QVERIFY(orvane::testing::spinUntil([&] { return engine.position(voice) > 0.1; }, 3000));
