@@ -67,7 +67,7 @@ public:
         std::optional<QString> layout;
         std::optional<QString> other;
         std::optional<TimeSpan> select;
-        std::optional<int> moveTo;
+        std::optional<TimeMs> moveTo;
     };
     using Action = std::function<QCoro::Task<>()>;
 
@@ -77,7 +77,7 @@ public:
     const State& state() const { return m_state; }
     const QString& path() const { return m_path; }
     bool busy() const { return m_state.busyLabel.has_value(); }
-    int lengthMs() const { return m_state.sound ? m_state.sound->lengthMs : 0; }
+    TimeMs length() const { return m_state.sound ? m_state.sound->length : TimeMs(0); }
     // True until the opening has ended (shown, or failed with its message).
     bool isOpening() const { return m_opening; }
 
@@ -91,7 +91,7 @@ public:
     void cancel();
     void playPause();
     void pausePreview();
-    void moveTo(int ms);
+    void moveTo(TimeMs t);
     void select(std::optional<TimeSpan> selection);
     void setView(TimeSpan window);
     void setSettings(const OutputSettings& settings, bool keep);

@@ -43,8 +43,8 @@ WaveView::WaveView(bool overview, QWidget* parent) : QWidget(parent), m_overview
     applyColours(m_painter, WaveColours::fromPalette(palette(), overview));
 }
 
-void WaveView::setPlayMs(int ms) {
-    m_painter.playMs = ms;
+void WaveView::setPlay(TimeMs t) {
+    m_painter.play = t;
     refreshPainter();
 }
 
@@ -92,16 +92,16 @@ SoundWaveform::SoundWaveform(QWidget* parent) : WaveView(false, parent) {
         if (onSelect)
             onSelect(span);
     };
-    m_model.onSeek = [this](int ms) {
+    m_model.onSeek = [this](TimeMs t) {
         if (onSeek)
-            onSeek(ms);
+            onSeek(t);
     };
     m_model.setWidth(width());
 }
 
-void SoundWaveform::setSound(const QList<float>& peaks, int lengthMs) {
+void SoundWaveform::setSound(const QList<float>& peaks, TimeMs length) {
     m_painter.peaks = peaks;
-    m_model.lengthMs = lengthMs;
+    m_model.length = length;
     refreshPainter();
 }
 
@@ -243,13 +243,13 @@ bool SoundWaveform::touchEvent(QTouchEvent* e) {
 
 SoundOverview::SoundOverview(QWidget* parent) : WaveView(true, parent) {
     setFixedHeight(40);
-    m_painter.window = TimeSpan{0, 1};
+    m_painter.window = TimeSpan{TimeMs(0), TimeMs(1)};
 }
 
-void SoundOverview::setSound(const QList<float>& peaks, int lengthMs) {
+void SoundOverview::setSound(const QList<float>& peaks, TimeMs length) {
     m_painter.peaks = peaks;
-    m_lengthMs = lengthMs;
-    m_painter.span = TimeSpan{0, lengthMs};
+    m_length = length;
+    m_painter.span = TimeSpan{TimeMs(0), length};
     refreshPainter();
 }
 
@@ -265,7 +265,7 @@ void SoundOverview::setSelection(std::optional<TimeSpan> selection) {
 
 void SoundOverview::moveTo(double x) {
     if (onView)
-        onView(overviewWindowAt(x, width(), *m_painter.window, m_lengthMs));
+        onView(overviewWindowAt(x, width(), *m_painter.window, m_length));
 }
 
 void SoundOverview::mousePressEvent(QMouseEvent* e) {

@@ -24,7 +24,7 @@ struct WaveColours {
 class WaveView : public QWidget {
 public:
     WaveView(bool overview, QWidget* parent);
-    void setPlayMs(int ms);
+    void setPlay(TimeMs t);
     void setColours(const WaveColours& colours);
     // The samples of the view, drawn in place of the peaks while they cover it.
     void setSamples(std::shared_ptr<const SampleStretch> samples);
@@ -50,13 +50,13 @@ class SoundWaveform : public WaveView {
 public:
     explicit SoundWaveform(QWidget* parent = nullptr);
 
-    void setSound(const QList<float>& peaks, int lengthMs);
+    void setSound(const QList<float>& peaks, TimeMs length);
     void setWindow(TimeSpan window);
     void setSelection(std::optional<TimeSpan> selection);
 
     std::function<void(TimeSpan)> onView;
     std::function<void(std::optional<TimeSpan>)> onSelect;
-    std::function<void(int)> onSeek;
+    std::function<void(TimeMs)> onSeek;
 
     const WaveformModel& model() const { return m_model; }
     QSize sizeHint() const override { return {400, 160}; }
@@ -87,7 +87,7 @@ class SoundOverview : public WaveView {
 public:
     explicit SoundOverview(QWidget* parent = nullptr);
 
-    void setSound(const QList<float>& peaks, int lengthMs);
+    void setSound(const QList<float>& peaks, TimeMs length);
     void setWindow(TimeSpan window);
     void setSelection(std::optional<TimeSpan> selection);
 
@@ -103,7 +103,7 @@ protected:
 private:
     void moveTo(double x);
 
-    int m_lengthMs = 0;
+    TimeMs m_length{0};
     bool m_pressed = false;
     bool m_moved = false;
 };

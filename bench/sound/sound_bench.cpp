@@ -119,9 +119,9 @@ void benchPaint() {
     p.peaks = QList<float>(360000);
     for (int i = 0; i < 360000; ++i)
         p.peaks[i] = float(0.5 + 0.5 * std::sin(i * 0.001));
-    p.span = {0, 3600000};
-    p.playMs = 1000000;
-    p.selection = audio::TimeSpan{500000, 900000};
+    p.span = {audio::TimeMs(0), audio::TimeMs(3600000)};
+    p.play = audio::TimeMs(1000000);
+    p.selection = audio::TimeSpan{audio::TimeMs(500000), audio::TimeMs(900000)};
     p.background = QColor(40, 40, 48);
     p.wave = QColor(120, 160, 255);
     p.selectionFill = QColor(120, 160, 255, 56);
@@ -134,7 +134,7 @@ void benchPaint() {
         constexpr int kFrames = 50;
         for (int i = 0; i < kFrames; ++i) {
             QPainter painter(&image);
-            p.playMs += 10;
+            p.play += audio::TimeMs(10);
             p.paint(painter, image.size());
         }
         frames.push_back(t.nsecsElapsed() / 1e6 / kFrames);
@@ -168,8 +168,8 @@ void benchSampleZoom(const QString& dir) {
                 length = std::max(4, length * 7 / 10);
             else
                 start += std::max(length / 3, 1);
-            p.span = {start, start + length};
-            p.playMs = start + length / 2;
+            p.span = {audio::TimeMs(start), audio::TimeMs(start + length)};
+            p.play = audio::TimeMs(start + length / 2);
             QElapsedTimer t;
             t.start();
             p.samples =

@@ -6,12 +6,15 @@
 #include <cstdlib>
 
 namespace orvane::audio {
+
+using edit::TimeMs;
+
 namespace {
 
 // Whole milliseconds as seconds with three decimals, exactly, without going through a double.
-QString seconds(int ms) {
-    const QString sign = ms < 0 ? QStringLiteral("-") : QString();
-    const qint64 m = std::llabs(qint64(ms));
+QString seconds(TimeMs t) {
+    const QString sign = t < TimeMs(0) ? QStringLiteral("-") : QString();
+    const qint64 m = std::llabs(qint64(t.count()));
     return sign + QString::number(m / 1000) + u'.' +
            QStringLiteral("%1").arg(m % 1000, 3, 10, QLatin1Char('0'));
 }
@@ -26,7 +29,7 @@ namespace SoundSteps {
 namespace {
 // Pieces appended one by one: GCC 12 at -O2 misreads braced lists of variants holding
 // optionals as uninitialised.
-PartOf part(int from, std::optional<int> to, std::optional<QString> filter = std::nullopt) {
+PartOf part(TimeMs from, std::optional<TimeMs> to, std::optional<QString> filter = std::nullopt) {
     PartOf p;
     p.from = from;
     p.to = to;
@@ -35,46 +38,46 @@ PartOf part(int from, std::optional<int> to, std::optional<QString> filter = std
 }
 } // namespace
 
-SoundPieces keep(int a, int b) {
+SoundPieces keep(TimeMs a, TimeMs b) {
     SoundPieces pieces;
     pieces.append(part(a, b));
     return pieces;
 }
 
-SoundPieces deleteSpan(int a, int b) {
+SoundPieces deleteSpan(TimeMs a, TimeMs b) {
     SoundPieces pieces;
-    pieces.append(part(0, a));
+    pieces.append(part(TimeMs(0), a));
     pieces.append(part(b, std::nullopt));
     return pieces;
 }
 
-SoundPieces silence(int a, int b) {
+SoundPieces silence(TimeMs a, TimeMs b) {
     SoundPieces pieces;
-    pieces.append(part(0, a));
+    pieces.append(part(TimeMs(0), a));
     pieces.append(Silence{b - a});
     pieces.append(part(b, std::nullopt));
     return pieces;
 }
 
-SoundPieces insertSilence(int p, int n) {
+SoundPieces insertSilence(TimeMs p, TimeMs n) {
     SoundPieces pieces;
-    pieces.append(part(0, p));
+    pieces.append(part(TimeMs(0), p));
     pieces.append(Silence{n});
     pieces.append(part(p, std::nullopt));
     return pieces;
 }
 
-SoundPieces paste(int a, int b) {
+SoundPieces paste(TimeMs a, TimeMs b) {
     SoundPieces pieces;
-    pieces.append(part(0, a));
+    pieces.append(part(TimeMs(0), a));
     pieces.append(OtherSound{});
     pieces.append(part(b, std::nullopt));
     return pieces;
 }
 
-SoundPieces effect(int a, int b, const QString& filter) {
+SoundPieces effect(TimeMs a, TimeMs b, const QString& filter) {
     SoundPieces pieces;
-    pieces.append(part(0, a));
+    pieces.append(part(TimeMs(0), a));
     pieces.append(part(a, b, filter));
     pieces.append(part(b, std::nullopt));
     return pieces;
@@ -88,12 +91,12 @@ QString gain(double dB) {
     return QStringLiteral("volume=") + fixed(dB, 1) + QStringLiteral("dB");
 }
 
-QString fadeIn(int ms) {
-    return QStringLiteral("afade=t=in:st=0:d=") + seconds(ms);
+QString fadeIn(TimeMs length) {
+    return QStringLiteral("afade=t=in:st=0:d=") + seconds(length);
 }
 
-QString fadeOut(int ms) {
-    return QStringLiteral("afade=t=out:st=0:d=") + seconds(ms);
+QString fadeOut(TimeMs length) {
+    return QStringLiteral("afade=t=out:st=0:d=") + seconds(length);
 }
 
 QString equalizer(double bass, double treble) {
@@ -124,22 +127,24 @@ QString speed(double factor) {
 
 } // namespace SoundEffects
 
-QString soundGraph(const SoundPieces& pieces, const QString& layout, int lengthMs) {
+QString soundGraph(const SoundPieces& pieces, const QString& layout, TimeMs length) {
+    // Parts shorter than this are left out.
+    constexpr TimeMs tiny{5};
     SoundPieces kept;
     for (const SoundPiece& piece : pieces) {
         if (const auto* part = std::get_if<PartOf>(&piece)) {
-            if (part->from >= lengthMs - 5)
+            if (part->from >= length - tiny)
                 continue;
-            if (part->to && part->from + 5 >= *part->to)
+            if (part->to && part->from + tiny >= *part->to)
                 continue;
         } else if (const auto* silence = std::get_if<Silence>(&piece)) {
-            if (silence->ms < 1)
+            if (silence->length < TimeMs(1))
                 continue;
         }
         kept << piece;
     }
     if (kept.isEmpty())
-        kept << Silence{100};
+        kept << Silence{TimeMs(100)};
 
     const QString format =
         QStringLiteral("aformat=sample_fmts=s16:sample_rates=44100:channel_layouts=") + layout;
@@ -176,7 +181,7 @@ QString soundGraph(const SoundPieces& pieces, const QString& layout, int lengthM
             chains << chain.join(u',');
         } else if (const auto* silence = std::get_if<Silence>(&piece)) {
             chains << QStringLiteral("anullsrc=r=44100:cl=") + layout +
-                          QStringLiteral(",atrim=duration=") + seconds(silence->ms) + u',' +
+                          QStringLiteral(",atrim=duration=") + seconds(silence->length) + u',' +
                           format + label;
         } else {
             chains << QStringLiteral("[1:a]") + format + label;

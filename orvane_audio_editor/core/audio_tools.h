@@ -75,9 +75,9 @@ const SoundTool* soundToolNamed(const QString& name);
 // selected afterwards.
 struct ToolStep {
     SoundPieces pieces;
-    std::optional<int> moveTo;
+    std::optional<edit::TimeMs> moveTo;
     bool keepSelection = false;
 };
-ToolStep selectionStep(ToolId id, int a, int b);
+ToolStep selectionStep(ToolId id, edit::TimeMs a, edit::TimeMs b);
 
 } // namespace orvane::audio
