@@ -79,7 +79,7 @@ QCoro::Task<> AudioEditPage::typeSelection() {
         co_return;
     QPointer<AudioEditPage> guard(this);
     const TimeSpan now =
-        m_state.view.selection.value_or(TimeSpan{m_state.view.play, m_state.view.play});
+        roundedMs(m_state.view.selection.value_or(SoundSpan{m_state.view.play, m_state.view.play}));
     QCoro::Task<std::optional<std::pair<TimeMs, TimeMs>>> asking =
         askSelection(this, now, length());
     const std::optional<std::pair<TimeMs, TimeMs>> typed = co_await std::move(asking);

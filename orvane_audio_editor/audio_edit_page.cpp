@@ -32,7 +32,7 @@ platform::SoundEngine& engine() {
 }
 
 // The engine counts in seconds.
-double seconds(TimeMs t) {
+double seconds(SoundTime t) {
     return std::chrono::duration<double>(t).count();
 }
 
@@ -441,7 +441,7 @@ void AudioEditPage::playPause() {
         refresh();
         return;
     }
-    const TimeMs start = playStart(m_state.view.play, m_state.view.selection, length());
+    const SoundTime start = playStart(m_state.view.play, m_state.view.selection, length());
     if (!engine().isValidVoice(m_state.voice))
         m_state.voice = engine().play(m_state.source, m_state.settings.volume, true);
     if (!m_state.voice)
@@ -469,7 +469,7 @@ void AudioEditPage::onTick() {
         refresh();
         return;
     }
-    const TimeMs p(std::llround(engine().position(m_state.voice) * 1000));
+    const SoundTime p(std::llround(engine().position(m_state.voice) * 1e6));
     const TickOutcome outcome = playTick(p, m_state.view, length());
     if (outcome.stop) {
         engine().setPaused(m_state.voice, true);
@@ -481,14 +481,14 @@ void AudioEditPage::onTick() {
     refresh();
 }
 
-void AudioEditPage::moveTo(TimeMs t) {
-    m_state.view.play = std::clamp(t, TimeMs(0), std::max(length(), TimeMs(0)));
+void AudioEditPage::moveTo(SoundTime t) {
+    m_state.view.play = std::clamp<SoundTime>(t, SoundTime(0), std::max(length(), TimeMs(0)));
     if (engine().isValidVoice(m_state.voice))
         engine().seek(m_state.voice, seconds(m_state.view.play));
     refresh();
 }
 
-void AudioEditPage::select(std::optional<TimeSpan> selection) {
+void AudioEditPage::select(std::optional<SoundSpan> selection) {
     if (selection && selection->length() < kShortestSelection)
         selection.reset();
     m_state.view.selection = selection;

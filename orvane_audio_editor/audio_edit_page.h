@@ -66,8 +66,8 @@ public:
     struct StepOptions {
         std::optional<QString> layout;
         std::optional<QString> other;
-        std::optional<TimeSpan> select;
-        std::optional<TimeMs> moveTo;
+        std::optional<SoundSpan> select;
+        std::optional<SoundTime> moveTo;
     };
     using Action = std::function<QCoro::Task<>()>;
 
@@ -91,8 +91,8 @@ public:
     void cancel();
     void playPause();
     void pausePreview();
-    void moveTo(TimeMs t);
-    void select(std::optional<TimeSpan> selection);
+    void moveTo(SoundTime t);
+    void select(std::optional<SoundSpan> selection);
     void setView(TimeSpan window);
     void setSettings(const OutputSettings& settings, bool keep);
 
@@ -156,7 +156,7 @@ private:
     QCoro::Task<> stepAction(SoundPieces pieces, StepOptions options);
     QCoro::Task<> copyAction();
     QCoro::Task<> insert(QString label, QString file);
-    QCoro::Task<> effect(QString label, QString filter, TimeSpan range);
+    QCoro::Task<> effect(QString label, QString filter, SoundSpan range);
     QString freshName(const QString& kind);
     QString stepFailure(const QStringList& inputs, const std::exception& e) const;
     QString layoutOfSound() const;

@@ -25,7 +25,7 @@ QCoro::Task<> AudioEditPage::useTool(ToolId id) {
     if (busy() || !m_state.sound)
         co_return;
     const SoundTool& tool = soundTool(id);
-    const std::optional<TimeSpan> selection = m_state.view.selection;
+    const std::optional<SoundSpan> selection = m_state.view.selection;
     const TimeMs length = this->length();
     const QString busyText = QString::fromUtf8(tool.busy);
     QCoro::Task<> task = [&]() -> QCoro::Task<> {
@@ -42,7 +42,7 @@ QCoro::Task<> AudioEditPage::useTool(ToolId id) {
         }
         case ToolKind::fade: {
             const bool in = id == ToolId::fadeIn;
-            const TimeSpan r =
+            const SoundSpan r =
                 in ? fadeInRange(selection, length) : fadeOutRange(selection, length);
             return effect(busyText,
                           in ? SoundEffects::fadeIn(r.length()) : SoundEffects::fadeOut(r.length()),
@@ -84,7 +84,7 @@ QCoro::Task<> AudioEditPage::useTool(ToolId id) {
     co_await std::move(task);
 }
 
-QCoro::Task<> AudioEditPage::effect(QString label, QString filter, TimeSpan range) {
+QCoro::Task<> AudioEditPage::effect(QString label, QString filter, SoundSpan range) {
     StepOptions options;
     options.select = m_state.view.selection;
     QCoro::Task<> stepping =
@@ -94,7 +94,7 @@ QCoro::Task<> AudioEditPage::effect(QString label, QString filter, TimeSpan rang
 
 QCoro::Task<> AudioEditPage::copyAction() {
     QPointer<AudioEditPage> guard(this);
-    const TimeSpan s = m_state.view.selection.value_or(TimeSpan{TimeMs(0), length()});
+    const SoundSpan s = m_state.view.selection.value_or(TimeSpan{TimeMs(0), length()});
     const QString out = freshName(QStringLiteral("clip"));
     QStringList inputs;
     inputs << m_state.history.current();
@@ -127,7 +127,7 @@ QCoro::Task<> AudioEditPage::copyTool() {
 QCoro::Task<> AudioEditPage::cutTool() {
     if (!needSelection())
         co_return;
-    const TimeSpan s = *m_state.view.selection;
+    const SoundSpan s = *m_state.view.selection;
     Action action = [this, s]() -> QCoro::Task<> {
         QPointer<AudioEditPage> guard(this);
         QCoro::Task<> copying = copyAction();
@@ -153,9 +153,9 @@ QCoro::Task<> AudioEditPage::pasteTool() {
 }
 
 QCoro::Task<> AudioEditPage::insert(QString label, QString file) {
-    const std::optional<TimeSpan> s = m_state.view.selection;
-    const TimeMs a = s ? s->start : m_state.view.play;
-    const TimeMs b = s ? s->end : m_state.view.play;
+    const std::optional<SoundSpan> s = m_state.view.selection;
+    const SoundTime a = s ? s->start : m_state.view.play;
+    const SoundTime b = s ? s->end : m_state.view.play;
     StepOptions options;
     options.other = file;
     options.moveTo = a;
@@ -169,10 +169,10 @@ QCoro::Task<> AudioEditPage::putInSilenceTool() {
     const std::optional<double> seconds = co_await std::move(asking);
     if (!guard || !seconds)
         co_return;
-    const TimeMs p = m_state.view.play;
+    const SoundTime p = m_state.view.play;
     const TimeMs n(std::llround(*seconds * 1000));
     StepOptions options;
-    options.select = TimeSpan{p, p + n};
+    options.select = SoundSpan{p, p + n};
     QCoro::Task<> stepping =
         step(busyOf(ToolId::putInSilence), SoundSteps::insertSilence(p, n), options);
     co_await std::move(stepping);
@@ -192,7 +192,7 @@ QCoro::Task<> AudioEditPage::addSoundTool() {
 QCoro::Task<> AudioEditPage::splitTool() {
     if (!m_keepAsNew)
         co_return;
-    const TimeMs p = m_state.view.play;
+    const SoundTime p = m_state.view.play;
     const TimeMs length = this->length();
     if (!canSplitAt(p, length)) {
         say(QStringLiteral("Put the play line where it should split: tap there."));
@@ -203,7 +203,7 @@ QCoro::Task<> AudioEditPage::splitTool() {
     Action action = [this, p, length, split]() -> QCoro::Task<> {
         QPointer<AudioEditPage> inner(this);
         QCoro::Task<QString> editing =
-            ffmpeg::editAudio(m_state.history.current(), p.count(), length.count());
+            ffmpeg::editAudio(m_state.history.current(), roundedMs(p).count(), length.count());
         const QString after = co_await std::move(editing);
         if (!inner)
             co_return;
@@ -213,8 +213,8 @@ QCoro::Task<> AudioEditPage::splitTool() {
         if (!inner)
             co_return;
         StepOptions options;
-        options.moveTo = TimeMs(0);
-        QCoro::Task<> stepping = stepAction(SoundSteps::keep(TimeMs(0), p), options);
+        options.moveTo = SoundTime(0);
+        QCoro::Task<> stepping = stepAction(SoundSteps::keep(SoundTime(0), p), options);
         co_await std::move(stepping);
         *split = true;
     };
@@ -227,13 +227,13 @@ QCoro::Task<> AudioEditPage::splitTool() {
 QCoro::Task<> AudioEditPage::selectionAsNewTool() {
     if (!m_keepAsNew || !needSelection())
         co_return;
-    const TimeSpan s = *m_state.view.selection;
+    const SoundSpan s = *m_state.view.selection;
     QPointer<AudioEditPage> guard(this);
     auto saved = std::make_shared<bool>(false);
     Action action = [this, s, saved]() -> QCoro::Task<> {
         QPointer<AudioEditPage> inner(this);
-        QCoro::Task<QString> editing =
-            ffmpeg::editAudio(m_state.history.current(), s.start.count(), s.end.count());
+        QCoro::Task<QString> editing = ffmpeg::editAudio(
+            m_state.history.current(), roundedMs(s.start).count(), roundedMs(s.end).count());
         const QString part = co_await std::move(editing);
         if (!inner)
             co_return;
@@ -299,7 +299,7 @@ QCoro::Task<> AudioEditPage::makeMonoTool() {
     }
     SoundPieces pieces;
     pieces << SoundPiece(
-        PartOf{TimeMs(0), std::nullopt, QString::fromUtf8(soundTool(ToolId::makeMono).filter)});
+        PartOf{SoundTime(0), std::nullopt, QString::fromUtf8(soundTool(ToolId::makeMono).filter)});
     StepOptions options;
     options.layout = QStringLiteral("mono");
     options.select = m_state.view.selection;

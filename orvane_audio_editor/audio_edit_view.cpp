@@ -173,8 +173,8 @@ void AudioEditPage::build() {
     setFocusPolicy(Qt::StrongFocus);
     setAcceptDrops(true);
     m_waveform->onView = [this](TimeSpan w) { setView(w); };
-    m_waveform->onSelect = [this](std::optional<TimeSpan> s) { select(s); };
-    m_waveform->onSeek = [this](TimeMs t) { moveTo(t); };
+    m_waveform->onSelect = [this](std::optional<SoundSpan> s) { select(s); };
+    m_waveform->onSeek = [this](SoundTime t) { moveTo(t); };
     column->addWidget(m_waveform);
     m_overview = new SoundOverview;
     m_overview->setFixedHeight(40);
@@ -590,7 +590,7 @@ void AudioEditPage::refresh() {
     const SoundWav& sound = *m_state.sound;
     const ViewState& view = m_state.view;
     for (SoundWaveform* w : {m_waveform}) {
-        w->setSound(sound.peaks, sound.length);
+        w->setSound(sound.peaks, sound.length, int(sound.rate));
         w->setWindow(view.window);
         w->setPlay(view.play);
         w->setSelection(view.selection);
@@ -618,7 +618,7 @@ void AudioEditPage::refresh() {
     m_play->setToolTip(m_state.playing ? "Pause" : view.selection ? "Play the selection" : "Play");
     m_play->setAccessibleName(m_play->toolTip());
     const int decimals = timeDecimals(view.window.length());
-    m_positionLabel->setText(timeText(view.play, decimals) + " of " +
+    m_positionLabel->setText(timeText(roundedMs(view.play), decimals) + " of " +
                              timeText(sound.length, decimals));
     m_selectionLabel->setText(selectionText(view.selection, decimals));
     const QString selectWords = view.selection ? "Select none" : "Select all";

@@ -43,7 +43,7 @@ WaveView::WaveView(bool overview, QWidget* parent) : QWidget(parent), m_overview
     applyColours(m_painter, WaveColours::fromPalette(palette(), overview));
 }
 
-void WaveView::setPlay(TimeMs t) {
+void WaveView::setPlay(SoundTime t) {
     m_painter.play = t;
     refreshPainter();
 }
@@ -88,20 +88,21 @@ SoundWaveform::SoundWaveform(QWidget* parent) : WaveView(false, parent) {
         if (onView)
             onView(span);
     };
-    m_model.onSelect = [this](std::optional<TimeSpan> span) {
+    m_model.onSelect = [this](std::optional<SoundSpan> span) {
         if (onSelect)
             onSelect(span);
     };
-    m_model.onSeek = [this](TimeMs t) {
+    m_model.onSeek = [this](SoundTime t) {
         if (onSeek)
             onSeek(t);
     };
     m_model.setWidth(width());
 }
 
-void SoundWaveform::setSound(const QList<float>& peaks, TimeMs length) {
+void SoundWaveform::setSound(const QList<float>& peaks, TimeMs length, int rate) {
     m_painter.peaks = peaks;
     m_model.length = length;
+    m_model.rate = rate;
     refreshPainter();
 }
 
@@ -111,7 +112,7 @@ void SoundWaveform::setWindow(TimeSpan window) {
     refreshPainter();
 }
 
-void SoundWaveform::setSelection(std::optional<TimeSpan> selection) {
+void SoundWaveform::setSelection(std::optional<SoundSpan> selection) {
     m_model.selection = selection;
     m_painter.selection = selection;
     refreshPainter();
@@ -258,7 +259,7 @@ void SoundOverview::setWindow(TimeSpan window) {
     refreshPainter();
 }
 
-void SoundOverview::setSelection(std::optional<TimeSpan> selection) {
+void SoundOverview::setSelection(std::optional<SoundSpan> selection) {
     m_painter.selection = selection;
     refreshPainter();
 }

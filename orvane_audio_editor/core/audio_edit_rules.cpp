@@ -98,12 +98,13 @@ QString decibelLabel(double dB) {
     return (n > 0 ? QStringLiteral("+") : QString()) + QString::number(n) + QStringLiteral(" dB");
 }
 
-QString selectionText(const std::optional<TimeSpan>& selection, int decimals) {
+QString selectionText(const std::optional<SoundSpan>& selection, int decimals) {
     if (!selection)
         return QStringLiteral("Drag across the waveform to select");
     return QStringLiteral("Selected %1 – %2 (%3)")
-        .arg(timeText(selection->start, decimals), timeText(selection->end, decimals),
-             timeText(selection->length(), decimals));
+        .arg(timeText(roundedMs(selection->start), decimals),
+             timeText(roundedMs(selection->end), decimals),
+             timeText(roundedMs(selection->length()), decimals));
 }
 
 QStringList EditHistory::push(const QString& entry) {
@@ -182,38 +183,39 @@ ViewState viewAfterShow(const ViewState& before, std::optional<TimeMs> oldLength
         oldLength && before.window.start == TimeMs(0) && before.window.end >= *oldLength;
     if (!oldLength || showedAll || before.window.end > length)
         after.window = {TimeMs(0), length};
-    after.play = std::clamp(before.play, TimeMs(0), length);
+    after.play = std::clamp<SoundTime>(before.play, SoundTime(0), length);
     if (before.selection) {
-        TimeSpan s{std::clamp(before.selection->start, TimeMs(0), length),
-                   std::clamp(before.selection->end, TimeMs(0), length)};
+        const SoundSpan s{std::clamp<SoundTime>(before.selection->start, SoundTime(0), length),
+                          std::clamp<SoundTime>(before.selection->end, SoundTime(0), length)};
         after.selection =
-            s.length() < kShortestSelection ? std::nullopt : std::optional<TimeSpan>(s);
+            s.length() < kShortestSelection ? std::nullopt : std::optional<SoundSpan>(s);
     }
     return after;
 }
 
-TimeMs playStart(TimeMs play, const std::optional<TimeSpan>& selection, TimeMs length) {
-    TimeMs start = play;
+SoundTime playStart(SoundTime play, const std::optional<SoundSpan>& selection, TimeMs length) {
+    SoundTime start = play;
     if (selection && (start < selection->start || start >= selection->end))
         start = selection->start;
     if (start >= length - TimeMs(10))
-        start = TimeMs(0);
+        start = SoundTime(0);
     return start;
 }
 
-TickOutcome playTick(TimeMs p, const ViewState& view, TimeMs length) {
+TickOutcome playTick(SoundTime p, const ViewState& view, TimeMs length) {
     TickOutcome outcome;
     outcome.window = view.window;
-    const TimeMs playEnd = view.selection ? view.selection->end : length;
+    const SoundTime playEnd = view.selection ? view.selection->end : SoundTime(length);
     if (p >= playEnd) {
         outcome.stop = true;
-        outcome.play = view.selection ? view.selection->start : TimeMs(0);
+        outcome.play = view.selection ? view.selection->start : SoundTime(0);
         return outcome;
     }
     outcome.play = p;
     if (p < view.window.start || p > view.window.end) {
         const TimeMs span = view.window.length();
-        const TimeMs start = std::clamp(p, TimeMs(0), std::max(length - span, TimeMs(0)));
+        const TimeMs start =
+            std::clamp(roundedMs(p), TimeMs(0), std::max(length - span, TimeMs(0)));
         outcome.window = {start, start + span};
     }
     return outcome;
@@ -230,22 +232,24 @@ bool workChanged(bool currentIsBase, const OutputSettings& settings) {
            settings.semitones != 0.0;
 }
 
-TimeSpan toolRange(const std::optional<TimeSpan>& selection, TimeMs length) {
-    return selection ? *selection : TimeSpan{TimeMs(0), length};
+SoundSpan toolRange(const std::optional<SoundSpan>& selection, TimeMs length) {
+    return selection ? *selection : SoundSpan(TimeSpan{TimeMs(0), length});
 }
 
 // A fade without a selection covers this much of the start or the end.
 constexpr TimeMs kWholeSoundFade{2000};
 
-TimeSpan fadeInRange(const std::optional<TimeSpan>& selection, TimeMs length) {
-    return selection ? *selection : TimeSpan{TimeMs(0), std::min(length, kWholeSoundFade)};
+SoundSpan fadeInRange(const std::optional<SoundSpan>& selection, TimeMs length) {
+    return selection ? *selection
+                     : SoundSpan(TimeSpan{TimeMs(0), std::min(length, kWholeSoundFade)});
 }
 
-TimeSpan fadeOutRange(const std::optional<TimeSpan>& selection, TimeMs length) {
-    return selection ? *selection : TimeSpan{std::max(length - kWholeSoundFade, TimeMs(0)), length};
+SoundSpan fadeOutRange(const std::optional<SoundSpan>& selection, TimeMs length) {
+    return selection ? *selection
+                     : SoundSpan(TimeSpan{std::max(length - kWholeSoundFade, TimeMs(0)), length});
 }
 
-bool canSplitAt(TimeMs p, TimeMs length) {
+bool canSplitAt(SoundTime p, TimeMs length) {
     return p >= TimeMs(100) && p <= length - TimeMs(100);
 }
 

@@ -42,7 +42,7 @@ QString percentLabel(double volume);
 // "+6 dB", "0 dB", "-3 dB".
 QString decibelLabel(double dB);
 // "Selected 0:01.0 – 0:02.0 (0:01.0)", or the hint to drag without a selection.
-QString selectionText(const std::optional<TimeSpan>& selection, int decimals = 1);
+QString selectionText(const std::optional<SoundSpan>& selection, int decimals = 1);
 
 // The undo history: WAV files of the work folder, oldest first, at most kHistoryLimit. The
 // base file (the conversion of the source) and the clip are never deleted on its account.
@@ -92,8 +92,8 @@ std::optional<TimeSpan> draftSelection(const DraftReading& draft, TimeMs length)
 // Where the page's views stand; kept across the showing of a new history entry.
 struct ViewState {
     TimeSpan window{TimeMs(0), TimeMs(1)};
-    TimeMs play{0};
-    std::optional<TimeSpan> selection;
+    SoundTime play{0};
+    std::optional<SoundSpan> selection;
 };
 
 // The views after a sound `newLength` long replaces one `oldLength` long (none when no sound
@@ -102,15 +102,15 @@ struct ViewState {
 ViewState viewAfterShow(const ViewState& before, std::optional<TimeMs> oldLength, TimeMs newLength);
 
 // Where Play starts: inside the selection, and from 0 near the end.
-TimeMs playStart(TimeMs play, const std::optional<TimeSpan>& selection, TimeMs length);
+SoundTime playStart(SoundTime play, const std::optional<SoundSpan>& selection, TimeMs length);
 
 // One tick of the play line at position `p`.
 struct TickOutcome {
     bool stop = false;
-    TimeMs play{0};
+    SoundTime play{0};
     TimeSpan window;
 };
-TickOutcome playTick(TimeMs p, const ViewState& view, TimeMs length);
+TickOutcome playTick(SoundTime p, const ViewState& view, TimeMs length);
 
 // The pitch shift of the playing voice so that it sounds as Done will write it.
 double previewShift(const OutputSettings& settings);
@@ -120,10 +120,10 @@ double previewShift(const OutputSettings& settings);
 bool workChanged(bool currentIsBase, const OutputSettings& settings);
 
 // The range the effects work on.
-TimeSpan toolRange(const std::optional<TimeSpan>& selection, TimeMs length);
-TimeSpan fadeInRange(const std::optional<TimeSpan>& selection, TimeMs length);
-TimeSpan fadeOutRange(const std::optional<TimeSpan>& selection, TimeMs length);
+SoundSpan toolRange(const std::optional<SoundSpan>& selection, TimeMs length);
+SoundSpan fadeInRange(const std::optional<SoundSpan>& selection, TimeMs length);
+SoundSpan fadeOutRange(const std::optional<SoundSpan>& selection, TimeMs length);
 // Whether Split may cut at p: at least 100 ms from both ends.
-bool canSplitAt(TimeMs p, TimeMs length);
+bool canSplitAt(SoundTime p, TimeMs length);
 
 } // namespace orvane::audio

@@ -11,11 +11,11 @@ ViewState afterPlayKey(const ViewState& view, TimeMs length, PlayKey key, bool e
     length = std::max(length, TimeMs(0));
     const TimeMs span = std::max(view.window.length(), TimeMs(1));
     const TimeMs step = std::max(span / 10, TimeMs(1));
-    const TimeMs from = view.play;
-    TimeMs to = from;
+    const SoundTime from = view.play;
+    SoundTime to = from;
     switch (key) {
     case PlayKey::home:
-        to = TimeMs(0);
+        to = SoundTime(0);
         break;
     case PlayKey::end:
         to = length;
@@ -33,29 +33,30 @@ ViewState afterPlayKey(const ViewState& view, TimeMs length, PlayKey key, bool e
         to = from + span;
         break;
     }
-    to = std::clamp(to, TimeMs(0), length);
+    to = std::clamp<SoundTime>(to, SoundTime(0), length);
     next.play = to;
 
     if (extend) {
-        TimeMs anchor = from;
+        SoundTime anchor = from;
         if (view.selection) {
             // The end the play line is not at stays put; the other follows the play line.
-            const TimeSpan s = *view.selection;
+            const SoundSpan s = *view.selection;
             anchor = abs(from - s.start) <= abs(from - s.end) ? s.end : s.start;
         }
-        const TimeSpan selected{std::min(anchor, to), std::max(anchor, to)};
-        next.selection = selected.length() >= kShortestSelection ? std::optional<TimeSpan>(selected)
-                                                                 : std::nullopt;
+        const SoundSpan selected{std::min(anchor, to), std::max(anchor, to)};
+        next.selection = selected.length() >= kShortestSelection
+                             ? std::optional<SoundSpan>(selected)
+                             : std::nullopt;
     }
 
     // The window follows the play line out of view, one view at a time.
     const TimeMs windowLength = view.window.length();
     const TimeMs latest = std::max(length - windowLength, TimeMs(0));
     if (to < view.window.start) {
-        const TimeMs start = std::clamp(to, TimeMs(0), latest);
+        const TimeMs start = std::clamp(roundedMs(to), TimeMs(0), latest);
         next.window = {start, start + windowLength};
     } else if (to > view.window.end) {
-        const TimeMs start = std::clamp(to - windowLength, TimeMs(0), latest);
+        const TimeMs start = std::clamp(roundedMs(to) - windowLength, TimeMs(0), latest);
         next.window = {start, start + windowLength};
     }
     return next;

@@ -7,16 +7,17 @@
 
 namespace orvane::audio {
 
-using edit::TimeMs;
-
 namespace {
 
-// Whole milliseconds as seconds with three decimals, exactly, without going through a double.
-QString seconds(TimeMs t) {
-    const QString sign = t < TimeMs(0) ? QStringLiteral("-") : QString();
-    const qint64 m = std::llabs(qint64(t.count()));
-    return sign + QString::number(m / 1000) + u'.' +
-           QStringLiteral("%1").arg(m % 1000, 3, 10, QLatin1Char('0'));
+// Seconds exactly, without going through a double: three decimals for whole milliseconds, six
+// for a time placed on a sample, which ffmpeg then rounds to that same sample.
+QString seconds(SoundTime t) {
+    const QString sign = t < SoundTime(0) ? QStringLiteral("-") : QString();
+    const qint64 us = std::llabs(qint64(t.count()));
+    const bool wholeMs = us % 1000 == 0;
+    return sign + QString::number(us / 1000000) + u'.' +
+           QStringLiteral("%1").arg(wholeMs ? us % 1000000 / 1000 : us % 1000000, wholeMs ? 3 : 6,
+                                    10, QLatin1Char('0'));
 }
 
 QString fixed(double v, int decimals) {
@@ -29,7 +30,8 @@ namespace SoundSteps {
 namespace {
 // Pieces appended one by one: GCC 12 at -O2 misreads braced lists of variants holding
 // optionals as uninitialised.
-PartOf part(TimeMs from, std::optional<TimeMs> to, std::optional<QString> filter = std::nullopt) {
+PartOf part(SoundTime from, std::optional<SoundTime> to,
+            std::optional<QString> filter = std::nullopt) {
     PartOf p;
     p.from = from;
     p.to = to;
@@ -38,46 +40,46 @@ PartOf part(TimeMs from, std::optional<TimeMs> to, std::optional<QString> filter
 }
 } // namespace
 
-SoundPieces keep(TimeMs a, TimeMs b) {
+SoundPieces keep(SoundTime a, SoundTime b) {
     SoundPieces pieces;
     pieces.append(part(a, b));
     return pieces;
 }
 
-SoundPieces deleteSpan(TimeMs a, TimeMs b) {
+SoundPieces deleteSpan(SoundTime a, SoundTime b) {
     SoundPieces pieces;
-    pieces.append(part(TimeMs(0), a));
+    pieces.append(part(SoundTime(0), a));
     pieces.append(part(b, std::nullopt));
     return pieces;
 }
 
-SoundPieces silence(TimeMs a, TimeMs b) {
+SoundPieces silence(SoundTime a, SoundTime b) {
     SoundPieces pieces;
-    pieces.append(part(TimeMs(0), a));
+    pieces.append(part(SoundTime(0), a));
     pieces.append(Silence{b - a});
     pieces.append(part(b, std::nullopt));
     return pieces;
 }
 
-SoundPieces insertSilence(TimeMs p, TimeMs n) {
+SoundPieces insertSilence(SoundTime p, SoundTime n) {
     SoundPieces pieces;
-    pieces.append(part(TimeMs(0), p));
+    pieces.append(part(SoundTime(0), p));
     pieces.append(Silence{n});
     pieces.append(part(p, std::nullopt));
     return pieces;
 }
 
-SoundPieces paste(TimeMs a, TimeMs b) {
+SoundPieces paste(SoundTime a, SoundTime b) {
     SoundPieces pieces;
-    pieces.append(part(TimeMs(0), a));
+    pieces.append(part(SoundTime(0), a));
     pieces.append(OtherSound{});
     pieces.append(part(b, std::nullopt));
     return pieces;
 }
 
-SoundPieces effect(TimeMs a, TimeMs b, const QString& filter) {
+SoundPieces effect(SoundTime a, SoundTime b, const QString& filter) {
     SoundPieces pieces;
-    pieces.append(part(TimeMs(0), a));
+    pieces.append(part(SoundTime(0), a));
     pieces.append(part(a, b, filter));
     pieces.append(part(b, std::nullopt));
     return pieces;
@@ -91,11 +93,11 @@ QString gain(double dB) {
     return QStringLiteral("volume=") + fixed(dB, 1) + QStringLiteral("dB");
 }
 
-QString fadeIn(TimeMs length) {
+QString fadeIn(SoundTime length) {
     return QStringLiteral("afade=t=in:st=0:d=") + seconds(length);
 }
 
-QString fadeOut(TimeMs length) {
+QString fadeOut(SoundTime length) {
     return QStringLiteral("afade=t=out:st=0:d=") + seconds(length);
 }
 
@@ -138,7 +140,7 @@ QString soundGraph(const SoundPieces& pieces, const QString& layout, TimeMs leng
             if (part->to && part->from + tiny >= *part->to)
                 continue;
         } else if (const auto* silence = std::get_if<Silence>(&piece)) {
-            if (silence->length < TimeMs(1))
+            if (silence->length <= SoundTime(0))
                 continue;
         }
         kept << piece;

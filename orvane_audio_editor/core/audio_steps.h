@@ -1,5 +1,5 @@
 #pragma once
-#include "orvane_edit/edit_time.h"
+#include "orvane_audio_editor/core/sound_time.h"
 
 #include <QList>
 #include <QString>
@@ -11,15 +11,15 @@ namespace orvane::audio {
 // The current sound from `from` to `to` (to its end when there is no `to`), passed through
 // `filter`.
 struct PartOf {
-    edit::TimeMs from{0};
-    std::optional<edit::TimeMs> to;
+    SoundTime from{0};
+    std::optional<SoundTime> to;
     std::optional<QString> filter;
     bool operator==(const PartOf&) const = default;
 };
 
 // That long a silence.
 struct Silence {
-    edit::TimeMs length{0};
+    SoundTime length{0};
     bool operator==(const Silence&) const = default;
 };
 
@@ -34,20 +34,20 @@ using SoundPieces = QList<SoundPiece>;
 
 // The piece lists of the editor's operations, for a selection a..b with a <= b.
 namespace SoundSteps {
-SoundPieces keep(edit::TimeMs a, edit::TimeMs b);
+SoundPieces keep(SoundTime a, SoundTime b);
 // Cut or delete the selection (`delete` itself is a keyword).
-SoundPieces deleteSpan(edit::TimeMs a, edit::TimeMs b);
-SoundPieces silence(edit::TimeMs a, edit::TimeMs b);
-SoundPieces insertSilence(edit::TimeMs p, edit::TimeMs n);
-SoundPieces paste(edit::TimeMs a, edit::TimeMs b);
-SoundPieces effect(edit::TimeMs a, edit::TimeMs b, const QString& filter);
+SoundPieces deleteSpan(SoundTime a, SoundTime b);
+SoundPieces silence(SoundTime a, SoundTime b);
+SoundPieces insertSilence(SoundTime p, SoundTime n);
+SoundPieces paste(SoundTime a, SoundTime b);
+SoundPieces effect(SoundTime a, SoundTime b, const QString& filter);
 } // namespace SoundSteps
 
 // FFmpeg filter chains for the editor's effects.
 namespace SoundEffects {
 QString gain(double dB);
-QString fadeIn(edit::TimeMs length);
-QString fadeOut(edit::TimeMs length);
+QString fadeIn(SoundTime length);
+QString fadeOut(SoundTime length);
 QString equalizer(double bass, double treble);
 // Throws CameraMediaException unless factor is a number above 0.
 QString speed(double factor);
@@ -56,6 +56,6 @@ QString speed(double factor);
 // The -filter_complex graph that lays `pieces` end to end over input 0 (the current sound,
 // `length` long) and input 1 (the other sound), every piece made 16-bit 44100 Hz in
 // `layout` ("mono" or "stereo"), ending in the label [out].
-QString soundGraph(const SoundPieces& pieces, const QString& layout, edit::TimeMs length);
+QString soundGraph(const SoundPieces& pieces, const QString& layout, TimeMs length);
 
 } // namespace orvane::audio

@@ -75,9 +75,9 @@ const SoundTool* soundToolNamed(const QString& name);
 // selected afterwards.
 struct ToolStep {
     SoundPieces pieces;
-    std::optional<edit::TimeMs> moveTo;
+    std::optional<SoundTime> moveTo;
     bool keepSelection = false;
 };
-ToolStep selectionStep(ToolId id, edit::TimeMs a, edit::TimeMs b);
+ToolStep selectionStep(ToolId id, SoundTime a, SoundTime b);
 
 } // namespace orvane::audio

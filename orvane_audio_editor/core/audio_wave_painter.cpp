@@ -44,7 +44,7 @@ float SoundWavePainter::columnPeak(int x, double width) const {
 void SoundWavePainter::paint(QPainter& painter, const QSizeF& size) const {
     const double w = size.width(), h = size.height();
     const double length = double(std::max(span.length().count(), TimeMs::rep(1)));
-    auto xOf = [&](TimeMs t) { return double((t - span.start).count()) / length * w; };
+    auto xOf = [&](SoundTime t) { return double((t - span.start).count()) / 1000 / length * w; };
 
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);

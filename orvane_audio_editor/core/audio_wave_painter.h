@@ -18,8 +18,8 @@ struct SoundWavePainter {
     QList<float> peaks;
     int peaksPerSecond = 100;
     TimeSpan span{TimeMs(0), TimeMs(1)};
-    TimeMs play{0};
-    std::optional<TimeSpan> selection;
+    SoundTime play{0};
+    std::optional<SoundSpan> selection;
     std::optional<TimeSpan> window; // drawn as a frame; the overview's view window
     // The samples of the view, once zoomed closer than the peaks go: drawn in their place
     // when they cover the span.

@@ -33,22 +33,25 @@ void WaveformModel::setWidth(double w) {
     width = std::max(w, 1.0);
 }
 
-TimeMs WaveformModel::timeAt(double x) const {
-    return std::clamp(
-        roundMs(double(window.start.count()) + x / width * double(window.length().count())),
-        TimeMs(0), length);
+SoundTime WaveformModel::timeAt(double x) const {
+    const double ms = double(window.start.count()) + x / width * double(window.length().count());
+    const SoundTime t =
+        snapsToSamples(window, width, rate)
+            ? sampleTime(sampleIndexAt(SoundTime(std::llround(ms * 1000)), rate), rate)
+            : SoundTime(roundMs(ms));
+    return std::clamp<SoundTime>(t, SoundTime(0), length);
 }
 
-double WaveformModel::xOf(TimeMs t) const {
-    return double((t - window.start).count()) /
-           double(std::max(window.length().count(), TimeMs::rep(1))) * width;
+double WaveformModel::xOf(SoundTime t) const {
+    const double span = double(std::max(window.length().count(), TimeMs::rep(1))) * 1000;
+    return double((t - window.start).count()) / span * width;
 }
 
-void WaveformModel::zoomTo(TimeMs span, TimeMs focus, double x) {
+void WaveformModel::zoomTo(TimeMs span, SoundTime focus, double x) {
     span = std::clamp(span, std::min(length, kShortestWindow), length);
     const TimeMs start =
-        std::clamp(roundMs(double(focus.count()) - x / width * double(span.count())), TimeMs(0),
-                   std::max(length - span, TimeMs(0)));
+        std::clamp(roundMs(double(focus.count()) / 1000 - x / width * double(span.count())),
+                   TimeMs(0), std::max(length - span, TimeMs(0)));
     if (onView)
         onView({start, start + span});
 }
@@ -95,10 +98,10 @@ void WaveformModel::gestureUpdate(double x, int pointers, double scale) {
     }
     if (!m_anchor)
         return;
-    const TimeMs m = timeAt(x);
-    const TimeMs from = std::min(*m_anchor, m);
+    const SoundTime m = timeAt(x);
+    const SoundTime from = std::min(*m_anchor, m);
     if (onSelect)
-        onSelect(TimeSpan{from, std::max(*m_anchor, m)});
+        onSelect(SoundSpan{from, std::max(*m_anchor, m)});
     if (onSeek)
         onSeek(from);
 }

@@ -1,13 +1,10 @@
 #pragma once
-#include "orvane_edit/edit_time.h"
+#include "orvane_audio_editor/core/sound_time.h"
 
 #include <functional>
 #include <optional>
 
 namespace orvane::audio {
-
-using edit::TimeMs;
-using edit::TimeSpan;
 
 // Selections shorter than this are dropped.
 inline constexpr TimeMs kShortestSelection{20};
@@ -31,20 +28,22 @@ class WaveformModel {
 public:
     // State given by the page.
     TimeMs length{0};
+    int rate = 0; // samples a second; 0 while unknown, and then nothing snaps to samples
     TimeSpan window{TimeMs(0), TimeMs(1)};
-    std::optional<TimeSpan> selection;
+    std::optional<SoundSpan> selection;
     double width = 1; // kept at least 1
 
     std::function<void(TimeSpan)> onView;
-    std::function<void(std::optional<TimeSpan>)> onSelect;
-    std::function<void(TimeMs)> onSeek;
+    std::function<void(std::optional<SoundSpan>)> onSelect;
+    std::function<void(SoundTime)> onSeek;
 
     void setWidth(double w);
-    // The time under x, rounded to the millisecond and clamped to the sound.
-    TimeMs timeAt(double x) const;
-    double xOf(TimeMs t) const;
+    // The time under x, clamped to the sound: on the nearest sample when the view is close
+    // enough to show them one by one, else rounded to the millisecond.
+    SoundTime timeAt(double x) const;
+    double xOf(SoundTime t) const;
     // Asks for a window `span` long that keeps `focus` under x.
-    void zoomTo(TimeMs span, TimeMs focus, double x);
+    void zoomTo(TimeMs span, SoundTime focus, double x);
 
     // A wheel turn at x; `deltaY` > 0 means scrolling down, which zooms out.
     void wheel(double deltaY, double x);
@@ -57,14 +56,14 @@ public:
     void gestureEnd();
 
     bool pinching() const { return m_pinching; }
-    std::optional<TimeMs> anchor() const { return m_anchor; }
+    std::optional<SoundTime> anchor() const { return m_anchor; }
 
 private:
     void beginPinch(double x);
 
-    std::optional<TimeMs> m_anchor;
+    std::optional<SoundTime> m_anchor;
     std::optional<TimeMs> m_pinchLength;
-    TimeMs m_pinchFocus{0};
+    SoundTime m_pinchFocus{0};
     bool m_pinching = false;
 };
 

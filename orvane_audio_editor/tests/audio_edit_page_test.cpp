@@ -388,8 +388,8 @@ private slots:
         QTest::mouseRelease(w, Qt::LeftButton, {}, QPoint(w->width() / 2, y));
         const auto sel = page->state().view.selection;
         QVERIFY(sel);
-        QVERIFY(qAbs(msOf(sel->start) - msOf(page->length()) / 4) < 20);
-        QVERIFY(qAbs(msOf(sel->end) - msOf(page->length()) / 2) < 20);
+        QVERIFY(qAbs(msOf(roundedMs(sel->start)) - msOf(page->length()) / 4) < 20);
+        QVERIFY(qAbs(msOf(roundedMs(sel->end)) - msOf(page->length()) / 2) < 20);
         QCOMPARE(page->playButton()->toolTip(), QString("Play the selection"));
     }
 

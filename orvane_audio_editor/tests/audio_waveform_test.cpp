@@ -33,12 +33,14 @@ struct Wired {
             view.setWindow(s);
             log << QString("view %1..%2").arg(s.start.count()).arg(s.end.count());
         };
-        view.onSelect = [this](std::optional<TimeSpan> s) {
+        view.onSelect = [this](std::optional<SoundSpan> s) {
             view.setSelection(s);
-            log << (s ? QString("select %1..%2").arg(s->start.count()).arg(s->end.count())
+            log << (s ? QString("select %1..%2")
+                            .arg(roundedMs(s->start).count())
+                            .arg(roundedMs(s->end).count())
                       : QString("select none"));
         };
-        view.onSeek = [this](TimeMs t) { log << QString("seek %1").arg(t.count()); };
+        view.onSeek = [this](SoundTime t) { log << QString("seek %1").arg(roundedMs(t).count()); };
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
     }

@@ -1,7 +1,14 @@
 #include "orvane_audio_editor/core/audio_steps.h"
+#include "orvane_audio_editor/core/waveform_model.h"
 #include "orvane_edit/edit_time.h"
+#include "orvane_ffmpeg/audio_operations.h"
 #include "orvane_ffmpeg/camera_media_exception.h"
+#include "platform/wav/wav_header.h"
+#include "testing/await.h"
+#include "testing/media_fixtures.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace orvane::audio;
@@ -13,6 +20,14 @@ namespace {
 const QString S = "aformat=sample_fmts=s16:sample_rates=44100:channel_layouts=stereo";
 const QString M = "aformat=sample_fmts=s16:sample_rates=44100:channel_layouts=mono";
 const QString T = "asetpts=PTS-STARTPTS";
+
+qint64 framesOf(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const orvane::platform::WavHeader header = orvane::platform::readWavHeader(file);
+    return header.hasSound() ? header.dataBytes / (header.channels * header.bits / 8) : -1;
+}
 } // namespace
 
 class SoundGraphTest : public QObject {
@@ -86,6 +101,16 @@ private slots:
             << SoundSteps::keep(1000ms, 1006ms) << "stereo" << 5000
             << "[0:a]atrim=start=1.000:end=1.006," + T + "," + S +
                    "[p0];[p0]concat=n=1:v=0:a=1[out]";
+        QTest::newRow("edges on samples: microseconds")
+            << SoundSteps::deleteSpan(102041us, 1204082us) << "mono" << 5000
+            << "[0:a]asplit=2[s0][s1];[s0]atrim=start=0.000:end=0.102041," + T + "," + M +
+                   "[p0];[s1]atrim=start=1.204082," + T + "," + M +
+                   "[p1];[p0][p1]concat=n=2:v=0:a=1[out]";
+        QTest::newRow("silence of samples")
+            << SoundSteps::insertSilence(0us, 22676us) << "mono" << 5000
+            << "anullsrc=r=44100:cl=mono,atrim=duration=0.022676," + M +
+                   "[p0];[0:a]atrim=start=0.000," + T + "," + M +
+                   "[p1];[p0][p1]concat=n=2:v=0:a=1[out]";
         QTest::newRow("a part starting within 5 ms of the end is dropped")
             << SoundSteps::deleteSpan(1000ms, 4995ms) << "stereo" << 5000
             << "[0:a]atrim=start=0.000:end=1.000," + T + "," + S +
@@ -97,6 +122,42 @@ private slots:
         QFETCH(int, lengthMs);
         QFETCH(QString, graph);
         QCOMPARE(soundGraph(pieces, layout, orvane::edit::TimeMs(lengthMs)), graph);
+    }
+
+    // A cut and a copy between edges snapped to samples at the deepest zoom take exactly the
+    // samples between them, through the real ffmpeg.
+    void snappedEdgesCutExactly_data() {
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("cut takes them out") << true;
+        QTest::newRow("copy keeps only them") << false;
+    }
+    void snappedEdgesCutExactly() {
+        QFETCH(bool, cut);
+        QTemporaryDir dir;
+        const QString tone = orvane::testing::makeTone(dir.path(), "tone.wav", 1.0, 2, 44100);
+        const qint64 before = framesOf(tone);
+        QCOMPARE(before, 44100);
+        WaveformModel model;
+        model.length = 1000ms;
+        model.rate = 44100;
+        model.setWidth(400);
+        SoundTime at;
+        model.onSeek = [&](SoundTime t) { at = t; };
+        model.window = {300ms, 304ms};
+        model.tap(123);
+        const SoundTime a = at;
+        model.window = {600ms, 604ms};
+        model.tap(77);
+        const SoundTime b = at;
+        // Neither edge is on a whole millisecond: a millisecond cut would miss by samples.
+        QVERIFY(a.count() % 1000 != 0 && b.count() % 1000 != 0);
+        const qint64 selected = sampleIndexAt(b, 44100) - sampleIndexAt(a, 44100);
+
+        const QString out = dir.filePath("out.wav");
+        const SoundPieces pieces = cut ? SoundSteps::deleteSpan(a, b) : SoundSteps::keep(a, b);
+        orvane::testing::await(
+            orvane::ffmpeg::runAudioGraph({tone}, soundGraph(pieces, "stereo", 1000ms), out));
+        QCOMPARE(framesOf(out), cut ? before - selected : selected);
     }
 
     void effects_data() {

@@ -16,6 +16,12 @@ template <> char* toString(const TimeSpan& s) {
 
 namespace {
 
+// Milliseconds, with the microseconds of a time placed on a sample.
+QString text(SoundTime t) {
+    return t.count() % 1000 == 0 ? QString::number(t.count() / 1000)
+                                 : QString::number(double(t.count()) / 1000, 'f', 3);
+}
+
 // The model wired as the page wires it: every callback becomes state at once, and is logged.
 struct Page {
     WaveformModel model;
@@ -30,12 +36,12 @@ struct Page {
             model.window = s;
             log << QString("view %1..%2").arg(s.start.count()).arg(s.end.count());
         };
-        model.onSelect = [this](std::optional<TimeSpan> s) {
+        model.onSelect = [this](std::optional<SoundSpan> s) {
             model.selection = s;
-            log << (s ? QString("select %1..%2").arg(s->start.count()).arg(s->end.count())
+            log << (s ? QString("select %1..%2").arg(text(s->start), text(s->end))
                       : QString("select none"));
         };
-        model.onSeek = [this](TimeMs t) { log << QString("seek %1").arg(t.count()); };
+        model.onSeek = [this](SoundTime t) { log << QString("seek %1").arg(text(t)); };
     }
     void drag(double from, double to, int pointers = 1) {
         model.gestureStart(from, pointers);
@@ -163,6 +169,58 @@ private slots:
         QFETCH(int, windowLength);
         QFETCH(TimeSpan, after);
         QCOMPARE(overviewWindowAt(x, 400, {0ms, TimeMs(windowLength)}, 10000ms), after);
+    }
+
+    // Zoomed in to a pixel or more a sample, the time under the pointer is the nearest
+    // sample's, to the microsecond; further out, or without a known rate, whole milliseconds.
+    void snapsToSamples_data() {
+        QTest::addColumn<TimeSpan>("window");
+        QTest::addColumn<double>("width");
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<double>("x");
+        QTest::addColumn<QString>("time");
+        QTest::addColumn<qint64>("sample"); // -1: not on a sample
+        const TimeSpan close{100ms, 104ms}; // 176 samples at 44.1 kHz over 400 px
+        QTest::newRow("on a sample") << close << 400.0 << 44100 << 5.0 << "100.045" << 4412LL;
+        QTest::newRow("the nearest sample, not the next")
+            << close << 400.0 << 44100 << 200.0 << "101.995" << 4498LL;
+        QTest::newRow("a sample on a whole millisecond")
+            << close << 400.0 << 44100 << 1.0 << "100" << 4410LL;
+        QTest::newRow("48 kHz") << close << 400.0 << 48000 << 5.0 << "100.042" << 4802LL;
+        QTest::newRow("8 kHz") << close << 400.0 << 8000 << 250.0 << "102.500" << 820LL;
+        QTest::newRow("just a pixel a sample")
+            << TimeSpan{100ms, 109ms} << 397.0 << 44100 << 5.0 << "100.113" << 4415LL;
+        QTest::newRow("less than a pixel a sample: milliseconds")
+            << TimeSpan{100ms, 110ms} << 400.0 << 44100 << 5.0 << "100" << -1LL;
+        QTest::newRow("rate unknown: milliseconds") << close << 400.0 << 0 << 5.0 << "100" << -1LL;
+    }
+    void snapsToSamples() {
+        QFETCH(TimeSpan, window);
+        QFETCH(double, width);
+        QFETCH(int, rate);
+        QFETCH(double, x);
+        QFETCH(QString, time);
+        QFETCH(qint64, sample);
+        Page p(10000, window, width);
+        p.model.rate = rate;
+        const SoundTime t = p.model.timeAt(x);
+        QCOMPARE(text(t), time);
+        if (sample >= 0) {
+            // The microseconds find the same sample again.
+            QCOMPARE(sampleIndexAt(t, rate), sample);
+            QCOMPARE(sampleTime(sample, rate), t);
+        }
+    }
+
+    // Both edges and the play line land on samples when dragged that close.
+    void dragsSnapToSamples() {
+        Page p(10000, {1000ms, 1004ms}, 400, TimeSpan{900ms, 1002ms});
+        p.model.rate = 44100;
+        p.drag(205, 300); // grabs the end edge at x 200
+        QCOMPARE(p.log, QStringList({"select 900..1002.993", "seek 900"}));
+        p.log.clear();
+        p.model.tap(123);
+        QCOMPARE(p.log, QStringList({"select none", "seek 1001.224"}));
     }
 
     void tapClearsAndSeeks() {
