@@ -373,6 +373,12 @@ private slots:
         QVERIFY(samples->values.size() <= size_t(20 * 44.1 + 3));
         page->setView({1500ms, 1504ms}); // as close as it goes: a few hundred samples
         QVERIFY(spinUntil([&] { return page->waveform()->samples()->covers({1500ms, 1504ms}); }));
+        // A tap this close puts the play line on a sample (1501.333 ms is none).
+        SoundWaveform* w = page->waveform();
+        QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(w->width() / 3, w->height() / 2));
+        const SoundTime play = page->state().view.play;
+        QVERIFY(roundedMs(play) == 1501ms && play != 1501ms);
+        QCOMPARE(sampleTime(sampleIndexAt(play, 44100), 44100), play);
         page->setView({0ms, page->length()});
         QVERIFY(spinUntil([&] { return !page->waveform()->samples(); }));
     }
