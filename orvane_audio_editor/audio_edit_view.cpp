@@ -550,7 +550,17 @@ void AudioEditPage::keyPressEvent(QKeyEvent* event) {
         ui::Page::keyPressEvent(event);
         return;
     }
-    const ViewState next = afterPlayKey(m_state.view, length(), *key, extend);
+    ViewState next = afterPlayKey(m_state.view, length(), *key, extend);
+    // Zoomed in to the samples, the keys too leave the play line and the edges on samples.
+    const int rate = int(m_state.sound->rate);
+    if (snapsToSamples(next.window, m_waveform->width(), rate)) {
+        const auto snap = [&](SoundTime t) {
+            return std::min<SoundTime>(nearestSampleTime(t, rate), length());
+        };
+        next.play = snap(next.play);
+        if (next.selection)
+            next.selection = SoundSpan{snap(next.selection->start), snap(next.selection->end)};
+    }
     m_state.view.window = next.window;
     m_state.view.selection = next.selection;
     moveTo(next.play);

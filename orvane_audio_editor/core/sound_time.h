@@ -40,6 +40,10 @@ TimeSpan roundedMs(const SoundSpan& span);
 // sample's time to the microsecond.
 qint64 sampleIndexAt(SoundTime t, int rate);
 SoundTime sampleTime(qint64 index, int rate);
+// The time of the sample nearest `t`.
+inline SoundTime nearestSampleTime(SoundTime t, int rate) {
+    return sampleTime(sampleIndexAt(t, rate), rate);
+}
 
 // Whether a view of `window` across `width` pixels is close enough that each sample has a
 // pixel or more of its own: then the waveform draws the samples as a line and points, and the

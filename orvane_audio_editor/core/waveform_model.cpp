@@ -35,10 +35,9 @@ void WaveformModel::setWidth(double w) {
 
 SoundTime WaveformModel::timeAt(double x) const {
     const double ms = double(window.start.count()) + x / width * double(window.length().count());
-    const SoundTime t =
-        snapsToSamples(window, width, rate)
-            ? sampleTime(sampleIndexAt(SoundTime(std::llround(ms * 1000)), rate), rate)
-            : SoundTime(roundMs(ms));
+    const SoundTime t = snapsToSamples(window, width, rate)
+                            ? nearestSampleTime(SoundTime(std::llround(ms * 1000)), rate)
+                            : SoundTime(roundMs(ms));
     return std::clamp<SoundTime>(t, SoundTime(0), length);
 }
 

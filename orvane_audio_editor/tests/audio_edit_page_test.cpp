@@ -313,6 +313,21 @@ private slots:
         }
     }
 
+    // Zoomed in to the samples, the play-line keys move it from sample to sample.
+    void keysKeepThePlayLineOnSamples() {
+        AudioEditPage* page = open(tone);
+        QVERIFY(page);
+        QApplication::setActiveWindow(frame.get());
+        page->setView({1000ms, 1004ms});
+        page->moveTo(1000ms);
+        for (const Qt::Key key : {Qt::Key_Right, Qt::Key_Right, Qt::Key_Left}) {
+            QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : page;
+            QTest::keyClick(target, key);
+        }
+        // 1001 ms is no sample at 44.1 kHz; the sample nearest it is.
+        QCOMPARE(page->state().view.play, sampleTime(44144, 44100));
+    }
+
     // Times to the hundredth in a short view; the selection's ends can be typed.
     void selectionEdgesCanBeTyped() {
         AudioEditPage* page = open(tone);
