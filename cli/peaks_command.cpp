@@ -25,7 +25,7 @@ QCoro::Task<int> peaksCommand(const QStringList& arguments, CommandIo& io) {
         maxPeak = std::max(maxPeak, peak);
     nlohmann::ordered_json result;
     result["channels"] = wav.channels;
-    result["lengthMs"] = wav.lengthMs;
+    result["lengthMs"] = wav.length.count();
     result["peakCount"] = wav.peaks.size();
     result["maxPeak"] = maxPeak;
     io.out << QString::fromStdString(result.dump()) << '\n';

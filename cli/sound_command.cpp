@@ -92,7 +92,7 @@ StepWords readStep(const QStringList& words) {
 }
 
 // The filter of an effect on a range `rangeMs` long; nothing when the value changes nothing.
-QString effectFilter(const StepWords& s, int rangeMs) {
+QString effectFilter(const StepWords& s, qint64 rangeMs) {
     const QString& name = s.effect;
     const bool hasValue = !s.effectValue.isEmpty();
     const auto noValue = [&] {
@@ -114,8 +114,9 @@ QString effectFilter(const StepWords& s, int rangeMs) {
         noValue();
         if (rangeMs == 0)
             throw WrongWords{QStringLiteral("A fade needs a span longer than 0 ms.")};
-        return name == QLatin1String("fade-in") ? audio::SoundEffects::fadeIn(rangeMs)
-                                                : audio::SoundEffects::fadeOut(rangeMs);
+        const edit::TimeMs range(rangeMs);
+        return name == QLatin1String("fade-in") ? audio::SoundEffects::fadeIn(range)
+                                                : audio::SoundEffects::fadeOut(range);
     }
     if (name == QLatin1String("gain")) {
         needValue("whole decibels from -20 to 20");
@@ -226,21 +227,21 @@ QCoro::Task<int> soundCommand(const QStringList& arguments, CommandIo& io) {
     }
     QString layout = channels == 1 ? QStringLiteral("mono") : QStringLiteral("stereo");
 
-    // Like the editor's selection, a span never reaches past the end of the sound. Both fit
-    // an int: the sound is at most 24 hours long.
-    const int a = int(std::min(step.a, lengthMs));
-    const int b = int(std::min(step.b, lengthMs));
+    // Like the editor's selection, a span never reaches past the end of the sound.
+    const qint64 a = std::min(step.a, lengthMs);
+    const qint64 b = std::min(step.b, lengthMs);
+    const edit::TimeMs from(a), to(b);
     audio::SoundPieces pieces;
     try {
         const audio::SoundTool* tool = audio::soundToolNamed(step.kind);
         if (tool && tool->kind == audio::ToolKind::selectionStep) {
-            pieces = audio::selectionStep(tool->id, a, b).pieces;
+            pieces = audio::selectionStep(tool->id, from, to).pieces;
         } else if (step.kind == QLatin1String("insert-silence")) {
             if (resultLength(step, lengthMs, a, b, 0) > ffmpeg::kLongestSound.count())
                 throw WrongWords{QString::fromLatin1(ffmpeg::kResultTooLong)};
-            pieces = audio::SoundSteps::insertSilence(a, int(step.b));
+            pieces = audio::SoundSteps::insertSilence(from, edit::TimeMs(step.b));
         } else if (step.kind == QLatin1String("paste")) {
-            pieces = audio::SoundSteps::paste(a, b);
+            pieces = audio::SoundSteps::paste(from, to);
         } else if (step.effect == QLatin1String("mono")) {
             if (!step.effectValue.isEmpty())
                 throw WrongWords{QStringLiteral("mono takes no value.")};
@@ -253,7 +254,7 @@ QCoro::Task<int> soundCommand(const QStringList& arguments, CommandIo& io) {
             pieces.append(whole);
             layout = QStringLiteral("mono");
         } else {
-            pieces = audio::SoundSteps::effect(a, b, effectFilter(step, b - a));
+            pieces = audio::SoundSteps::effect(from, to, effectFilter(step, b - a));
         }
         if (resultLength(step, lengthMs, a, b, other.lengthMs) > ffmpeg::kLongestSound.count())
             throw WrongWords{QString::fromLatin1(ffmpeg::kResultTooLong)};
@@ -261,7 +262,7 @@ QCoro::Task<int> soundCommand(const QStringList& arguments, CommandIo& io) {
         io.err << w.sentence << '\n';
         co_return WrongUse;
     }
-    const QString graph = audio::soundGraph(pieces, layout, int(lengthMs));
+    const QString graph = audio::soundGraph(pieces, layout, edit::TimeMs(lengthMs));
     // Written beside the output and renamed over it once whole: a full disk or a stop leaves
     // an older file there as it was.
     std::optional<ffmpeg::FileBeside> result;

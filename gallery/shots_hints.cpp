@@ -50,7 +50,7 @@ void openSoundEditor(ui::AppFrame& frame, bool cardsOpen = false) {
     t.start();
     while (page->isOpening() && t.elapsed() < 20000)
         QTest::qWait(20);
-    page->select(audio::TimeSpan{1000, 2500});
+    page->select(audio::TimeSpan{audio::TimeMs(1000), audio::TimeMs(2500)});
 }
 
 // The simple video editor: a page crowded with small controls.

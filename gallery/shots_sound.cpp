@@ -41,8 +41,8 @@ audio::AudioEditPage* openEditor(ui::AppFrame& frame, int open) {
     t.start();
     while (page->isOpening() && t.elapsed() < 20000)
         QTest::qWait(20);
-    page->select(audio::TimeSpan{1500, 3200});
-    page->moveTo(1800);
+    page->select(audio::TimeSpan{audio::TimeMs(1500), audio::TimeMs(3200)});
+    page->moveTo(audio::TimeMs(1800));
     return page;
 }
 
@@ -72,16 +72,17 @@ void addSoundShots() {
                      }});
     // Closer than the peaks: a line through the samples, then a dot on each.
     for (int span : {20, 4})
-        addShot({QString("sound_samples_%1ms").arg(span), 1100, 820, [span](ui::AppFrame& f) {
-                     audio::AudioEditPage* page = openEditor(f, -1);
-                     page->select(std::nullopt);
-                     page->setView(audio::TimeSpan{1500, 1500 + span});
-                     page->moveTo(1500 + span / 2);
-                     QElapsedTimer t;
-                     t.start();
-                     while (!page->waveform()->samples() && t.elapsed() < 5000)
-                         QTest::qWait(20);
-                 }});
+        addShot(
+            {QString("sound_samples_%1ms").arg(span), 1100, 820, [span](ui::AppFrame& f) {
+                 audio::AudioEditPage* page = openEditor(f, -1);
+                 page->select(std::nullopt);
+                 page->setView(audio::TimeSpan{audio::TimeMs(1500), audio::TimeMs(1500 + span)});
+                 page->moveTo(audio::TimeMs(1500 + span / 2));
+                 QElapsedTimer t;
+                 t.start();
+                 while (!page->waveform()->samples() && t.elapsed() < 5000)
+                     QTest::qWait(20);
+             }});
     addShot({"sound_keys", 1100, 820, [](ui::AppFrame& f) {
                  ui::ModalEntry::setAnimationsEnabled(false);
                  openEditor(f, -1)->showKeys();

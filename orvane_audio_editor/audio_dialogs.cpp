@@ -96,11 +96,11 @@ QWidget* bassTrebleDialog() {
                                      "Bass and treble", content, cancelApply(value));
 }
 
-QWidget* selectionDialog(int startMs, int endMs, int lengthMs) {
+QWidget* selectionDialog(edit::TimeSpan now, edit::TimeMs length) {
     auto* content = new QWidget;
     auto* grid = new QGridLayout(content);
     grid->setContentsMargins(0, 0, 0, 0);
-    auto field = [&](const char* name, const QString& title, int ms, int row) {
+    auto field = [&](const char* name, const QString& title, edit::TimeMs t, int row) {
         auto* label = new QLabel(title);
         ui::Typography::style(label, ui::TextRole::bodyLarge);
         auto* box = new QDoubleSpinBox;
@@ -108,35 +108,33 @@ QWidget* selectionDialog(int startMs, int endMs, int lengthMs) {
         box->setAccessibleName(title);
         box->setDecimals(3);
         box->setSingleStep(0.01);
-        box->setRange(0, lengthMs / 1000.0);
-        box->setValue(ms / 1000.0);
+        box->setRange(0, double(length.count()) / 1000.0);
+        box->setValue(double(t.count()) / 1000.0);
         box->setSuffix(" s");
         label->setBuddy(box);
         grid->addWidget(label, row, 0);
         grid->addWidget(box, row, 1);
     };
-    field("start", "Start", startMs, 0);
-    field("end", "End", endMs, 1);
+    field("start", "Start", now.start, 0);
+    field("end", "End", now.end, 1);
     grid->setColumnStretch(1, 1);
     auto value = [](QWidget* root) -> std::any {
         auto* start = root->findChild<QDoubleSpinBox*>("start");
         auto* end = root->findChild<QDoubleSpinBox*>("end");
         if (!start || !end)
             return std::any();
-        return std::pair<int, int>(int(std::llround(start->value() * 1000)),
-                                   int(std::llround(end->value() * 1000)));
+        return std::pair(edit::TimeMs(std::llround(start->value() * 1000)),
+                         edit::TimeMs(std::llround(end->value() * 1000)));
     };
     return new ui::OrvaneDialogFrame(ui::DialogIcon{kTune, std::nullopt}, "Select", content,
                                      cancelApply(value));
 }
 
-QCoro::Task<std::optional<std::pair<int, int>>> askSelection(const QWidget* context, int startMs,
-                                                             int endMs, int lengthMs) {
-    ui::DialogBuilder builder = [startMs, endMs, lengthMs] {
-        return selectionDialog(startMs, endMs, lengthMs);
-    };
-    QCoro::Task<std::optional<std::pair<int, int>>> asked =
-        ui::orvaneDialog<std::pair<int, int>>(context, std::move(builder));
+QCoro::Task<std::optional<std::pair<edit::TimeMs, edit::TimeMs>>>
+askSelection(const QWidget* context, edit::TimeSpan now, edit::TimeMs length) {
+    ui::DialogBuilder builder = [now, length] { return selectionDialog(now, length); };
+    QCoro::Task<std::optional<std::pair<edit::TimeMs, edit::TimeMs>>> asked =
+        ui::orvaneDialog<std::pair<edit::TimeMs, edit::TimeMs>>(context, std::move(builder));
     co_return co_await std::move(asked);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include "orvane_audio_editor/core/audio_questions.h"
+#include "orvane_edit/edit_time.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -21,13 +22,13 @@ struct BassTreble {
 // The "Bass and treble" dialog: two sliders from −12 to 12 dB.
 QCoro::Task<std::optional<BassTreble>> askBassTreble(const QWidget* context);
 
-// The selection's ends typed in seconds with three decimals, within 0..lengthMs; the new
-// span, or nothing on Cancel.
-QCoro::Task<std::optional<std::pair<int, int>>> askSelection(const QWidget* context, int startMs,
-                                                             int endMs, int lengthMs);
+// The selection's ends typed in seconds with three decimals, within 0..length, starting from
+// `now`; the two typed ends in the order typed, or nothing on Cancel.
+QCoro::Task<std::optional<std::pair<edit::TimeMs, edit::TimeMs>>>
+askSelection(const QWidget* context, edit::TimeSpan now, edit::TimeMs length);
 
 // The dialogs' contents, without opening them (the gallery shows them too).
-QWidget* selectionDialog(int startMs, int endMs, int lengthMs);
+QWidget* selectionDialog(edit::TimeSpan now, edit::TimeMs length);
 // The list of every key of the sound editor, as its sheet shows it.
 QWidget* keysSheetContent();
 QWidget* numberQuestionDialog(const NumberQuestion& question);

@@ -79,15 +79,15 @@ QCoro::Task<> AudioEditPage::typeSelection() {
         co_return;
     QPointer<AudioEditPage> guard(this);
     const TimeSpan now =
-        m_state.view.selection.value_or(TimeSpan{m_state.view.playMs, m_state.view.playMs});
-    QCoro::Task<std::optional<std::pair<int, int>>> asking =
-        askSelection(this, now.start, now.end, lengthMs());
-    const std::optional<std::pair<int, int>> typed = co_await std::move(asking);
+        roundedMs(m_state.view.selection.value_or(SoundSpan{m_state.view.play, m_state.view.play}));
+    QCoro::Task<std::optional<std::pair<TimeMs, TimeMs>>> asking =
+        askSelection(this, now, length());
+    const std::optional<std::pair<TimeMs, TimeMs>> typed = co_await std::move(asking);
     if (!guard || !typed || !m_state.sound)
         co_return;
-    const int start = std::clamp(std::min(typed->first, typed->second), 0, lengthMs());
-    const int end = std::clamp(std::max(typed->first, typed->second), 0, lengthMs());
-    if (end - start < kShortestSelectionMs) {
+    const TimeMs start = std::clamp(std::min(typed->first, typed->second), TimeMs(0), length());
+    const TimeMs end = std::clamp(std::max(typed->first, typed->second), TimeMs(0), length());
+    if (end - start < kShortestSelection) {
         say(QStringLiteral("A selection is at least 0.020 s long."));
         co_return;
     }

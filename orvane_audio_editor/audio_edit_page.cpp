@@ -31,6 +31,11 @@ platform::SoundEngine& engine() {
     return platform::SoundEngine::instance();
 }
 
+// The engine counts in seconds.
+double seconds(SoundTime t) {
+    return std::chrono::duration<double>(t).count();
+}
+
 // Moves the converted source into the work folder; a rename fails across file systems,
 // and then the copy may take a while, so this runs on a worker.
 void moveInto(const QString& from, const QString& to) {
@@ -182,7 +187,7 @@ QCoro::Task<> AudioEditPage::open() {
         co_await std::move(showing);
         if (!guard)
             co_return;
-        if (const std::optional<TimeSpan> selection = draftSelection(draft, lengthMs()))
+        if (const std::optional<TimeSpan> selection = draftSelection(draft, length()))
             m_state.view.selection = selection;
     } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());
@@ -238,9 +243,9 @@ QCoro::Task<> AudioEditPage::show(QString file) {
     }
     if (guard && wav) {
         // The waveform shows as soon as it is read; playing waits for the engine's copy.
-        const std::optional<int> oldLength =
-            m_state.sound ? std::optional<int>(m_state.sound->lengthMs) : std::nullopt;
-        m_state.view = viewAfterShow(m_state.view, oldLength, wav->lengthMs);
+        const std::optional<TimeMs> oldLength =
+            m_state.sound ? std::optional<TimeMs>(m_state.sound->length) : std::nullopt;
+        m_state.view = viewAfterShow(m_state.view, oldLength, wav->length);
         m_state.sound = std::move(*wav);
         refresh();
     }
@@ -312,7 +317,7 @@ QCoro::Task<> AudioEditPage::stepAction(SoundPieces pieces, StepOptions options)
     if (options.other)
         inputs << *options.other;
     const QString layout = options.layout.value_or(layoutOfSound());
-    QString graph = soundGraph(pieces, layout, lengthMs());
+    QString graph = soundGraph(pieces, layout, length());
     const ViewState before = m_state.view;
     std::optional<QString> failure;
     bool showing = false;
@@ -324,7 +329,7 @@ QCoro::Task<> AudioEditPage::stepAction(SoundPieces pieces, StepOptions options)
         showing = true;
         m_state.view.selection = options.select;
         if (options.moveTo)
-            m_state.view.playMs = *options.moveTo;
+            m_state.view.play = *options.moveTo;
         QCoro::Task<> shown = show(out);
         co_await std::move(shown);
     } catch (const std::exception& e) {
@@ -436,17 +441,17 @@ void AudioEditPage::playPause() {
         refresh();
         return;
     }
-    const int start = playStart(m_state.view.playMs, m_state.view.selection, lengthMs());
+    const SoundTime start = playStart(m_state.view.play, m_state.view.selection, length());
     if (!engine().isValidVoice(m_state.voice))
         m_state.voice = engine().play(m_state.source, m_state.settings.volume, true);
     if (!m_state.voice)
         return;
-    engine().seek(m_state.voice, start / 1000.0);
+    engine().seek(m_state.voice, seconds(start));
     applyAll();
     engine().setPaused(m_state.voice, false);
     m_ticker->start();
     m_state.playing = true;
-    m_state.view.playMs = start;
+    m_state.view.play = start;
     refresh();
     // The play line still moves without a sound device; say once why nothing is heard.
     if (!m_toldSilent && engine().playsSilently()) {
@@ -469,27 +474,27 @@ void AudioEditPage::onTick() {
         refresh();
         return;
     }
-    const int p = int(std::llround(engine().position(m_state.voice) * 1000));
-    const TickOutcome outcome = playTick(p, m_state.view, lengthMs());
+    const SoundTime p(std::llround(engine().position(m_state.voice) * 1e6));
+    const TickOutcome outcome = playTick(p, m_state.view, length());
     if (outcome.stop) {
         engine().setPaused(m_state.voice, true);
         m_ticker->stop();
         m_state.playing = false;
     }
-    m_state.view.playMs = outcome.playMs;
+    m_state.view.play = outcome.play;
     m_state.view.window = outcome.window;
     refresh();
 }
 
-void AudioEditPage::moveTo(int ms) {
-    m_state.view.playMs = std::clamp(ms, 0, std::max(lengthMs(), 0));
+void AudioEditPage::moveTo(SoundTime t) {
+    m_state.view.play = std::clamp<SoundTime>(t, SoundTime(0), std::max(length(), TimeMs(0)));
     if (engine().isValidVoice(m_state.voice))
-        engine().seek(m_state.voice, m_state.view.playMs / 1000.0);
+        engine().seek(m_state.voice, seconds(m_state.view.play));
     refresh();
 }
 
-void AudioEditPage::select(std::optional<TimeSpan> selection) {
-    if (selection && selection->length() < kShortestSelectionMs)
+void AudioEditPage::select(std::optional<SoundSpan> selection) {
+    if (selection && selection->length() < kShortestSelection)
         selection.reset();
     m_state.view.selection = selection;
     refresh();
@@ -554,7 +559,7 @@ QCoro::Task<> AudioEditPage::done() {
                                              m_state.settings.keepPitch,
                                              m_state.settings.semitones};
         QCoro::Task<QString> editing =
-            ffmpeg::editAudio(m_state.history.current(), 0, lengthMs(), settings);
+            ffmpeg::editAudio(m_state.history.current(), 0, length().count(), settings);
         *result = co_await std::move(editing);
     };
     QCoro::Task<> running = run(QStringLiteral("Saving…"), std::move(action));

@@ -66,8 +66,8 @@ public:
     struct StepOptions {
         std::optional<QString> layout;
         std::optional<QString> other;
-        std::optional<TimeSpan> select;
-        std::optional<int> moveTo;
+        std::optional<SoundSpan> select;
+        std::optional<SoundTime> moveTo;
     };
     using Action = std::function<QCoro::Task<>()>;
 
@@ -77,7 +77,7 @@ public:
     const State& state() const { return m_state; }
     const QString& path() const { return m_path; }
     bool busy() const { return m_state.busyLabel.has_value(); }
-    int lengthMs() const { return m_state.sound ? m_state.sound->lengthMs : 0; }
+    TimeMs length() const { return m_state.sound ? m_state.sound->length : TimeMs(0); }
     // True until the opening has ended (shown, or failed with its message).
     bool isOpening() const { return m_opening; }
 
@@ -91,8 +91,8 @@ public:
     void cancel();
     void playPause();
     void pausePreview();
-    void moveTo(int ms);
-    void select(std::optional<TimeSpan> selection);
+    void moveTo(SoundTime t);
+    void select(std::optional<SoundSpan> selection);
     void setView(TimeSpan window);
     void setSettings(const OutputSettings& settings, bool keep);
 
@@ -156,7 +156,7 @@ private:
     QCoro::Task<> stepAction(SoundPieces pieces, StepOptions options);
     QCoro::Task<> copyAction();
     QCoro::Task<> insert(QString label, QString file);
-    QCoro::Task<> effect(QString label, QString filter, TimeSpan range);
+    QCoro::Task<> effect(QString label, QString filter, SoundSpan range);
     QString freshName(const QString& kind);
     QString stepFailure(const QStringList& inputs, const std::exception& e) const;
     QString layoutOfSound() const;

@@ -25,8 +25,8 @@ QCoro::Task<> AudioEditPage::useTool(ToolId id) {
     if (busy() || !m_state.sound)
         co_return;
     const SoundTool& tool = soundTool(id);
-    const std::optional<TimeSpan> selection = m_state.view.selection;
-    const int length = lengthMs();
+    const std::optional<SoundSpan> selection = m_state.view.selection;
+    const TimeMs length = this->length();
     const QString busyText = QString::fromUtf8(tool.busy);
     QCoro::Task<> task = [&]() -> QCoro::Task<> {
         if (tool.needsSelection && !needSelection())
@@ -42,7 +42,7 @@ QCoro::Task<> AudioEditPage::useTool(ToolId id) {
         }
         case ToolKind::fade: {
             const bool in = id == ToolId::fadeIn;
-            const TimeSpan r =
+            const SoundSpan r =
                 in ? fadeInRange(selection, length) : fadeOutRange(selection, length);
             return effect(busyText,
                           in ? SoundEffects::fadeIn(r.length()) : SoundEffects::fadeOut(r.length()),
@@ -84,7 +84,7 @@ QCoro::Task<> AudioEditPage::useTool(ToolId id) {
     co_await std::move(task);
 }
 
-QCoro::Task<> AudioEditPage::effect(QString label, QString filter, TimeSpan range) {
+QCoro::Task<> AudioEditPage::effect(QString label, QString filter, SoundSpan range) {
     StepOptions options;
     options.select = m_state.view.selection;
     QCoro::Task<> stepping =
@@ -94,11 +94,11 @@ QCoro::Task<> AudioEditPage::effect(QString label, QString filter, TimeSpan rang
 
 QCoro::Task<> AudioEditPage::copyAction() {
     QPointer<AudioEditPage> guard(this);
-    const TimeSpan s = m_state.view.selection.value_or(TimeSpan{0, lengthMs()});
+    const SoundSpan s = m_state.view.selection.value_or(TimeSpan{TimeMs(0), length()});
     const QString out = freshName(QStringLiteral("clip"));
     QStringList inputs;
     inputs << m_state.history.current();
-    QString graph = soundGraph(SoundSteps::keep(s.start, s.end), layoutOfSound(), lengthMs());
+    QString graph = soundGraph(SoundSteps::keep(s.start, s.end), layoutOfSound(), length());
     QCoro::Task<> running = ffmpeg::runAudioGraph(inputs, graph, out);
     co_await std::move(running);
     if (!guard)
@@ -127,7 +127,7 @@ QCoro::Task<> AudioEditPage::copyTool() {
 QCoro::Task<> AudioEditPage::cutTool() {
     if (!needSelection())
         co_return;
-    const TimeSpan s = *m_state.view.selection;
+    const SoundSpan s = *m_state.view.selection;
     Action action = [this, s]() -> QCoro::Task<> {
         QPointer<AudioEditPage> guard(this);
         QCoro::Task<> copying = copyAction();
@@ -153,9 +153,9 @@ QCoro::Task<> AudioEditPage::pasteTool() {
 }
 
 QCoro::Task<> AudioEditPage::insert(QString label, QString file) {
-    const std::optional<TimeSpan> s = m_state.view.selection;
-    const int a = s ? s->start : m_state.view.playMs;
-    const int b = s ? s->end : m_state.view.playMs;
+    const std::optional<SoundSpan> s = m_state.view.selection;
+    const SoundTime a = s ? s->start : m_state.view.play;
+    const SoundTime b = s ? s->end : m_state.view.play;
     StepOptions options;
     options.other = file;
     options.moveTo = a;
@@ -169,10 +169,10 @@ QCoro::Task<> AudioEditPage::putInSilenceTool() {
     const std::optional<double> seconds = co_await std::move(asking);
     if (!guard || !seconds)
         co_return;
-    const int p = m_state.view.playMs;
-    const int n = int(std::llround(*seconds * 1000));
+    const SoundTime p = m_state.view.play;
+    const TimeMs n(std::llround(*seconds * 1000));
     StepOptions options;
-    options.select = TimeSpan{p, p + n};
+    options.select = SoundSpan{p, p + n};
     QCoro::Task<> stepping =
         step(busyOf(ToolId::putInSilence), SoundSteps::insertSilence(p, n), options);
     co_await std::move(stepping);
@@ -192,8 +192,8 @@ QCoro::Task<> AudioEditPage::addSoundTool() {
 QCoro::Task<> AudioEditPage::splitTool() {
     if (!m_keepAsNew)
         co_return;
-    const int p = m_state.view.playMs;
-    const int length = lengthMs();
+    const SoundTime p = m_state.view.play;
+    const TimeMs length = this->length();
     if (!canSplitAt(p, length)) {
         say(QStringLiteral("Put the play line where it should split: tap there."));
         co_return;
@@ -202,7 +202,8 @@ QCoro::Task<> AudioEditPage::splitTool() {
     auto split = std::make_shared<bool>(false);
     Action action = [this, p, length, split]() -> QCoro::Task<> {
         QPointer<AudioEditPage> inner(this);
-        QCoro::Task<QString> editing = ffmpeg::editAudio(m_state.history.current(), p, length);
+        QCoro::Task<QString> editing =
+            ffmpeg::editAudio(m_state.history.current(), roundedMs(p).count(), length.count());
         const QString after = co_await std::move(editing);
         if (!inner)
             co_return;
@@ -212,8 +213,8 @@ QCoro::Task<> AudioEditPage::splitTool() {
         if (!inner)
             co_return;
         StepOptions options;
-        options.moveTo = 0;
-        QCoro::Task<> stepping = stepAction(SoundSteps::keep(0, p), options);
+        options.moveTo = SoundTime(0);
+        QCoro::Task<> stepping = stepAction(SoundSteps::keep(SoundTime(0), p), options);
         co_await std::move(stepping);
         *split = true;
     };
@@ -226,12 +227,13 @@ QCoro::Task<> AudioEditPage::splitTool() {
 QCoro::Task<> AudioEditPage::selectionAsNewTool() {
     if (!m_keepAsNew || !needSelection())
         co_return;
-    const TimeSpan s = *m_state.view.selection;
+    const SoundSpan s = *m_state.view.selection;
     QPointer<AudioEditPage> guard(this);
     auto saved = std::make_shared<bool>(false);
     Action action = [this, s, saved]() -> QCoro::Task<> {
         QPointer<AudioEditPage> inner(this);
-        QCoro::Task<QString> editing = ffmpeg::editAudio(m_state.history.current(), s.start, s.end);
+        QCoro::Task<QString> editing = ffmpeg::editAudio(
+            m_state.history.current(), roundedMs(s.start).count(), roundedMs(s.end).count());
         const QString part = co_await std::move(editing);
         if (!inner)
             co_return;
@@ -258,7 +260,7 @@ QCoro::Task<> AudioEditPage::louderTool() {
         co_return;
     QCoro::Task<> applying =
         effect(dB > 0 ? busyOf(ToolId::louder) : QStringLiteral("Making it quieter…"),
-               SoundEffects::gain(dB), toolRange(m_state.view.selection, lengthMs()));
+               SoundEffects::gain(dB), toolRange(m_state.view.selection, length()));
     co_await std::move(applying);
 }
 
@@ -274,7 +276,7 @@ QCoro::Task<> AudioEditPage::bassTrebleTool() {
         co_return;
     QCoro::Task<> applying =
         effect(busyOf(ToolId::bassTreble), SoundEffects::equalizer(bass, treble),
-               toolRange(m_state.view.selection, lengthMs()));
+               toolRange(m_state.view.selection, length()));
     co_await std::move(applying);
 }
 
@@ -286,7 +288,7 @@ QCoro::Task<> AudioEditPage::speedTool() {
     if (!guard || !value || std::abs(*value - 1.0) < 0.01)
         co_return;
     QCoro::Task<> applying = effect(busyOf(ToolId::speed), SoundEffects::speed(*value),
-                                    toolRange(m_state.view.selection, lengthMs()));
+                                    toolRange(m_state.view.selection, length()));
     co_await std::move(applying);
 }
 
@@ -297,7 +299,7 @@ QCoro::Task<> AudioEditPage::makeMonoTool() {
     }
     SoundPieces pieces;
     pieces << SoundPiece(
-        PartOf{0, std::nullopt, QString::fromUtf8(soundTool(ToolId::makeMono).filter)});
+        PartOf{SoundTime(0), std::nullopt, QString::fromUtf8(soundTool(ToolId::makeMono).filter)});
     StepOptions options;
     options.layout = QStringLiteral("mono");
     options.select = m_state.view.selection;

@@ -173,8 +173,8 @@ void AudioEditPage::build() {
     setFocusPolicy(Qt::StrongFocus);
     setAcceptDrops(true);
     m_waveform->onView = [this](TimeSpan w) { setView(w); };
-    m_waveform->onSelect = [this](std::optional<TimeSpan> s) { select(s); };
-    m_waveform->onSeek = [this](int ms) { moveTo(ms); };
+    m_waveform->onSelect = [this](std::optional<SoundSpan> s) { select(s); };
+    m_waveform->onSeek = [this](SoundTime t) { moveTo(t); };
     column->addWidget(m_waveform);
     m_overview = new SoundOverview;
     m_overview->setFixedHeight(40);
@@ -213,14 +213,14 @@ void AudioEditPage::build() {
     m_zoomIn = ui::textButton("Zoom in");
     m_selectAll = ui::textButton("Select all");
     connect(m_zoomOut, &QPushButton::clicked, this,
-            [this] { setView(zoomWindowBy(m_state.view.window, 2, lengthMs())); });
+            [this] { setView(zoomWindowBy(m_state.view.window, 2, length())); });
     connect(m_zoomIn, &QPushButton::clicked, this,
-            [this] { setView(zoomWindowBy(m_state.view.window, 0.5, lengthMs())); });
+            [this] { setView(zoomWindowBy(m_state.view.window, 0.5, length())); });
     connect(m_selectAll, &QPushButton::clicked, this, [this] {
         if (m_state.view.selection)
             select(std::nullopt);
         else
-            select(TimeSpan{0, lengthMs()});
+            select(TimeSpan{TimeMs(0), length()});
     });
     m_zoomOut->setIcon(ui::makeIcon(icon(Glyph::zoomOut), ui::Theme::scheme().primary, 18));
     m_zoomIn->setIcon(ui::makeIcon(icon(Glyph::zoomIn), ui::Theme::scheme().primary, 18));
@@ -495,7 +495,7 @@ void AudioEditPage::installKeys() {
         if (tool.shortcut)
             key(QKeySequence(QString::fromLatin1(tool.shortcut)),
                 [this, id = tool.id] { useTool(id); });
-    key(QKeySequence::SelectAll, [this] { select(TimeSpan{0, lengthMs()}); });
+    key(QKeySequence::SelectAll, [this] { select(TimeSpan{TimeMs(0), length()}); });
     key(QKeySequence(Qt::CTRL | Qt::Key_S), [this] { done(); });
 
     // The view's keys work while a step runs, as the zoom buttons do.
@@ -511,7 +511,7 @@ void AudioEditPage::installKeys() {
          {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)})
         viewKey(in, [this] { m_zoomIn->click(); });
     viewKey(QKeySequence(Qt::CTRL | Qt::Key_Minus), [this] { m_zoomOut->click(); });
-    viewKey(QKeySequence(Qt::CTRL | Qt::Key_0), [this] { setView(TimeSpan{0, lengthMs()}); });
+    viewKey(QKeySequence(Qt::CTRL | Qt::Key_0), [this] { setView(TimeSpan{TimeMs(0), length()}); });
 
     // The list of keys opens wherever the page is, sound or not.
     for (QKeySequence help : {QKeySequence(Qt::Key_F1), QKeySequence(Qt::Key_Question)}) {
@@ -550,10 +550,20 @@ void AudioEditPage::keyPressEvent(QKeyEvent* event) {
         ui::Page::keyPressEvent(event);
         return;
     }
-    const ViewState next = afterPlayKey(m_state.view, lengthMs(), *key, extend);
+    ViewState next = afterPlayKey(m_state.view, length(), *key, extend);
+    // Zoomed in to the samples, the keys too leave the play line and the edges on samples.
+    const int rate = int(m_state.sound->rate);
+    if (snapsToSamples(next.window, m_waveform->width(), rate)) {
+        const auto snap = [&](SoundTime t) {
+            return std::min<SoundTime>(nearestSampleTime(t, rate), length());
+        };
+        next.play = snap(next.play);
+        if (next.selection)
+            next.selection = SoundSpan{snap(next.selection->start), snap(next.selection->end)};
+    }
     m_state.view.window = next.window;
     m_state.view.selection = next.selection;
-    moveTo(next.playMs);
+    moveTo(next.play);
     event->accept();
 }
 
@@ -590,15 +600,15 @@ void AudioEditPage::refresh() {
     const SoundWav& sound = *m_state.sound;
     const ViewState& view = m_state.view;
     for (SoundWaveform* w : {m_waveform}) {
-        w->setSound(sound.peaks, sound.lengthMs);
+        w->setSound(sound.peaks, sound.length, int(sound.rate));
         w->setWindow(view.window);
-        w->setPlayMs(view.playMs);
+        w->setPlay(view.play);
         w->setSelection(view.selection);
     }
     requestSamples();
-    m_overview->setSound(sound.peaks, sound.lengthMs);
+    m_overview->setSound(sound.peaks, sound.length);
     m_overview->setWindow(view.window);
-    m_overview->setPlayMs(view.playMs);
+    m_overview->setPlay(view.play);
     m_overview->setSelection(view.selection);
 
     m_play->setEnabled(!isBusy && m_state.source);
@@ -618,8 +628,8 @@ void AudioEditPage::refresh() {
     m_play->setToolTip(m_state.playing ? "Pause" : view.selection ? "Play the selection" : "Play");
     m_play->setAccessibleName(m_play->toolTip());
     const int decimals = timeDecimals(view.window.length());
-    m_positionLabel->setText(timeText(view.playMs, decimals) + " of " +
-                             timeText(sound.lengthMs, decimals));
+    m_positionLabel->setText(timeText(roundedMs(view.play), decimals) + " of " +
+                             timeText(sound.length, decimals));
     m_selectionLabel->setText(selectionText(view.selection, decimals));
     const QString selectWords = view.selection ? "Select none" : "Select all";
     if (m_selectAll->accessibleName() != selectWords) {
@@ -670,7 +680,8 @@ void AudioEditPage::refresh() {
             ? "The pitch stays as recorded at every speed."
             : "The pitch moves with the speed: 2× is an octave higher, 0.5× an octave lower.");
     m_savedLength->setText(
-        "Saved length: " + timeText(int(std::llround(sound.lengthMs / s.speed))) + ".");
+        "Saved length: " + timeText(TimeMs(std::llround(double(sound.length.count()) / s.speed))) +
+        ".");
     m_cards.back()->setSubtitle(percentLabel(s.volume) + " · " + speedLabel(s.speed) + " · " +
                                 pitchLabel(s.semitones));
 }

@@ -43,8 +43,8 @@ WaveView::WaveView(bool overview, QWidget* parent) : QWidget(parent), m_overview
     applyColours(m_painter, WaveColours::fromPalette(palette(), overview));
 }
 
-void WaveView::setPlayMs(int ms) {
-    m_painter.playMs = ms;
+void WaveView::setPlay(SoundTime t) {
+    m_painter.play = t;
     refreshPainter();
 }
 
@@ -88,20 +88,21 @@ SoundWaveform::SoundWaveform(QWidget* parent) : WaveView(false, parent) {
         if (onView)
             onView(span);
     };
-    m_model.onSelect = [this](std::optional<TimeSpan> span) {
+    m_model.onSelect = [this](std::optional<SoundSpan> span) {
         if (onSelect)
             onSelect(span);
     };
-    m_model.onSeek = [this](int ms) {
+    m_model.onSeek = [this](SoundTime t) {
         if (onSeek)
-            onSeek(ms);
+            onSeek(t);
     };
     m_model.setWidth(width());
 }
 
-void SoundWaveform::setSound(const QList<float>& peaks, int lengthMs) {
+void SoundWaveform::setSound(const QList<float>& peaks, TimeMs length, int rate) {
     m_painter.peaks = peaks;
-    m_model.lengthMs = lengthMs;
+    m_model.length = length;
+    m_model.rate = rate;
     refreshPainter();
 }
 
@@ -111,7 +112,7 @@ void SoundWaveform::setWindow(TimeSpan window) {
     refreshPainter();
 }
 
-void SoundWaveform::setSelection(std::optional<TimeSpan> selection) {
+void SoundWaveform::setSelection(std::optional<SoundSpan> selection) {
     m_model.selection = selection;
     m_painter.selection = selection;
     refreshPainter();
@@ -243,13 +244,13 @@ bool SoundWaveform::touchEvent(QTouchEvent* e) {
 
 SoundOverview::SoundOverview(QWidget* parent) : WaveView(true, parent) {
     setFixedHeight(40);
-    m_painter.window = TimeSpan{0, 1};
+    m_painter.window = TimeSpan{TimeMs(0), TimeMs(1)};
 }
 
-void SoundOverview::setSound(const QList<float>& peaks, int lengthMs) {
+void SoundOverview::setSound(const QList<float>& peaks, TimeMs length) {
     m_painter.peaks = peaks;
-    m_lengthMs = lengthMs;
-    m_painter.span = TimeSpan{0, lengthMs};
+    m_length = length;
+    m_painter.span = TimeSpan{TimeMs(0), length};
     refreshPainter();
 }
 
@@ -258,14 +259,14 @@ void SoundOverview::setWindow(TimeSpan window) {
     refreshPainter();
 }
 
-void SoundOverview::setSelection(std::optional<TimeSpan> selection) {
+void SoundOverview::setSelection(std::optional<SoundSpan> selection) {
     m_painter.selection = selection;
     refreshPainter();
 }
 
 void SoundOverview::moveTo(double x) {
     if (onView)
-        onView(overviewWindowAt(x, width(), *m_painter.window, m_lengthMs));
+        onView(overviewWindowAt(x, width(), *m_painter.window, m_length));
 }
 
 void SoundOverview::mousePressEvent(QMouseEvent* e) {

@@ -24,7 +24,7 @@ struct WaveColours {
 class WaveView : public QWidget {
 public:
     WaveView(bool overview, QWidget* parent);
-    void setPlayMs(int ms);
+    void setPlay(SoundTime t);
     void setColours(const WaveColours& colours);
     // The samples of the view, drawn in place of the peaks while they cover it.
     void setSamples(std::shared_ptr<const SampleStretch> samples);
@@ -50,13 +50,14 @@ class SoundWaveform : public WaveView {
 public:
     explicit SoundWaveform(QWidget* parent = nullptr);
 
-    void setSound(const QList<float>& peaks, int lengthMs);
+    // `rate` is the sound's samples a second: zoomed in far enough, taps and drags snap to them.
+    void setSound(const QList<float>& peaks, TimeMs length, int rate = 0);
     void setWindow(TimeSpan window);
-    void setSelection(std::optional<TimeSpan> selection);
+    void setSelection(std::optional<SoundSpan> selection);
 
     std::function<void(TimeSpan)> onView;
-    std::function<void(std::optional<TimeSpan>)> onSelect;
-    std::function<void(int)> onSeek;
+    std::function<void(std::optional<SoundSpan>)> onSelect;
+    std::function<void(SoundTime)> onSeek;
 
     const WaveformModel& model() const { return m_model; }
     QSize sizeHint() const override { return {400, 160}; }
@@ -87,9 +88,9 @@ class SoundOverview : public WaveView {
 public:
     explicit SoundOverview(QWidget* parent = nullptr);
 
-    void setSound(const QList<float>& peaks, int lengthMs);
+    void setSound(const QList<float>& peaks, TimeMs length);
     void setWindow(TimeSpan window);
-    void setSelection(std::optional<TimeSpan> selection);
+    void setSelection(std::optional<SoundSpan> selection);
 
     std::function<void(TimeSpan)> onView;
 
@@ -103,7 +104,7 @@ protected:
 private:
     void moveTo(double x);
 
-    int m_lengthMs = 0;
+    TimeMs m_length{0};
     bool m_pressed = false;
     bool m_moved = false;
 };

@@ -91,7 +91,7 @@ private slots:
         harness.tapCard("Edit a sound");
         auto editor = [&] { return qobject_cast<audio::AudioEditPage*>(harness.top()); };
         QVERIFY(spinUntil([&] { return editor() && !editor()->isOpening(); }, 30000));
-        editor()->select(audio::TimeSpan{200, 900});
+        editor()->select(audio::TimeSpan{audio::TimeMs(200), audio::TimeMs(900)});
         QTest::qWait(50);
         const QStringList found = labels(ui::OrvaneHints::find(editor()));
         QCOMPARE(found, QStringList({"Back", "Forward", "Edit sound", "Undo", "Redo", "Show hints",

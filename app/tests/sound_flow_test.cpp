@@ -71,7 +71,7 @@ private slots:
             tapSoundCard();
             QVERIFY(spinUntil([&] { return editor() && !editor()->isOpening(); }, 30000));
             QVERIFY(editor()->toolLabels().contains("Split at the play line"));
-            editor()->select(audio::TimeSpan{0, 500});
+            editor()->select(audio::TimeSpan{audio::TimeMs(0), audio::TimeMs(500)});
             editor()->useTool(audio::ToolId::deleteSpan);
             QVERIFY(spinUntil([&] { return !editor()->busy(); }, 30000));
             editor()->done();
@@ -107,7 +107,7 @@ private slots:
         QApplication::setActiveWindow(page->window());
         const qint64 framesBefore =
             audio::SoundWav::readNow(page->state().history.current()).peaks.size();
-        page->setView({240, 260});
+        page->setView({audio::TimeMs(240), audio::TimeMs(260)});
         QVERIFY(spinUntil([&] { return page->waveform()->samples() != nullptr; }));
         page->typeSelection();
         auto* from = page->window()->findChild<QDoubleSpinBox*>("start");
@@ -140,7 +140,7 @@ private slots:
         harness.chooser().answer(orvane::testing::makeTone(media.path(), "birdsong.wav", 1.5, 2));
         tapSoundCard();
         QVERIFY(spinUntil([&] { return editor() && !editor()->isOpening(); }, 30000));
-        editor()->select(audio::TimeSpan{200, 900});
+        editor()->select(audio::TimeSpan{audio::TimeMs(200), audio::TimeMs(900)});
         editor()->useTool(audio::ToolId::selectionAsNew);
         QVERIFY(spinUntil([&] { return !editor()->busy(); }, 30000));
         const QDir music(media::FolderPhotoLibrary::folderOf("Music/Orvane"));

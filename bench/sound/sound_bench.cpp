@@ -119,9 +119,9 @@ void benchPaint() {
     p.peaks = QList<float>(360000);
     for (int i = 0; i < 360000; ++i)
         p.peaks[i] = float(0.5 + 0.5 * std::sin(i * 0.001));
-    p.span = {0, 3600000};
-    p.playMs = 1000000;
-    p.selection = audio::TimeSpan{500000, 900000};
+    p.span = {audio::TimeMs(0), audio::TimeMs(3600000)};
+    p.play = audio::TimeMs(1000000);
+    p.selection = audio::TimeSpan{audio::TimeMs(500000), audio::TimeMs(900000)};
     p.background = QColor(40, 40, 48);
     p.wave = QColor(120, 160, 255);
     p.selectionFill = QColor(120, 160, 255, 56);
@@ -134,7 +134,7 @@ void benchPaint() {
         constexpr int kFrames = 50;
         for (int i = 0; i < kFrames; ++i) {
             QPainter painter(&image);
-            p.playMs += 10;
+            p.play += audio::TimeMs(10);
             p.paint(painter, image.size());
         }
         frames.push_back(t.nsecsElapsed() / 1e6 / kFrames);
@@ -168,8 +168,8 @@ void benchSampleZoom(const QString& dir) {
                 length = std::max(4, length * 7 / 10);
             else
                 start += std::max(length / 3, 1);
-            p.span = {start, start + length};
-            p.playMs = start + length / 2;
+            p.span = {audio::TimeMs(start), audio::TimeMs(start + length)};
+            p.play = audio::TimeMs(start + length / 2);
             QElapsedTimer t;
             t.start();
             p.samples =
@@ -197,7 +197,9 @@ void benchSampleZoom(const QString& dir) {
                 statusKb("VmRSS:") - rssBefore);
 }
 
-void benchEngine(const QString& dir, int seconds) {
+// `moved`: the pitch moves after the voice has started to sound, as when the slider is
+// dragged during playback; otherwise it is set before any sound, as the editor's Play does.
+void benchEngine(const QString& dir, int seconds, bool moved) {
     const QString path = makeWav(dir + QString("/voice-%1.wav").arg(seconds), seconds);
     const QString out = dir + "/rubberband-out.wav";
     const double shift = std::pow(2.0, 4 / 12.0);
@@ -208,9 +210,11 @@ void benchEngine(const QString& dir, int seconds) {
         const auto source = e.load(path);
         e.activatePitchShift(source);
         const auto voice = e.play(source);
-        e.setPitchShift(voice, shift);
         std::vector<float> buffer(512 * 2);
         const double c0 = cpuSeconds();
+        if (moved)
+            e.render(buffer.data(), 512);
+        e.setPitchShift(voice, shift);
         while (e.isValidVoice(voice))
             e.render(buffer.data(), 512);
         const double ce = cpuSeconds() - c0;
@@ -231,8 +235,9 @@ void benchEngine(const QString& dir, int seconds) {
         if (ct > 0)
             ratio.push_back(ce / ct);
     }
-    std::printf("engine CPU for %d s of one stereo voice shifted +4 semitones (R2 engine): %.2f s",
-                seconds, median(engine));
+    std::printf("engine CPU for %d s of one stereo voice shifted +4 semitones%s (R2 engine): "
+                "%.2f s",
+                seconds, moved ? " while it plays" : "", median(engine));
     if (!ratio.empty())
         std::printf("; rubberband -R -p 4: %.2f s; engine/tool %.2f (median, target <= 1.2)\n",
                     median(tool), median(ratio));
@@ -245,12 +250,17 @@ void benchEngine(const QString& dir, int seconds) {
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    // sound_bench [ENGINE_SECONDS [engine]]: "engine" runs the live pitch figures alone.
     const int engineSeconds = argc > 1 ? std::atoi(argv[1]) : 60;
+    const bool engineOnly = argc > 2 && QByteArray(argv[2]) == "engine";
     const QString dir = QDir::tempPath() + "/orvane-sound-bench";
     QDir().mkpath(dir);
-    benchPeaks(dir);
-    benchPaint();
-    benchSampleZoom(dir);
-    benchEngine(dir, engineSeconds);
+    if (!engineOnly) {
+        benchPeaks(dir);
+        benchPaint();
+        benchSampleZoom(dir);
+    }
+    benchEngine(dir, engineSeconds, false);
+    benchEngine(dir, engineSeconds, true);
     return 0;
 }

@@ -52,8 +52,10 @@ int main(int argc, char** argv) {
     QStringList bare;
     bare << "-y"
          << "-i" << source << "-filter_complex"
-         << orvane::audio::soundGraph(orvane::audio::SoundSteps::deleteSpan(from, to), "stereo",
-                                      lengthMs)
+         << orvane::audio::soundGraph(
+                orvane::audio::SoundSteps::deleteSpan(std::chrono::milliseconds(from),
+                                                      std::chrono::milliseconds(to)),
+                "stereo", std::chrono::milliseconds(lengthMs))
          << "-map"
          << "[out]"
          << "-c:a"

@@ -147,8 +147,8 @@ private slots:
         QVERIFY2(o.code == Done, qPrintable(o.err));
         QCOMPARE(o.out, out + '\n');
         const SoundWav wav = SoundWav::readNow(out);
-        QVERIFY2(std::abs(wav.lengthMs - lengthMs) <= 10,
-                 qPrintable(QString::number(wav.lengthMs)));
+        QVERIFY2(std::abs(wav.length.count() - lengthMs) <= 10,
+                 qPrintable(QString::number(wav.length.count())));
         QCOMPARE(int(wav.channels), channels);
     }
 
@@ -183,8 +183,8 @@ private slots:
         const Outcome o = cli(QStringList{"sound", second, out} + words);
         QVERIFY2(o.code == Done, qPrintable(o.err));
         const SoundWav wav = SoundWav::readNow(out);
-        QVERIFY2(std::abs(wav.lengthMs - lengthMs) <= 10,
-                 qPrintable(QString::number(wav.lengthMs)));
+        QVERIFY2(std::abs(wav.length.count() - lengthMs) <= 10,
+                 qPrintable(QString::number(wav.length.count())));
     }
 
     void everyEffectRuns_data() {
@@ -212,8 +212,8 @@ private slots:
         const Outcome o = cli(QStringList{"sound", second, out, "effect", "200", "800"} + effect);
         QVERIFY2(o.code == Done, qPrintable(o.err));
         const SoundWav wav = SoundWav::readNow(out);
-        QVERIFY2(std::abs(wav.lengthMs - lengthMs) <= 10,
-                 qPrintable(QString::number(wav.lengthMs)));
+        QVERIFY2(std::abs(wav.length.count() - lengthMs) <= 10,
+                 qPrintable(QString::number(wav.length.count())));
         if (gain > 0) {
             // 10 ms blocks: block 50 lies inside the part, block 5 before it.
             const double got = wav.peaks.at(50) / wav.peaks.at(5);

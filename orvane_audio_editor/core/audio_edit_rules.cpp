@@ -56,12 +56,12 @@ QString workFolderOf(const QString& source) {
     return QDir(QDir(data).filePath(kAudioEditor)).filePath(pathFingerprint(source));
 }
 
-QString timeText(int ms, int decimals) {
+QString timeText(TimeMs t, int decimals) {
     decimals = std::clamp(decimals, 1, 3);
     const qint64 unit = decimals == 1 ? 100 : decimals == 2 ? 10 : 1;
     const qint64 perSecond = 1000 / unit;
     // Rounded, not cut: a readout that says 0:01.9 for 1.999 s is off by nearly a tenth.
-    const qint64 ticks = (qint64(std::max(ms, 0)) + unit / 2) / unit;
+    const qint64 ticks = (qint64(std::max(t.count(), TimeMs::rep(0))) + unit / 2) / unit;
     const qint64 seconds = ticks / perSecond;
     return QStringLiteral("%1:%2.%3")
         .arg(seconds / 60)
@@ -69,8 +69,8 @@ QString timeText(int ms, int decimals) {
         .arg(ticks % perSecond, decimals, 10, QLatin1Char('0'));
 }
 
-int timeDecimals(int windowMs) {
-    return windowMs < 10000 ? 2 : 1;
+int timeDecimals(TimeMs window) {
+    return window < TimeMs(10000) ? 2 : 1;
 }
 
 QString speedLabel(double speed) {
@@ -98,12 +98,13 @@ QString decibelLabel(double dB) {
     return (n > 0 ? QStringLiteral("+") : QString()) + QString::number(n) + QStringLiteral(" dB");
 }
 
-QString selectionText(const std::optional<TimeSpan>& selection, int decimals) {
+QString selectionText(const std::optional<SoundSpan>& selection, int decimals) {
     if (!selection)
         return QStringLiteral("Drag across the waveform to select");
     return QStringLiteral("Selected %1 – %2 (%3)")
-        .arg(timeText(selection->start, decimals), timeText(selection->end, decimals),
-             timeText(selection->length(), decimals));
+        .arg(timeText(roundedMs(selection->start), decimals),
+             timeText(roundedMs(selection->end), decimals),
+             timeText(roundedMs(selection->length()), decimals));
 }
 
 QStringList EditHistory::push(const QString& entry) {
@@ -157,60 +158,64 @@ media::DraftDocument writeDraft(const QString& work, const std::optional<QString
     return document;
 }
 
-std::optional<TimeSpan> draftSelection(const DraftReading& draft, int lengthMs) {
+std::optional<TimeSpan> draftSelection(const DraftReading& draft, TimeMs length) {
     if (draft.hasWorkKey || !draft.start || !draft.end)
         return std::nullopt;
     const double start = *draft.start;
     const double end = *draft.end;
+    const double lengthMs = double(length.count());
     if (!(0 <= start && start < end) || !(start > 0 || end < lengthMs))
         return std::nullopt;
-    const TimeSpan span{int(std::llround(start)),
-                        int(std::min<double>(std::llround(end), lengthMs))};
+    const TimeSpan span{TimeMs(std::llround(start)),
+                        TimeMs(std::llround(std::min(std::round(end), lengthMs)))};
     // A span that lies beyond the sound, or is left shorter than a selection may be, is no
     // selection at all.
-    if (span.length() < kShortestSelectionMs)
+    if (span.length() < kShortestSelection)
         return std::nullopt;
     return span;
 }
 
-ViewState viewAfterShow(const ViewState& before, std::optional<int> oldLength, int newLength) {
-    const int length = std::max(newLength, 1);
+ViewState viewAfterShow(const ViewState& before, std::optional<TimeMs> oldLength,
+                        TimeMs newLength) {
+    const TimeMs length = std::max(newLength, TimeMs(1));
     ViewState after = before;
-    const bool showedAll = oldLength && before.window.start == 0 && before.window.end >= *oldLength;
+    const bool showedAll =
+        oldLength && before.window.start == TimeMs(0) && before.window.end >= *oldLength;
     if (!oldLength || showedAll || before.window.end > length)
-        after.window = {0, length};
-    after.playMs = std::clamp(before.playMs, 0, length);
+        after.window = {TimeMs(0), length};
+    after.play = std::clamp<SoundTime>(before.play, SoundTime(0), length);
     if (before.selection) {
-        TimeSpan s{std::clamp(before.selection->start, 0, length),
-                   std::clamp(before.selection->end, 0, length)};
+        const SoundSpan s{std::clamp<SoundTime>(before.selection->start, SoundTime(0), length),
+                          std::clamp<SoundTime>(before.selection->end, SoundTime(0), length)};
         after.selection =
-            s.length() < kShortestSelectionMs ? std::nullopt : std::optional<TimeSpan>(s);
+            s.length() < kShortestSelection ? std::nullopt : std::optional<SoundSpan>(s);
     }
     return after;
 }
 
-int playStart(int playMs, const std::optional<TimeSpan>& selection, int lengthMs) {
-    int start = playMs;
+SoundTime playStart(SoundTime play, const std::optional<SoundSpan>& selection, TimeMs length) {
+    SoundTime start = play;
     if (selection && (start < selection->start || start >= selection->end))
         start = selection->start;
-    if (start >= lengthMs - 10)
-        start = 0;
+    if (start >= length - TimeMs(10))
+        start = SoundTime(0);
     return start;
 }
 
-TickOutcome playTick(int p, const ViewState& view, int lengthMs) {
+TickOutcome playTick(SoundTime p, const ViewState& view, TimeMs length) {
     TickOutcome outcome;
     outcome.window = view.window;
-    const int playEnd = view.selection ? view.selection->end : lengthMs;
+    const SoundTime playEnd = view.selection ? view.selection->end : SoundTime(length);
     if (p >= playEnd) {
         outcome.stop = true;
-        outcome.playMs = view.selection ? view.selection->start : 0;
+        outcome.play = view.selection ? view.selection->start : SoundTime(0);
         return outcome;
     }
-    outcome.playMs = p;
+    outcome.play = p;
     if (p < view.window.start || p > view.window.end) {
-        const int span = view.window.length();
-        const int start = std::clamp(p, 0, std::max(lengthMs - span, 0));
+        const TimeMs span = view.window.length();
+        const TimeMs start =
+            std::clamp(roundedMs(p), TimeMs(0), std::max(length - span, TimeMs(0)));
         outcome.window = {start, start + span};
     }
     return outcome;
@@ -227,20 +232,25 @@ bool workChanged(bool currentIsBase, const OutputSettings& settings) {
            settings.semitones != 0.0;
 }
 
-TimeSpan toolRange(const std::optional<TimeSpan>& selection, int lengthMs) {
-    return selection ? *selection : TimeSpan{0, lengthMs};
+SoundSpan toolRange(const std::optional<SoundSpan>& selection, TimeMs length) {
+    return selection ? *selection : SoundSpan(TimeSpan{TimeMs(0), length});
 }
 
-TimeSpan fadeInRange(const std::optional<TimeSpan>& selection, int lengthMs) {
-    return selection ? *selection : TimeSpan{0, std::min(lengthMs, 2000)};
+// A fade without a selection covers this much of the start or the end.
+constexpr TimeMs kWholeSoundFade{2000};
+
+SoundSpan fadeInRange(const std::optional<SoundSpan>& selection, TimeMs length) {
+    return selection ? *selection
+                     : SoundSpan(TimeSpan{TimeMs(0), std::min(length, kWholeSoundFade)});
 }
 
-TimeSpan fadeOutRange(const std::optional<TimeSpan>& selection, int lengthMs) {
-    return selection ? *selection : TimeSpan{std::max(lengthMs - 2000, 0), lengthMs};
+SoundSpan fadeOutRange(const std::optional<SoundSpan>& selection, TimeMs length) {
+    return selection ? *selection
+                     : SoundSpan(TimeSpan{std::max(length - kWholeSoundFade, TimeMs(0)), length});
 }
 
-bool canSplitAt(int p, int lengthMs) {
-    return p >= 100 && p <= lengthMs - 100;
+bool canSplitAt(SoundTime p, TimeMs length) {
+    return p >= TimeMs(100) && p <= length - TimeMs(100);
 }
 
 } // namespace orvane::audio

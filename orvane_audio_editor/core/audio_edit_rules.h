@@ -30,9 +30,9 @@ QString workFolderOf(const QString& source);
 
 // "m:ss.t", or "m:ss.hh" with `decimals` 2, rounded to the last digit shown: 59.96 s reads
 // 1:00.0, and 59.999 s 1:00.00.
-QString timeText(int ms, int decimals = 1);
-// The decimals times are shown with while the view spans `windowMs`: hundredths under 10 s.
-int timeDecimals(int windowMs);
+QString timeText(TimeMs t, int decimals = 1);
+// The decimals times are shown with while the view spans `window`: hundredths under 10 s.
+int timeDecimals(TimeMs window);
 // 1.00 -> "1×", 1.50 -> "1.5×", 0.75 -> "0.75×".
 QString speedLabel(double speed);
 // "As recorded", "+1 semitone", "−3 semitones" (a real minus sign).
@@ -42,7 +42,7 @@ QString percentLabel(double volume);
 // "+6 dB", "0 dB", "-3 dB".
 QString decibelLabel(double dB);
 // "Selected 0:01.0 – 0:02.0 (0:01.0)", or the hint to drag without a selection.
-QString selectionText(const std::optional<TimeSpan>& selection, int decimals = 1);
+QString selectionText(const std::optional<SoundSpan>& selection, int decimals = 1);
 
 // The undo history: WAV files of the work folder, oldest first, at most kHistoryLimit. The
 // base file (the conversion of the source) and the clip are never deleted on its account.
@@ -86,31 +86,31 @@ DraftReading readDraft(const media::DraftDocument& document);
 media::DraftDocument writeDraft(const QString& work, const std::optional<QString>& clip,
                                 const OutputSettings& settings);
 // The selection a draft written by another part of the program asks for ("start" and
-// "end" without "work"), for a sound `lengthMs` long.
-std::optional<TimeSpan> draftSelection(const DraftReading& draft, int lengthMs);
+// "end" without "work", in milliseconds), for a sound `length` long.
+std::optional<TimeSpan> draftSelection(const DraftReading& draft, TimeMs length);
 
 // Where the page's views stand; kept across the showing of a new history entry.
 struct ViewState {
-    TimeSpan window{0, 1};
-    int playMs = 0;
-    std::optional<TimeSpan> selection;
+    TimeSpan window{TimeMs(0), TimeMs(1)};
+    SoundTime play{0};
+    std::optional<SoundSpan> selection;
 };
 
 // The views after a sound `newLength` long replaces one `oldLength` long (none when no sound
 // was shown): a window that showed the whole sound, or that ends beyond the new one, shows
 // the whole new sound; play line and selection are clamped, a too-short selection dropped.
-ViewState viewAfterShow(const ViewState& before, std::optional<int> oldLength, int newLength);
+ViewState viewAfterShow(const ViewState& before, std::optional<TimeMs> oldLength, TimeMs newLength);
 
 // Where Play starts: inside the selection, and from 0 near the end.
-int playStart(int playMs, const std::optional<TimeSpan>& selection, int lengthMs);
+SoundTime playStart(SoundTime play, const std::optional<SoundSpan>& selection, TimeMs length);
 
 // One tick of the play line at position `p`.
 struct TickOutcome {
     bool stop = false;
-    int playMs = 0;
+    SoundTime play{0};
     TimeSpan window;
 };
-TickOutcome playTick(int p, const ViewState& view, int lengthMs);
+TickOutcome playTick(SoundTime p, const ViewState& view, TimeMs length);
 
 // The pitch shift of the playing voice so that it sounds as Done will write it.
 double previewShift(const OutputSettings& settings);
@@ -120,10 +120,10 @@ double previewShift(const OutputSettings& settings);
 bool workChanged(bool currentIsBase, const OutputSettings& settings);
 
 // The range the effects work on.
-TimeSpan toolRange(const std::optional<TimeSpan>& selection, int lengthMs);
-TimeSpan fadeInRange(const std::optional<TimeSpan>& selection, int lengthMs);
-TimeSpan fadeOutRange(const std::optional<TimeSpan>& selection, int lengthMs);
+SoundSpan toolRange(const std::optional<SoundSpan>& selection, TimeMs length);
+SoundSpan fadeInRange(const std::optional<SoundSpan>& selection, TimeMs length);
+SoundSpan fadeOutRange(const std::optional<SoundSpan>& selection, TimeMs length);
 // Whether Split may cut at p: at least 100 ms from both ends.
-bool canSplitAt(int p, int lengthMs);
+bool canSplitAt(SoundTime p, TimeMs length);
 
 } // namespace orvane::audio

@@ -2,19 +2,20 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 
 namespace orvane::audio {
 
-ViewState afterPlayKey(const ViewState& view, int lengthMs, PlayKey key, bool extend) {
+ViewState afterPlayKey(const ViewState& view, TimeMs length, PlayKey key, bool extend) {
     ViewState next = view;
-    const int length = std::max(lengthMs, 0);
-    const int span = std::max(view.window.length(), 1);
-    const int step = std::max(span / 10, 1);
-    const int from = view.playMs;
-    int to = from;
+    length = std::max(length, TimeMs(0));
+    const TimeMs span = std::max(view.window.length(), TimeMs(1));
+    const TimeMs step = std::max(span / 10, TimeMs(1));
+    const SoundTime from = view.play;
+    SoundTime to = from;
     switch (key) {
     case PlayKey::home:
-        to = 0;
+        to = SoundTime(0);
         break;
     case PlayKey::end:
         to = length;
@@ -32,30 +33,32 @@ ViewState afterPlayKey(const ViewState& view, int lengthMs, PlayKey key, bool ex
         to = from + span;
         break;
     }
-    to = std::clamp(to, 0, length);
-    next.playMs = to;
+    to = std::clamp<SoundTime>(to, SoundTime(0), length);
+    next.play = to;
 
     if (extend) {
-        int anchor = from;
+        SoundTime anchor = from;
         if (view.selection) {
             // The end the play line is not at stays put; the other follows the play line.
-            const TimeSpan s = *view.selection;
-            anchor = std::abs(from - s.start) <= std::abs(from - s.end) ? s.end : s.start;
+            const SoundSpan s = *view.selection;
+            anchor = abs(from - s.start) <= abs(from - s.end) ? s.end : s.start;
         }
-        const TimeSpan selected{std::min(anchor, to), std::max(anchor, to)};
-        next.selection = selected.length() >= kShortestSelectionMs
-                             ? std::optional<TimeSpan>(selected)
+        const SoundSpan selected{std::min(anchor, to), std::max(anchor, to)};
+        next.selection = selected.length() >= kShortestSelection
+                             ? std::optional<SoundSpan>(selected)
                              : std::nullopt;
     }
 
     // The window follows the play line out of view, one view at a time.
-    const int windowLength = view.window.length();
-    const int latest = std::max(length - windowLength, 0);
-    if (to < view.window.start)
-        next.window = {std::clamp(to, 0, latest), std::clamp(to, 0, latest) + windowLength};
-    else if (to > view.window.end)
-        next.window = {std::clamp(to - windowLength, 0, latest),
-                       std::clamp(to - windowLength, 0, latest) + windowLength};
+    const TimeMs windowLength = view.window.length();
+    const TimeMs latest = std::max(length - windowLength, TimeMs(0));
+    if (to < view.window.start) {
+        const TimeMs start = std::clamp(roundedMs(to), TimeMs(0), latest);
+        next.window = {start, start + windowLength};
+    } else if (to > view.window.end) {
+        const TimeMs start = std::clamp(roundedMs(to) - windowLength, TimeMs(0), latest);
+        next.window = {start, start + windowLength};
+    }
     return next;
 }
 

@@ -13,7 +13,7 @@ enum class PlayKey { home, end, left, right, pageLeft, pageRight };
 // from where it was anchored to the new play line: the far end of the selection when the play
 // line was at one of its ends, else the play line's old place; a selection shorter than the
 // shortest one is dropped.
-ViewState afterPlayKey(const ViewState& view, int lengthMs, PlayKey key, bool extend);
+ViewState afterPlayKey(const ViewState& view, TimeMs length, PlayKey key, bool extend);
 
 // One line of the shortcut sheet: the keys as the user presses them, and what they do.
 struct ShortcutLine {

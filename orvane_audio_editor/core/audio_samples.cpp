@@ -15,13 +15,13 @@ namespace orvane::audio {
 bool SampleStretch::covers(TimeSpan span) const {
     if (rate <= 0 || values.empty())
         return false;
-    const qint64 from = qint64(std::floor(span.start * qint64(rate) / 1000.0));
-    const qint64 to = qint64(std::ceil(span.end * qint64(rate) / 1000.0));
+    const qint64 from = qint64(std::floor(double(span.start.count()) * rate / 1000.0));
+    const qint64 to = qint64(std::ceil(double(span.end.count()) * rate / 1000.0));
     return firstFrame <= from && firstFrame + qint64(values.size()) >= to;
 }
 
 bool showsSamples(TimeSpan window, double width) {
-    return width >= 1 && window.length() < 10 * width;
+    return width >= 1 && double(window.length().count()) < 10 * width;
 }
 
 SampleStretch readSamples(const QString& path, TimeSpan span) {
@@ -39,10 +39,11 @@ SampleStretch readSamples(const QString& path, TimeSpan span) {
     SampleStretch stretch;
     stretch.rate = int(header.rate);
     // One frame either side, so the line runs off both edges of the view.
-    const qint64 from = std::clamp(qint64(std::floor(span.start * double(header.rate) / 1000)) - 1,
-                                   0LL, totalFrames);
+    const double perMs = double(header.rate) / 1000;
+    const qint64 from = std::clamp(qint64(std::floor(double(span.start.count()) * perMs)) - 1,
+                                   qint64(0), totalFrames);
     const qint64 to =
-        std::clamp(qint64(std::ceil(span.end * double(header.rate) / 1000)) + 1, from, totalFrames);
+        std::clamp(qint64(std::ceil(double(span.end.count()) * perMs)) + 1, from, totalFrames);
     stretch.firstFrame = from;
     if (to == from)
         return stretch;

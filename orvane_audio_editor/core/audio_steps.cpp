@@ -6,14 +6,18 @@
 #include <cstdlib>
 
 namespace orvane::audio {
+
 namespace {
 
-// Whole milliseconds as seconds with three decimals, exactly, without going through a double.
-QString seconds(int ms) {
-    const QString sign = ms < 0 ? QStringLiteral("-") : QString();
-    const qint64 m = std::llabs(qint64(ms));
-    return sign + QString::number(m / 1000) + u'.' +
-           QStringLiteral("%1").arg(m % 1000, 3, 10, QLatin1Char('0'));
+// Seconds exactly, without going through a double: three decimals for whole milliseconds, six
+// for a time placed on a sample, which ffmpeg then rounds to that same sample.
+QString seconds(SoundTime t) {
+    const QString sign = t < SoundTime(0) ? QStringLiteral("-") : QString();
+    const qint64 us = std::llabs(qint64(t.count()));
+    const bool wholeMs = us % 1000 == 0;
+    return sign + QString::number(us / 1000000) + u'.' +
+           QStringLiteral("%1").arg(wholeMs ? us % 1000000 / 1000 : us % 1000000, wholeMs ? 3 : 6,
+                                    10, QLatin1Char('0'));
 }
 
 QString fixed(double v, int decimals) {
@@ -26,7 +30,8 @@ namespace SoundSteps {
 namespace {
 // Pieces appended one by one: GCC 12 at -O2 misreads braced lists of variants holding
 // optionals as uninitialised.
-PartOf part(int from, std::optional<int> to, std::optional<QString> filter = std::nullopt) {
+PartOf part(SoundTime from, std::optional<SoundTime> to,
+            std::optional<QString> filter = std::nullopt) {
     PartOf p;
     p.from = from;
     p.to = to;
@@ -35,46 +40,46 @@ PartOf part(int from, std::optional<int> to, std::optional<QString> filter = std
 }
 } // namespace
 
-SoundPieces keep(int a, int b) {
+SoundPieces keep(SoundTime a, SoundTime b) {
     SoundPieces pieces;
     pieces.append(part(a, b));
     return pieces;
 }
 
-SoundPieces deleteSpan(int a, int b) {
+SoundPieces deleteSpan(SoundTime a, SoundTime b) {
     SoundPieces pieces;
-    pieces.append(part(0, a));
+    pieces.append(part(SoundTime(0), a));
     pieces.append(part(b, std::nullopt));
     return pieces;
 }
 
-SoundPieces silence(int a, int b) {
+SoundPieces silence(SoundTime a, SoundTime b) {
     SoundPieces pieces;
-    pieces.append(part(0, a));
+    pieces.append(part(SoundTime(0), a));
     pieces.append(Silence{b - a});
     pieces.append(part(b, std::nullopt));
     return pieces;
 }
 
-SoundPieces insertSilence(int p, int n) {
+SoundPieces insertSilence(SoundTime p, SoundTime n) {
     SoundPieces pieces;
-    pieces.append(part(0, p));
+    pieces.append(part(SoundTime(0), p));
     pieces.append(Silence{n});
     pieces.append(part(p, std::nullopt));
     return pieces;
 }
 
-SoundPieces paste(int a, int b) {
+SoundPieces paste(SoundTime a, SoundTime b) {
     SoundPieces pieces;
-    pieces.append(part(0, a));
+    pieces.append(part(SoundTime(0), a));
     pieces.append(OtherSound{});
     pieces.append(part(b, std::nullopt));
     return pieces;
 }
 
-SoundPieces effect(int a, int b, const QString& filter) {
+SoundPieces effect(SoundTime a, SoundTime b, const QString& filter) {
     SoundPieces pieces;
-    pieces.append(part(0, a));
+    pieces.append(part(SoundTime(0), a));
     pieces.append(part(a, b, filter));
     pieces.append(part(b, std::nullopt));
     return pieces;
@@ -88,12 +93,12 @@ QString gain(double dB) {
     return QStringLiteral("volume=") + fixed(dB, 1) + QStringLiteral("dB");
 }
 
-QString fadeIn(int ms) {
-    return QStringLiteral("afade=t=in:st=0:d=") + seconds(ms);
+QString fadeIn(SoundTime length) {
+    return QStringLiteral("afade=t=in:st=0:d=") + seconds(length);
 }
 
-QString fadeOut(int ms) {
-    return QStringLiteral("afade=t=out:st=0:d=") + seconds(ms);
+QString fadeOut(SoundTime length) {
+    return QStringLiteral("afade=t=out:st=0:d=") + seconds(length);
 }
 
 QString equalizer(double bass, double treble) {
@@ -124,22 +129,24 @@ QString speed(double factor) {
 
 } // namespace SoundEffects
 
-QString soundGraph(const SoundPieces& pieces, const QString& layout, int lengthMs) {
+QString soundGraph(const SoundPieces& pieces, const QString& layout, TimeMs length) {
+    // Parts shorter than this are left out.
+    constexpr TimeMs tiny{5};
     SoundPieces kept;
     for (const SoundPiece& piece : pieces) {
         if (const auto* part = std::get_if<PartOf>(&piece)) {
-            if (part->from >= lengthMs - 5)
+            if (part->from >= length - tiny)
                 continue;
-            if (part->to && part->from + 5 >= *part->to)
+            if (part->to && part->from + tiny >= *part->to)
                 continue;
         } else if (const auto* silence = std::get_if<Silence>(&piece)) {
-            if (silence->ms < 1)
+            if (silence->length <= SoundTime(0))
                 continue;
         }
         kept << piece;
     }
     if (kept.isEmpty())
-        kept << Silence{100};
+        kept << Silence{TimeMs(100)};
 
     const QString format =
         QStringLiteral("aformat=sample_fmts=s16:sample_rates=44100:channel_layouts=") + layout;
@@ -176,7 +183,7 @@ QString soundGraph(const SoundPieces& pieces, const QString& layout, int lengthM
             chains << chain.join(u',');
         } else if (const auto* silence = std::get_if<Silence>(&piece)) {
             chains << QStringLiteral("anullsrc=r=44100:cl=") + layout +
-                          QStringLiteral(",atrim=duration=") + seconds(silence->ms) + u',' +
+                          QStringLiteral(",atrim=duration=") + seconds(silence->length) + u',' +
                           format + label;
         } else {
             chains << QStringLiteral("[1:a]") + format + label;

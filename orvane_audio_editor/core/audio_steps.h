@@ -1,4 +1,6 @@
 #pragma once
+#include "orvane_audio_editor/core/sound_time.h"
+
 #include <QList>
 #include <QString>
 #include <optional>
@@ -7,17 +9,17 @@
 namespace orvane::audio {
 
 // The current sound from `from` to `to` (to its end when there is no `to`), passed through
-// `filter`. Times are whole milliseconds.
+// `filter`.
 struct PartOf {
-    int from = 0;
-    std::optional<int> to;
+    SoundTime from{0};
+    std::optional<SoundTime> to;
     std::optional<QString> filter;
     bool operator==(const PartOf&) const = default;
 };
 
-// That many milliseconds of silence.
+// That long a silence.
 struct Silence {
-    int ms = 0;
+    SoundTime length{0};
     bool operator==(const Silence&) const = default;
 };
 
@@ -32,28 +34,28 @@ using SoundPieces = QList<SoundPiece>;
 
 // The piece lists of the editor's operations, for a selection a..b with a <= b.
 namespace SoundSteps {
-SoundPieces keep(int a, int b);
+SoundPieces keep(SoundTime a, SoundTime b);
 // Cut or delete the selection (`delete` itself is a keyword).
-SoundPieces deleteSpan(int a, int b);
-SoundPieces silence(int a, int b);
-SoundPieces insertSilence(int p, int n);
-SoundPieces paste(int a, int b);
-SoundPieces effect(int a, int b, const QString& filter);
+SoundPieces deleteSpan(SoundTime a, SoundTime b);
+SoundPieces silence(SoundTime a, SoundTime b);
+SoundPieces insertSilence(SoundTime p, SoundTime n);
+SoundPieces paste(SoundTime a, SoundTime b);
+SoundPieces effect(SoundTime a, SoundTime b, const QString& filter);
 } // namespace SoundSteps
 
 // FFmpeg filter chains for the editor's effects.
 namespace SoundEffects {
 QString gain(double dB);
-QString fadeIn(int ms);
-QString fadeOut(int ms);
+QString fadeIn(SoundTime length);
+QString fadeOut(SoundTime length);
 QString equalizer(double bass, double treble);
 // Throws CameraMediaException unless factor is a number above 0.
 QString speed(double factor);
 } // namespace SoundEffects
 
 // The -filter_complex graph that lays `pieces` end to end over input 0 (the current sound,
-// `lengthMs` long) and input 1 (the other sound), every piece made 16-bit 44100 Hz in
+// `length` long) and input 1 (the other sound), every piece made 16-bit 44100 Hz in
 // `layout` ("mono" or "stereo"), ending in the label [out].
-QString soundGraph(const SoundPieces& pieces, const QString& layout, int lengthMs);
+QString soundGraph(const SoundPieces& pieces, const QString& layout, TimeMs length);
 
 } // namespace orvane::audio

@@ -80,12 +80,12 @@ const SoundTool* soundToolNamed(const QString& name) {
     return nullptr;
 }
 
-ToolStep selectionStep(ToolId id, int a, int b) {
+ToolStep selectionStep(ToolId id, SoundTime a, SoundTime b) {
     switch (id) {
     case deleteSpan:
         return {SoundSteps::deleteSpan(a, b), a, false};
     case keepSelection:
-        return {SoundSteps::keep(a, b), 0, false};
+        return {SoundSteps::keep(a, b), SoundTime(0), false};
     case silence:
         return {SoundSteps::silence(a, b), std::nullopt, true};
     default:

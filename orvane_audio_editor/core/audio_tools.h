@@ -75,9 +75,9 @@ const SoundTool* soundToolNamed(const QString& name);
 // selected afterwards.
 struct ToolStep {
     SoundPieces pieces;
-    std::optional<int> moveTo;
+    std::optional<SoundTime> moveTo;
     bool keepSelection = false;
 };
-ToolStep selectionStep(ToolId id, int a, int b);
+ToolStep selectionStep(ToolId id, SoundTime a, SoundTime b);
 
 } // namespace orvane::audio

@@ -132,7 +132,8 @@ SoundWav SoundWav::readNow(const QString& path) {
     const qint64 block = std::max<qint64>(rate / 100, 1);
     SoundWav wav;
     wav.channels = channels;
-    wav.lengthMs = int(lengthMs); // at most 24 hours, well within an int
+    wav.rate = rate;
+    wav.length = edit::TimeMs(lengthMs);
     wav.peaks = QList<float>((frames + block - 1) / block, 0.f);
     float* peaks = wav.peaks.data();
 

@@ -1,4 +1,6 @@
 #pragma once
+#include "orvane_edit/edit_time.h"
+
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QString>
@@ -11,7 +13,8 @@ struct SoundWav {
     static constexpr int peaksPerSecond = 100;
 
     quint16 channels = 1;
-    int lengthMs = 0;
+    quint32 rate = 0; // frames a second
+    edit::TimeMs length{0};
     // One entry per block of max(sample rate / 100, 1) frames: the largest |sample| / 32768
     // over all channels. Shared, so copies of a SoundWav keep one list (views tell a new
     // sound from an old one by its data pointer).

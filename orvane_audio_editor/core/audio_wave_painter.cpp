@@ -14,9 +14,10 @@
 namespace orvane::audio {
 
 float SoundWavePainter::columnPeak(int x, double width) const {
-    const double length = std::max(span.length(), 1);
+    const double length = double(std::max(span.length().count(), TimeMs::rep(1)));
     const double perColumn = length / width * peaksPerSecond / 1000.0;
-    const double first = std::floor(span.start / 1000.0 * peaksPerSecond + x * perColumn);
+    const double first =
+        std::floor(double(span.start.count()) / 1000.0 * peaksPerSecond + x * perColumn);
     const double last = std::max(first + 1, std::ceil(first + perColumn));
     const qsizetype n = peaks.size();
     const qsizetype from = qsizetype(std::clamp(first, 0.0, double(n)));
@@ -42,8 +43,8 @@ float SoundWavePainter::columnPeak(int x, double width) const {
 
 void SoundWavePainter::paint(QPainter& painter, const QSizeF& size) const {
     const double w = size.width(), h = size.height();
-    const double length = std::max(span.length(), 1);
-    auto xOf = [&](int ms) { return (ms - span.start) / length * w; };
+    const double length = double(std::max(span.length().count(), TimeMs::rep(1)));
+    auto xOf = [&](SoundTime t) { return double((t - span.start).count()) / 1000 / length * w; };
 
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
@@ -83,7 +84,7 @@ void SoundWavePainter::paint(QPainter& painter, const QSizeF& size) const {
         painter.drawRect(QRectF(QPointF(xOf(window->start), 1), QPointF(xOf(window->end), h - 1)));
     }
 
-    const double playX = xOf(playMs);
+    const double playX = xOf(play);
     if (playX >= 0 && playX <= w) {
         painter.setPen(QPen(marker, 2, Qt::SolidLine, Qt::FlatCap));
         painter.drawLine(QPointF(playX, 0), QPointF(playX, h));
@@ -93,11 +94,12 @@ void SoundWavePainter::paint(QPainter& painter, const QSizeF& size) const {
 
 void SoundWavePainter::paintSamples(QPainter& painter, double w, double h) const {
     const SampleStretch& s = *samples;
-    const double length = std::max(span.length(), 1);
+    const double length = double(std::max(span.length().count(), TimeMs::rep(1)));
+    const double start = double(span.start.count());
     const double mid = h / 2;
     const double reach = h / 2 - 2;
     const double pxPerFrame = w / (length * s.rate / 1000.0);
-    auto xOfFrame = [&](qint64 frame) { return (s.msOf(frame) - span.start) / length * w; };
+    auto xOfFrame = [&](qint64 frame) { return (s.msOf(frame) - start) / length * w; };
     auto yOf = [&](float v) { return mid - double(v) * reach; };
     const qint64 n = qint64(s.values.size());
     thread_local std::vector<QLineF> lines;
@@ -108,7 +110,7 @@ void SoundWavePainter::paintSamples(QPainter& painter, double w, double h) const
         // its sign, as the samples really go.
         painter.setRenderHint(QPainter::Antialiasing, false);
         const double framesPerPx = 1 / pxPerFrame;
-        const double first = span.start * s.rate / 1000.0 - double(s.firstFrame);
+        const double first = start * s.rate / 1000.0 - double(s.firstFrame);
         for (int x = 0; x < int(w); ++x) {
             const qint64 a = std::clamp(qint64(std::floor(first + x * framesPerPx)), 0LL, n);
             const qint64 b = std::clamp(qint64(std::ceil(first + (x + 1) * framesPerPx)), a, n);
@@ -142,7 +144,7 @@ void SoundWavePainter::paintSamples(QPainter& painter, double w, double h) const
 bool SoundWavePainter::differsFrom(const SoundWavePainter& last) const {
     const bool samePeaks =
         peaks.constData() == last.peaks.constData() && peaks.size() == last.peaks.size();
-    return !samePeaks || samples != last.samples || span != last.span || playMs != last.playMs ||
+    return !samePeaks || samples != last.samples || span != last.span || play != last.play ||
            selection != last.selection || window != last.window || wave != last.wave;
 }
 

@@ -17,9 +17,9 @@ namespace orvane::audio {
 struct SoundWavePainter {
     QList<float> peaks;
     int peaksPerSecond = 100;
-    TimeSpan span{0, 1};
-    int playMs = 0;
-    std::optional<TimeSpan> selection;
+    TimeSpan span{TimeMs(0), TimeMs(1)};
+    SoundTime play{0};
+    std::optional<SoundSpan> selection;
     std::optional<TimeSpan> window; // drawn as a frame; the overview's view window
     // The samples of the view, once zoomed closer than the peaks go: drawn in their place
     // when they cover the span.

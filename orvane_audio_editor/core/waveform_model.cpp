@@ -7,24 +7,25 @@ namespace orvane::audio {
 namespace {
 
 // Rounds halves away from zero, as the times on screen and in drafts do.
-int roundMs(double v) {
-    return int(std::lround(v));
+TimeMs roundMs(double v) {
+    return TimeMs(std::llround(v));
 }
 
 } // namespace
 
-TimeSpan zoomWindowBy(TimeSpan window, double factor, int lengthMs) {
-    const int length = std::clamp(roundMs(window.length() * factor),
-                                  std::min(lengthMs, kShortestWindowMs), std::max(lengthMs, 1));
-    const int start = std::clamp(window.start + window.length() / 2 - length / 2, 0,
-                                 std::max(lengthMs - length, 0));
-    return {start, start + length};
+TimeSpan zoomWindowBy(TimeSpan window, double factor, TimeMs length) {
+    const TimeMs n = std::clamp(roundMs(double(window.length().count()) * factor),
+                                std::min(length, kShortestWindow), std::max(length, TimeMs(1)));
+    const TimeMs start = std::clamp(window.start + window.length() / 2 - n / 2, TimeMs(0),
+                                    std::max(length - n, TimeMs(0)));
+    return {start, start + n};
 }
 
-TimeSpan overviewWindowAt(double x, double width, TimeSpan window, int lengthMs) {
-    const int n = window.length();
-    const int start = std::clamp(roundMs(x / std::max(width, 1.0) * lengthMs - n / 2.0), 0,
-                                 std::max(lengthMs - n, 0));
+TimeSpan overviewWindowAt(double x, double width, TimeSpan window, TimeMs length) {
+    const TimeMs n = window.length();
+    const TimeMs start = std::clamp(
+        roundMs(x / std::max(width, 1.0) * double(length.count()) - double(n.count()) / 2.0),
+        TimeMs(0), std::max(length - n, TimeMs(0)));
     return {start, start + n};
 }
 
@@ -32,38 +33,44 @@ void WaveformModel::setWidth(double w) {
     width = std::max(w, 1.0);
 }
 
-int WaveformModel::msAt(double x) const {
-    return std::clamp(roundMs(window.start + x / width * window.length()), 0, lengthMs);
+SoundTime WaveformModel::timeAt(double x) const {
+    const double ms = double(window.start.count()) + x / width * double(window.length().count());
+    const SoundTime t = snapsToSamples(window, width, rate)
+                            ? nearestSampleTime(SoundTime(std::llround(ms * 1000)), rate)
+                            : SoundTime(roundMs(ms));
+    return std::clamp<SoundTime>(t, SoundTime(0), length);
 }
 
-double WaveformModel::xOf(int ms) const {
-    return double(ms - window.start) / std::max(window.length(), 1) * width;
+double WaveformModel::xOf(SoundTime t) const {
+    const double span = double(std::max(window.length().count(), TimeMs::rep(1))) * 1000;
+    return double((t - window.start).count()) / span * width;
 }
 
-void WaveformModel::zoomTo(int span, int focus, double x) {
-    span = std::clamp(span, std::min(lengthMs, kShortestWindowMs), lengthMs);
-    const int start =
-        std::clamp(roundMs(focus - x / width * span), 0, std::max(lengthMs - span, 0));
+void WaveformModel::zoomTo(TimeMs span, SoundTime focus, double x) {
+    span = std::clamp(span, std::min(length, kShortestWindow), length);
+    const TimeMs start =
+        std::clamp(roundMs(double(focus.count()) / 1000 - x / width * double(span.count())),
+                   TimeMs(0), std::max(length - span, TimeMs(0)));
     if (onView)
         onView({start, start + span});
 }
 
 void WaveformModel::wheel(double deltaY, double x) {
     const double f = deltaY > 0 ? 1.25 : 0.8;
-    zoomTo(roundMs(window.length() * f), msAt(x), x);
+    zoomTo(roundMs(double(window.length().count()) * f), timeAt(x), x);
 }
 
 void WaveformModel::tap(double x) {
     if (onSelect)
         onSelect(std::nullopt);
     if (onSeek)
-        onSeek(msAt(x));
+        onSeek(timeAt(x));
 }
 
 void WaveformModel::beginPinch(double x) {
     m_pinching = true;
     m_pinchLength = window.length();
-    m_pinchFocus = msAt(x);
+    m_pinchFocus = timeAt(x);
 }
 
 void WaveformModel::gestureStart(double x, int pointers) {
@@ -77,7 +84,7 @@ void WaveformModel::gestureStart(double x, int pointers) {
     else if (selection && std::abs(x - xOf(selection->end)) <= kEdgeGrabPx)
         m_anchor = selection->start;
     else
-        m_anchor = msAt(x);
+        m_anchor = timeAt(x);
 }
 
 void WaveformModel::gestureUpdate(double x, int pointers, double scale) {
@@ -85,21 +92,21 @@ void WaveformModel::gestureUpdate(double x, int pointers, double scale) {
         if (!m_pinching)
             beginPinch(x);
         if (scale > 0 && std::isfinite(scale))
-            zoomTo(roundMs(*m_pinchLength / scale), m_pinchFocus, x);
+            zoomTo(roundMs(double(m_pinchLength->count()) / scale), m_pinchFocus, x);
         return;
     }
     if (!m_anchor)
         return;
-    const int m = msAt(x);
-    const int from = std::min(*m_anchor, m);
+    const SoundTime m = timeAt(x);
+    const SoundTime from = std::min(*m_anchor, m);
     if (onSelect)
-        onSelect(TimeSpan{from, std::max(*m_anchor, m)});
+        onSelect(SoundSpan{from, std::max(*m_anchor, m)});
     if (onSeek)
         onSeek(from);
 }
 
 void WaveformModel::gestureEnd() {
-    if (!m_pinching && selection && selection->length() < kShortestSelectionMs && onSelect)
+    if (!m_pinching && selection && selection->length() < kShortestSelection && onSelect)
         onSelect(std::nullopt);
     m_anchor.reset();
     m_pinchLength.reset();

@@ -1,52 +1,49 @@
 #pragma once
+#include "orvane_audio_editor/core/sound_time.h"
+
 #include <functional>
 #include <optional>
 
 namespace orvane::audio {
 
-// A stretch of the sound in whole milliseconds: the view window or the selection.
-struct TimeSpan {
-    int start = 0;
-    int end = 0;
-    int length() const { return end - start; }
-    bool operator==(const TimeSpan&) const = default;
-};
-
 // Selections shorter than this are dropped.
-inline constexpr int kShortestSelectionMs = 20;
+inline constexpr TimeMs kShortestSelection{20};
 // The view window never shows less than this, unless the whole sound is shorter: close enough
 // that single samples stand apart on any screen (a few hundred samples at 44.1 kHz).
-inline constexpr int kShortestWindowMs = 4;
+inline constexpr TimeMs kShortestWindow{4};
 // How near (in pixels) a press must be to a selection edge to grab that edge.
 inline constexpr double kEdgeGrabPx = 24;
 
 // The view window that the zoom buttons make: factor 0.5 zooms in, 2 zooms out, keeping the
 // window's middle.
-TimeSpan zoomWindowBy(TimeSpan window, double factor, int lengthMs);
+TimeSpan zoomWindowBy(TimeSpan window, double factor, TimeMs length);
 
 // The view window after touching the overview strip (width `width`) at x: centred there,
 // keeping its length.
-TimeSpan overviewWindowAt(double x, double width, TimeSpan window, int lengthMs);
+TimeSpan overviewWindowAt(double x, double width, TimeSpan window, TimeMs length);
 
 // The large waveform's time mapping and gestures, without any widget: the widget feeds it
 // pointer positions and it answers through the callbacks, which the page turns into state.
 class WaveformModel {
 public:
     // State given by the page.
-    int lengthMs = 0;
-    TimeSpan window{0, 1};
-    std::optional<TimeSpan> selection;
+    TimeMs length{0};
+    int rate = 0; // samples a second; 0 while unknown, and then nothing snaps to samples
+    TimeSpan window{TimeMs(0), TimeMs(1)};
+    std::optional<SoundSpan> selection;
     double width = 1; // kept at least 1
 
     std::function<void(TimeSpan)> onView;
-    std::function<void(std::optional<TimeSpan>)> onSelect;
-    std::function<void(int)> onSeek;
+    std::function<void(std::optional<SoundSpan>)> onSelect;
+    std::function<void(SoundTime)> onSeek;
 
     void setWidth(double w);
-    int msAt(double x) const;
-    double xOf(int ms) const;
+    // The time under x, clamped to the sound: on the nearest sample when the view is close
+    // enough to show them one by one, else rounded to the millisecond.
+    SoundTime timeAt(double x) const;
+    double xOf(SoundTime t) const;
     // Asks for a window `span` long that keeps `focus` under x.
-    void zoomTo(int span, int focus, double x);
+    void zoomTo(TimeMs span, SoundTime focus, double x);
 
     // A wheel turn at x; `deltaY` > 0 means scrolling down, which zooms out.
     void wheel(double deltaY, double x);
@@ -59,14 +56,14 @@ public:
     void gestureEnd();
 
     bool pinching() const { return m_pinching; }
-    std::optional<int> anchor() const { return m_anchor; }
+    std::optional<SoundTime> anchor() const { return m_anchor; }
 
 private:
     void beginPinch(double x);
 
-    std::optional<int> m_anchor;
-    std::optional<int> m_pinchLength;
-    int m_pinchFocus = 0;
+    std::optional<SoundTime> m_anchor;
+    std::optional<TimeMs> m_pinchLength;
+    SoundTime m_pinchFocus{0};
     bool m_pinching = false;
 };
 

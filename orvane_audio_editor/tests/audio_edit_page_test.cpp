@@ -34,8 +34,9 @@
 using namespace orvane;
 using namespace orvane::audio;
 using orvane::testing::spinUntil;
+using namespace std::chrono_literals;
 
-Q_DECLARE_METATYPE(std::optional<orvane::audio::TimeSpan>)
+Q_DECLARE_METATYPE(std::optional<orvane::edit::TimeSpan>)
 
 namespace {
 
@@ -56,6 +57,10 @@ QCoro::Task<> collect(QCoro::Task<std::optional<edit::EditResult<QString>>> task
 
 std::optional<media::DraftDocument> draftOf(const QString& source) {
     return orvane::testing::await(media::MediaDrafts::instance().load("audio_edit", source));
+}
+
+int msOf(TimeMs t) {
+    return int(t.count());
 }
 
 int probeMs(const QString& path) {
@@ -120,13 +125,13 @@ private slots:
         const auto& s = page->state();
         QVERIFY(s.sound);
         QCOMPARE(s.sound->channels, quint16(2));
-        QVERIFY(qAbs(page->lengthMs() - 2000) < 60);
+        QVERIFY(qAbs(msOf(page->length()) - 2000) < 60);
         QCOMPARE(s.history.entries().size(), 1);
         QCOMPARE(s.history.baseFile, std::optional<QString>(s.history.current()));
         QCOMPARE(QFileInfo(s.history.current()).absolutePath(),
                  QFileInfo(s.workFolder).absoluteFilePath());
         QVERIFY(QFileInfo(s.workFolder).path().endsWith("audio_edit"));
-        QCOMPARE(s.view.window, (TimeSpan{0, page->lengthMs()}));
+        QCOMPARE(s.view.window, (TimeSpan{0ms, page->length()}));
         QVERIFY(!page->undoButton()->isEnabled() && !page->redoButton()->isEnabled());
         QVERIFY(page->doneButton()->button()->isEnabled());
         QVERIFY(!page->toolLabels().contains("Split at the play line"));
@@ -220,16 +225,17 @@ private slots:
         QTest::addColumn<TimeSpan>("window");
         QTest::addColumn<QString>("expect");
         const std::optional<TimeSpan> none;
-        const TimeSpan all{0, 0}; // the whole sound
+        const TimeSpan all{0ms, 0ms}; // the whole sound
         QTest::newRow("Home") << "Home" << false << 1000 << none << all << "play 0";
         QTest::newRow("End") << "End" << false << 1000 << none << all << "play end";
         QTest::newRow("Right: a tenth of the view")
-            << "Right" << false << 1000 << none << TimeSpan{500, 1500} << "play 1100";
-        QTest::newRow("Left") << "Left" << false << 1000 << none << TimeSpan{0, 2000} << "play 800";
+            << "Right" << false << 1000 << none << TimeSpan{500ms, 1500ms} << "play 1100";
+        QTest::newRow("Left") << "Left" << false << 1000 << none << TimeSpan{0ms, 2000ms}
+                              << "play 800";
         QTest::newRow("Ctrl+Right: a whole view")
-            << "Ctrl+Right" << false << 600 << none << TimeSpan{500, 1000} << "play 1100";
-        QTest::newRow("Shift+Right selects")
-            << "Shift+Right" << false << 1000 << none << TimeSpan{0, 2000} << "select 1000 1200";
+            << "Ctrl+Right" << false << 600 << none << TimeSpan{500ms, 1000ms} << "play 1100";
+        QTest::newRow("Shift+Right selects") << "Shift+Right" << false << 1000 << none
+                                             << TimeSpan{0ms, 2000ms} << "select 1000 1200";
         QTest::newRow("Shift+Home selects to the start")
             << "Shift+Home" << false << 1000 << none << all << "select 0 1000";
         QTest::newRow("Shift+End selects to the end")
@@ -238,14 +244,14 @@ private slots:
             << "Home" << true << 1000 << none << all << "play 0";
         QTest::newRow("Ctrl+= zooms in") << "Ctrl+=" << false << 0 << none << all << "window half";
         QTest::newRow("Ctrl+- zooms out")
-            << "Ctrl+-" << false << 0 << none << TimeSpan{500, 1000} << "window 1000";
+            << "Ctrl+-" << false << 0 << none << TimeSpan{500ms, 1000ms} << "window 1000";
         QTest::newRow("Ctrl+0 shows all")
-            << "Ctrl+0" << false << 0 << none << TimeSpan{500, 600} << "window all";
+            << "Ctrl+0" << false << 0 << none << TimeSpan{500ms, 600ms} << "window all";
         QTest::newRow("Ctrl+A") << "Ctrl+A" << false << 0 << none << all << "select 0 end";
         QTest::newRow("Delete takes the selection out")
-            << "Del" << false << 0 << std::optional(TimeSpan{0, 500}) << all << "shorter 500";
+            << "Del" << false << 0 << std::optional(TimeSpan{0ms, 500ms}) << all << "shorter 500";
         QTest::newRow("Delete while busy does nothing")
-            << "Del" << true << 0 << std::optional(TimeSpan{0, 500}) << all << "entries 2";
+            << "Del" << true << 0 << std::optional(TimeSpan{0ms, 500ms}) << all << "entries 2";
         QTest::newRow("Ctrl+S is Done") << "Ctrl+S" << false << 0 << none << all << "done";
         QTest::newRow("Ctrl+S while busy does nothing")
             << "Ctrl+S" << true << 0 << none << all << "entries 2";
@@ -262,10 +268,10 @@ private slots:
         AudioEditPage* page = open(tone);
         QVERIFY(page);
         QApplication::setActiveWindow(frame.get());
-        const int length = page->lengthMs();
-        page->setView(window == TimeSpan{0, 0} ? TimeSpan{0, length} : window);
+        const int length = msOf(page->length());
+        page->setView(window == TimeSpan{0ms, 0ms} ? TimeSpan{0ms, TimeMs(length)} : window);
         page->select(selection);
-        page->moveTo(play);
+        page->moveTo(TimeMs(play));
         if (busy) {
             step(page, "reverse"); // a second entry, so "entries 2" shows nothing more ran
             page->select(selection);
@@ -281,20 +287,21 @@ private slots:
         const QStringList what = expect.split(' ');
         auto ms = [&](const QString& word) { return word == "end" ? length : word.toInt(); };
         if (what[0] == "play") {
-            QCOMPARE(s.view.playMs, ms(what[1]));
+            QCOMPARE(s.view.play, TimeMs(ms(what[1])));
         } else if (what[0] == "select") {
-            QCOMPARE(s.view.selection, std::optional(TimeSpan{ms(what[1]), ms(what[2])}));
+            QCOMPARE(s.view.selection,
+                     std::optional(TimeSpan{TimeMs(ms(what[1])), TimeMs(ms(what[2]))}));
         } else if (what[0] == "window") {
-            const int w = s.view.window.length();
+            const int w = msOf(s.view.window.length());
             if (what[1] == "half")
                 QVERIFY(qAbs(w - length / 2) <= 1);
             else if (what[1] == "all")
-                QCOMPARE(s.view.window, (TimeSpan{0, length}));
+                QCOMPARE(s.view.window, (TimeSpan{0ms, TimeMs(length)}));
             else
                 QCOMPARE(w, what[1].toInt());
         } else if (what[0] == "shorter") {
             QVERIFY(idle(page));
-            QVERIFY(qAbs(page->lengthMs() - (length - what[1].toInt())) < 5);
+            QVERIFY(qAbs(msOf(page->length()) - (length - what[1].toInt())) < 5);
         } else if (what[0] == "entries") {
             QCOMPARE(s.history.entries().size(), what[1].toInt() + 1); // + the step it waited on
         } else if (what[0] == "done") {
@@ -304,6 +311,21 @@ private slots:
             QVERIFY(page->keysShown());
             QVERIFY(page->window()->findChild<QWidget*>("soundKeys"));
         }
+    }
+
+    // Zoomed in to the samples, the play-line keys move it from sample to sample.
+    void keysKeepThePlayLineOnSamples() {
+        AudioEditPage* page = open(tone);
+        QVERIFY(page);
+        QApplication::setActiveWindow(frame.get());
+        page->setView({1000ms, 1004ms});
+        page->moveTo(1000ms);
+        for (const Qt::Key key : {Qt::Key_Right, Qt::Key_Right, Qt::Key_Left}) {
+            QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : page;
+            QTest::keyClick(target, key);
+        }
+        // 1001 ms is no sample at 44.1 kHz; the sample nearest it is.
+        QCOMPARE(page->state().view.play, sampleTime(44144, 44100));
     }
 
     // Times to the hundredth in a short view; the selection's ends can be typed.
@@ -329,7 +351,7 @@ private slots:
         QVERIFY(apply);
         apply->click();
         QVERIFY(spinUntil([&] { return page->state().view.selection.has_value(); }));
-        QCOMPARE(page->state().view.selection, std::optional(TimeSpan{250, 500}));
+        QCOMPARE(page->state().view.selection, std::optional(TimeSpan{250ms, 500ms}));
         QCOMPARE(page->selectionLabel()->text(), QString("Selected 0:00.25 – 0:00.50 (0:00.25)"));
     }
 
@@ -338,7 +360,7 @@ private slots:
         AudioEditPage* page = open(tone);
         QVERIFY(page);
         const QString other = orvane::testing::makeTone(media->path(), "other.wav", 1.0, 2);
-        page->moveTo(1000);
+        page->moveTo(1000ms);
         auto* data = new QMimeData;
         data->setUrls({QUrl::fromLocalFile(other)});
         const QPoint at = page->rect().center();
@@ -349,7 +371,7 @@ private slots:
         QApplication::sendEvent(page, &drop);
         QVERIFY(page->busy());
         QVERIFY(idle(page));
-        QVERIFY(qAbs(page->lengthMs() - 3000) < 60);
+        QVERIFY(qAbs(msOf(page->length()) - 3000) < 60);
         delete data;
     }
 
@@ -359,14 +381,20 @@ private slots:
         AudioEditPage* page = open(orvane::testing::makeTone(media->path(), "twelve.wav", 12.0, 2));
         QVERIFY(page);
         QVERIFY(!page->waveform()->samples());
-        page->setView({1000, 1020});
+        page->setView({1000ms, 1020ms});
         QVERIFY(spinUntil([&] { return page->waveform()->samples() != nullptr; }, 10000));
         const auto samples = page->waveform()->samples();
-        QVERIFY(samples->covers({1000, 1020}));
+        QVERIFY(samples->covers({1000ms, 1020ms}));
         QVERIFY(samples->values.size() <= size_t(20 * 44.1 + 3));
-        page->setView({1500, 1504}); // as close as it goes: a few hundred samples
-        QVERIFY(spinUntil([&] { return page->waveform()->samples()->covers({1500, 1504}); }));
-        page->setView({0, page->lengthMs()});
+        page->setView({1500ms, 1504ms}); // as close as it goes: a few hundred samples
+        QVERIFY(spinUntil([&] { return page->waveform()->samples()->covers({1500ms, 1504ms}); }));
+        // A tap this close puts the play line on a sample (1501.333 ms is none).
+        SoundWaveform* w = page->waveform();
+        QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(w->width() / 3, w->height() / 2));
+        const SoundTime play = page->state().view.play;
+        QVERIFY(roundedMs(play) == 1501ms && play != 1501ms);
+        QCOMPARE(sampleTime(sampleIndexAt(play, 44100), 44100), play);
+        page->setView({0ms, page->length()});
         QVERIFY(spinUntil([&] { return !page->waveform()->samples(); }));
     }
 
@@ -381,33 +409,33 @@ private slots:
         QTest::mouseRelease(w, Qt::LeftButton, {}, QPoint(w->width() / 2, y));
         const auto sel = page->state().view.selection;
         QVERIFY(sel);
-        QVERIFY(qAbs(sel->start - page->lengthMs() / 4) < 20);
-        QVERIFY(qAbs(sel->end - page->lengthMs() / 2) < 20);
+        QVERIFY(qAbs(msOf(roundedMs(sel->start)) - msOf(page->length()) / 4) < 20);
+        QVERIFY(qAbs(msOf(roundedMs(sel->end)) - msOf(page->length()) / 2) < 20);
         QCOMPARE(page->playButton()->toolTip(), QString("Play the selection"));
     }
 
     void cutUndoRedo() {
         AudioEditPage* page = open(tone);
         QVERIFY(page);
-        const int length = page->lengthMs();
-        page->select(TimeSpan{500, 1000});
+        const int length = msOf(page->length());
+        page->select(TimeSpan{500ms, 1000ms});
         step(page, "cut");
         const auto& s = page->state();
         QCOMPARE(s.history.entries().size(), 2);
-        QVERIFY(qAbs(page->lengthMs() - (length - 500)) < 30);
-        QCOMPARE(s.view.playMs, 500);
+        QVERIFY(qAbs(msOf(page->length()) - (length - 500)) < 30);
+        QCOMPARE(s.view.play, 500ms);
         QVERIFY(s.history.clip && QFile::exists(*s.history.clip));
         const QStringList files = s.history.entries();
 
         page->undo();
         QVERIFY(idle(page));
         QCOMPARE(s.history.index(), 0);
-        QCOMPARE(page->lengthMs(), length);
+        QCOMPARE(msOf(page->length()), length);
         QVERIFY(page->redoButton()->isEnabled());
         page->redo();
         QVERIFY(idle(page));
         QCOMPARE(s.history.index(), 1);
-        QVERIFY(qAbs(page->lengthMs() - (length - 500)) < 30);
+        QVERIFY(qAbs(msOf(page->length()) - (length - 500)) < 30);
         for (const QString& f : files)
             QVERIFY(QFile::exists(f));
         // The clip stays for Paste after Undo.
@@ -423,27 +451,28 @@ private slots:
         QFETCH(bool, withSelection);
         AudioEditPage* page = open(tone);
         QVERIFY(page);
-        const int length = page->lengthMs();
+        const int length = msOf(page->length());
         page->useTool(audio::ToolId::paste);
         QVERIFY(!page->busy()); // nothing copied yet
-        page->select(TimeSpan{0, 500});
+        page->select(TimeSpan{0ms, 500ms});
         step(page, "copy");
-        page->select(withSelection ? std::optional<TimeSpan>(TimeSpan{1000, 1200}) : std::nullopt);
-        page->moveTo(1500);
+        page->select(withSelection ? std::optional<TimeSpan>(TimeSpan{1000ms, 1200ms})
+                                   : std::nullopt);
+        page->moveTo(1500ms);
         step(page, "paste");
         const int expected = withSelection ? length + 500 - 200 : length + 500;
-        QVERIFY2(qAbs(page->lengthMs() - expected) < 40,
-                 qPrintable(QString::number(page->lengthMs())));
-        QCOMPARE(page->state().view.playMs, withSelection ? 1000 : 1500);
+        QVERIFY2(qAbs(msOf(page->length()) - expected) < 40,
+                 qPrintable(QString::number(msOf(page->length()))));
+        QCOMPARE(page->state().view.play, withSelection ? 1000ms : 1500ms);
         QCOMPARE(page->state().view.selection, std::nullopt);
     }
 
     void effectKeepsTheSelection() {
         AudioEditPage* page = open(tone);
         QVERIFY(page);
-        page->select(TimeSpan{300, 900});
+        page->select(TimeSpan{300ms, 900ms});
         step(page, "fade-in");
-        QCOMPARE(page->state().view.selection, (std::optional<TimeSpan>(TimeSpan{300, 900})));
+        QCOMPARE(page->state().view.selection, (std::optional<TimeSpan>(TimeSpan{300ms, 900ms})));
         QCOMPARE(page->state().history.entries().size(), 2);
     }
 
@@ -486,9 +515,9 @@ private slots:
     void doneAfterAChangeWritesAnM4a() {
         AudioEditPage* page = open(tone);
         QVERIFY(page);
-        page->select(TimeSpan{0, 500});
+        page->select(TimeSpan{0ms, 500ms});
         step(page, "delete");
-        const int length = page->lengthMs();
+        const int length = msOf(page->length());
         const QString folder = page->state().workFolder;
         page->done();
         QVERIFY(spinUntil([&] { return outcome->ended; }, 30000));
@@ -507,7 +536,7 @@ private slots:
     void leavingAndReopeningResumes() {
         AudioEditPage* page = open(tone);
         QVERIFY(page);
-        page->select(TimeSpan{200, 700});
+        page->select(TimeSpan{200ms, 700ms});
         step(page, "copy");
         step(page, "silence");
         OutputSettings settings;
@@ -562,12 +591,12 @@ private slots:
     void aStepWhoseWorkFileIsGoneMovesNothing() {
         AudioEditPage* page = open(tone);
         QVERIFY(page);
-        page->select(TimeSpan{0, 500});
+        page->select(TimeSpan{0ms, 500ms});
         step(page, "delete");
-        page->select(TimeSpan{100, 400});
+        page->select(TimeSpan{100ms, 400ms});
         step(page, "silence");
         const QStringList entries = page->state().history.entries();
-        const TimeSpan selection{200, 600};
+        const TimeSpan selection{200ms, 600ms};
         page->select(selection);
         const QString gone = page->state().history.current();
         QVERIFY(QFile::remove(gone));
@@ -596,7 +625,7 @@ private slots:
     void aSecondWindowOnTheSameSoundOpensNothing() {
         AudioEditPage* page = open(tone);
         QVERIFY(page);
-        page->select(TimeSpan{0, 500});
+        page->select(TimeSpan{0ms, 500ms});
         step(page, "delete");
         const QStringList entries = page->state().history.entries();
 
@@ -633,7 +662,7 @@ private slots:
                  std::optional<QString>("Stop the sound you are playing first, then tap Done."));
         QVERIFY(!outcome->ended);
         // The silent clock moves the play line on.
-        QVERIFY(spinUntil([&] { return page->state().view.playMs > 100; }, 3000));
+        QVERIFY(spinUntil([&] { return page->state().view.play > 100ms; }, 3000));
     }
 };
 

@@ -9,8 +9,9 @@
 #include <memory>
 
 using namespace orvane::audio;
+using namespace std::chrono_literals;
 
-Q_DECLARE_METATYPE(orvane::audio::TimeSpan)
+Q_DECLARE_METATYPE(orvane::edit::TimeSpan)
 
 namespace {
 
@@ -27,18 +28,20 @@ struct Wired {
     QStringList log;
     Wired() {
         view.resize(1000, 160);
-        view.setSound(QList<float>(1000, 0.5f), 10000);
-        view.setWindow({0, 10000});
+        view.setSound(QList<float>(1000, 0.5f), 10000ms);
+        view.setWindow({0ms, 10000ms});
         view.onView = [this](TimeSpan s) {
             view.setWindow(s);
-            log << QString("view %1..%2").arg(s.start).arg(s.end);
+            log << QString("view %1..%2").arg(s.start.count()).arg(s.end.count());
         };
-        view.onSelect = [this](std::optional<TimeSpan> s) {
+        view.onSelect = [this](std::optional<SoundSpan> s) {
             view.setSelection(s);
-            log << (s ? QString("select %1..%2").arg(s->start).arg(s->end)
+            log << (s ? QString("select %1..%2")
+                            .arg(roundedMs(s->start).count())
+                            .arg(roundedMs(s->end).count())
                       : QString("select none"));
         };
-        view.onSeek = [this](int ms) { log << QString("seek %1").arg(ms); };
+        view.onSeek = [this](SoundTime t) { log << QString("seek %1").arg(roundedMs(t).count()); };
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
     }
@@ -56,12 +59,12 @@ private slots:
         QTest::addColumn<double>("width");
         QTest::addColumn<int>("x");
         QTest::addColumn<float>("peak");
-        QTest::newRow("two entries a column") << TimeSpan{0, 1000} << 50.0 << 10 << 0.21f;
-        QTest::newRow("half an entry a column") << TimeSpan{0, 1000} << 200.0 << 3 << 0.01f;
-        QTest::newRow("last column") << TimeSpan{0, 1000} << 200.0 << 199 << 0.99f;
-        QTest::newRow("span not from 0") << TimeSpan{250, 750} << 100.0 << 0 << 0.25f;
-        QTest::newRow("wide columns") << TimeSpan{0, 1000} << 3.0 << 1 << 0.66f;
-        QTest::newRow("past the peaks") << TimeSpan{0, 2000} << 100.0 << 60 << 0.f;
+        QTest::newRow("two entries a column") << TimeSpan{0ms, 1000ms} << 50.0 << 10 << 0.21f;
+        QTest::newRow("half an entry a column") << TimeSpan{0ms, 1000ms} << 200.0 << 3 << 0.01f;
+        QTest::newRow("last column") << TimeSpan{0ms, 1000ms} << 200.0 << 199 << 0.99f;
+        QTest::newRow("span not from 0") << TimeSpan{250ms, 750ms} << 100.0 << 0 << 0.25f;
+        QTest::newRow("wide columns") << TimeSpan{0ms, 1000ms} << 3.0 << 1 << 0.66f;
+        QTest::newRow("past the peaks") << TimeSpan{0ms, 2000ms} << 100.0 << 60 << 0.f;
     }
     void columns() {
         QFETCH(TimeSpan, span);
@@ -78,9 +81,9 @@ private slots:
         SoundWavePainter p;
         p.peaks = QList<float>(100, 0.f);
         p.peaks[50] = 1.f;
-        p.span = {0, 1000};
-        p.playMs = 300;
-        p.selection = TimeSpan{700, 800};
+        p.span = {0ms, 1000ms};
+        p.play = 300ms;
+        p.selection = TimeSpan{700ms, 800ms};
         p.background = Qt::black;
         p.wave = Qt::green;
         p.selectionFill = QColor(0, 0, 255, 56);
@@ -110,10 +113,10 @@ private slots:
         b.peaks = ramp100(); // equal values, another sound
         QVERIFY(b.differsFrom(a));
         b = a;
-        b.playMs = 1;
+        b.play = 1ms;
         QVERIFY(b.differsFrom(a));
         b = a;
-        b.window = TimeSpan{0, 10};
+        b.window = TimeSpan{0ms, 10ms};
         QVERIFY(b.differsFrom(a));
     }
 
@@ -132,12 +135,12 @@ private slots:
 
     void wheelZooms() {
         Wired w;
-        w.view.setWindow({2000, 4000});
+        w.view.setWindow({2000ms, 4000ms});
         // Towards the user is scrolling down: zoom out around the pointer (x 250 = 2500 ms).
         QWheelEvent down(QPointF(250, 80), w.view.mapToGlobal(QPointF(250, 80)), {}, {0, -120},
                          Qt::NoButton, {}, Qt::NoScrollPhase, false);
         QApplication::sendEvent(&w.view, &down);
-        QCOMPARE(w.view.model().window, (TimeSpan{1875, 4375}));
+        QCOMPARE(w.view.model().window, (TimeSpan{1875ms, 4375ms}));
     }
 
     void touch() {
@@ -153,21 +156,21 @@ private slots:
         QTest::touchEvent(&w.view, finger).press(0, QPoint(400, 80)).press(1, QPoint(600, 80));
         QTest::touchEvent(&w.view, finger).move(0, QPoint(300, 80)).move(1, QPoint(700, 80));
         QTest::touchEvent(&w.view, finger).release(0, QPoint(300, 80)).release(1, QPoint(700, 80));
-        QCOMPARE(w.view.model().window, (TimeSpan{2500, 7500}));
+        QCOMPARE(w.view.model().window, (TimeSpan{2500ms, 7500ms}));
         QVERIFY(!w.log.join(' ').contains("select"));
     }
 
     void overviewCentresTheWindow() {
         SoundOverview o;
         o.resize(400, 40);
-        o.setSound(QList<float>(1000, 0.5f), 10000);
-        o.setWindow({0, 2000});
+        o.setSound(QList<float>(1000, 0.5f), 10000ms);
+        o.setWindow({0ms, 2000ms});
         std::optional<TimeSpan> asked;
         o.onView = [&](TimeSpan s) { asked = s; };
         QTest::mouseClick(&o, Qt::LeftButton, {}, QPoint(200, 20));
-        QCOMPARE(asked, std::optional(TimeSpan{4000, 6000}));
+        QCOMPARE(asked, std::optional(TimeSpan{4000ms, 6000ms}));
         QTest::mouseClick(&o, Qt::LeftButton, {}, QPoint(3, 20));
-        QCOMPARE(asked, std::optional(TimeSpan{0, 2000}));
+        QCOMPARE(asked, std::optional(TimeSpan{0ms, 2000ms}));
     }
 };
 

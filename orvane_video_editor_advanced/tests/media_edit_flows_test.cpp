@@ -393,7 +393,7 @@ private slots:
                 return editor && !editor->isOpening();
             },
             30000));
-        editor->select(audio::TimeSpan{0, 1000});
+        editor->select(audio::TimeSpan{audio::TimeMs(0), audio::TimeMs(1000)});
         editor->useTool(audio::soundToolNamed("delete")->id);
         QVERIFY(spinUntil([&] { return !editor->busy(); }, 60000));
         editor->done();

@@ -84,6 +84,7 @@ struct Voice {
     qint64 padLeft = 0;
     qint64 discardLeft = 0;
     bool consistent = false; // the stretcher in its consistent pitch mode
+    bool sounded = false;    // has played since its start or last seek
     std::array<std::vector<float>, 2> in;
     std::array<std::vector<float>, 2> out;
 };
@@ -239,6 +240,7 @@ struct SoundEngine::Impl {
         if (!v.stretcher)
             return;
         v.stretcher->reset();
+        v.sounded = false;
         if (v.consistent) {
             v.stretcher->setPitchOption(RubberBandStretcher::OptionPitchHighSpeed);
             v.consistent = false;
@@ -300,8 +302,9 @@ struct SoundEngine::Impl {
         case Command::Shift:
             if (v.stretcher) {
                 // A pitch that moves while the voice plays must not jump: the consistent mode
-                // (which resamples always, at twice the cost) until the next start or seek.
-                if (!v.paused && !v.consistent) {
+                // (which resamples always, at twice the cost) until the next start or seek. A
+                // voice that has not played since then has nothing to jump from.
+                if (!v.paused && v.sounded && !v.consistent) {
                     v.stretcher->setPitchOption(RubberBandStretcher::OptionPitchHighConsistency);
                     v.consistent = true;
                 }
@@ -396,6 +399,7 @@ struct SoundEngine::Impl {
                 stretch(v, n);
             else
                 resample(v, outPtr, n);
+            v.sounded = true;
             const float* left = v.out[0].data();
             const float* right = v.channels > 1 ? v.out[1].data() : left;
             const float g0 = v.gain;

@@ -7,6 +7,7 @@
 
 using namespace orvane::audio;
 using orvane::media::DraftDocument;
+using namespace std::chrono_literals;
 
 Q_DECLARE_METATYPE(TimeSpan)
 Q_DECLARE_METATYPE(std::optional<TimeSpan>)
@@ -22,7 +23,7 @@ private slots:
     }
 
     void labels() {
-        QCOMPARE(timeText(0), QString("0:00.0"));
+        QCOMPARE(timeText(0ms), QString("0:00.0"));
         QCOMPARE(speedLabel(1.0), QString("1×"));
         QCOMPARE(speedLabel(1.5), QString("1.5×"));
         QCOMPARE(speedLabel(0.75), QString("0.75×"));
@@ -32,7 +33,8 @@ private slots:
         QCOMPARE(percentLabel(1.0), QString("100%"));
         QCOMPARE(decibelLabel(6), QString("+6 dB"));
         QCOMPARE(decibelLabel(-0.4), QString("0 dB"));
-        QCOMPARE(selectionText(TimeSpan{1000, 2500}), QString("Selected 0:01.0 – 0:02.5 (0:01.5)"));
+        QCOMPARE(selectionText(TimeSpan{1000ms, 2500ms}),
+                 QString("Selected 0:01.0 – 0:02.5 (0:01.5)"));
         QCOMPARE(putInSilenceQuestion().line(1),
                  QString("Seconds of silence at the play line: 1.0 s"));
         QCOMPARE(speedQuestion(false).line(1.25),
@@ -58,7 +60,7 @@ private slots:
         QFETCH(int, ms);
         QFETCH(int, window);
         QFETCH(QString, text);
-        QCOMPARE(timeText(ms, timeDecimals(window)), text);
+        QCOMPARE(timeText(TimeMs(ms), timeDecimals(TimeMs(window))), text);
     }
 
     // The play-line keys, as a table of (key, extend, state -> state).
@@ -73,41 +75,41 @@ private slots:
         QTest::addColumn<TimeSpan>("windowAfter");
         using K = PlayKey;
         const std::optional<TimeSpan> none;
-        const TimeSpan all{0, 10000};
+        const TimeSpan all{0ms, 10000ms};
         QTest::newRow("home") << int(K::home) << false << 5000 << none << all << 0 << none << all;
         QTest::newRow("end") << int(K::end) << false << 5000 << none << all << 10000 << none << all;
         QTest::newRow("right: a tenth of the view")
-            << int(K::right) << false << 5000 << none << TimeSpan{4000, 6000} << 5200 << none
-            << TimeSpan{4000, 6000};
+            << int(K::right) << false << 5000 << none << TimeSpan{4000ms, 6000ms} << 5200 << none
+            << TimeSpan{4000ms, 6000ms};
         QTest::newRow("left stops at 0")
             << int(K::left) << false << 300 << none << all << 0 << none << all;
         QTest::newRow("page right: the view follows")
-            << int(K::pageRight) << false << 5500 << none << TimeSpan{4000, 6000} << 7500 << none
-            << TimeSpan{5500, 7500};
+            << int(K::pageRight) << false << 5500 << none << TimeSpan{4000ms, 6000ms} << 7500
+            << none << TimeSpan{5500ms, 7500ms};
         QTest::newRow("page left near the start")
-            << int(K::pageLeft) << false << 1000 << none << TimeSpan{500, 2500} << 0 << none
-            << TimeSpan{0, 2000};
+            << int(K::pageLeft) << false << 1000 << none << TimeSpan{500ms, 2500ms} << 0 << none
+            << TimeSpan{0ms, 2000ms};
         QTest::newRow("shift+right starts a selection")
             << int(K::right) << true << 5000 << none << all << 6000
-            << std::optional(TimeSpan{5000, 6000}) << all;
+            << std::optional(TimeSpan{5000ms, 6000ms}) << all;
         QTest::newRow("shift+right at the end grows it")
-            << int(K::right) << true << 6000 << std::optional(TimeSpan{5000, 6000}) << all << 7000
-            << std::optional(TimeSpan{5000, 7000}) << all;
+            << int(K::right) << true << 6000 << std::optional(TimeSpan{5000ms, 6000ms}) << all
+            << 7000 << std::optional(TimeSpan{5000ms, 7000ms}) << all;
         QTest::newRow("shift+left at the end shrinks it")
-            << int(K::left) << true << 7000 << std::optional(TimeSpan{5000, 7000}) << all << 6000
-            << std::optional(TimeSpan{5000, 6000}) << all;
+            << int(K::left) << true << 7000 << std::optional(TimeSpan{5000ms, 7000ms}) << all
+            << 6000 << std::optional(TimeSpan{5000ms, 6000ms}) << all;
         QTest::newRow("crossing the anchor turns it round")
-            << int(K::left) << true << 5010 << std::optional(TimeSpan{5000, 5010}) << all << 4010
-            << std::optional(TimeSpan{4010, 5000}) << all;
+            << int(K::left) << true << 5010 << std::optional(TimeSpan{5000ms, 5010ms}) << all
+            << 4010 << std::optional(TimeSpan{4010ms, 5000ms}) << all;
         QTest::newRow("shrunk below 20 ms: dropped")
-            << int(K::left) << true << 5020 << std::optional(TimeSpan{5000, 5020})
-            << TimeSpan{4950, 5050} << 5010 << none << TimeSpan{4950, 5050};
+            << int(K::left) << true << 5020 << std::optional(TimeSpan{5000ms, 5020ms})
+            << TimeSpan{4950ms, 5050ms} << 5010 << none << TimeSpan{4950ms, 5050ms};
         QTest::newRow("shift+home from the start keeps the end")
-            << int(K::home) << true << 5000 << std::optional(TimeSpan{5000, 7000}) << all << 0
-            << std::optional(TimeSpan{0, 7000}) << all;
+            << int(K::home) << true << 5000 << std::optional(TimeSpan{5000ms, 7000ms}) << all << 0
+            << std::optional(TimeSpan{0ms, 7000ms}) << all;
         QTest::newRow("shift+end without a selection")
             << int(K::end) << true << 2500 << none << all << 10000
-            << std::optional(TimeSpan{2500, 10000}) << all;
+            << std::optional(TimeSpan{2500ms, 10000ms}) << all;
     }
     void playKeys() {
         QFETCH(int, key);
@@ -119,8 +121,8 @@ private slots:
         QFETCH(std::optional<TimeSpan>, selectionAfter);
         QFETCH(TimeSpan, windowAfter);
         const ViewState after =
-            afterPlayKey(ViewState{window, play, selection}, 10000, PlayKey(key), extend);
-        QCOMPARE(after.playMs, playAfter);
+            afterPlayKey(ViewState{window, TimeMs(play), selection}, 10000ms, PlayKey(key), extend);
+        QCOMPARE(after.play, TimeMs(playAfter));
         QCOMPARE(after.selection, selectionAfter);
         QCOMPARE(after.window, windowAfter);
     }
@@ -208,9 +210,9 @@ private slots:
         QTest::addColumn<QString>("json");
         QTest::addColumn<std::optional<TimeSpan>>("expected");
         QTest::newRow("span") << R"({"start":500.4,"end":1500.6})"
-                              << std::optional<TimeSpan>(TimeSpan{500, 1501});
+                              << std::optional<TimeSpan>(TimeSpan{500ms, 1501ms});
         QTest::newRow("past the end")
-            << R"({"start":500,"end":9000})" << std::optional<TimeSpan>(TimeSpan{500, 2000});
+            << R"({"start":500,"end":9000})" << std::optional<TimeSpan>(TimeSpan{500ms, 2000ms});
         QTest::newRow("whole sound") << R"({"start":0,"end":2000})" << std::optional<TimeSpan>();
         QTest::newRow("reversed") << R"({"start":900,"end":800})" << std::optional<TimeSpan>();
         QTest::newRow("beyond the sound")
@@ -222,39 +224,39 @@ private slots:
         QFETCH(QString, json);
         QFETCH(std::optional<TimeSpan>, expected);
         QCOMPARE(orvane::audio::draftSelection(readDraft(DraftDocument::parse(json.toStdString())),
-                                               2000),
+                                               2000ms),
                  expected);
     }
 
     void showingKeepsOrResetsTheViews() {
         // A window over the whole sound follows the new length.
-        ViewState v{{0, 2000}, 1900, TimeSpan{1000, 1990}};
-        ViewState after = viewAfterShow(v, 2000, 1500);
-        QCOMPARE(after.window, (TimeSpan{0, 1500}));
-        QCOMPARE(after.playMs, 1500);
-        QCOMPARE(after.selection, (std::optional<TimeSpan>(TimeSpan{1000, 1500})));
+        ViewState v{{0ms, 2000ms}, 1900ms, TimeSpan{1000ms, 1990ms}};
+        ViewState after = viewAfterShow(v, 2000ms, 1500ms);
+        QCOMPARE(after.window, (TimeSpan{0ms, 1500ms}));
+        QCOMPARE(after.play, 1500ms);
+        QCOMPARE(after.selection, (std::optional<TimeSpan>(TimeSpan{1000ms, 1500ms})));
         // A zoomed window within the new sound stays; a selection left too short goes.
-        v = {{200, 600}, 100, TimeSpan{1490, 1600}};
-        after = viewAfterShow(v, 2000, 1500);
-        QCOMPARE(after.window, (TimeSpan{200, 600}));
+        v = {{200ms, 600ms}, 100ms, TimeSpan{1490ms, 1600ms}};
+        after = viewAfterShow(v, 2000ms, 1500ms);
+        QCOMPARE(after.window, (TimeSpan{200ms, 600ms}));
         QCOMPARE(after.selection, std::nullopt);
         // First sound: whole window.
-        QCOMPARE(viewAfterShow(ViewState{}, std::nullopt, 800).window, (TimeSpan{0, 800}));
+        QCOMPARE(viewAfterShow(ViewState{}, std::nullopt, 800ms).window, (TimeSpan{0ms, 800ms}));
     }
 
     void playback() {
-        const std::optional<TimeSpan> sel = TimeSpan{500, 1000};
-        QCOMPARE(playStart(1200, sel, 2000), 500);
-        QCOMPARE(playStart(700, sel, 2000), 700);
-        QCOMPARE(playStart(1995, std::nullopt, 2000), 0);
-        TickOutcome t = playTick(1000, ViewState{{0, 500}, 0, sel}, 2000);
+        const std::optional<TimeSpan> sel = TimeSpan{500ms, 1000ms};
+        QCOMPARE(playStart(1200ms, sel, 2000ms), 500ms);
+        QCOMPARE(playStart(700ms, sel, 2000ms), 700ms);
+        QCOMPARE(playStart(1995ms, std::nullopt, 2000ms), 0ms);
+        TickOutcome t = playTick(1000ms, ViewState{{0ms, 500ms}, 0ms, sel}, 2000ms);
         QVERIFY(t.stop);
-        QCOMPARE(t.playMs, 500);
-        t = playTick(1300, ViewState{{0, 500}, 0, std::nullopt}, 2000);
+        QCOMPARE(t.play, 500ms);
+        t = playTick(1300ms, ViewState{{0ms, 500ms}, 0ms, std::nullopt}, 2000ms);
         QVERIFY(!t.stop);
-        QCOMPARE(t.window, (TimeSpan{1300, 1800}));
-        t = playTick(1900, ViewState{{1300, 1800}, 0, std::nullopt}, 2000);
-        QCOMPARE(t.window, (TimeSpan{1500, 2000}));
+        QCOMPARE(t.window, (TimeSpan{1300ms, 1800ms}));
+        t = playTick(1900ms, ViewState{{1300ms, 1800ms}, 0ms, std::nullopt}, 2000ms);
+        QCOMPARE(t.window, (TimeSpan{1500ms, 2000ms}));
     }
 
     void doneAndTools() {
@@ -262,12 +264,12 @@ private slots:
         QVERIFY(!workChanged(true, {1.0, 1.0, false, 0.0}));
         QVERIFY(workChanged(false, {}));
         QVERIFY(workChanged(true, {1.0, 1.0, true, 2.0}));
-        QCOMPARE(fadeInRange(std::nullopt, 1500), (TimeSpan{0, 1500}));
-        QCOMPARE(fadeOutRange(std::nullopt, 5000), (TimeSpan{3000, 5000}));
-        QCOMPARE(fadeOutRange(TimeSpan{10, 90}, 5000), (TimeSpan{10, 90}));
-        QVERIFY(!canSplitAt(50, 2000));
-        QVERIFY(!canSplitAt(1950, 2000));
-        QVERIFY(canSplitAt(1000, 2000));
+        QCOMPARE(fadeInRange(std::nullopt, 1500ms), (TimeSpan{0ms, 1500ms}));
+        QCOMPARE(fadeOutRange(std::nullopt, 5000ms), (TimeSpan{3000ms, 5000ms}));
+        QCOMPARE(fadeOutRange(TimeSpan{10ms, 90ms}, 5000ms), (TimeSpan{10ms, 90ms}));
+        QVERIFY(!canSplitAt(50ms, 2000ms));
+        QVERIFY(!canSplitAt(1950ms, 2000ms));
+        QVERIFY(canSplitAt(1000ms, 2000ms));
         // The preview's shift undoes the resampling's pitch so the heard pitch is Done's.
         QCOMPARE(previewShift({1.0, 2.0, false, 0.0}), 1.0);
         QCOMPARE(previewShift({1.0, 2.0, true, 0.0}), 0.5);

@@ -1,9 +1,18 @@
 #include "orvane_audio_editor/core/audio_steps.h"
+#include "orvane_audio_editor/core/waveform_model.h"
+#include "orvane_edit/edit_time.h"
+#include "orvane_ffmpeg/audio_operations.h"
 #include "orvane_ffmpeg/camera_media_exception.h"
+#include "platform/wav/wav_header.h"
+#include "testing/await.h"
+#include "testing/media_fixtures.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace orvane::audio;
+using namespace std::chrono_literals;
 
 Q_DECLARE_METATYPE(orvane::audio::SoundPieces)
 
@@ -11,6 +20,14 @@ namespace {
 const QString S = "aformat=sample_fmts=s16:sample_rates=44100:channel_layouts=stereo";
 const QString M = "aformat=sample_fmts=s16:sample_rates=44100:channel_layouts=mono";
 const QString T = "asetpts=PTS-STARTPTS";
+
+qint64 framesOf(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const orvane::platform::WavHeader header = orvane::platform::readWavHeader(file);
+    return header.hasSound() ? header.dataBytes / (header.channels * header.bits / 8) : -1;
+}
 } // namespace
 
 class SoundGraphTest : public QObject {
@@ -24,67 +41,78 @@ private slots:
         QTest::addColumn<QString>("graph");
 
         QTest::newRow("delete in the middle")
-            << SoundSteps::deleteSpan(1500, 2750) << "stereo" << 10000
+            << SoundSteps::deleteSpan(1500ms, 2750ms) << "stereo" << 10000
             << "[0:a]asplit=2[s0][s1];[s0]atrim=start=0.000:end=1.500," + T + "," + S +
                    "[p0];[s1]atrim=start=2.750," + T + "," + S +
                    "[p1];[p0][p1]concat=n=2:v=0:a=1[out]";
         QTest::newRow("delete from the start reads input 0 directly")
-            << SoundSteps::deleteSpan(0, 3000) << "mono" << 10000
+            << SoundSteps::deleteSpan(0ms, 3000ms) << "mono" << 10000
             << "[0:a]atrim=start=3.000," + T + "," + M + "[p0];[p0]concat=n=1:v=0:a=1[out]";
         QTest::newRow("delete to the end")
-            << SoundSteps::deleteSpan(4000, 10000) << "stereo" << 10000
+            << SoundSteps::deleteSpan(4000ms, 10000ms) << "stereo" << 10000
             << "[0:a]atrim=start=0.000:end=4.000," + T + "," + S +
                    "[p0];[p0]concat=n=1:v=0:a=1[out]";
         QTest::newRow("delete all leaves 100 ms of silence")
-            << SoundSteps::deleteSpan(0, 10000) << "stereo" << 10000
+            << SoundSteps::deleteSpan(0ms, 10000ms) << "stereo" << 10000
             << "anullsrc=r=44100:cl=stereo,atrim=duration=0.100," + S +
                    "[p0];[p0]concat=n=1:v=0:a=1[out]";
         QTest::newRow("insert silence at 0")
-            << SoundSteps::insertSilence(0, 2000) << "stereo" << 10000
+            << SoundSteps::insertSilence(0ms, 2000ms) << "stereo" << 10000
             << "anullsrc=r=44100:cl=stereo,atrim=duration=2.000," + S +
                    "[p0];[0:a]atrim=start=0.000," + T + "," + S +
                    "[p1];[p0][p1]concat=n=2:v=0:a=1[out]";
         QTest::newRow("paste at the end")
-            << SoundSteps::paste(10000, 10000) << "stereo" << 10000
+            << SoundSteps::paste(10000ms, 10000ms) << "stereo" << 10000
             << "[0:a]atrim=start=0.000:end=10.000," + T + "," + S + "[p0];[1:a]" + S +
                    "[p1];[p0][p1]concat=n=2:v=0:a=1[out]";
         QTest::newRow("paste between parts numbers splits apart from pieces")
-            << SoundSteps::paste(2000, 2500) << "mono" << 5000
+            << SoundSteps::paste(2000ms, 2500ms) << "mono" << 5000
             << "[0:a]asplit=2[s0][s1];[s0]atrim=start=0.000:end=2.000," + T + "," + M +
                    "[p0];[1:a]" + M + "[p1];[s1]atrim=start=2.500," + T + "," + M +
                    "[p2];[p0][p1][p2]concat=n=3:v=0:a=1[out]";
         QTest::newRow("effect on the selection only")
-            << SoundSteps::effect(1000, 3000, SoundEffects::fadeIn(2000)) << "mono" << 5000
+            << SoundSteps::effect(1000ms, 3000ms, SoundEffects::fadeIn(2000ms)) << "mono" << 5000
             << "[0:a]asplit=3[s0][s1][s2];[s0]atrim=start=0.000:end=1.000," + T + "," + M +
                    "[p0];[s1]atrim=start=1.000:end=3.000," + T + ",afade=t=in:st=0:d=2.000," + M +
                    "[p1];[s2]atrim=start=3.000," + T + "," + M +
                    "[p2];[p0][p1][p2]concat=n=3:v=0:a=1[out]";
         QTest::newRow("effect with an empty filter adds none")
-            << SoundSteps::effect(1000, 3000, SoundEffects::equalizer(0, 0)) << "mono" << 5000
+            << SoundSteps::effect(1000ms, 3000ms, SoundEffects::equalizer(0, 0)) << "mono" << 5000
             << "[0:a]asplit=3[s0][s1][s2];[s0]atrim=start=0.000:end=1.000," + T + "," + M +
                    "[p0];[s1]atrim=start=1.000:end=3.000," + T + "," + M +
                    "[p1];[s2]atrim=start=3.000," + T + "," + M +
                    "[p2];[p0][p1][p2]concat=n=3:v=0:a=1[out]";
         QTest::newRow("silence in place of the selection")
-            << SoundSteps::silence(1000, 1250) << "stereo" << 5000
+            << SoundSteps::silence(1000ms, 1250ms) << "stereo" << 5000
             << "[0:a]asplit=2[s0][s1];[s0]atrim=start=0.000:end=1.000," + T + "," + S +
                    "[p0];anullsrc=r=44100:cl=stereo,atrim=duration=0.250," + S +
                    "[p1];[s1]atrim=start=1.250," + T + "," + S +
                    "[p2];[p0][p1][p2]concat=n=3:v=0:a=1[out]";
         QTest::newRow("silence of nothing is dropped")
-            << SoundSteps::silence(1000, 1000) << "stereo" << 5000
+            << SoundSteps::silence(1000ms, 1000ms) << "stereo" << 5000
             << "[0:a]asplit=2[s0][s1];[s0]atrim=start=0.000:end=1.000," + T + "," + S +
                    "[p0];[s1]atrim=start=1.000," + T + "," + S +
                    "[p1];[p0][p1]concat=n=2:v=0:a=1[out]";
         QTest::newRow("keep of 5 ms is empty")
-            << SoundSteps::keep(1000, 1005) << "stereo" << 5000
+            << SoundSteps::keep(1000ms, 1005ms) << "stereo" << 5000
             << "anullsrc=r=44100:cl=stereo,atrim=duration=0.100," + S +
                    "[p0];[p0]concat=n=1:v=0:a=1[out]";
-        QTest::newRow("keep of 6 ms is kept") << SoundSteps::keep(1000, 1006) << "stereo" << 5000
-                                              << "[0:a]atrim=start=1.000:end=1.006," + T + "," + S +
-                                                     "[p0];[p0]concat=n=1:v=0:a=1[out]";
+        QTest::newRow("keep of 6 ms is kept")
+            << SoundSteps::keep(1000ms, 1006ms) << "stereo" << 5000
+            << "[0:a]atrim=start=1.000:end=1.006," + T + "," + S +
+                   "[p0];[p0]concat=n=1:v=0:a=1[out]";
+        QTest::newRow("edges on samples: microseconds")
+            << SoundSteps::deleteSpan(102041us, 1204082us) << "mono" << 5000
+            << "[0:a]asplit=2[s0][s1];[s0]atrim=start=0.000:end=0.102041," + T + "," + M +
+                   "[p0];[s1]atrim=start=1.204082," + T + "," + M +
+                   "[p1];[p0][p1]concat=n=2:v=0:a=1[out]";
+        QTest::newRow("silence of samples")
+            << SoundSteps::insertSilence(0us, 22676us) << "mono" << 5000
+            << "anullsrc=r=44100:cl=mono,atrim=duration=0.022676," + M +
+                   "[p0];[0:a]atrim=start=0.000," + T + "," + M +
+                   "[p1];[p0][p1]concat=n=2:v=0:a=1[out]";
         QTest::newRow("a part starting within 5 ms of the end is dropped")
-            << SoundSteps::deleteSpan(1000, 4995) << "stereo" << 5000
+            << SoundSteps::deleteSpan(1000ms, 4995ms) << "stereo" << 5000
             << "[0:a]atrim=start=0.000:end=1.000," + T + "," + S +
                    "[p0];[p0]concat=n=1:v=0:a=1[out]";
     }
@@ -93,7 +121,43 @@ private slots:
         QFETCH(QString, layout);
         QFETCH(int, lengthMs);
         QFETCH(QString, graph);
-        QCOMPARE(soundGraph(pieces, layout, lengthMs), graph);
+        QCOMPARE(soundGraph(pieces, layout, orvane::edit::TimeMs(lengthMs)), graph);
+    }
+
+    // A cut and a copy between edges snapped to samples at the deepest zoom take exactly the
+    // samples between them, through the real ffmpeg.
+    void snappedEdgesCutExactly_data() {
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("cut takes them out") << true;
+        QTest::newRow("copy keeps only them") << false;
+    }
+    void snappedEdgesCutExactly() {
+        QFETCH(bool, cut);
+        QTemporaryDir dir;
+        const QString tone = orvane::testing::makeTone(dir.path(), "tone.wav", 1.0, 2, 44100);
+        const qint64 before = framesOf(tone);
+        QCOMPARE(before, 44100);
+        WaveformModel model;
+        model.length = 1000ms;
+        model.rate = 44100;
+        model.setWidth(400);
+        SoundTime at;
+        model.onSeek = [&](SoundTime t) { at = t; };
+        model.window = {300ms, 304ms};
+        model.tap(123);
+        const SoundTime a = at;
+        model.window = {600ms, 604ms};
+        model.tap(77);
+        const SoundTime b = at;
+        // Neither edge is on a whole millisecond: a millisecond cut would miss by samples.
+        QVERIFY(a.count() % 1000 != 0 && b.count() % 1000 != 0);
+        const qint64 selected = sampleIndexAt(b, 44100) - sampleIndexAt(a, 44100);
+
+        const QString out = dir.filePath("out.wav");
+        const SoundPieces pieces = cut ? SoundSteps::deleteSpan(a, b) : SoundSteps::keep(a, b);
+        orvane::testing::await(
+            orvane::ffmpeg::runAudioGraph({tone}, soundGraph(pieces, "stereo", 1000ms), out));
+        QCOMPARE(framesOf(out), cut ? before - selected : selected);
     }
 
     void effects_data() {
@@ -101,8 +165,8 @@ private slots:
         QTest::addColumn<QString>("expected");
         QTest::newRow("gain down") << SoundEffects::gain(-3) << "volume=-3.0dB";
         QTest::newRow("gain up, one decimal") << SoundEffects::gain(4.44) << "volume=4.4dB";
-        QTest::newRow("fade in") << SoundEffects::fadeIn(2500) << "afade=t=in:st=0:d=2.500";
-        QTest::newRow("fade out") << SoundEffects::fadeOut(40) << "afade=t=out:st=0:d=0.040";
+        QTest::newRow("fade in") << SoundEffects::fadeIn(2500ms) << "afade=t=in:st=0:d=2.500";
+        QTest::newRow("fade out") << SoundEffects::fadeOut(40ms) << "afade=t=out:st=0:d=0.040";
         QTest::newRow("flat equalizer") << SoundEffects::equalizer(0, 0) << "";
         QTest::newRow("bass only") << SoundEffects::equalizer(3, 0) << "bass=g=3.0";
         QTest::newRow("treble only") << SoundEffects::equalizer(0, -2.5) << "treble=g=-2.5";

@@ -10,6 +10,8 @@
 #include <algorithm>
 
 using orvane::audio::SoundWav;
+using orvane::edit::TimeMs;
+using namespace std::chrono_literals;
 using orvane::ffmpeg::CameraMediaException;
 
 namespace {
@@ -180,7 +182,7 @@ private slots:
         QFETCH(QList<float>, peaks);
         const SoundWav wav = SoundWav::readNow(file(bytes));
         QCOMPARE(int(wav.channels), channels);
-        QCOMPARE(wav.lengthMs, lengthMs);
+        QCOMPARE(wav.length, TimeMs(lengthMs));
         QCOMPARE(wav.peaks, peaks);
     }
 
@@ -202,7 +204,7 @@ private slots:
         const QString path = orvane::testing::makeTone(m_dir.path(), "tone.wav", 10.0, 2);
         const SoundWav wav = orvane::testing::await(SoundWav::read(path));
         QCOMPARE(int(wav.channels), 2);
-        QCOMPARE(wav.lengthMs, 10000);
+        QCOMPARE(wav.length, 10000ms);
         QCOMPARE(wav.peaks.size(), 1000);
         // ffmpeg's sine is at an eighth of full scale, 3 dB lower once spread over two
         // channels; every 10 ms holds several periods, so every block shows that peak.
@@ -215,19 +217,19 @@ private slots:
         const QByteArray data = silentWith(
             70000, 2, {{2 * 44200, 16384}, {2 * 44200 + 1, 16384}, {2 * 44300 + 1, -32768}});
         const QString path = file(riff(fmt(2, 44100, 16) + chunk("data", data)));
-        const orvane::audio::SampleStretch s = orvane::audio::readSamples(path, {1000, 1010});
+        const orvane::audio::SampleStretch s = orvane::audio::readSamples(path, {1000ms, 1010ms});
         QCOMPARE(s.rate, 44100);
         QCOMPARE(s.firstFrame, qint64(44099)); // one frame before the view
         QCOMPARE(s.values.size(), size_t(44541 + 1 - 44099));
         QCOMPARE(s.values[44200 - 44099], 0.5f);
         QCOMPARE(s.values[44300 - 44099], -0.5f); // one channel at full scale, one silent
         QCOMPARE(s.values[44201 - 44099], 0.f);
-        QVERIFY(s.covers({1000, 1010}) && !s.covers({990, 1010}));
+        QVERIFY(s.covers({1000ms, 1010ms}) && !s.covers({990ms, 1010ms}));
         // The end of the file ends the stretch.
-        QCOMPARE(orvane::audio::readSamples(path, {1580, 1700}).values.size(),
+        QCOMPARE(orvane::audio::readSamples(path, {1580ms, 1700ms}).values.size(),
                  size_t(70000 - 69677));
-        QVERIFY(orvane::audio::showsSamples({0, 999}, 100) &&
-                !orvane::audio::showsSamples({0, 1000}, 100));
+        QVERIFY(orvane::audio::showsSamples({0ms, 999ms}, 100) &&
+                !orvane::audio::showsSamples({0ms, 1000ms}, 100));
     }
 
     void readFailsOnTheCallersSide() {
