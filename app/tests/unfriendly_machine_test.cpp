@@ -208,7 +208,7 @@ private slots:
                 60000));
             audio::AudioEditPage* page = top<audio::AudioEditPage>();
             QVERIFY(page->state().sound);
-            page->select(audio::TimeSpan{0, 500});
+            page->select(audio::TimeSpan{edit::TimeMs(0), edit::TimeMs(500)});
             page->useTool(audio::ToolId::deleteSpan);
             QVERIFY(spinUntil([&] { return !page->busy(); }, 60000));
             QCOMPARE(page->state().history.entries().size(), std::size_t(2));
@@ -340,9 +340,9 @@ private slots:
         page->playPause();
         QCOMPARE(ui::NotificationBar::shownText(),
                  QString("No sound device was found: the sound plays without being heard."));
-        QVERIFY(spinUntil([&] { return page->state().view.playMs > 200; }, 5000));
+        QVERIFY(spinUntil([&] { return page->state().view.play > std::chrono::milliseconds(200); }, 5000));
         page->playPause();
-        page->select(audio::TimeSpan{0, 500});
+        page->select(audio::TimeSpan{edit::TimeMs(0), edit::TimeMs(500)});
         page->useTool(audio::ToolId::deleteSpan);
         QVERIFY(spinUntil([&] { return !page->busy(); }, 60000));
         page->done();
