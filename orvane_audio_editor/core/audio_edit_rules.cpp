@@ -164,8 +164,10 @@ std::optional<TimeSpan> draftSelection(const DraftReading& draft, int lengthMs) 
     const double end = *draft.end;
     if (!(0 <= start && start < end) || !(start > 0 || end < lengthMs))
         return std::nullopt;
-    const TimeSpan span{int(std::llround(start)),
-                        int(std::min<double>(std::llround(end), lengthMs))};
+    // Held within the sound as reals first, so a wild number never reaches the rounding.
+    const double last = double(std::max(lengthMs, 0));
+    const TimeSpan span{int(std::llround(std::min(start, last))),
+                        int(std::llround(std::min(end, last)))};
     // A span that lies beyond the sound, or is left shorter than a selection may be, is no
     // selection at all.
     if (span.length() < kShortestSelectionMs)

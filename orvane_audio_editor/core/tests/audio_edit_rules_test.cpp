@@ -217,6 +217,11 @@ private slots:
             << R"({"start":5000,"end":6000})" << std::optional<TimeSpan>();
         QTest::newRow("with work")
             << R"({"work":"x","start":5,"end":60})" << std::optional<TimeSpan>();
+        // Numbers no whole millisecond can hold, as a damaged draft may keep them.
+        QTest::newRow("end past every integer")
+            << R"({"start":1200,"end":2.4e22})" << std::optional<TimeSpan>(TimeSpan{1200, 2000});
+        QTest::newRow("both past every integer")
+            << R"({"start":4e9,"end":1e300})" << std::optional<TimeSpan>();
     }
     void draftSelection() {
         QFETCH(QString, json);
