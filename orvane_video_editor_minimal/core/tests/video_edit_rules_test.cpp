@@ -77,6 +77,19 @@ private slots:
         });
         QTest::newRow("crop of three loads none") << R"({"crop": [0.2, 0.2, 0.5]})" << base;
         QTest::newRow("crop with a text loads none") << R"({"crop": [0.2, 0.2, 0.5, "x"]})" << base;
+        // Done cuts what the crop says: one past the picture's edge, of no size or reversed
+        // would make ffmpeg refuse the whole video.
+        QTest::newRow("crop past the right edge loads none")
+            << R"({"crop": [0.3, 0.1, 0.8, 0.8]})" << base;
+        QTest::newRow("crop of no width loads none") << R"({"crop": [0.2, 0.2, 0, 0.5]})" << base;
+        QTest::newRow("crop turned inside out loads none")
+            << R"({"crop": [0.5, 0.5, -0.3, -0.3]})" << base;
+        QTest::newRow("crop beyond every number loads none")
+            << R"({"crop": [-1e308, 0, 1e308, 1e308]})" << base;
+        QTest::newRow("crop to the edge is kept")
+            << R"({"crop": [0.1, 0.3, 0.9, 0.7]})" << with([](auto& c) {
+                   c.crop = CropRect{0.1, 0.3, 1.0, 1.0};
+               });
         QTest::newRow("song volume held within 0 to 1")
             << R"({"songVolume": 4})" << with([](auto& c) { c.songVolume = 1; });
         QTest::newRow("song volume read")
