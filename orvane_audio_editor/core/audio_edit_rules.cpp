@@ -1,8 +1,10 @@
 #include "orvane_audio_editor/core/audio_edit_rules.h"
 
 #include "orvane_ffmpeg/audio_operations.h"
+#include "platform/wav/wav_header.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -12,12 +14,18 @@
 namespace orvane::audio {
 namespace {
 
+// The editor writes its work and clip files as WAV and nothing else; a file there that is no
+// WAV has been replaced from outside and counts as gone, or the sound could never be opened
+// again.
 std::optional<QString> existingFile(const media::DraftDocument& document, const char* key) {
     const auto it = document.find(key);
     if (it == document.end() || !it->is_string())
         return std::nullopt;
     const QString path = QString::fromStdString(it->get<std::string>());
     if (path.isEmpty() || !QFileInfo(path).isFile())
+        return std::nullopt;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || !platform::readWavHeader(file).isWav)
         return std::nullopt;
     return path;
 }
