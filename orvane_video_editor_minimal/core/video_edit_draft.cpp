@@ -122,6 +122,16 @@ std::optional<media::DraftDocument> draftOf(const VideoEditChoices& c) {
     return doc;
 }
 
+std::optional<QString> goneSong(const Json& doc, const VideoEditChoices& read) {
+    if (read.song || !doc.is_object())
+        return std::nullopt;
+    const std::optional<QString> song = text(doc, "song");
+    if (!song)
+        return std::nullopt;
+    const QString name = text(doc, "songName").value_or(QString());
+    return name.isEmpty() ? QFileInfo(*song).fileName() : name;
+}
+
 VideoEditChoices readDraft(const Json& doc, TimeMs length) {
     return readDraft(doc, length, [](const QString& path) { return QFileInfo::exists(path); });
 }

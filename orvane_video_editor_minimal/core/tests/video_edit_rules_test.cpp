@@ -10,6 +10,7 @@ using orvane::media::DraftDocument;
 using namespace std::chrono_literals;
 
 Q_DECLARE_METATYPE(orvane::video::VideoEditChoices)
+Q_DECLARE_METATYPE(std::optional<QString>)
 
 namespace {
 
@@ -143,6 +144,27 @@ private slots:
         QCOMPARE(read.songVolume, expected.songVolume);
         QCOMPARE(read.captions, expected.captions);
         QCOMPARE(read.spoken, expected.spoken);
+    }
+
+    // A song left out on reading because its file is gone is named, so the page can say so.
+    void aGoneSongIsNamed_data() {
+        QTest::addColumn<QString>("json");
+        QTest::addColumn<std::optional<QString>>("gone");
+        QTest::newRow("there") << R"({"song": "/here/a.mp3", "songName": "A"})"
+                               << std::optional<QString>();
+        QTest::newRow("gone, by its name")
+            << R"({"song": "/gone/a.mp3", "songName": "A"})" << std::optional<QString>("A");
+        QTest::newRow("gone, no name kept")
+            << R"({"song": "/gone/b.mp3"})" << std::optional<QString>("b.mp3");
+        QTest::newRow("no song") << R"({"songName": "A"})" << std::optional<QString>();
+        QTest::newRow("a song that is no text") << R"({"song": 5})" << std::optional<QString>();
+    }
+    void aGoneSongIsNamed() {
+        QFETCH(QString, json);
+        QFETCH(std::optional<QString>, gone);
+        const auto exists = [](const QString& path) { return path.startsWith("/here/"); };
+        const DraftDocument document = DraftDocument::parse(json.toStdString());
+        QCOMPARE(goneSong(document, readDraft(document, kLength, exists)), gone);
     }
 
     void draftKeepsEveryChoiceInItsOrder() {
