@@ -19,6 +19,13 @@ void check(const DecodedPicture& picture) {
 
 } // namespace
 
+// Qt's own JPEG reader, the fallback, warns on every damaged input; the warnings cost more
+// than the reading.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    qputenv("QT_LOGGING_RULES", "qt.gui.imageio*=false");
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     const int orientation = exifOrientation(bytes);
