@@ -189,6 +189,11 @@ QCoro::Task<> AudioEditPage::open() {
             co_return;
         if (const std::optional<TimeSpan> selection = draftSelection(draft, length()))
             m_state.view.selection = selection;
+        // The draft named the edited sound, but that file is gone or was replaced: the edits
+        // are lost, and the user must not take the sound as recorded for them.
+        if (draft.hasWorkKey && !draft.work)
+            m_state.message =
+                QStringLiteral("The edits kept for this sound are gone, so it opens as recorded.");
     } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());
     }

@@ -7,6 +7,7 @@
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroSignal>
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
@@ -15,6 +16,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -94,12 +96,29 @@ Loaded readDocument(const QString& path) {
     }
 }
 
+// A write takes milliseconds; a temporary file this old belongs to a copy of the program that
+// died while writing it.
+constexpr qint64 kStaleTemporarySeconds = 3600;
+
+// Every write killed before its rename leaves its temporary file behind, and nothing else
+// would ever remove it.
+void removeStaleTemporaries(const QString& folder) {
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-kStaleTemporarySeconds);
+    const QFileInfoList files =
+        QDir(folder).entryInfoList({QStringLiteral("*.json.*.tmp")}, QDir::Files | QDir::System);
+    for (const QFileInfo& file : files)
+        if (file.lastModified() < before)
+            QFile::remove(file.filePath());
+}
+
 // The background steps are plain functions: GCC 12 mistranslates capturing lambdas inside
 // coroutines.
 QFuture<QString> writeInBackground(QString folder, QString key,
-                                   std::shared_ptr<const DraftDocument> document) {
+                                   std::shared_ptr<const DraftDocument> document, bool sweep) {
     return QtConcurrent::run(
-        [folder = std::move(folder), key = std::move(key), document = std::move(document)] {
+        [folder = std::move(folder), key = std::move(key), document = std::move(document), sweep] {
+            if (sweep)
+                removeStaleTemporaries(folder);
             return writeDocument(folder, key, *document);
         });
 }
@@ -158,7 +177,9 @@ QCoro::Task<> MediaDrafts::writeLoop(QString key) {
             auto document = std::make_shared<const DraftDocument>(std::move(it.value()));
             m_pending.erase(it);
             m_writing.insert(key, document);
-            QFuture<QString> writing = writeInBackground(where, key, std::move(document));
+            // The first write of the store also clears what killed writes left behind.
+            const bool sweep = !std::exchange(m_swept, true);
+            QFuture<QString> writing = writeInBackground(where, key, std::move(document), sweep);
             m_inFlight.insert(key, writing);
             const QString problem = co_await writing;
             m_inFlight.remove(key);

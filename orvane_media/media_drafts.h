@@ -61,6 +61,7 @@ private:
     QSet<QString> m_writers;
     QHash<QString, QFuture<QString>> m_inFlight;
     qint64 m_writeCount = 0;
+    bool m_swept = false;
 };
 
 } // namespace orvane::media

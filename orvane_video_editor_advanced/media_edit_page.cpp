@@ -997,6 +997,11 @@ QCoro::Task<> MediaEditPage::readDraft() {
     if (!guard)
         co_return;
     const bool taken = restoreDraft(m_state, document ? &*document : nullptr, fileThere);
+    // Tracks whose files are gone are left out; the user is told which, or they would seem
+    // lost by the editor.
+    if (document)
+        if (const QString gone = goneTracksText(goneTracks(*document, fileThere)); !gone.isEmpty())
+            say(gone);
     if (taken && m_state.project.video && !m_state.project.video->isStill)
         loadVideo(m_state.project.video);
     changed();

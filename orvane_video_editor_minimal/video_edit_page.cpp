@@ -6,6 +6,7 @@
 #include "orvane_ui/elided_label.h"
 #include "orvane_ui/icons.h"
 #include "orvane_ui/look.h"
+#include "orvane_ui/notification_bar.h"
 #include "orvane_ui/text_entry_sheet.h"
 #include "orvane_ui/theme.h"
 #include "orvane_ui/typography.h"
@@ -400,6 +401,10 @@ QCoro::Task<> VideoEditPage::open() {
             VideoEditChoices read = co_await reading;
             if (!guard)
                 co_return;
+            // Left out without a word, the song would seem forgotten by the editor.
+            if (const std::optional<QString> gone = goneSong(copy, read))
+                ui::NotificationBar::show(
+                    this, QStringLiteral("The song “%1” is gone, so it was left out.").arg(*gone));
             choices = std::move(read);
         }
         m_state.choices = std::move(choices);

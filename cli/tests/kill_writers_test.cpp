@@ -1,10 +1,16 @@
+#include "cli/tests/draft_versions.h"
+#include "orvane_ffmpeg/work_files.h"
+#include "testing/await.h"
 #include "testing/isolated_env.h"
 #include "testing/media_fixtures.h"
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTest>
@@ -36,6 +42,29 @@ qint64 runToEnd(const QStringList& arguments) {
     if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         return -1;
     return clock.elapsed();
+}
+
+// Runs the real program to its end; its output, or nothing when it failed.
+std::optional<QString> outputOf(const QStringList& arguments) {
+    QProcess p;
+    p.start(ORVANE_CLI_PATH, arguments);
+    if (!p.waitForFinished(300000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return std::nullopt;
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+// How long a media file plays, in seconds, as the probe command reads it; -1 when unreadable.
+double secondsOf(const QString& path) {
+    const std::optional<QString> probed = outputOf({"probe", path});
+    if (!probed)
+        return -1;
+    return QJsonDocument::fromJson(probed->toUtf8()).object().value("duration").toDouble(-1);
+}
+
+void killAfter(QProcess& p, qint64 ms) {
+    QTest::qSleep(int(ms));
+    ::kill(pid_t(p.processId()), SIGKILL);
+    p.waitForFinished();
 }
 
 } // namespace
@@ -130,6 +159,90 @@ private slots:
             completed += now == newHash ? 1 : 0;
         }
         qInfo("%d kills, %d runs had finished", rounds(), completed);
+    }
+
+    // Every editor's draft, saved over and over by its own writer through the drafts store and
+    // killed at random moments: the draft is then absent or whole, and its editor opens it.
+    void aKilledDraftWriterLeavesAWholeDraft_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("sound editor") << "sound" << tone << tone;
+        QTest::newRow("video editor") << "video" << video << tone;
+        QTest::newRow("timeline") << "timeline"
+                                  << QString::fromLatin1(orvane::timeline::draftSource) << video;
+    }
+    void aKilledDraftWriterLeavesAWholeDraft() {
+        QFETCH(QString, kind);
+        QFETCH(QString, source);
+        QFETCH(QString, file);
+        const QString editor = orvane::cli::draftEditorOf(kind);
+        const QString folder = env.path("drafts-" + kind);
+        const QString draft =
+            QDir(folder).filePath(orvane::media::MediaDrafts::keyOf(editor, source) + ".json");
+        int found = 0;
+        for (int round = 0; round < rounds(); ++round) {
+            QProcess p;
+            p.start(ORVANE_DRAFT_SAVER_PATH, {folder, kind, source, file});
+            QVERIFY(p.waitForStarted());
+            killAfter(p, 10 + QRandomGenerator::global()->bounded(300));
+            QVERIFY2(p.exitStatus() == QProcess::CrashExit, "the saver stopped on its own");
+            if (!QFileInfo::exists(draft))
+                continue;
+            ++found;
+            // Read as the editor reads it: through the store.
+            orvane::media::MediaDrafts store(folder);
+            const auto document = orvane::testing::await(store.load(editor, source));
+            QVERIFY2(document && orvane::cli::opensWhole(kind, *document),
+                     qPrintable(QString("round %1: the draft is not whole").arg(round)));
+        }
+        QVERIFY(found > 0);
+        qInfo("%d kills, a whole draft after %d, none after the others", rounds(), found);
+    }
+
+    // The caption job keeps each finished minute for a later run: killed at random moments,
+    // every minute it marks as finished is a whole one, and the next run completes the video.
+    void aKilledCaptionJobKeepsOnlyWholeParts() {
+        const QString longVideo =
+            orvane::testing::makeVideo(dir, "long.mp4", 125.0, false, 64, 36, 10);
+        QVERIFY(!longVideo.isEmpty());
+        const QString lines = orvane::testing::writeFile(
+            dir, "lines.json",
+            R"([{"start":1000,"end":5000,"text":"First"},{"start":59000,"end":62000,"text":"Over"},)"
+            R"({"start":121000,"end":124000,"text":"Last"}])");
+        const QStringList job{"captions", longVideo, lines};
+        QElapsedTimer clock;
+        clock.start();
+        const std::optional<QString> first = outputOf(job);
+        QVERIFY(first);
+        const qint64 took = clock.elapsed();
+        QVERIFY(std::abs(secondsOf(*first) - 125.0) < 0.5);
+
+        const QDir work(orvane::ffmpeg::workFolder());
+        int parts = 0;
+        for (int round = 0; round < rounds(); ++round) {
+            QProcess p;
+            p.start(ORVANE_CLI_PATH, job);
+            QVERIFY(p.waitForStarted());
+            killAfter(p, QRandomGenerator::global()->bounded(took + 20));
+            QDirIterator marked(work.path(), {"part-*.mp4.ok"}, QDir::Files,
+                                QDirIterator::Subdirectories);
+            while (marked.hasNext()) {
+                const QString part = marked.next().chopped(3);
+                const int index = QFileInfo(part).baseName().mid(5).toInt();
+                const double expected = index < 2 ? 60.0 : 5.0;
+                const double seconds = secondsOf(part);
+                QVERIFY2(std::abs(seconds - expected) < 0.5,
+                         qPrintable(
+                             QString("round %1: %2 plays %3 s").arg(round).arg(part).arg(seconds)));
+                ++parts;
+            }
+        }
+        const std::optional<QString> last = outputOf(job);
+        QVERIFY(last);
+        QVERIFY(std::abs(secondsOf(*last) - 125.0) < 0.5);
+        QVERIFY(work.entryList({"captions-*"}, QDir::Dirs).isEmpty());
+        qInfo("%d kills, %d finished minutes checked", rounds(), parts);
     }
 };
 

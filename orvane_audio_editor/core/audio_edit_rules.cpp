@@ -1,8 +1,10 @@
 #include "orvane_audio_editor/core/audio_edit_rules.h"
 
 #include "orvane_ffmpeg/audio_operations.h"
+#include "platform/wav/wav_header.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -12,12 +14,18 @@
 namespace orvane::audio {
 namespace {
 
+// The editor writes its work and clip files as WAV and nothing else; a file there that is no
+// WAV has been replaced from outside and counts as gone, or the sound could never be opened
+// again.
 std::optional<QString> existingFile(const media::DraftDocument& document, const char* key) {
     const auto it = document.find(key);
     if (it == document.end() || !it->is_string())
         return std::nullopt;
     const QString path = QString::fromStdString(it->get<std::string>());
     if (path.isEmpty() || !QFileInfo(path).isFile())
+        return std::nullopt;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || !platform::readWavHeader(file).isWav)
         return std::nullopt;
     return path;
 }
@@ -166,8 +174,15 @@ std::optional<TimeSpan> draftSelection(const DraftReading& draft, TimeMs length)
     const double lengthMs = double(length.count());
     if (!(0 <= start && start < end) || !(start > 0 || end < lengthMs))
         return std::nullopt;
+<<<<<<< HEAD
     const TimeSpan span{TimeMs(std::llround(start)),
                         TimeMs(std::llround(std::min(std::round(end), lengthMs)))};
+=======
+    // Held within the sound as reals first, so a wild number never reaches the rounding.
+    const double last = double(std::max(lengthMs, 0));
+    const TimeSpan span{int(std::llround(std::min(start, last))),
+                        int(std::llround(std::min(end, last)))};
+>>>>>>> issue21b
     // A span that lies beyond the sound, or is left shorter than a selection may be, is no
     // selection at all.
     if (span.length() < kShortestSelection)

@@ -571,6 +571,88 @@ private slots:
         QVERIFY(page->state().settings == settings);
     }
 
+    // A draft whose files are gone or were replaced by files of another kind, and a source
+    // that is gone or is no sound: the page opens on what is left and says what is missing.
+    void missingMediaOpensAndSaysSo_data() {
+        QTest::addColumn<QString>("source");  // "tone", "gone" or "text"
+        QTest::addColumn<QString>("work");    // "", "wav", "gone", "picture"
+        QTest::addColumn<QString>("clip");    // "", "gone", "text"
+        QTest::addColumn<bool>("opens");      // a sound is shown
+        QTest::addColumn<QString>("message"); // its beginning; empty for none
+        const QString lost = "The edits kept for this sound are gone, so it opens as recorded.";
+        QTest::newRow("work gone") << "tone"
+                                   << "gone"
+                                   << "" << true << lost;
+        QTest::newRow("work replaced by a picture") << "tone"
+                                                    << "picture"
+                                                    << "" << true << lost;
+        QTest::newRow("clip gone") << "tone"
+                                   << "wav"
+                                   << "gone" << true << "";
+        QTest::newRow("clip replaced by a text") << "tone"
+                                                 << "wav"
+                                                 << "text" << true << "";
+        QTest::newRow("source gone, work kept") << "gone"
+                                                << "wav"
+                                                << "" << true << "";
+        QTest::newRow("source and work gone") << "gone"
+                                              << "gone"
+                                              << "" << false << "Could not open the sound: ";
+        QTest::newRow("source is a text named .m4a") << "text"
+                                                     << ""
+                                                     << "" << false << "Could not open the sound: ";
+    }
+    void missingMediaOpensAndSaysSo() {
+        QFETCH(QString, source);
+        QFETCH(QString, work);
+        QFETCH(QString, clip);
+        QFETCH(bool, opens);
+        QFETCH(QString, message);
+        const QString dir = media->path();
+        QString path = tone;
+        if (source == "gone")
+            path = dir + "/gone.m4a";
+        if (source == "text")
+            path = orvane::testing::writeFile(dir, "words.m4a", "not a sound at all");
+        if (!work.isEmpty()) {
+            QString workFile = dir + "/gone.wav";
+            if (work == "wav")
+                workFile = orvane::testing::makeTone(dir, "kept.wav", 1.0);
+            if (work == "picture")
+                QVERIFY(QFile::rename(orvane::testing::makePicture(dir, "p.jpg"),
+                                      workFile = dir + "/picture.wav"));
+            QString clipFile;
+            if (clip == "gone")
+                clipFile = dir + "/gone-clip.wav";
+            if (clip == "text")
+                clipFile = orvane::testing::writeFile(dir, "clip.wav", "words");
+            OutputSettings settings;
+            settings.volume = 1.5;
+            media::MediaDrafts::instance().save(
+                "audio_edit", path,
+                writeDraft(workFile,
+                           clipFile.isEmpty() ? std::nullopt : std::optional<QString>(clipFile),
+                           settings));
+        }
+        AudioEditPage* page = open(path);
+        QVERIFY(page);
+        QCOMPARE(bool(page->state().sound), opens);
+        QCOMPARE(page->state().message.has_value(), !message.isEmpty());
+        if (!message.isEmpty())
+            QVERIFY2(page->state().message->startsWith(message),
+                     qPrintable(*page->state().message));
+        if (opens) {
+            QVERIFY(!page->state().history.clip);
+            QCOMPARE(page->state().settings.volume, work.isEmpty() ? 1.0 : 1.5);
+        }
+        // Leaving keeps the draft for another try; opening again does the same, no loop.
+        frame->navigator()->pop(page);
+        QVERIFY(spinUntil([&] { return outcome->ended; }));
+        page = open(path);
+        QVERIFY(page);
+        QCOMPARE(bool(page->state().sound), opens);
+    }
+
     void cancelLeavesTheHistory() {
         AudioEditPage* page = open(orvane::testing::makeTone(media->path(), "long.wav", 60, 2));
         QVERIFY(page);

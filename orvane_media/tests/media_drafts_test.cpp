@@ -2,7 +2,9 @@
 #include "orvane_media/media_log.h"
 #include "testing/await.h"
 #include "testing/isolated_env.h"
+#include "testing/media_fixtures.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -249,6 +251,28 @@ private slots:
         QCOMPARE(QFileInfo(outside).size(), 0);
         QVERIFY(
             whole(DraftDocument::parse(fileText(target + ".json").toStdString(), nullptr, false)));
+    }
+
+    // A write killed before its rename leaves its temporary file; the next store to write
+    // there removes the old ones and leaves a recent one, which may be another copy's write.
+    void temporariesOfKilledWritesAreRemoved() {
+        const QString folder = newFolder();
+        QDir().mkpath(folder);
+        const QString key = MediaDrafts::keyOf("audio_edit", "/t.wav");
+        const QString old = orvane::testing::writeFile(folder, key + ".json.41-a.tmp", "{\"seq\"");
+        const QString recent =
+            orvane::testing::writeFile(folder, key + ".json.42-b.tmp", "{\"seq\"");
+        const QString other = orvane::testing::writeFile(folder, "notes.tmp", "mine");
+        QFile file(old);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addDays(-1),
+                                 QFileDevice::FileModificationTime));
+        file.close();
+        MediaDrafts drafts(folder);
+        drafts.save("audio_edit", "/t.wav", numbered(1));
+        QVERIFY(orvane::testing::spinUntil([&] { return !drafts.isWriting(); }));
+        QVERIFY(!QFile::exists(old));
+        QVERIFY(QFile::exists(recent) && QFile::exists(other));
     }
 
     // Two copies of the program saving one draft: every read finds a whole document.

@@ -18,15 +18,6 @@ namespace orvane::timeline {
 
 namespace {
 
-bool isWebScheme(const QString& scheme) {
-    return scheme.compare(QLatin1String("http"), Qt::CaseInsensitive) == 0 ||
-           scheme.compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
-}
-
-bool isSecure(const QUrl& url) {
-    return url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
-}
-
 // One transfer from request to file. It ends once, with the file in place or a sentence; either
 // way the connection is closed and no partial file is left.
 class DownloadJob : public QObject {
@@ -71,7 +62,7 @@ private:
     // Vets the next address of a redirect: web schemes only, never from https down to http,
     // and only so many hops. Gives whether it may be followed; a refusal ends the download.
     bool mayFollow(const QUrl& to) {
-        if (!isWebScheme(to.scheme()) || (isSecure(m_current) && !isSecure(to))) {
+        if (!mayRedirect(m_current, to)) {
             qCDebug(lcTimeline).noquote()
                 << "download: refused the redirect from" << m_current.toDisplayString() << "to"
                 << to.toDisplayString();
@@ -107,7 +98,7 @@ private:
             m_quiet.start();
             if (++m_hops > m_limits.redirects)
                 return fail(QString::fromUtf8(tooManyRedirects));
-            mayFollow(m_current.resolved(QUrl::fromEncoded(location)));
+            mayFollow(redirectTarget(m_current, location));
             return;
         }
         m_headChecked = true;
@@ -116,8 +107,7 @@ private:
         if (code != 200)
             return fail(QStringLiteral("The link answered %1.").arg(code));
         const QString type = QString::fromLatin1(m_reply->rawHeader("content-type")).toLower();
-        if (type.startsWith(QLatin1String("text/")) || type.contains(QLatin1String("html")) ||
-            type.contains(QLatin1String("json")))
+        if (isPageOrData(type))
             return fail(QString::fromUtf8(webPageNotMedia));
         const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
         if (length.isValid() && length.toLongLong() >= 1)
@@ -250,28 +240,6 @@ struct LaterDelete {
 };
 
 } // namespace
-
-QString downloadExtension(const QUrl& link, const QString& contentType) {
-    const QString segment = link.path(QUrl::FullyDecoded).section(QLatin1Char('/'), -1);
-    const auto dot = segment.lastIndexOf(QLatin1Char('.'));
-    if (dot >= 1 && segment.size() - dot <= 5) {
-        const QString extension = segment.mid(dot + 1).toLower();
-        // Only letters and digits reach the file name, whatever the link holds.
-        const bool plain =
-            !extension.isEmpty() && std::all_of(extension.begin(), extension.end(), [](QChar c) {
-                return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
-                       (c >= QLatin1Char('0') && c <= QLatin1Char('9'));
-            });
-        if (plain)
-            return extension;
-    }
-    const QString type = contentType.toLower();
-    if (type.contains(QLatin1String("audio")))
-        return QStringLiteral("mp3");
-    if (type.contains(QLatin1String("video")))
-        return QStringLiteral("mp4");
-    return QStringLiteral("bin");
-}
 
 QCoro::Task<QString> downloadMedia(QUrl link, DownloadProgress onProgress, DownloadLimits limits) {
     if (link.scheme().isEmpty() || !isWebScheme(link.scheme()))

@@ -31,6 +31,18 @@ QCoro::Task<QString> downloadMedia(QUrl link, DownloadProgress onProgress = {},
 // one, else from the content type ("mp3" for audio, "mp4" for video, else "bin").
 QString downloadExtension(const QUrl& link, const QString& contentType);
 
+// The rules for the link and the answer's head, each on its own so they can be tried on any
+// header text.
+// Whether a link's scheme is http or https, in any case.
+bool isWebScheme(const QString& scheme);
+// Whether a redirect from `from` may go on to `to`: http or https only, never from https down
+// to http.
+bool mayRedirect(const QUrl& from, const QUrl& to);
+// The address a redirect's Location header leads to from `current` (relative ones resolved).
+QUrl redirectTarget(const QUrl& current, const QByteArray& location);
+// Whether a content type is a web page or data rather than a media file.
+bool isPageOrData(const QString& contentType);
+
 inline const char* const notAWebLink = "Paste a link that starts with http:// or https://.";
 inline const char* const webPageNotMedia =
     "That link is a web page, not a media file. Links to YouTube and other video sites cannot be "

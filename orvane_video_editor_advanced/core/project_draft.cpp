@@ -1,5 +1,8 @@
 #include "orvane_video_editor_advanced/core/project_draft.h"
 
+#include <QFileInfo>
+#include <QSet>
+
 namespace orvane::timeline {
 
 QString projectText(const EditProject& project) {
@@ -32,6 +35,47 @@ bool restoreDraft(MediaEditState& state, const ProjectJson* document, const File
     state.savedJson = projectText(state.project);
     state.loaded = true;
     return taken;
+}
+
+QStringList goneTracks(const ProjectJson& document, const FileTest& exists) {
+    QStringList names;
+    QSet<QString> seen;
+    const auto check = [&](const ProjectJson& entry) {
+        if (!entry.is_object())
+            return;
+        const auto path = entry.find("path");
+        if (path == entry.end() || !path->is_string())
+            return;
+        const QString file = QString::fromStdString(path->get<std::string>());
+        // A video and its own sound share one file, which is named once.
+        if (seen.contains(file) || exists(file))
+            return;
+        seen.insert(file);
+        const auto name = entry.find("name");
+        const QString shown = name != entry.end() && name->is_string()
+                                  ? QString::fromStdString(name->get<std::string>())
+                                  : QString();
+        names << (shown.isEmpty() ? QFileInfo(file).fileName() : shown);
+    };
+    if (!document.is_object())
+        return names;
+    if (const auto video = document.find("video"); video != document.end())
+        check(*video);
+    for (const char* key : {"audio", "overlays"})
+        if (const auto list = document.find(key); list != document.end() && list->is_array())
+            for (const ProjectJson& entry : *list)
+                check(entry);
+    return names;
+}
+
+QString goneTracksText(const QStringList& names) {
+    if (names.isEmpty())
+        return {};
+    if (names.size() == 1)
+        return QStringLiteral("\u201c%1\u201d is gone, so the project opens without it.")
+            .arg(names.first());
+    return QStringLiteral("These files are gone, so the project opens without them: %1.")
+        .arg(names.join(QStringLiteral(", ")));
 }
 
 void clearProject(MediaEditState& state) {

@@ -2,6 +2,7 @@
 #include "orvane_video_editor_advanced/core/media_edit_state.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace orvane::timeline {
 
@@ -24,6 +25,13 @@ QString projectText(const EditProject& project);
 // draft that reads as an empty project (damaged, or its files gone) leaves the page empty.
 // In every case the page is then loaded. Returns whether a project was taken.
 bool restoreDraft(MediaEditState& state, const ProjectJson* document, const FileTest& exists);
+
+// The names of the tracks of a stored draft whose files fail `exists`, which restoring it
+// leaves out: the main video, then the sounds, then the overlays.
+QStringList goneTracks(const ProjectJson& document, const FileTest& exists);
+// The sentence that tells the user which files a restored draft had to leave out; empty when
+// none.
+QString goneTracksText(const QStringList& names);
 
 // Empties the project for a new one; the id counter goes on. The players are the caller's.
 void clearProject(MediaEditState& state);

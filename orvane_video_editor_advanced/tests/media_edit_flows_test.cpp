@@ -258,17 +258,63 @@ private slots:
         QVERIFY(page->state().project.isEmpty());
     }
 
-    // A draft whose files are gone opens empty and is replaced by the next change.
-    void aStaleDraftOpensEmpty() {
+    // A draft whose files are gone, or were replaced by files of another kind: the page opens
+    // on what is left, says what it left out, and an empty one is replaced by the next change.
+    void missingMediaOpensAndSaysSo_data() {
+        QTest::addColumn<QString>("videoFile"); // "", "gone", "text"
+        QTest::addColumn<QString>("soundFile"); // "gone", "tone", "picture"
+        QTest::addColumn<int>("tracksLeft");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("every file gone")
+            << ""
+            << "gone" << 0 << "\u201cgone.wav\u201d is gone, so the project opens without it.";
+        QTest::newRow("the video gone, the song there")
+            << "gone"
+            << "tone" << 1 << "\u201cgone.mp4\u201d is gone, so the project opens without it.";
+        QTest::newRow("the video replaced by a text") << "text"
+                                                      << "tone" << 2 << "";
+        QTest::newRow("the song replaced by a picture") << ""
+                                                        << "picture" << 1 << "";
+    }
+    void missingMediaOpensAndSaysSo() {
+        QFETCH(QString, videoFile);
+        QFETCH(QString, soundFile);
+        QFETCH(int, tracksLeft);
+        QFETCH(QString, said);
         EditProject p;
-        p.audio.push_back(track(p.nextId(), TrackKind::audio, dir + "/gone.wav", 4));
+        if (!videoFile.isEmpty())
+            p.video = track(p.nextId(), TrackKind::video,
+                            videoFile == "gone"
+                                ? dir + "/gone.mp4"
+                                : orvane::testing::writeFile(dir, "notes.mp4", "not a video"),
+                            6);
+        QString sound = dir + "/gone.wav";
+        if (soundFile == "tone")
+            sound = tone;
+        if (soundFile == "picture") {
+            sound = dir + "/picture.wav";
+            QFile::remove(sound);
+            QVERIFY(QFile::copy(photoA, sound));
+        }
+        p.audio.push_back(track(p.nextId(), TrackKind::audio, sound, 4));
         media::MediaDrafts::instance().save(QString::fromLatin1(draftEditor),
                                             QString::fromLatin1(draftSource), p.toJson());
         frame->navigator()->pop(page);
         page = nullptr;
         openPage();
-        QVERIFY(page->state().project.isEmpty());
-        QVERIFY(!page->state().unsaved);
+        const EditProject& now = page->state().project;
+        QCOMPARE(int(bool(now.video)) + int(now.audio.size()), tracksLeft);
+        QCOMPARE(page->state().unsaved, tracksLeft > 0);
+        if (said.isEmpty())
+            QVERIFY(ui::NotificationBar::shownText().isEmpty());
+        else
+            QVERIFY(spinUntil([&] { return ui::NotificationBar::shownText() == said; }));
+        // Playing what is left neither hangs nor crashes the page.
+        page->setFocus();
+        QTest::keyClick(page, Qt::Key_Space);
+        QTest::qWait(500);
+        QTest::keyClick(page, Qt::Key_Space);
+        QVERIFY(page->isVisible());
     }
 
     void aFileThatIsNoMediaChangesNothing() {

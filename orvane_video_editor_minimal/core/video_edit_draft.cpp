@@ -66,6 +66,23 @@ std::optional<Caption> captionFrom(const Json& entry) {
     return caption;
 }
 
+// [left, top, width, height] as fractions of the picture. Done cuts exactly this, so a crop
+// that reaches past the picture or has no size is dropped rather than handed to ffmpeg, which
+// would refuse the whole video. An edge a rounding past 1 is the edge.
+std::optional<edit::CropRect> cropFrom(const Json& crop) {
+    if (!crop.is_array() || crop.size() != 4 ||
+        !std::all_of(crop.begin(), crop.end(), [](const Json& v) { return v.is_number(); }))
+        return std::nullopt;
+    const double l = crop[0].get<double>();
+    const double t = crop[1].get<double>();
+    const double r = l + crop[2].get<double>();
+    const double b = t + crop[3].get<double>();
+    constexpr double rounding = 1e-9;
+    if (!(l >= 0 && t >= 0 && r > l && b > t && r <= 1 + rounding && b <= 1 + rounding))
+        return std::nullopt;
+    return edit::CropRect{l, t, std::min(r, 1.0), std::min(b, 1.0)};
+}
+
 } // namespace
 
 std::optional<media::DraftDocument> draftOf(const VideoEditChoices& c) {
@@ -105,6 +122,16 @@ std::optional<media::DraftDocument> draftOf(const VideoEditChoices& c) {
     return doc;
 }
 
+std::optional<QString> goneSong(const Json& doc, const VideoEditChoices& read) {
+    if (read.song || !doc.is_object())
+        return std::nullopt;
+    const std::optional<QString> song = text(doc, "song");
+    if (!song)
+        return std::nullopt;
+    const QString name = text(doc, "songName").value_or(QString());
+    return name.isEmpty() ? QFileInfo(*song).fileName() : name;
+}
+
 VideoEditChoices readDraft(const Json& doc, TimeMs length) {
     return readDraft(doc, length, [](const QString& path) { return QFileInfo::exists(path); });
 }
@@ -136,13 +163,8 @@ VideoEditChoices readDraft(const Json& doc, TimeMs length, const FileExists& exi
                                        : turns->get<std::int64_t>();
         c.turns = int(value & 3);
     }
-    if (const auto crop = doc.find("crop");
-        crop != doc.end() && crop->is_array() && crop->size() == 4 &&
-        std::all_of(crop->begin(), crop->end(), [](const Json& v) { return v.is_number(); })) {
-        const double l = (*crop)[0].get<double>();
-        const double t = (*crop)[1].get<double>();
-        c.crop = edit::CropRect{l, t, l + (*crop)[2].get<double>(), t + (*crop)[3].get<double>()};
-    }
+    if (const auto crop = doc.find("crop"); crop != doc.end())
+        c.crop = cropFrom(*crop);
     c.songName = c.song ? text(doc, "songName").value_or(QString()) : QString();
     c.keepSound = !isFalse(doc, "keepSound");
     c.songVolume = std::clamp(number(doc, "songVolume", 1.0), 0.0, 1.0);

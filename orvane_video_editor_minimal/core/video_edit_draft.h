@@ -24,4 +24,8 @@ VideoEditChoices readDraft(const media::DraftDocument& document, TimeMs length,
                            const FileExists& exists);
 VideoEditChoices readDraft(const media::DraftDocument& document, TimeMs length);
 
+// The name of the song `document` chose when its reading `read` left it out because its file
+// is gone (the file name when the draft kept no name); nothing otherwise.
+std::optional<QString> goneSong(const media::DraftDocument& document, const VideoEditChoices& read);
+
 } // namespace orvane::video

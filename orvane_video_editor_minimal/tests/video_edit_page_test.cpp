@@ -4,6 +4,7 @@
 #include "orvane_ui/app_frame.h"
 #include "orvane_ui/modal.h"
 #include "orvane_ui/navigator.h"
+#include "orvane_ui/notification_bar.h"
 #include "orvane_ui/text_entry_sheet.h"
 #include "orvane_ui/text_field.h"
 #include "orvane_video_editor_minimal/core/video_edit_draft.h"
@@ -271,6 +272,62 @@ private slots:
         VideoEditPage* again = open(video);
         QVERIFY(again && again->isOpen());
         QCOMPARE(again->state().choices, before);
+    }
+
+    // A draft whose song is gone or was replaced by a file of another kind, and a video that
+    // is gone or is no video: the page opens as far as it can, says what is missing and keeps
+    // the draft for another try.
+    void missingMediaOpensAndSaysSo_data() {
+        QTest::addColumn<QString>("source"); // "video", "gone" or "text"
+        QTest::addColumn<QString>("song");   // "gone" or "text"
+        QTest::addColumn<bool>("opens");
+        QTest::addColumn<bool>("songKept");
+        QTest::addColumn<QString>("said"); // the notification, or the page's error's beginning
+        QTest::newRow("song gone") << "video"
+                                   << "gone" << true << false
+                                   << "The song \u201cMy song\u201d is gone, so it was left out.";
+        QTest::newRow("song replaced by a text") << "video"
+                                                 << "text" << true << true << "";
+        QTest::newRow("video gone") << "gone"
+                                    << "gone" << false << false << "Could not open the video: ";
+        QTest::newRow("video replaced by a text")
+            << "text"
+            << "text" << false << false << "Could not open the video: ";
+    }
+    void missingMediaOpensAndSaysSo() {
+        QFETCH(QString, source);
+        QFETCH(QString, song);
+        QFETCH(bool, opens);
+        QFETCH(bool, songKept);
+        QFETCH(QString, said);
+        QString path = video;
+        if (source == "gone")
+            path = dir + "/gone.mp4";
+        if (source == "text")
+            path = orvane::testing::writeFile(dir, "notes.mp4", "not a video");
+        const QString songPath = song == "gone"
+                                     ? dir + "/gone.mp3"
+                                     : orvane::testing::writeFile(dir, "song.mp3", "not a song");
+        VideoEditChoices choices;
+        choices.trim = TimeSpan{500ms, 2000ms};
+        choices.song = songPath;
+        choices.songName = "My song";
+        media::MediaDrafts::instance().save(kVideoEditor, path, *draftOf(choices));
+
+        VideoEditPage* page = open(path);
+        QVERIFY(page);
+        QCOMPARE(page->isOpen(), opens);
+        if (opens) {
+            QCOMPARE(page->state().choices.trim, choices.trim);
+            QCOMPARE(page->state().choices.song.has_value(), songKept);
+            QCOMPARE(ui::NotificationBar::shownText(), said);
+        } else {
+            QVERIFY(page->state().error && page->state().error->startsWith(said));
+        }
+        frame->navigator()->pop(page);
+        QVERIFY(spinUntil([&] { return outcome->ended; }));
+        QVERIFY(draftFor(path));
+        await(media::MediaDrafts::instance().clear(kVideoEditor, path));
     }
 
     void doneGivesTheVideoAndTheDraftGoesOnlyWhenStored() {

@@ -77,7 +77,8 @@ int orientationInTiff(const uchar* tiff, qsizetype size) {
         return 1;
     if (read(tiff + 2, 2, big) != 42)
         return 1;
-    const quint32 ifd = read(tiff + 4, 4, big);
+    // Wide enough that an offset near the top of 32 bits cannot wrap past the check.
+    const qint64 ifd = read(tiff + 4, 4, big);
     if (ifd + 2 > size)
         return 1;
     const quint32 count = read(tiff + ifd, 2, big);

@@ -2,7 +2,9 @@
 #include "orvane_audio_editor/core/audio_keys.h"
 #include "orvane_audio_editor/core/audio_questions.h"
 
+#include "testing/media_fixtures.h"
 #include <QTemporaryDir>
+
 #include <QTest>
 
 using namespace orvane::audio;
@@ -190,20 +192,38 @@ private slots:
         QVERIFY(d.settings == (OutputSettings{volume, speed, keepPitch, semitones}));
     }
 
-    void draftFilesMustExist() {
+    // The work file and the clip are the editor's own WAVs: one gone, or replaced from outside
+    // by a file of another kind, reads as none (the sound then opens from its source).
+    void draftFilesMustBeTheEditorsWavs_data() {
+        QTest::addColumn<QString>("made");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("a WAV") << "wav" << true;
+        QTest::newRow("gone") << "" << false;
+        QTest::newRow("a picture named .wav") << "picture" << false;
+        QTest::newRow("a text named .wav") << "text" << false;
+        QTest::newRow("cut off before its header") << "empty" << false;
+    }
+    void draftFilesMustBeTheEditorsWavs() {
+        QFETCH(QString, made);
+        QFETCH(bool, kept);
         QTemporaryDir dir;
         const QString file = dir.filePath("step.wav");
-        QFile f(file);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.close();
-        DraftDocument doc = writeDraft(file, dir.filePath("gone.wav"), {});
-        QCOMPARE(QString::fromStdString(doc.dump()).left(9), QString("{\"work\":\""));
-        DraftReading d = readDraft(doc);
-        QCOMPARE(d.work, std::optional<QString>(file));
-        QCOMPARE(d.clip, std::nullopt);
+        if (made == "wav")
+            QVERIFY(!orvane::testing::makeTone(dir.path(), "step.wav", 0.2).isEmpty());
+        if (made == "picture")
+            QVERIFY(QFile::rename(orvane::testing::makePicture(dir.path(), "p.jpg"), file));
+        if (made == "text")
+            orvane::testing::writeFile(dir.path(), "step.wav", "RIFF? no, words");
+        if (made == "empty")
+            orvane::testing::writeFile(dir.path(), "step.wav", "");
+        DraftDocument doc = writeDraft(file, file, {});
+        const DraftReading d = readDraft(doc);
+        const std::optional<QString> expected = kept ? std::optional<QString>(file) : std::nullopt;
+        QCOMPARE(d.work, expected);
+        QCOMPARE(d.clip, expected);
+        QVERIFY(d.hasWorkKey);
         doc["work"] = 5;
-        d = readDraft(doc);
-        QVERIFY(!d.work && d.hasWorkKey);
+        QVERIFY(!readDraft(doc).work && readDraft(doc).hasWorkKey);
     }
 
     void draftSelection_data() {
@@ -219,6 +239,11 @@ private slots:
             << R"({"start":5000,"end":6000})" << std::optional<TimeSpan>();
         QTest::newRow("with work")
             << R"({"work":"x","start":5,"end":60})" << std::optional<TimeSpan>();
+        // Numbers no whole millisecond can hold, as a damaged draft may keep them.
+        QTest::newRow("end past every integer")
+            << R"({"start":1200,"end":2.4e22})" << std::optional<TimeSpan>(TimeSpan{1200, 2000});
+        QTest::newRow("both past every integer")
+            << R"({"start":4e9,"end":1e300})" << std::optional<TimeSpan>();
     }
     void draftSelection() {
         QFETCH(QString, json);

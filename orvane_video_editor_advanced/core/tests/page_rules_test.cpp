@@ -48,6 +48,36 @@ private slots:
         QCOMPARE(draftStep(s), DraftStep::clear);
     }
 
+    // What restoring leaves out is named, in the draft's order, by the track's name.
+    void goneTracksAreNamed_data() {
+        QTest::addColumn<QString>("there"); // the only file still there, or "all"
+        QTest::addColumn<QStringList>("gone");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("all there") << "all" << QStringList() << "";
+        QTest::newRow("the video gone") << "song.mp3" << QStringList{"beach.mp4", "logo.png"}
+                                        << "These files are gone, so the project opens without "
+                                           "them: beach.mp4, logo.png.";
+        QTest::newRow("all gone but the video")
+            << "beach.mp4" << QStringList{"song.mp3", "logo.png"}
+            << "These files are gone, so the project opens without them: song.mp3, logo.png.";
+    }
+    void goneTracksAreNamed() {
+        QFETCH(QString, there);
+        QFETCH(QStringList, gone);
+        QFETCH(QString, said);
+        const FileTest exists = [&](const QString& path) {
+            return there == "all" || path.endsWith("/" + there);
+        };
+        EditProject project = beachProject();
+        QCOMPARE(goneTracks(project.toJson(), exists), gone);
+        QCOMPARE(goneTracksText(gone), said);
+        QCOMPARE(goneTracksText({"beach.mp4"}),
+                 QString("\u201cbeach.mp4\u201d is gone, so the project opens without it."));
+        // A draft that does not read names nothing.
+        QCOMPARE(goneTracks(ProjectJson::parse(R"({"video": 5, "audio": [{"path": 1}]})"), exists),
+                 QStringList());
+    }
+
     void restoreTakesOnlyWhatStillReads_data() {
         QTest::addColumn<QByteArray>("document");
         QTest::addColumn<bool>("filesThere");

@@ -10,6 +10,7 @@ using orvane::media::DraftDocument;
 using namespace std::chrono_literals;
 
 Q_DECLARE_METATYPE(orvane::video::VideoEditChoices)
+Q_DECLARE_METATYPE(std::optional<QString>)
 
 namespace {
 
@@ -77,6 +78,19 @@ private slots:
         });
         QTest::newRow("crop of three loads none") << R"({"crop": [0.2, 0.2, 0.5]})" << base;
         QTest::newRow("crop with a text loads none") << R"({"crop": [0.2, 0.2, 0.5, "x"]})" << base;
+        // Done cuts what the crop says: one past the picture's edge, of no size or reversed
+        // would make ffmpeg refuse the whole video.
+        QTest::newRow("crop past the right edge loads none")
+            << R"({"crop": [0.3, 0.1, 0.8, 0.8]})" << base;
+        QTest::newRow("crop of no width loads none") << R"({"crop": [0.2, 0.2, 0, 0.5]})" << base;
+        QTest::newRow("crop turned inside out loads none")
+            << R"({"crop": [0.5, 0.5, -0.3, -0.3]})" << base;
+        QTest::newRow("crop beyond every number loads none")
+            << R"({"crop": [-1e308, 0, 1e308, 1e308]})" << base;
+        QTest::newRow("crop to the edge is kept")
+            << R"({"crop": [0.1, 0.3, 0.9, 0.7]})" << with([](auto& c) {
+                   c.crop = CropRect{0.1, 0.3, 1.0, 1.0};
+               });
         QTest::newRow("song volume held within 0 to 1")
             << R"({"songVolume": 4})" << with([](auto& c) { c.songVolume = 1; });
         QTest::newRow("song volume read")
@@ -130,6 +144,27 @@ private slots:
         QCOMPARE(read.songVolume, expected.songVolume);
         QCOMPARE(read.captions, expected.captions);
         QCOMPARE(read.spoken, expected.spoken);
+    }
+
+    // A song left out on reading because its file is gone is named, so the page can say so.
+    void aGoneSongIsNamed_data() {
+        QTest::addColumn<QString>("json");
+        QTest::addColumn<std::optional<QString>>("gone");
+        QTest::newRow("there") << R"({"song": "/here/a.mp3", "songName": "A"})"
+                               << std::optional<QString>();
+        QTest::newRow("gone, by its name")
+            << R"({"song": "/gone/a.mp3", "songName": "A"})" << std::optional<QString>("A");
+        QTest::newRow("gone, no name kept")
+            << R"({"song": "/gone/b.mp3"})" << std::optional<QString>("b.mp3");
+        QTest::newRow("no song") << R"({"songName": "A"})" << std::optional<QString>();
+        QTest::newRow("a song that is no text") << R"({"song": 5})" << std::optional<QString>();
+    }
+    void aGoneSongIsNamed() {
+        QFETCH(QString, json);
+        QFETCH(std::optional<QString>, gone);
+        const auto exists = [](const QString& path) { return path.startsWith("/here/"); };
+        const DraftDocument document = DraftDocument::parse(json.toStdString());
+        QCOMPARE(goneSong(document, readDraft(document, kLength, exists)), gone);
     }
 
     void draftKeepsEveryChoiceInItsOrder() {

@@ -174,6 +174,14 @@ private slots:
             QVERIFY(o >= 1 && o <= 8);
             decodePicture(bent);
         }
+        // An IFD offset at the top of 32 bits once wrapped past the end check and was read
+        // 4 GB beyond the block.
+        for (const uchar last : {uchar(0xFE), uchar(0xFF)}) {
+            QByteArray bent = tagged;
+            bent.replace(16, 4, QByteArray("\xFF\xFF\xFF", 3) + char(last));
+            QCOMPARE(exifOrientation(bent), 1);
+            QCOMPARE(decodePicture(bent).image.size(), QSize(640, 480));
+        }
 
         QTemporaryDir dir;
         const QString png = orvane::testing::makePicture(dir.path(), "small.png", 160, 90);
