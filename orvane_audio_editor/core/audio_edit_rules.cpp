@@ -174,15 +174,10 @@ std::optional<TimeSpan> draftSelection(const DraftReading& draft, TimeMs length)
     const double lengthMs = double(length.count());
     if (!(0 <= start && start < end) || !(start > 0 || end < lengthMs))
         return std::nullopt;
-<<<<<<< HEAD
-    const TimeSpan span{TimeMs(std::llround(start)),
-                        TimeMs(std::llround(std::min(std::round(end), lengthMs)))};
-=======
     // Held within the sound as reals first, so a wild number never reaches the rounding.
-    const double last = double(std::max(lengthMs, 0));
-    const TimeSpan span{int(std::llround(std::min(start, last))),
-                        int(std::llround(std::min(end, last)))};
->>>>>>> issue21b
+    const double last = std::max(lengthMs, 0.0);
+    const TimeSpan span{TimeMs(std::llround(std::min(start, last))),
+                        TimeMs(std::llround(std::min(end, last)))};
     // A span that lies beyond the sound, or is left shorter than a selection may be, is no
     // selection at all.
     if (span.length() < kShortestSelection)
