@@ -149,6 +149,15 @@ class UnfriendlyMachineTest : public QObject {
         }
     }
 
+    // The sound editor on top, done opening its sound.
+    bool soundEditorOpened() const {
+        return spinUntil(
+            [this] {
+                return top<audio::AudioEditPage>() && !top<audio::AudioEditPage>()->isOpening();
+            },
+            60000);
+    }
+
     static void forgetTimelineDraft() {
         await(media::MediaDrafts::instance().clear(QString::fromLatin1(timeline::draftEditor),
                                                    QString::fromLatin1(timeline::draftSource)));
@@ -201,11 +210,7 @@ private slots:
             const QByteArray before = digest(source);
             harness.chooser().answer(source);
             harness.tapCard("Edit a sound");
-            QVERIFY(spinUntil(
-                [&] {
-                    return top<audio::AudioEditPage>() && !top<audio::AudioEditPage>()->isOpening();
-                },
-                60000));
+            QVERIFY(soundEditorOpened());
             audio::AudioEditPage* page = top<audio::AudioEditPage>();
             QVERIFY(page->state().sound);
             page->select(audio::TimeSpan{edit::TimeMs(0), edit::TimeMs(500)});
@@ -221,11 +226,7 @@ private slots:
             // Opened again, the editor resumes on the edited sound.
             harness.chooser().answer(source);
             harness.tapCard("Edit a sound");
-            QVERIFY(spinUntil(
-                [&] {
-                    return top<audio::AudioEditPage>() && !top<audio::AudioEditPage>()->isOpening();
-                },
-                60000));
+            QVERIFY(soundEditorOpened());
             QCOMPARE(digest(top<audio::AudioEditPage>()->state().history.current()), edited);
         } else if (editor == "video") {
             const QString clip = orvane::testing::makeVideo(media.path(), stem + ".mp4", 3.0);
@@ -329,18 +330,15 @@ private slots:
         harness.chooser().answer(source);
         app::EditorHome* start = home();
         harness.tapCard("Edit a sound");
-        QVERIFY(spinUntil(
-            [&] {
-                return top<audio::AudioEditPage>() && !top<audio::AudioEditPage>()->isOpening();
-            },
-            60000));
+        QVERIFY(soundEditorOpened());
         audio::AudioEditPage* page = top<audio::AudioEditPage>();
         QVERIFY(spinUntil([] { return platform::SoundEngine::instance().playsSilently(); }));
         QVERIFY(!platform::SoundEngine::instance().hasDevice());
         page->playPause();
         QCOMPARE(ui::NotificationBar::shownText(),
                  QString("No sound device was found: the sound plays without being heard."));
-        QVERIFY(spinUntil([&] { return page->state().view.play > std::chrono::milliseconds(200); }, 5000));
+        QVERIFY(spinUntil([&] { return page->state().view.play > std::chrono::milliseconds(200); },
+                          5000));
         page->playPause();
         page->select(audio::TimeSpan{edit::TimeMs(0), edit::TimeMs(500)});
         page->useTool(audio::ToolId::deleteSpan);

@@ -241,7 +241,8 @@ private slots:
             << R"({"work":"x","start":5,"end":60})" << std::optional<TimeSpan>();
         // Numbers no whole millisecond can hold, as a damaged draft may keep them.
         QTest::newRow("end past every integer")
-            << R"({"start":1200,"end":2.4e22})" << std::optional<TimeSpan>(TimeSpan{1200ms, 2000ms});
+            << R"({"start":1200,"end":2.4e22})"
+            << std::optional<TimeSpan>(TimeSpan{1200ms, 2000ms});
         QTest::newRow("both past every integer")
             << R"({"start":4e9,"end":1e300})" << std::optional<TimeSpan>();
     }
