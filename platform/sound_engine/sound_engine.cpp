@@ -26,6 +26,9 @@ using RubberBand::RubberBandStretcher;
 // Frames the mixer works on at once; also the largest block a stretcher is ever fed.
 constexpr int kBlock = 1024;
 constexpr int kQueueSize = 4096;
+// Frames over which a voice's stretcher, restarted in its fast pitch mode, fades in over the
+// consistent mode's own continuation (about 12 ms at 44.1 kHz).
+constexpr int kSettleFade = 512;
 
 struct Command {
     enum Type : quint8 { Start, Stop, Seek, Pause, Speed, Volume, Shift, Dispose };
@@ -85,8 +88,11 @@ struct Voice {
     qint64 discardLeft = 0;
     bool consistent = false; // the stretcher in its consistent pitch mode
     bool sounded = false;    // has played since its start or last seek
+    qint64 steadyFrames = 0; // played since the pitch last moved
+    int fadeDone = kSettleFade;
     std::array<std::vector<float>, 2> in;
     std::array<std::vector<float>, 2> out;
+    std::array<std::vector<float>, 2> fade; // the consistent mode's last frames, faded out
 };
 
 // Published by the mixer, read by the callers.
@@ -131,6 +137,7 @@ struct SoundEngine::Impl {
             for (int c = 0; c < 2; ++c) {
                 v.in[c].assign(kBlock, 0.f);
                 v.out[c].assign(kBlock, 0.f);
+                v.fade[c].assign(kSettleFade, 0.f);
             }
     }
 
@@ -247,6 +254,33 @@ struct SoundEngine::Impl {
         }
         v.padLeft = qint64(v.stretcher->getPreferredStartPad());
         v.discardLeft = qint64(v.stretcher->getStartDelay());
+        v.fadeDone = kSettleFade;
+    }
+
+    // The consistent mode costs about twice the fast one, so a pitch that has held still for a
+    // quarter of a second goes back to the fast mode. That moves where Rubber Band resamples,
+    // which would jump; so the stretcher's next frames in the old mode are kept, the stretcher
+    // restarts in the fast mode at the heard position, and its first frames fade in over them.
+    void settlePitch(Voice& v) {
+        stretch(v, kSettleFade);
+        for (int c = 0; c < v.channels; ++c)
+            std::copy_n(v.out[size_t(c)].begin(), kSettleFade, v.fade[size_t(c)].begin());
+        v.readPos = v.heardPos;
+        restartStretcher(v);
+        v.fadeDone = 0;
+    }
+
+    void crossFade(Voice& v, int n) {
+        const int k = std::min(n, kSettleFade - v.fadeDone);
+        for (int c = 0; c < v.channels; ++c) {
+            float* o = v.out[size_t(c)].data();
+            const float* f = v.fade[size_t(c)].data() + v.fadeDone;
+            for (int i = 0; i < k; ++i) {
+                const float w = float(v.fadeDone + i + 1) / float(kSettleFade);
+                o[i] = f[i] + w * (o[i] - f[i]);
+            }
+        }
+        v.fadeDone += k;
     }
 
     void end(int s, Voice& v) {
@@ -302,12 +336,14 @@ struct SoundEngine::Impl {
         case Command::Shift:
             if (v.stretcher) {
                 // A pitch that moves while the voice plays must not jump: the consistent mode
-                // (which resamples always, at twice the cost) until the next start or seek. A
-                // voice that has not played since then has nothing to jump from.
+                // (which resamples always, at twice the cost) until the pitch holds still or
+                // the voice restarts. A voice that has not played since then has nothing to
+                // jump from.
                 if (!v.paused && v.sounded && !v.consistent) {
                     v.stretcher->setPitchOption(RubberBandStretcher::OptionPitchHighConsistency);
                     v.consistent = true;
                 }
+                v.steadyFrames = 0;
                 v.stretcher->setPitchScale(c.value);
             }
             break;
@@ -395,10 +431,16 @@ struct SoundEngine::Impl {
             if (!v.active || v.paused)
                 continue;
             float* outPtr[2] = {v.out[0].data(), v.out[1].data()};
-            if (v.stretcher)
+            if (v.stretcher) {
+                if (v.consistent && v.steadyFrames >= sampleRate / 4)
+                    settlePitch(v);
                 stretch(v, n);
-            else
+                if (v.fadeDone < kSettleFade)
+                    crossFade(v, n);
+                v.steadyFrames += n;
+            } else {
                 resample(v, outPtr, n);
+            }
             v.sounded = true;
             const float* left = v.out[0].data();
             const float* right = v.channels > 1 ? v.out[1].data() : left;

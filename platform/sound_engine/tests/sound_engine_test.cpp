@@ -150,9 +150,24 @@ private slots:
         render(engine, kRate / 2);
         engine.setPitchShift(voice, 2.0);
         render(engine, kRate / 10); // the allowed 100 ms
-        const auto after = render(engine, kRate / 5);
+        const auto after = render(engine, kRate / 10);
         QVERIFY2(std::abs(frequency(after) / 880 - 1) < 0.01,
                  qPrintable(QString::number(frequency(after))));
+        // Held still, the pitch goes back to the cheaper mode with no jump: the biggest step
+        // between two samples stays what an 880 Hz tone of that loudness makes.
+        const auto settled = render(engine, kRate / 2);
+        QVERIFY2(std::abs(frequency(settled) / 880 - 1) < 0.01,
+                 qPrintable(QString::number(frequency(settled))));
+        float steepest = 0;
+        for (size_t i = 1; i < after.size() / 2; ++i)
+            steepest = std::max(steepest, std::abs(after[2 * i] - after[2 * i - 2]));
+        float worst = 0;
+        for (size_t i = 1; i < settled.size() / 2; ++i)
+            worst = std::max(worst, std::abs(settled[2 * i] - settled[2 * i - 2]));
+        QVERIFY2(worst < 1.2f * steepest,
+                 qPrintable(QString("%1 against %2").arg(worst).arg(steepest)));
+        QVERIFY2(rms(settled, 0, settled.size() / 2) > 0.8 * rms(after, 0, after.size() / 2),
+                 "the sound dips where the mode changes");
     }
 
     // A voice lasts its length divided by its speed, whatever its pitch shift, and is heard
