@@ -3,6 +3,7 @@
 #include <QLineF>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRect>
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -59,20 +60,21 @@ void SoundWavePainter::paint(QPainter& painter, const QSizeF& size) const {
     if (samples && samples->covers(span)) {
         paintSamples(painter, w, h);
     } else {
-        // One batch of lines, kept between frames so a repaint allocates nothing.
-        thread_local std::vector<QLineF> lines;
-        lines.clear();
+        // One column of whole pixels each, batched and kept between frames so a repaint
+        // allocates nothing. Whole-pixel rectangles are filled span by span, several times
+        // faster than the same columns drawn as lines, and smoothing them would buy nothing.
+        thread_local std::vector<QRect> columns;
+        columns.clear();
         const double mid = h / 2;
         const double reach = h / 2 - 2;
         for (int x = 0; x < w; ++x) {
             const double a = std::max(columnPeak(x, w) * reach, 0.5);
-            lines.emplace_back(x + 0.5, mid - a, x + 0.5, mid + a);
+            const int top = int(std::lround(mid - a)), bottom = int(std::lround(mid + a));
+            columns.emplace_back(x, top, 1, std::max(bottom - top, 1));
         }
-        // Each line fills exactly one pixel column, so smoothing its edges buys nothing and
-        // costs most of the frame.
         painter.setRenderHint(QPainter::Antialiasing, false);
-        painter.setPen(QPen(wave, 1, Qt::SolidLine, Qt::FlatCap));
-        painter.drawLines(lines.data(), int(lines.size()));
+        painter.setBrush(wave);
+        painter.drawRects(columns.data(), int(columns.size()));
         painter.setRenderHint(QPainter::Antialiasing, true);
     }
 
