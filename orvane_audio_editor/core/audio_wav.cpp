@@ -10,7 +10,11 @@
 #include <QtConcurrent>
 #include <QtEndian>
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <exception>
+#include <semaphore>
+#include <thread>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -80,13 +84,17 @@ __attribute__((target("avx2"))) void minMaxAvx2(const qint16* s, qint64 n, int& 
             vmin = _mm256_min_epi16(vmin, v);
             vmax = _mm256_max_epi16(vmax, v);
         }
-        alignas(32) qint16 a[16], b[16];
-        _mm256_store_si256(reinterpret_cast<__m256i*>(a), vmin);
-        _mm256_store_si256(reinterpret_cast<__m256i*>(b), vmax);
-        for (int k = 0; k < 16; ++k) {
-            lo = std::min(lo, int(a[k]));
-            hi = std::max(hi, int(b[k]));
-        }
+        // Down to eight lanes, then one instruction finds the least of eight unsigned values:
+        // flipping the sign bit orders signed values as unsigned ones, and flipping the other
+        // fifteen bits too turns the largest into the least.
+        const __m128i mins =
+            _mm_min_epi16(_mm256_castsi256_si128(vmin), _mm256_extracti128_si256(vmin, 1));
+        const __m128i maxs =
+            _mm_max_epi16(_mm256_castsi256_si128(vmax), _mm256_extracti128_si256(vmax, 1));
+        const __m128i leastMin = _mm_minpos_epu16(_mm_xor_si128(mins, _mm_set1_epi16(-32768)));
+        const __m128i leastMax = _mm_minpos_epu16(_mm_xor_si128(maxs, _mm_set1_epi16(32767)));
+        lo = std::min(lo, int(qint16(_mm_extract_epi16(leastMin, 0) ^ 0x8000)));
+        hi = std::max(hi, int(qint16(_mm_extract_epi16(leastMax, 0) ^ 0x7FFF)));
     }
     minMaxPortable(s + i, n - i, lo, hi);
 }
@@ -100,6 +108,64 @@ void minMax(const qint16* s, qint64 n, int& lo, int& hi) {
 #endif
     minMaxPortable(s, n, lo, hi);
 }
+
+// Reads a file's pieces on a second thread while the caller finds the peaks of the piece
+// before: copying the bytes out of the page cache is most of the work, and the two then
+// overlap. A ring of three pieces keeps the reader one piece ahead without waiting.
+class PieceReader {
+public:
+    PieceReader(QFile& file, qint64 pieceBytes, qint64 totalBytes)
+        : m_file(file), m_pieceBytes(pieceBytes), m_totalBytes(totalBytes) {
+        for (auto& piece : m_pieces)
+            piece.resize(size_t(pieceBytes / 2));
+        m_thread = std::thread([this] { run(); });
+    }
+    ~PieceReader() {
+        m_stop.store(true);
+        m_free.release(kRing); // a reader waiting for room wakes and sees the stop
+        m_thread.join();
+    }
+    PieceReader(const PieceReader&) = delete;
+    PieceReader& operator=(const PieceReader&) = delete;
+
+    // The next piece, in order, each `pieceBytes` long but the last; nullptr when the file
+    // could not be read. Valid until the following call.
+    qint16* next() {
+        if (m_taken > 0)
+            m_free.release();
+        m_filled.acquire();
+        const size_t slot = size_t(m_taken++ % kRing);
+        return m_ok[slot] ? m_pieces[slot].data() : nullptr;
+    }
+
+private:
+    static constexpr int kRing = 3;
+
+    void run() {
+        for (qint64 at = 0, index = 0; at < m_totalBytes; at += m_pieceBytes, ++index) {
+            m_free.acquire();
+            if (m_stop.load())
+                return;
+            const size_t slot = size_t(index % kRing);
+            const qint64 bytes = std::min(m_pieceBytes, m_totalBytes - at);
+            m_ok[slot] =
+                m_file.read(reinterpret_cast<char*>(m_pieces[slot].data()), bytes) == bytes;
+            m_filled.release();
+            if (!m_ok[slot])
+                return;
+        }
+    }
+
+    QFile& m_file;
+    const qint64 m_pieceBytes, m_totalBytes;
+    std::array<std::vector<qint16>, kRing> m_pieces;
+    std::array<bool, kRing> m_ok{};
+    std::counting_semaphore<> m_free{kRing};
+    std::counting_semaphore<> m_filled{0};
+    std::atomic<bool> m_stop{false};
+    qint64 m_taken = 0;
+    std::thread m_thread;
+};
 
 } // namespace
 
@@ -140,23 +206,22 @@ SoundWav SoundWav::readNow(const QString& path) {
     if (!file.seek(dataStart))
         failRead(file);
     const qint64 pieceFrames = std::clamp<qint64>(kPieceSamplesMax / channels, 1, kPieceFrames);
-    std::vector<qint16> piece(size_t(pieceFrames * channels));
+    PieceReader reader(file, pieceFrames * channels * 2, frames * channels * 2);
     for (qint64 done = 0; done < frames;) {
         const qint64 n = std::min(pieceFrames, frames - done);
-        const qint64 samples = n * channels;
-        const qint64 bytes = samples * 2;
-        if (file.read(reinterpret_cast<char*>(piece.data()), bytes) != bytes)
+        qint16* piece = reader.next();
+        if (!piece)
             failRead(file);
 #if Q_BYTE_ORDER == Q_BIG_ENDIAN
-        for (qint64 i = 0; i < samples; ++i)
-            piece[size_t(i)] = qFromLittleEndian(piece[size_t(i)]);
+        for (qint64 i = 0; i < n * channels; ++i)
+            piece[i] = qFromLittleEndian(piece[i]);
 #endif
         // Walk the piece one peak block (or the part of it inside this piece) at a time.
         for (qint64 f = done; f < done + n;) {
             const qint64 entry = f / block;
             const qint64 end = std::min((entry + 1) * block, done + n);
             int lo = 0, hi = 0;
-            minMax(piece.data() + (f - done) * channels, (end - f) * channels, lo, hi);
+            minMax(piece + (f - done) * channels, (end - f) * channels, lo, hi);
             // -32768 is the one sample whose size needs more than 16 bits: it gives 1.0.
             const float peak = float(std::max(hi, -lo)) / 32768.f;
             peaks[entry] = std::max(peaks[entry], peak);
