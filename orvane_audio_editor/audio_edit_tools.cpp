@@ -203,7 +203,7 @@ QCoro::Task<> AudioEditPage::splitTool() {
     Action action = [this, p, length, split]() -> QCoro::Task<> {
         QPointer<AudioEditPage> inner(this);
         QCoro::Task<QString> editing =
-            ffmpeg::editAudio(m_state.history.current(), roundedMs(p).count(), length.count());
+            ffmpeg::editAudio(m_state.history.current(), p, SoundTime(length));
         const QString after = co_await std::move(editing);
         if (!inner)
             co_return;
@@ -232,8 +232,7 @@ QCoro::Task<> AudioEditPage::selectionAsNewTool() {
     auto saved = std::make_shared<bool>(false);
     Action action = [this, s, saved]() -> QCoro::Task<> {
         QPointer<AudioEditPage> inner(this);
-        QCoro::Task<QString> editing = ffmpeg::editAudio(
-            m_state.history.current(), roundedMs(s.start).count(), roundedMs(s.end).count());
+        QCoro::Task<QString> editing = ffmpeg::editAudio(m_state.history.current(), s.start, s.end);
         const QString part = co_await std::move(editing);
         if (!inner)
             co_return;

@@ -17,12 +17,16 @@ constexpr int kFallbackRate = 44100;
 // Closer to 1 than this, a rate or tempo change is inaudible and only costs a filter.
 constexpr double kUnity = 0.0005;
 
-// Whole milliseconds as seconds with three decimals, exactly, without going through a double.
-QString seconds(qint64 ms) {
-    const QString sign = ms < 0 ? QStringLiteral("-") : QString();
-    const qint64 m = std::llabs(ms);
-    return sign + QString::number(m / 1000) + u'.' +
-           QStringLiteral("%1").arg(m % 1000, 3, 10, QLatin1Char('0'));
+// A time as seconds, exactly, without going through a double: three decimals for whole
+// milliseconds, six for an edge placed on a sample.
+QString seconds(std::chrono::microseconds t) {
+    const qint64 us = t.count();
+    const QString sign = us < 0 ? QStringLiteral("-") : QString();
+    const qint64 m = std::llabs(us);
+    const bool wholeMs = m % 1000 == 0;
+    return sign + QString::number(m / 1000000) + u'.' +
+           QStringLiteral("%1").arg(wholeMs ? m % 1000000 / 1000 : m % 1000000, wholeMs ? 3 : 6, 10,
+                                    QLatin1Char('0'));
 }
 
 void requirePositive(double speed, double factor) {
@@ -111,6 +115,13 @@ QCoro::Task<QStringList> speedFilters(QString path, double speed, double factor)
 
 QStringList editAudioArguments(const QString& path, qint64 startMs, qint64 endMs, double volume,
                                const QStringList& speedFilters, const QString& output) {
+    return editAudioArguments(path, std::chrono::milliseconds(startMs),
+                              std::chrono::milliseconds(endMs), volume, speedFilters, output);
+}
+
+QStringList editAudioArguments(const QString& path, std::chrono::microseconds start,
+                               std::chrono::microseconds end, double volume,
+                               const QStringList& speedFilters, const QString& output) {
     QStringList filters;
     if (volume != 1)
         filters << QStringLiteral("volume=") + QString::number(volume, 'f', 2);
@@ -118,9 +129,8 @@ QStringList editAudioArguments(const QString& path, qint64 startMs, qint64 endMs
     QStringList args;
     // The seek and end points stand before -i so they apply to the input, before the tempo
     // changes its timeline.
-    args << QStringLiteral("-y") << QStringLiteral("-ss") << seconds(startMs)
-         << QStringLiteral("-to") << seconds(endMs) << QStringLiteral("-i") << mediaInput(path)
-         << QStringLiteral("-vn");
+    args << QStringLiteral("-y") << QStringLiteral("-ss") << seconds(start) << QStringLiteral("-to")
+         << seconds(end) << QStringLiteral("-i") << mediaInput(path) << QStringLiteral("-vn");
     if (!filters.isEmpty())
         args << QStringLiteral("-af") << filters.join(u',');
     args << QStringLiteral("-c:a") << QStringLiteral("aac") << QStringLiteral("-b:a")
@@ -130,6 +140,12 @@ QStringList editAudioArguments(const QString& path, qint64 startMs, qint64 endMs
 }
 
 QCoro::Task<QString> editAudio(QString path, qint64 startMs, qint64 endMs, SoundSettings settings) {
+    return editAudio(std::move(path), std::chrono::milliseconds(startMs),
+                     std::chrono::milliseconds(endMs), settings);
+}
+
+QCoro::Task<QString> editAudio(QString path, std::chrono::microseconds start,
+                               std::chrono::microseconds end, SoundSettings settings) {
     const QString output = fresh(QStringLiteral("m4a"));
     WorkFileGuard partial(output);
     const double factor = audioPitchFactor(settings.keepPitch, settings.semitones, settings.speed);
@@ -139,7 +155,7 @@ QCoro::Task<QString> editAudio(QString path, qint64 startMs, qint64 endMs, Sound
         QCoro::Task<QStringList> making = speedFilters(path, settings.speed, factor);
         speed = co_await std::move(making);
     }
-    QStringList args = editAudioArguments(path, startMs, endMs, settings.volume, speed, output);
+    QStringList args = editAudioArguments(path, start, end, settings.volume, speed, output);
     QCoro::Task<> run =
         runOrThrow(std::move(args), "edit audio:", "Could not change the recording.");
     co_await std::move(run);

@@ -2,6 +2,7 @@
 #include <QCoro/QCoroTask>
 #include <QString>
 #include <QStringList>
+#include <chrono>
 #include <optional>
 
 namespace orvane::ffmpeg {
@@ -29,6 +30,10 @@ QCoro::Task<> runAudioGraph(QStringList inputs, QString graph, QString output);
 // of its own for a speed or pitch that is no positive number.
 QCoro::Task<QString> editAudio(QString path, qint64 startMs, qint64 endMs,
                                SoundSettings settings = {});
+// The same to the microsecond, for edges placed on whole samples: ffmpeg cuts at the sample
+// nearest each.
+QCoro::Task<QString> editAudio(QString path, std::chrono::microseconds start,
+                               std::chrono::microseconds end, SoundSettings settings = {});
 
 // The rate change the pitch step applies: 2^(semitones/12) with keepPitch on, times speed
 // with it off. The live preview plays at the same pitch.
@@ -47,6 +52,9 @@ QCoro::Task<std::optional<int>> sampleRate(QString path);
 // editAudio's argument list for filters already made (`speedFilters` empty when neither the
 // speed nor the pitch changes anything).
 QStringList editAudioArguments(const QString& path, qint64 startMs, qint64 endMs, double volume,
+                               const QStringList& speedFilters, const QString& output);
+QStringList editAudioArguments(const QString& path, std::chrono::microseconds start,
+                               std::chrono::microseconds end, double volume,
                                const QStringList& speedFilters, const QString& output);
 
 } // namespace orvane::ffmpeg

@@ -174,6 +174,13 @@ private slots:
         QCOMPARE(editAudioArguments("/s/in.mp4", 0, 12345, volume, filters, "/w/out.m4a").join(' '),
                  list);
     }
+    // Edges placed on samples keep their microseconds; whole milliseconds keep three decimals.
+    void editAudioEdgesOnSamples() {
+        using std::chrono::microseconds;
+        const QStringList args = editAudioArguments("/s/in.wav", microseconds(22676),
+                                                    microseconds(61000000), 1.0, {}, "/w/out.m4a");
+        QCOMPARE(args.mid(1, 4).join(' '), "-ss 0.022676 -to 61.000");
+    }
 
     // What the encoded file sounds like: its length and the pitch of a 440 Hz tone.
     void editAudioIsHeard_data() {
