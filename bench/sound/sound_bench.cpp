@@ -197,9 +197,13 @@ void benchSampleZoom(const QString& dir) {
                 statusKb("VmRSS:") - rssBefore);
 }
 
-// `moved`: the pitch moves after the voice has started to sound, as when the slider is
-// dragged during playback; otherwise it is set before any sound, as the editor's Play does.
-void benchEngine(const QString& dir, int seconds, bool moved) {
+// How the pitch reaches +4 semitones: set before any sound, as the editor's Play does; moved
+// once the voice sounds, as when the slider is let go during playback; or dragged all along,
+// a new value every 100 ms for the whole sound.
+enum class PitchMove { BeforeSound, WhilePlaying, DraggedAllAlong };
+
+void benchEngine(const QString& dir, int seconds, PitchMove move) {
+    const bool moved = move != PitchMove::BeforeSound;
     const QString path = makeWav(dir + QString("/voice-%1.wav").arg(seconds), seconds);
     const QString out = dir + "/rubberband-out.wav";
     const double shift = std::pow(2.0, 4 / 12.0);
@@ -215,8 +219,12 @@ void benchEngine(const QString& dir, int seconds, bool moved) {
         if (moved)
             e.render(buffer.data(), 512);
         e.setPitchShift(voice, shift);
-        while (e.isValidVoice(voice))
+        for (int block = 0; e.isValidVoice(voice); ++block) {
+            // 512 frames at 44.1 kHz: a new value about every 100 ms.
+            if (move == PitchMove::DraggedAllAlong && block % 9 == 0)
+                e.setPitchShift(voice, block % 18 == 0 ? shift : shift * 1.01);
             e.render(buffer.data(), 512);
+        }
         const double ce = cpuSeconds() - c0;
         double ct = 0;
         if (haveTool) {
@@ -237,7 +245,11 @@ void benchEngine(const QString& dir, int seconds, bool moved) {
     }
     std::printf("engine CPU for %d s of one stereo voice shifted +4 semitones%s (R2 engine): "
                 "%.2f s",
-                seconds, moved ? " while it plays" : "", median(engine));
+                seconds,
+                move == PitchMove::BeforeSound    ? ""
+                : move == PitchMove::WhilePlaying ? " while it plays"
+                                                  : ", dragged all along",
+                median(engine));
     if (!ratio.empty())
         std::printf("; rubberband -R -p 4: %.2f s; engine/tool %.2f (median, target <= 1.2)\n",
                     median(tool), median(ratio));
@@ -260,7 +272,8 @@ int main(int argc, char** argv) {
         benchPaint();
         benchSampleZoom(dir);
     }
-    benchEngine(dir, engineSeconds, false);
-    benchEngine(dir, engineSeconds, true);
+    for (PitchMove move :
+         {PitchMove::BeforeSound, PitchMove::WhilePlaying, PitchMove::DraggedAllAlong})
+        benchEngine(dir, engineSeconds, move);
     return 0;
 }
