@@ -2,6 +2,7 @@
 
 #include "orvane_ffmpeg/camera_media_exception.h"
 #include "orvane_ffmpeg/ffmpeg_log.h"
+#include "orvane_ffmpeg/file_sync.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -67,31 +68,6 @@ void makePrivateFolder(const QString& folder) {
                 .arg(folder, systemError()));
 }
 #endif
-
-void syncFile(const QString& path) {
-#ifdef Q_OS_UNIX
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-#else
-    Q_UNUSED(path);
-#endif
-}
-
-void syncFolderOf(const QString& path) {
-#ifdef Q_OS_UNIX
-    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
-    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-#else
-    Q_UNUSED(path);
-#endif
-}
 
 // Replaces `to` with `from` in one step (QFile::rename never replaces an existing file).
 bool replaceFile(const QString& from, const QString& to) {
@@ -262,7 +238,7 @@ void FileBeside::commit() {
         throw CameraMediaException(QStringLiteral("Could not write %1.").arg(m_target));
     }
     m_committed = true;
-    syncFolderOf(m_target);
+    syncFolder(QFileInfo(m_target).absolutePath());
 }
 
 void moveInto(const QString& made, const QString& target) {

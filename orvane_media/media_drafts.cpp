@@ -1,6 +1,6 @@
 #include "orvane_media/media_drafts.h"
 
-#include "orvane_media/file_sync.h"
+#include "orvane_ffmpeg/file_sync.h"
 #include "orvane_media/media_log.h"
 
 #include <QCoreApplication>
@@ -46,7 +46,7 @@ QString writeDocument(const QString& folder, const QString& key, const DraftDocu
         if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
             return QStringLiteral("cannot write %1: %2").arg(temporary, file.errorString());
         if (file.write(text.data(), qint64(text.size())) != qint64(text.size()) ||
-            !syncToDisk(file)) {
+            !ffmpeg::syncToDisk(file)) {
             const QString why = file.errorString();
             file.close();
             QFile::remove(temporary);
@@ -67,7 +67,7 @@ QString writeDocument(const QString& folder, const QString& key, const DraftDocu
             QFile::remove(temporary);
             return QStringLiteral("cannot replace %1: %2").arg(target, why);
         }
-        syncFolder(folder);
+        ffmpeg::syncFolder(folder);
         return {};
     } catch (const std::exception& e) {
         return QString::fromUtf8(e.what());

@@ -1,9 +1,9 @@
 #include "orvane_media/media_saving.h"
 
 #include "orvane_ffmpeg/camera_media_exception.h"
+#include "orvane_ffmpeg/file_sync.h"
 #include "orvane_ffmpeg/share_ready.h"
 #include "orvane_ffmpeg/work_files.h"
-#include "orvane_media/file_sync.h"
 #include "orvane_media/media_log.h"
 #include "orvane_media/media_names.h"
 #include "orvane_media/photo_library.h"
@@ -37,7 +37,7 @@ QString writePhoto(const QByteArray& bytes) {
             throw std::runtime_error(
                 QStringLiteral("cannot write %1: %2").arg(path, file.errorString()).toStdString());
         }
-        if (file.write(bytes) != bytes.size() || !syncToDisk(file)) {
+        if (file.write(bytes) != bytes.size() || !ffmpeg::syncToDisk(file)) {
             const QString why = file.errorString();
             file.remove();
             throw std::runtime_error(

@@ -1,6 +1,6 @@
 #include "orvane_media/photo_library.h"
 
-#include "orvane_media/file_sync.h"
+#include "orvane_ffmpeg/file_sync.h"
 
 #include <QCoro/QCoroFuture>
 #include <QDir>
@@ -92,7 +92,7 @@ QString FolderPhotoLibrary::storeCopy(const QString& source, const QString& fold
     }
     if (in.error() != QFileDevice::NoError)
         fail(QStringLiteral("cannot read %1: %2").arg(source, in.errorString()));
-    if (!syncToDisk(part))
+    if (!ffmpeg::syncToDisk(part))
         fail(QStringLiteral("cannot write in %1: %2").arg(folder, part.errorString()));
 
     const QFileInfo titled(title);

@@ -1,4 +1,4 @@
-#include "orvane_media/file_sync.h"
+#include "orvane_ffmpeg/file_sync.h"
 
 #include <QFile>
 
@@ -9,7 +9,7 @@
 #include <unistd.h>
 #endif
 
-namespace orvane::media {
+namespace orvane::ffmpeg {
 
 bool syncToDisk(QFileDevice& file) {
     if (!file.flush())
@@ -21,9 +21,22 @@ bool syncToDisk(QFileDevice& file) {
 #endif
 }
 
+void syncFile(const QString& path) {
+#ifndef Q_OS_WIN
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+#else
+    Q_UNUSED(path);
+#endif
+}
+
 void syncFolder(const QString& folder) {
 #ifndef Q_OS_WIN
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+    const int fd =
+        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
         ::fsync(fd);
         ::close(fd);
@@ -33,4 +46,4 @@ void syncFolder(const QString& folder) {
 #endif
 }
 
-} // namespace orvane::media
+} // namespace orvane::ffmpeg
