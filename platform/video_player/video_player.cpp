@@ -30,6 +30,7 @@ enum : uint64_t {
     kWidth,
     kHeight,
     kFps,
+    kAudioOutput,
     kLoadReply,
     kSeekReply,
     kOtherReply,
@@ -201,6 +202,8 @@ void VideoPlayer::create() {
     lib().observe_property(m_mpv, kDuration, "duration", MPV_FORMAT_DOUBLE);
     lib().observe_property(m_mpv, kPause, "pause", MPV_FORMAT_FLAG);
     lib().observe_property(m_mpv, kEof, "eof-reached", MPV_FORMAT_FLAG);
+    if (m_options.sound && m_options.audioOutput != QLatin1String("null"))
+        lib().observe_property(m_mpv, kAudioOutput, "current-ao", MPV_FORMAT_STRING);
     lib().set_wakeup_callback(m_mpv, &VideoPlayer::onWakeup, this);
 }
 
@@ -462,6 +465,17 @@ void VideoPlayer::handleEvent(const mpv_event& event) {
         case kFps:
             m_fps = has ? *static_cast<double*>(prop->data) : 0;
             break;
+        case kAudioOutput: {
+            // mpv falls back to its silent output when no device opens; the name is only
+            // known once the sound has started, and a file without sound never opens one.
+            const bool silent =
+                has && qstrcmp(*static_cast<const char* const*>(prop->data), "null") == 0;
+            if (!silent || m_soundOutputMissing)
+                return;
+            qCDebug(lcPlayer) << "video player: no sound device, playing without sound";
+            m_soundOutputMissing = true;
+            break;
+        }
         default:
             return;
         }
