@@ -69,7 +69,12 @@ double cpuSeconds() {
 // ffmpeg seeking to `at` the exact way (from the keyframe before it, decoding up to it) and
 // decoding that one frame: the time of its work alone, as its -benchmark reports it (without
 // the start-up of the program).
-double ffmpegExactFrame(const QString& path, std::chrono::milliseconds at) {
+struct FloorRun {
+    double wallMs = 0;
+    double cpuMs = 0;
+};
+
+FloorRun ffmpegExactFrame(const QString& path, std::chrono::milliseconds at) {
     QProcess ff;
     ff.start("ffmpeg", QStringList() << "-hide_banner"
                                      << "-nostdin"
@@ -83,9 +88,13 @@ double ffmpegExactFrame(const QString& path, std::chrono::milliseconds at) {
                                      << "-");
     ff.waitForFinished(-1);
     const QString log = QString::fromUtf8(ff.readAllStandardError());
-    static const QRegularExpression rtime(QStringLiteral("rtime=([0-9.]+)s"));
-    const auto match = rtime.match(log);
-    return match.hasMatch() ? match.captured(1).toDouble() * 1000 : 0;
+    static const QRegularExpression times(
+        QStringLiteral("utime=([0-9.]+)s stime=([0-9.]+)s rtime=([0-9.]+)s"));
+    const auto match = times.match(log);
+    if (!match.hasMatch())
+        return {};
+    return {match.captured(3).toDouble() * 1000,
+            (match.captured(1).toDouble() + match.captured(2).toDouble()) * 1000};
 }
 
 void report(const char* what, std::vector<double> ms) {
@@ -126,20 +135,28 @@ QCoro::Task<> run(QString path) {
     std::uniform_int_distribution<int> anyTime(0, 59000);
     for (int i = 0; i < 3; ++i)
         co_await player.seekTo(std::chrono::milliseconds(anyTime(random)));
-    std::vector<double> latencies;
-    std::vector<double> floors;
+    // The CPU each took too: the machine is shared, and the wall clock swings with the load.
+    std::vector<double> latencies, floors, cpus, floorCpus;
     for (int i = 0; i < 20; ++i) {
         const std::chrono::milliseconds at(anyTime(random));
+        const double cpu = cpuSeconds();
         QElapsedTimer t;
         t.start();
         co_await player.seekTo(at);
         latencies.push_back(double(t.elapsed()));
-        floors.push_back(ffmpegExactFrame(path, at));
+        cpus.push_back((cpuSeconds() - cpu) * 1000);
+        const FloorRun floor = ffmpegExactFrame(path, at);
+        floors.push_back(floor.wallMs);
+        floorCpus.push_back(floor.cpuMs);
     }
     report("exact seek, 20 random times", latencies);
     report("ffmpeg: the same frames, from the keyframe", floors);
     std::printf("exact seek against ffmpeg decoding from the keyframe, medians: %.2fx\n",
                 orvane::bench::median(latencies) / std::max(1.0, orvane::bench::median(floors)));
+    report("exact seek, CPU", cpus);
+    report("ffmpeg: the same frames, CPU", floorCpus);
+    std::printf("exact seek CPU against ffmpeg's, medians: %.2fx\n",
+                orvane::bench::median(cpus) / std::max(1.0, orvane::bench::median(floorCpus)));
 
     co_await scrub(player, SeekMode::Keyframe, "scrub, keyframe seeks: gap between frames");
     co_await scrub(player, SeekMode::Exact, "scrub, exact seeks: gap between frames");
