@@ -212,9 +212,24 @@ void report(const CaptionProgress& onProgress, double fraction, const QString& l
 // and the result is cut into the minute pieces as it is written (a keyframe is put at each
 // minute so that every piece starts on one). The segment list names each piece once it is
 // complete, so a run that is stopped still tells which minutes it finished.
+// Every character but plain ones behind a backslash, as the tee writer reads its outputs.
+QString teeEscaped(const QString& text) {
+    QString escaped;
+    for (const QChar c : text) {
+        const bool plain = (c.unicode() < 128 && c.isLetterOrNumber()) || c == QLatin1Char('/') ||
+                           c == QLatin1Char('.') || c == QLatin1Char('_') || c == QLatin1Char('-');
+        if (!plain)
+            escaped += QLatin1Char('\\');
+        escaped += c;
+    }
+    return escaped;
+}
+
+// `whole` (when not empty) is also written in the same pass: the finished video with the
+// source's sound and metadata, so that a run over the whole video needs no joining after.
 QStringList runArguments(const QString& path, int first, TimeMs length, const QString& list,
                          int top, const QStringList& encoder, const QDir& folder,
-                         const QString& doneList) {
+                         const QString& doneList, const QString& whole) {
     QStringList args;
     args << QStringLiteral("-y") << QStringLiteral("-ss") << secondsArg(pieceLength * first)
          << QStringLiteral("-t") << secondsArg(length) << QStringLiteral("-i") << mediaInput(path);
@@ -227,9 +242,14 @@ QStringList runArguments(const QString& path, int first, TimeMs length, const QS
                     .arg(top);
     else
         args << QStringLiteral("-filter_complex") << QStringLiteral("[0:v]format=yuv420p[out]");
-    args << QStringLiteral("-map") << QStringLiteral("[out]") << QStringLiteral("-an");
-    // The pieces are joined into an MP4 that is arranged for streaming then; the segment
-    // writer itself takes no MP4 options.
+    args << QStringLiteral("-map") << QStringLiteral("[out]");
+    if (whole.isEmpty())
+        args << QStringLiteral("-an");
+    else
+        args << QStringLiteral("-map") << QStringLiteral("0:a?") << QStringLiteral("-c:a")
+             << QStringLiteral("copy") << QStringLiteral("-map_metadata") << QStringLiteral("0");
+    // The finished MP4 is arranged for streaming below; the segment writer takes no MP4
+    // options.
     for (qsizetype k = 0; k < encoder.size(); ++k) {
         if (encoder[k] == QLatin1String("-movflags")) {
             ++k;
@@ -241,8 +261,18 @@ QStringList runArguments(const QString& path, int first, TimeMs length, const QS
     pattern.replace(QLatin1Char('%'), QStringLiteral("%%"));
     pattern += QStringLiteral("/part-%04d.mp4");
     args << QStringLiteral("-t") << secondsArg(length) << QStringLiteral("-force_key_frames")
-         << QStringLiteral("expr:gte(t,n_forced*%1)").arg(pieceLength.count() / 1000)
-         << QStringLiteral("-f") << QStringLiteral("segment") << QStringLiteral("-segment_time")
+         << QStringLiteral("expr:gte(t,n_forced*%1)").arg(pieceLength.count() / 1000);
+    if (!whole.isEmpty()) {
+        // Option values are read twice (the list, then the options), names once.
+        args << QStringLiteral("-f") << QStringLiteral("tee")
+             << QStringLiteral("[f=mp4:movflags=+faststart]%1|[f=segment:select=v:segment_time=%2:"
+                               "segment_format=mp4:reset_timestamps=1:segment_start_number=%3:"
+                               "segment_list=%4:segment_list_type=csv]%5")
+                    .arg(teeEscaped(whole), secondsArg(pieceLength), QString::number(first),
+                         teeEscaped(teeEscaped(doneList)), teeEscaped(pattern));
+        return args;
+    }
+    args << QStringLiteral("-f") << QStringLiteral("segment") << QStringLiteral("-segment_time")
          << secondsArg(pieceLength) << QStringLiteral("-segment_format") << QStringLiteral("mp4")
          << QStringLiteral("-reset_timestamps") << QStringLiteral("1")
          << QStringLiteral("-segment_start_number") << QString::number(first)
@@ -373,6 +403,9 @@ QCoro::Task<QString> captionVideo(QString path, std::vector<CaptionLine> lines,
     while (first < count && pieceFinished(folder, first))
         ++first;
 
+    // A run over the whole video writes the finished video too.
+    const QString whole = first == 0 ? fresh(QStringLiteral("mp4")) : QString();
+    WorkFileGuard wholeGuard(whole);
     if (first < count) {
         QElapsedTimer clock;
         clock.start();
@@ -423,7 +456,7 @@ QCoro::Task<QString> captionVideo(QString path, std::vector<CaptionLine> lines,
         for (const QString& name : encoders) {
             const QStringList options = *encoderOptions(name);
             const QStringList args =
-                runArguments(path, first, runLength, list, top, options, folder, doneList);
+                runArguments(path, first, runLength, list, top, options, folder, doneList, whole);
             const std::function<void(qint64)> onTime =
                 minuteReporter(onProgress, first, count, total);
             QString log;
@@ -470,6 +503,14 @@ QCoro::Task<QString> captionVideo(QString path, std::vector<CaptionLine> lines,
     }
 
     report(onProgress, 1.0, QStringLiteral("Putting the video together"));
+    if (!whole.isEmpty()) {
+        wholeGuard.keep();
+        jobGuard.done();
+        auto wholeReady = shareReady(whole);
+        const QString result = co_await std::move(wholeReady);
+        QDir(folder.path()).removeRecursively();
+        co_return result;
+    }
     const QString partsList = folder.filePath(QStringLiteral("parts.txt"));
     mustWrite(partsList, concatList(parts));
     const QString output = fresh(QStringLiteral("mp4"));
