@@ -208,10 +208,6 @@ void report(const CaptionProgress& onProgress, double fraction, const QString& l
         onProgress(clamped(fraction), label);
 }
 
-// One FFmpeg run from minute `first` to the end: the source is read, covered and encoded once,
-// and the result is cut into the minute pieces as it is written (a keyframe is put at each
-// minute so that every piece starts on one). The segment list names each piece once it is
-// complete, so a run that is stopped still tells which minutes it finished.
 // Every character but plain ones behind a backslash, as the tee writer reads its outputs.
 QString teeEscaped(const QString& text) {
     QString escaped;
@@ -225,8 +221,12 @@ QString teeEscaped(const QString& text) {
     return escaped;
 }
 
-// `whole` (when not empty) is also written in the same pass: the finished video with the
-// source's sound and metadata, so that a run over the whole video needs no joining after.
+// One FFmpeg run from minute `first` to the end: the source is read, covered and encoded once,
+// and the result is cut into the minute pieces as it is written (a keyframe is put at each
+// minute so that every piece starts on one). The segment list names each piece once it is
+// closed, so a run that is stopped still tells which minutes it finished. `whole` (when not
+// empty) is written in the same pass: the finished video with the source's sound and
+// metadata, so that a run over the whole video needs no joining after.
 QStringList runArguments(const QString& path, int first, TimeMs length, const QString& list,
                          int top, const QStringList& encoder, const QDir& folder,
                          const QString& doneList, const QString& whole) {
