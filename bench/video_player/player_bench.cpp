@@ -3,7 +3,9 @@
 // same time up to it), the spacing of new frames while a seek bar is dragged at one seek per
 // 150 ms, and the CPU taken by playing.
 //
-//   video_player_bench [video]   (makes the file in the temp folder when not given)
+//   video_player_bench [video] [playing]   (the video is made in the temp folder when not
+//                                          given; "playing": only the playing figure, in five
+//                                          rounds)
 
 #include "bench/common/peer_run.h"
 #include "platform/video_player/video_player.h"
@@ -125,11 +127,34 @@ QCoro::Task<> scrub(VideoPlayer& player, SeekMode mode, const char* label) {
     report(label, gaps);
 }
 
-QCoro::Task<> run(QString path) {
+QCoro::Task<double> playingShare(VideoPlayer& player) {
+    co_await player.seekTo(1000ms);
+    const double cpu0 = cpuSeconds();
+    QElapsedTimer wall;
+    wall.start();
+    player.play();
+    co_await QCoro::sleepFor(10s);
+    player.pause();
+    co_return (cpuSeconds() - cpu0) / (wall.elapsed() / 1000.0);
+}
+
+QCoro::Task<> run(QString path, bool onlyPlaying) {
     VideoPlayer player(PlayerOptions{.audioOutput = "null"});
     player.setRenderSize(QSize(640, 360));
     player.open(path);
     co_await player.initialise();
+    if (onlyPlaying) {
+        std::vector<double> shares;
+        for (int round = 0; round < 5; ++round) {
+            auto playing = playingShare(player);
+            shares.push_back(co_await std::move(playing));
+            std::printf("  round %d: playing 10 s at 640x360: %.3f of a core\n", round + 1,
+                        shares.back());
+        }
+        std::printf("playing 10 s at 640x360: median %.3f of a core\n",
+                    orvane::bench::median(shares));
+        co_return;
+    }
 
     std::mt19937 random(7);
     std::uniform_int_distribution<int> anyTime(0, 59000);
@@ -161,15 +186,9 @@ QCoro::Task<> run(QString path) {
     co_await scrub(player, SeekMode::Keyframe, "scrub, keyframe seeks: gap between frames");
     co_await scrub(player, SeekMode::Exact, "scrub, exact seeks: gap between frames");
 
-    co_await player.seekTo(1000ms);
-    const double cpu0 = cpuSeconds();
-    QElapsedTimer wall;
-    wall.start();
-    player.play();
-    co_await QCoro::sleepFor(10s);
-    player.pause();
-    std::printf("playing 10 s at 640x360: %.2f of a core\n",
-                (cpuSeconds() - cpu0) / (wall.elapsed() / 1000.0));
+    auto playing = playingShare(player);
+    const double share = co_await std::move(playing);
+    std::printf("playing 10 s at 640x360: %.2f of a core\n", share);
 }
 
 } // namespace
@@ -179,9 +198,18 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    const QString path = argc > 1 ? QString::fromLocal8Bit(argv[1]) : makeVideo();
+    bool onlyPlaying = false;
+    QString path;
+    for (int i = 1; i < argc; ++i) {
+        if (qstrcmp(argv[i], "playing") == 0)
+            onlyPlaying = true;
+        else
+            path = QString::fromLocal8Bit(argv[i]);
+    }
+    if (path.isEmpty())
+        path = makeVideo();
     if (path.isEmpty())
         return 1;
-    QCoro::waitFor(run(path));
+    QCoro::waitFor(run(path, onlyPlaying));
     return 0;
 }
