@@ -166,13 +166,40 @@ double clamped(double fraction) {
     return std::clamp(fraction, 0.0, 1.0);
 }
 
-// Outside the coroutine: GCC 12 mistranslates capturing lambdas made inside coroutines.
-std::function<void(qint64)> timeReporter(CaptionProgress onProgress, TimeMs start, TimeMs length,
-                                         QString label) {
+// Where a run of the job is: the minute being made, how long the minutes made so far took,
+// and the label that says so.
+struct MinuteWatch {
+    int index = 0;
+    QElapsedTimer clock;
+    qint64 crossedAt = 0;
+    std::vector<TimeMs> made;
+    QString label;
+};
+
+// Progress of one FFmpeg run that starts at minute `first`: its times are counted from that
+// minute's start. Made outside the coroutine: GCC 12 mistranslates capturing lambdas made
+// inside coroutines.
+std::function<void(qint64)> minuteReporter(CaptionProgress onProgress, int first, int count,
+                                           TimeMs total) {
     if (!onProgress)
         return {};
-    return [onProgress, start, length, label](qint64 ms) {
-        onProgress(clamped(double(start.count() + ms) / double(length.count())), label);
+    auto watch = std::make_shared<MinuteWatch>();
+    watch->index = first;
+    watch->clock.start();
+    watch->label = pieceLabel(first, count, {});
+    onProgress(clamped(double((pieceLength * first).count()) / double(total.count())),
+               watch->label);
+    return [onProgress, watch, first, count, total](qint64 ms) {
+        const TimeMs at = pieceLength * first + TimeMs(ms);
+        const int index = std::min(count - 1, int(at / pieceLength));
+        while (watch->index < index) {
+            const qint64 now = watch->clock.elapsed();
+            watch->made.push_back(TimeMs(now - watch->crossedAt));
+            watch->crossedAt = now;
+            ++watch->index;
+            watch->label = pieceLabel(watch->index, count, watch->made);
+        }
+        onProgress(clamped(double(at.count()) / double(total.count())), watch->label);
     };
 }
 
@@ -181,12 +208,31 @@ void report(const CaptionProgress& onProgress, double fraction, const QString& l
         onProgress(clamped(fraction), label);
 }
 
-QStringList pieceArguments(const QString& path, const Piece& piece, const QString& list, int top,
-                           const QStringList& encoder, const QString& output) {
+// Every character but plain ones behind a backslash, as the tee writer reads its outputs.
+QString teeEscaped(const QString& text) {
+    QString escaped;
+    for (const QChar c : text) {
+        const bool plain = (c.unicode() < 128 && c.isLetterOrNumber()) || c == QLatin1Char('/') ||
+                           c == QLatin1Char('.') || c == QLatin1Char('_') || c == QLatin1Char('-');
+        if (!plain)
+            escaped += QLatin1Char('\\');
+        escaped += c;
+    }
+    return escaped;
+}
+
+// One FFmpeg run from minute `first` to the end: the source is read, covered and encoded once,
+// and the result is cut into the minute pieces as it is written (a keyframe is put at each
+// minute so that every piece starts on one). The segment list names each piece once it is
+// closed, so a run that is stopped still tells which minutes it finished. `whole` (when not
+// empty) is written in the same pass: the finished video with the source's sound and
+// metadata, so that a run over the whole video needs no joining after.
+QStringList runArguments(const QString& path, int first, TimeMs length, const QString& list,
+                         int top, const QStringList& encoder, const QDir& folder,
+                         const QString& doneList, const QString& whole) {
     QStringList args;
-    args << QStringLiteral("-y") << QStringLiteral("-ss") << secondsArg(piece.start)
-         << QStringLiteral("-t") << secondsArg(piece.length) << QStringLiteral("-i")
-         << mediaInput(path);
+    args << QStringLiteral("-y") << QStringLiteral("-ss") << secondsArg(pieceLength * first)
+         << QStringLiteral("-t") << secondsArg(length) << QStringLiteral("-i") << mediaInput(path);
     if (!list.isEmpty())
         args << QStringLiteral("-f") << QStringLiteral("concat") << QStringLiteral("-safe")
              << QStringLiteral("0") << QStringLiteral("-i") << list
@@ -196,9 +242,80 @@ QStringList pieceArguments(const QString& path, const Piece& piece, const QStrin
                     .arg(top);
     else
         args << QStringLiteral("-filter_complex") << QStringLiteral("[0:v]format=yuv420p[out]");
-    args << QStringLiteral("-map") << QStringLiteral("[out]") << QStringLiteral("-an") << encoder
-         << QStringLiteral("-t") << secondsArg(piece.length) << output;
+    args << QStringLiteral("-map") << QStringLiteral("[out]");
+    if (whole.isEmpty())
+        args << QStringLiteral("-an");
+    else
+        args << QStringLiteral("-map") << QStringLiteral("0:a?") << QStringLiteral("-c:a")
+             << QStringLiteral("copy") << QStringLiteral("-map_metadata") << QStringLiteral("0");
+    // The finished MP4 is arranged for streaming below; the segment writer takes no MP4
+    // options.
+    for (qsizetype k = 0; k < encoder.size(); ++k) {
+        if (encoder[k] == QLatin1String("-movflags")) {
+            ++k;
+            continue;
+        }
+        args << encoder[k];
+    }
+    QString pattern = folder.path();
+    pattern.replace(QLatin1Char('%'), QStringLiteral("%%"));
+    pattern += QStringLiteral("/part-%04d.mp4");
+    args << QStringLiteral("-t") << secondsArg(length) << QStringLiteral("-force_key_frames")
+         << QStringLiteral("expr:gte(t,n_forced*%1)").arg(pieceLength.count() / 1000);
+    if (!whole.isEmpty()) {
+        // Option values are read twice (the list, then the options), names once.
+        args << QStringLiteral("-f") << QStringLiteral("tee")
+             << QStringLiteral("[f=mp4:movflags=+faststart]%1|[f=segment:select=v:segment_time=%2:"
+                               "segment_format=mp4:reset_timestamps=1:segment_start_number=%3:"
+                               "segment_list=%4:segment_list_type=csv]%5")
+                    .arg(teeEscaped(whole), secondsArg(pieceLength), QString::number(first),
+                         teeEscaped(teeEscaped(doneList)), teeEscaped(pattern));
+        return args;
+    }
+    args << QStringLiteral("-f") << QStringLiteral("segment") << QStringLiteral("-segment_time")
+         << secondsArg(pieceLength) << QStringLiteral("-segment_format") << QStringLiteral("mp4")
+         << QStringLiteral("-reset_timestamps") << QStringLiteral("1")
+         << QStringLiteral("-segment_start_number") << QString::number(first)
+         << QStringLiteral("-segment_list") << doneList << QStringLiteral("-segment_list_type")
+         << QStringLiteral("csv") << pattern;
     return args;
+}
+
+bool pieceFinished(const QDir& folder, int index) {
+    const QString part = folder.filePath(partName(index));
+    return QFileInfo::exists(part) && QFileInfo::exists(part + QStringLiteral(".ok"));
+}
+
+// Marks the pieces a run from minute `first` names in its segment list as finished and
+// removes the list; the number of pieces it marked. FFmpeg stopped early still closes and
+// lists the piece it was writing, so after a failed run only pieces whose end reaches their
+// minute's end count (all of them after a run that succeeded).
+int markListedPieces(const QDir& folder, const QString& doneList, int first, TimeMs total,
+                     bool runSucceeded) {
+    QFile file(doneList);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    int marked = 0;
+    for (const QByteArray& raw : file.readAll().split('\n')) {
+        const QList<QByteArray> fields = raw.trimmed().split(',');
+        if (fields.size() != 3)
+            continue;
+        const QString name = QString::fromUtf8(fields[0]);
+        bool numbered = false;
+        const int index = name.mid(5, 4).toInt(&numbered);
+        if (!numbered || name != partName(index) || index < first || !folder.exists(name))
+            continue;
+        bool timed = false;
+        const double endSeconds = fields[2].toDouble(&timed);
+        const TimeMs pieceEnd = std::min(pieceLength * (index + 1), total) - pieceLength * first;
+        if (!runSucceeded && (!timed || endSeconds * 1000.0 < double(pieceEnd.count()) - 1.0))
+            continue;
+        mustWrite(folder.filePath(name + QStringLiteral(".ok")), QByteArrayLiteral("ok"));
+        ++marked;
+    }
+    file.close();
+    QFile::remove(doneList);
+    return marked;
 }
 
 void removeFiles(const QStringList& paths) {
@@ -275,41 +392,47 @@ QCoro::Task<QString> captionVideo(QString path, std::vector<CaptionLine> lines,
         mustWrite(blank, bytes);
     }
 
+    // A run stopped by the program ending has left its list of finished pieces behind.
+    const QString doneList = folder.filePath(QStringLiteral("done.txt"));
+    const QString startedAt = readTrimmed(folder.filePath(QStringLiteral("started.txt")));
+    markListedPieces(folder, doneList, startedAt.toInt(), total, false);
     std::vector<ConcatEntry> parts;
-    std::vector<TimeMs> made;
-    for (int i = 0; i < count; ++i) {
-        const Piece piece = all[size_t(i)];
-        const QString part = folder.filePath(partName(i));
-        const QString marker = part + QStringLiteral(".ok");
-        parts.push_back(ConcatEntry{part, std::nullopt});
-        if (QFileInfo::exists(part) && QFileInfo::exists(marker))
-            continue;
+    for (int i = 0; i < count; ++i)
+        parts.push_back(ConcatEntry{folder.filePath(partName(i)), std::nullopt});
+    int first = 0;
+    while (first < count && pieceFinished(folder, first))
+        ++first;
 
+    // A run over the whole video writes the finished video too.
+    const QString whole = first == 0 ? fresh(QStringLiteral("mp4")) : QString();
+    WorkFileGuard wholeGuard(whole);
+    if (first < count) {
         QElapsedTimer clock;
         clock.start();
-        const QString label = pieceLabel(i, count, made);
-        report(onProgress, double(piece.start.count()) / double(total.count()), label);
-
-        const std::vector<CaptionLine> pieceLines =
-            linesOfPiece(kept, piece.start, piece.start + piece.length);
-        QStringList pieceFiles;
+        // Pieces after the first unfinished one are made again: an old marker must not vouch
+        // for a piece this run rewrites.
+        for (int i = first; i < count; ++i)
+            QFile::remove(folder.filePath(partName(i)) + QStringLiteral(".ok"));
+        const TimeMs runLength = total - pieceLength * first;
+        const std::vector<CaptionLine> runLines = linesOfPiece(kept, pieceLength * first, total);
+        QStringList runFiles;
         QString list;
-        if (!pieceLines.empty()) {
-            list = folder.filePath(QStringLiteral("p%1.txt").arg(i));
-            pieceFiles << list;
+        if (!runLines.empty()) {
+            list = folder.filePath(QStringLiteral("r%1.txt").arg(first));
+            runFiles << list;
             std::vector<ConcatEntry> entries;
-            const std::vector<StripShow> shows = stripSchedule(pieceLines);
+            const std::vector<StripShow> shows = stripSchedule(runLines);
             for (const StripShow& show : shows) {
                 if (!show.line) {
                     entries.push_back(ConcatEntry{blank, show.duration});
                     continue;
                 }
                 const QString picture =
-                    folder.filePath(QStringLiteral("p%1-%2.tga").arg(i).arg(*show.line));
-                const QString text = pieceLines[size_t(*show.line)].text;
+                    folder.filePath(QStringLiteral("r%1-%2.tga").arg(first).arg(*show.line));
+                const QString text = runLines[size_t(*show.line)].text;
                 auto pictureTask = pictureOf(text);
                 const QByteArray bytes = co_await std::move(pictureTask);
-                pieceFiles << picture;
+                runFiles << picture;
                 mustWrite(picture, bytes);
                 entries.push_back(ConcatEntry{picture, show.duration});
             }
@@ -323,63 +446,71 @@ QCoro::Task<QString> captionVideo(QString path, std::vector<CaptionLine> lines,
             encoders << QStringLiteral("h264") << QStringLiteral("mpeg4");
         else
             encoders << QStringLiteral("mpeg4");
-        QStringList readings;
-        readings << (reading.isEmpty() ? QStringLiteral("sw") : reading);
 
         bool done = false;
         QString reason;
         QString usedEncoder;
-        QString usedReading;
+        // The list's times count from the run's first minute; a list left behind by a run
+        // the program did not see end is read with it.
+        mustWrite(folder.filePath(QStringLiteral("started.txt")), QByteArray::number(first));
         for (const QString& name : encoders) {
             const QStringList options = *encoderOptions(name);
-            for (const QString& way : readings) {
-                const QStringList args = pieceArguments(path, piece, list, top, options, part);
-                const std::function<void(qint64)> onTime =
-                    timeReporter(onProgress, piece.start, total, label);
-                QString log;
-                auto run = runFFmpeg(args, log, onTime);
-                const bool ok = co_await std::move(run);
-                if (ok) {
-                    done = true;
-                    usedEncoder = name;
-                    usedReading = way;
-                    break;
-                }
-                qCDebug(lcFfmpeg).noquote()
-                    << QStringLiteral("caption video part %1 (%2, %3): ").arg(i).arg(name, way) +
-                           log;
-                reason = lastError(log);
+            const QStringList args =
+                runArguments(path, first, runLength, list, top, options, folder, doneList, whole);
+            const std::function<void(qint64)> onTime =
+                minuteReporter(onProgress, first, count, total);
+            QString log;
+            auto run = runFFmpeg(args, log, onTime);
+            const bool ok = co_await std::move(run);
+            const int finished = markListedPieces(folder, doneList, first, total, ok);
+            if (ok || finished > 0)
+                usedEncoder = name;
+            if (ok) {
+                done = true;
+                break;
             }
-            if (done)
+            qCDebug(lcFfmpeg).noquote()
+                << QStringLiteral("caption video from minute %1 (%2): ").arg(first + 1).arg(name) +
+                       log;
+            reason = lastError(log);
+            // Pieces this encoder finished are kept; the others must come from the same one.
+            if (finished > 0)
                 break;
         }
+        if (!usedEncoder.isEmpty() && encoder.isEmpty()) {
+            encoder = usedEncoder;
+            mustWrite(folder.filePath(QStringLiteral("encoder.txt")), encoder.toUtf8());
+        }
+        if (!usedEncoder.isEmpty() && reading.isEmpty()) {
+            reading = QStringLiteral("sw");
+            mustWrite(folder.filePath(QStringLiteral("decoder.txt")), reading.toUtf8());
+        }
+        removeFiles(runFiles);
         if (!done) {
-            removeFiles(pieceFiles << part);
+            for (int i = first; i < count; ++i)
+                if (!pieceFinished(folder, i))
+                    QFile::remove(folder.filePath(partName(i)));
             throw CameraMediaException(
                 reason.isEmpty() ? QStringLiteral("Could not add the captions.")
                                  : QStringLiteral("Could not add the captions: ") + reason);
         }
-        if (encoder.isEmpty()) {
-            encoder = usedEncoder;
-            mustWrite(folder.filePath(QStringLiteral("encoder.txt")), encoder.toUtf8());
-        }
-        if (reading.isEmpty()) {
-            reading = usedReading;
-            mustWrite(folder.filePath(QStringLiteral("decoder.txt")), reading.toUtf8());
-        }
-        mustWrite(marker, QByteArrayLiteral("ok"));
-        made.push_back(TimeMs(clock.elapsed()));
         qCDebug(lcFfmpeg).noquote()
-            << QStringLiteral("caption video: minute %1 of %2 took %3s "
-                              "(%4, %5 reading)")
-                   .arg(i + 1)
+            << QStringLiteral("caption video: minutes %1 to %2 took %3 s (%4)")
+                   .arg(first + 1)
                    .arg(count)
                    .arg(clock.elapsed() / 1000)
-                   .arg(usedEncoder, usedReading.isEmpty() ? QStringLiteral("?") : usedReading);
-        removeFiles(pieceFiles);
+                   .arg(usedEncoder);
     }
 
     report(onProgress, 1.0, QStringLiteral("Putting the video together"));
+    if (!whole.isEmpty()) {
+        wholeGuard.keep();
+        jobGuard.done();
+        auto wholeReady = shareReady(whole);
+        const QString result = co_await std::move(wholeReady);
+        QDir(folder.path()).removeRecursively();
+        co_return result;
+    }
     const QString partsList = folder.filePath(QStringLiteral("parts.txt"));
     mustWrite(partsList, concatList(parts));
     const QString output = fresh(QStringLiteral("mp4"));

@@ -25,11 +25,12 @@ using CaptionProgress = std::function<void(double fraction, const QString& label
 // empty strip).
 using CaptionPictureMaker = std::function<QCoro::Task<QByteArray>(QString text)>;
 
-// Burns `lines` into the picture of the video at `path`, a minute at a time, with each strip's
-// top edge at `top`, and completes with the new video (the source's sound and metadata copied
-// unchanged). Finished minutes are kept in a work folder named after the job until the whole
-// video is done, so running the same job again after a failure or a cancel goes on from the
-// first unfinished minute. Throws CameraMediaException with the sentence for the user.
+// Burns `lines` into the picture of the video at `path`, with each strip's top edge at `top`,
+// and completes with the new video (the source's sound and metadata copied unchanged). The
+// picture is made in one pass and kept, as it is written, in one-minute pieces in a work
+// folder named after the job until the whole video is done, so running the same job again
+// after a failure or a cancel goes on from the first unfinished minute. Throws
+// CameraMediaException with the sentence for the user.
 QCoro::Task<QString> captionVideo(QString path, std::vector<CaptionLine> lines,
                                   CaptionProgress onProgress, CaptionPictureMaker pictureOf,
                                   int top);

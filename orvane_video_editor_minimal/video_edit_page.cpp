@@ -422,6 +422,12 @@ void VideoEditPage::onPlayerChanged() {
         pauseAll();
         m_player.seek(trim->start);
     }
+    // Said when playing starts, where the silence would otherwise puzzle.
+    if (m_player.isPlaying() && m_player.soundOutputMissing() && !m_toldNoSound) {
+        m_toldNoSound = true;
+        ui::NotificationBar::show(
+            this, QStringLiteral("No sound device was found, so the video plays without sound."));
+    }
     const bool playing = m_player.isPlaying();
     if (playing != m_wasPlaying) {
         m_wasPlaying = playing;

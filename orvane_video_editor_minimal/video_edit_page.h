@@ -104,6 +104,7 @@ private:
     platform::SoundPlayer m_song;
     QString m_songLoaded;
     bool m_wasPlaying = false;
+    bool m_toldNoSound = false;
 
     ui::OrvaneAppBar* m_appBar = nullptr;
     ui::OrvaneBarConfirm* m_done = nullptr;

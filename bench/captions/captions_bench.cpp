@@ -2,10 +2,11 @@
 // strip drawing).
 //
 // 1. Drawing one caption strip for a 1920x1080 video (target: under 5 ms).
-// 2. The caption job (a minute at a time, then a join) on a 3-minute 1280x720 video with 30
-//    lines, against its peer: one ffmpeg run that lays the same strips over the whole video in
-//    a single pass (target: within 1.25x). The two take turns after a warm-up, the one going
-//    first alternating, and the medians are compared: the machine is shared and noisy.
+// 2. The caption job (one pass kept as minute pieces, then a join) on a 3-minute 1280x720
+//    video with 30 lines, against its peer: one ffmpeg run that lays the same strips over the
+//    whole video in a single pass (target: within 1.1x). The two take turns after a warm-up,
+//    the one going first alternating, and the medians are compared: the machine is shared and
+//    noisy, so the CPU time each used is compared too.
 // Work files go to the temporary folder; the source video is made once and kept there.
 
 #include "orvane_ffmpeg/caption_video.h"
@@ -23,6 +24,7 @@
 #include <QStandardPaths>
 #include <algorithm>
 #include <cstdio>
+#include <sys/resource.h>
 #include <vector>
 
 using namespace orvane;
@@ -33,6 +35,24 @@ namespace {
 constexpr int width = 1280;
 constexpr int height = 720;
 constexpr int lengthSeconds = 180;
+
+// CPU seconds used so far by this program and the programs it ran and waited for. On a shared
+// machine the wall clock of a run swings with the neighbours' load; the work done does not.
+double cpuSeconds() {
+    double total = 0;
+    for (const int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+        rusage usage{};
+        getrusage(who, &usage);
+        total += double(usage.ru_utime.tv_sec) + double(usage.ru_utime.tv_usec) / 1e6 +
+                 double(usage.ru_stime.tv_sec) + double(usage.ru_stime.tv_usec) / 1e6;
+    }
+    return total;
+}
+
+struct Timed {
+    double wall = 0;
+    double cpu = 0;
+};
 
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -140,7 +160,7 @@ QString peerList(const std::vector<media::TimedWords>& lines) {
     return list;
 }
 
-double timePeer(const QString& source, const QString& list) {
+Timed timePeer(const QString& source, const QString& list) {
     const QString out = QDir(benchFolder()).filePath("peer-out.mp4");
     QStringList args;
     args << "-i" << source << "-f"
@@ -162,16 +182,18 @@ double timePeer(const QString& source, const QString& list) {
          << "copy"
          << "-movflags"
          << "+faststart" << out;
+    const double cpu = cpuSeconds();
     QElapsedTimer t;
     t.start();
     if (!runFfmpeg(args))
         qFatal("the single-pass peer failed");
-    const double s = t.elapsed() / 1000.0;
+    const Timed used{t.elapsed() / 1000.0, cpuSeconds() - cpu};
     QFile::remove(out);
-    return s;
+    return used;
 }
 
-double timeJob(const QString& source, const std::vector<media::TimedWords>& lines) {
+Timed timeJob(const QString& source, const std::vector<media::TimedWords>& lines) {
+    const double cpu = cpuSeconds();
     QElapsedTimer t;
     t.start();
     QString out;
@@ -180,9 +202,9 @@ double timeJob(const QString& source, const std::vector<media::TimedWords>& line
     } catch (const std::exception& e) {
         qFatal("the caption job failed: %s", e.what());
     }
-    const double s = t.elapsed() / 1000.0;
+    const Timed used{t.elapsed() / 1000.0, cpuSeconds() - cpu};
     QFile::remove(out);
-    return s;
+    return used;
 }
 
 void benchPicture() {
@@ -235,9 +257,9 @@ int main(int argc, char** argv) {
     timeJob(source, lines);
     timePeer(source, list);
 
-    std::vector<double> job, peer, ratio;
+    std::vector<double> job, peer, ratio, cpuRatio;
     for (int round = 0; round < rounds; ++round) {
-        double a = 0, b = 0;
+        Timed a, b;
         if (round % 2 == 0) {
             a = timeJob(source, lines);
             b = timePeer(source, list);
@@ -245,15 +267,21 @@ int main(int argc, char** argv) {
             b = timePeer(source, list);
             a = timeJob(source, lines);
         }
-        job.push_back(a);
-        peer.push_back(b);
-        ratio.push_back(a / b);
-        std::printf("  round %d: job %.1f s, single pass %.1f s, ratio %.2f\n", round + 1, a, b,
-                    a / b);
+        job.push_back(a.wall);
+        peer.push_back(b.wall);
+        ratio.push_back(a.wall / b.wall);
+        cpuRatio.push_back(a.cpu / b.cpu);
+        std::printf("  round %d: job %.1f s (cpu %.1f s), single pass %.1f s (cpu %.1f s), "
+                    "ratio %.2f, cpu ratio %.2f\n",
+                    round + 1, a.wall, a.cpu, b.wall, b.cpu, a.wall / b.wall, a.cpu / b.cpu);
         std::fflush(stdout);
     }
-    std::printf("caption burn-in median: job %.1f s, single pass %.1f s, ratio %.2f "
-                "(target within 1.25)\n",
-                median(job), median(peer), median(ratio));
+    std::printf("caption burn-in median: job %.1f s, single pass %.1f s, ratio %.2f (%.2f-%.2f), "
+                "cpu ratio %.2f (%.2f-%.2f) (target within 1.1)\n",
+                median(job), median(peer), median(ratio),
+                *std::min_element(ratio.begin(), ratio.end()),
+                *std::max_element(ratio.begin(), ratio.end()), median(cpuRatio),
+                *std::min_element(cpuRatio.begin(), cpuRatio.end()),
+                *std::max_element(cpuRatio.begin(), cpuRatio.end()));
     return 0;
 }

@@ -3,7 +3,9 @@
 // same time up to it), the spacing of new frames while a seek bar is dragged at one seek per
 // 150 ms, and the CPU taken by playing.
 //
-//   video_player_bench [video]   (makes the file in the temp folder when not given)
+//   video_player_bench [video] [playing]   (the video is made in the temp folder when not
+//                                          given; "playing": only the playing figure, in five
+//                                          rounds)
 
 #include "bench/common/peer_run.h"
 #include "platform/video_player/video_player.h"
@@ -69,7 +71,12 @@ double cpuSeconds() {
 // ffmpeg seeking to `at` the exact way (from the keyframe before it, decoding up to it) and
 // decoding that one frame: the time of its work alone, as its -benchmark reports it (without
 // the start-up of the program).
-double ffmpegExactFrame(const QString& path, std::chrono::milliseconds at) {
+struct FloorRun {
+    double wallMs = 0;
+    double cpuMs = 0;
+};
+
+FloorRun ffmpegExactFrame(const QString& path, std::chrono::milliseconds at) {
     QProcess ff;
     ff.start("ffmpeg", QStringList() << "-hide_banner"
                                      << "-nostdin"
@@ -83,9 +90,13 @@ double ffmpegExactFrame(const QString& path, std::chrono::milliseconds at) {
                                      << "-");
     ff.waitForFinished(-1);
     const QString log = QString::fromUtf8(ff.readAllStandardError());
-    static const QRegularExpression rtime(QStringLiteral("rtime=([0-9.]+)s"));
-    const auto match = rtime.match(log);
-    return match.hasMatch() ? match.captured(1).toDouble() * 1000 : 0;
+    static const QRegularExpression times(
+        QStringLiteral("utime=([0-9.]+)s stime=([0-9.]+)s rtime=([0-9.]+)s"));
+    const auto match = times.match(log);
+    if (!match.hasMatch())
+        return {};
+    return {match.captured(3).toDouble() * 1000,
+            (match.captured(1).toDouble() + match.captured(2).toDouble()) * 1000};
 }
 
 void report(const char* what, std::vector<double> ms) {
@@ -116,34 +127,7 @@ QCoro::Task<> scrub(VideoPlayer& player, SeekMode mode, const char* label) {
     report(label, gaps);
 }
 
-QCoro::Task<> run(QString path) {
-    VideoPlayer player(PlayerOptions{.audioOutput = "null"});
-    player.setRenderSize(QSize(640, 360));
-    player.open(path);
-    co_await player.initialise();
-
-    std::mt19937 random(7);
-    std::uniform_int_distribution<int> anyTime(0, 59000);
-    for (int i = 0; i < 3; ++i)
-        co_await player.seekTo(std::chrono::milliseconds(anyTime(random)));
-    std::vector<double> latencies;
-    std::vector<double> floors;
-    for (int i = 0; i < 20; ++i) {
-        const std::chrono::milliseconds at(anyTime(random));
-        QElapsedTimer t;
-        t.start();
-        co_await player.seekTo(at);
-        latencies.push_back(double(t.elapsed()));
-        floors.push_back(ffmpegExactFrame(path, at));
-    }
-    report("exact seek, 20 random times", latencies);
-    report("ffmpeg: the same frames, from the keyframe", floors);
-    std::printf("exact seek against ffmpeg decoding from the keyframe, medians: %.2fx\n",
-                orvane::bench::median(latencies) / std::max(1.0, orvane::bench::median(floors)));
-
-    co_await scrub(player, SeekMode::Keyframe, "scrub, keyframe seeks: gap between frames");
-    co_await scrub(player, SeekMode::Exact, "scrub, exact seeks: gap between frames");
-
+QCoro::Task<double> playingShare(VideoPlayer& player) {
     co_await player.seekTo(1000ms);
     const double cpu0 = cpuSeconds();
     QElapsedTimer wall;
@@ -151,8 +135,60 @@ QCoro::Task<> run(QString path) {
     player.play();
     co_await QCoro::sleepFor(10s);
     player.pause();
-    std::printf("playing 10 s at 640x360: %.2f of a core\n",
-                (cpuSeconds() - cpu0) / (wall.elapsed() / 1000.0));
+    co_return (cpuSeconds() - cpu0) / (wall.elapsed() / 1000.0);
+}
+
+QCoro::Task<> run(QString path, bool onlyPlaying) {
+    VideoPlayer player(PlayerOptions{.audioOutput = "null"});
+    player.setRenderSize(QSize(640, 360));
+    player.open(path);
+    co_await player.initialise();
+    if (onlyPlaying) {
+        std::vector<double> shares;
+        for (int round = 0; round < 5; ++round) {
+            auto playing = playingShare(player);
+            shares.push_back(co_await std::move(playing));
+            std::printf("  round %d: playing 10 s at 640x360: %.3f of a core\n", round + 1,
+                        shares.back());
+        }
+        std::printf("playing 10 s at 640x360: median %.3f of a core\n",
+                    orvane::bench::median(shares));
+        co_return;
+    }
+
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> anyTime(0, 59000);
+    for (int i = 0; i < 3; ++i)
+        co_await player.seekTo(std::chrono::milliseconds(anyTime(random)));
+    // The CPU each took too: the machine is shared, and the wall clock swings with the load.
+    std::vector<double> latencies, floors, cpus, floorCpus;
+    for (int i = 0; i < 20; ++i) {
+        const std::chrono::milliseconds at(anyTime(random));
+        const double cpu = cpuSeconds();
+        QElapsedTimer t;
+        t.start();
+        co_await player.seekTo(at);
+        latencies.push_back(double(t.elapsed()));
+        cpus.push_back((cpuSeconds() - cpu) * 1000);
+        const FloorRun floor = ffmpegExactFrame(path, at);
+        floors.push_back(floor.wallMs);
+        floorCpus.push_back(floor.cpuMs);
+    }
+    report("exact seek, 20 random times", latencies);
+    report("ffmpeg: the same frames, from the keyframe", floors);
+    std::printf("exact seek against ffmpeg decoding from the keyframe, medians: %.2fx\n",
+                orvane::bench::median(latencies) / std::max(1.0, orvane::bench::median(floors)));
+    report("exact seek, CPU", cpus);
+    report("ffmpeg: the same frames, CPU", floorCpus);
+    std::printf("exact seek CPU against ffmpeg's, medians: %.2fx\n",
+                orvane::bench::median(cpus) / std::max(1.0, orvane::bench::median(floorCpus)));
+
+    co_await scrub(player, SeekMode::Keyframe, "scrub, keyframe seeks: gap between frames");
+    co_await scrub(player, SeekMode::Exact, "scrub, exact seeks: gap between frames");
+
+    auto playing = playingShare(player);
+    const double share = co_await std::move(playing);
+    std::printf("playing 10 s at 640x360: %.2f of a core\n", share);
 }
 
 } // namespace
@@ -162,9 +198,18 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    const QString path = argc > 1 ? QString::fromLocal8Bit(argv[1]) : makeVideo();
+    bool onlyPlaying = false;
+    QString path;
+    for (int i = 1; i < argc; ++i) {
+        if (qstrcmp(argv[i], "playing") == 0)
+            onlyPlaying = true;
+        else
+            path = QString::fromLocal8Bit(argv[i]);
+    }
+    if (path.isEmpty())
+        path = makeVideo();
     if (path.isEmpty())
         return 1;
-    QCoro::waitFor(run(path));
+    QCoro::waitFor(run(path, onlyPlaying));
     return 0;
 }

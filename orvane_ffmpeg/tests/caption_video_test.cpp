@@ -213,28 +213,27 @@ private slots:
         const std::vector<CaptionLine> lines{
             {10s, 20s, "one"}, {50s, 70s, "two"}, {130s, 140s, "three"}};
 
-        // First run: cancelled as soon as the second minute's FFmpeg is running.
+        // First run: stopped as soon as the second minute is being written.
         QStringList labels;
-        bool stopping = false;
         QTimer stopper;
         stopper.setInterval(1);
         QObject::connect(&stopper, &QTimer::timeout, [&] {
-            if (stopping && FFmpegRunner::instance().runningCount() > 0)
+            const QStringList folders = jobFolders();
+            if (!folders.isEmpty() &&
+                QDir(workFolder()).exists(folders.first() + "/part-0001.mp4") &&
+                FFmpegRunner::instance().runningCount() > 0)
                 FFmpegRunner::instance().cancelAll();
         });
         stopper.start();
         const CaptionProgress watch = [&](double, const QString& label) {
             if (labels.isEmpty() || labels.last() != label)
                 labels << label;
-            if (label.startsWith("Adding captions: minute 2 of 3"))
-                stopping = true;
         };
         const auto error = awaitError(captionVideo(video, lines, watch, solidStrip, stripTop));
         stopper.stop();
         QVERIFY2(error && error->startsWith("Could not add the captions"),
                  qPrintable(error.value_or("no error")));
-        QCOMPARE(labels, QStringList() << "Adding captions: minute 1 of 3"
-                                       << "Adding captions: minute 2 of 3 · about a minute left");
+        QCOMPARE(labels.first(), "Adding captions: minute 1 of 3");
 
         QCOMPARE(jobFolders().size(), 1);
         const QDir job(QDir(workFolder()).filePath(jobFolders().first()));

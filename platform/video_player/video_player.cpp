@@ -30,6 +30,7 @@ enum : uint64_t {
     kWidth,
     kHeight,
     kFps,
+    kAudioOutput,
     kLoadReply,
     kSeekReply,
     kOtherReply,
@@ -150,6 +151,14 @@ void VideoPlayer::create() {
     setOption(m_mpv, "video-rotate", "no");
     if (m_options.picture) {
         setOption(m_mpv, "vo", "libmpv");
+        // Frames are converted to RGB (and mostly made smaller) on the thread that draws them.
+        // Measured while playing 720p into 640x360, the default Lanczos filter with random
+        // dithering spread over a worker pool took a fifth of the player's CPU; a bilinear
+        // filter (widened when shrinking, so still free of aliasing) without dithering, done in
+        // place, takes a third of that and looks the same at preview sizes.
+        setOption(m_mpv, "zimg-scaler", "bilinear");
+        setOption(m_mpv, "zimg-dither", "no");
+        setOption(m_mpv, "zimg-threads", "1");
     } else {
         setOption(m_mpv, "vid", "no");
         setOption(m_mpv, "vo", "null");
@@ -193,6 +202,8 @@ void VideoPlayer::create() {
     lib().observe_property(m_mpv, kDuration, "duration", MPV_FORMAT_DOUBLE);
     lib().observe_property(m_mpv, kPause, "pause", MPV_FORMAT_FLAG);
     lib().observe_property(m_mpv, kEof, "eof-reached", MPV_FORMAT_FLAG);
+    if (m_options.sound && m_options.audioOutput != QLatin1String("null"))
+        lib().observe_property(m_mpv, kAudioOutput, "current-ao", MPV_FORMAT_STRING);
     lib().set_wakeup_callback(m_mpv, &VideoPlayer::onWakeup, this);
 }
 
@@ -454,6 +465,17 @@ void VideoPlayer::handleEvent(const mpv_event& event) {
         case kFps:
             m_fps = has ? *static_cast<double*>(prop->data) : 0;
             break;
+        case kAudioOutput: {
+            // mpv falls back to its silent output when no device opens; the name is only
+            // known once the sound has started, and a file without sound never opens one.
+            const bool silent =
+                has && qstrcmp(*static_cast<const char* const*>(prop->data), "null") == 0;
+            if (!silent || m_soundOutputMissing)
+                return;
+            qCDebug(lcPlayer) << "video player: no sound device, playing without sound";
+            m_soundOutputMissing = true;
+            break;
+        }
         default:
             return;
         }
@@ -655,9 +677,15 @@ void VideoPlayer::renderFrame(bool force) {
     int surface[2] = {size.width(), size.height()};
     size_t stride = size_t(m_frame.bytesPerLine());
     char format[] = "bgra";
+    // Drawing returns at once instead of holding this thread until the frame's due time: the
+    // picture is shown when Qt paints it anyway.
+    int block = 0;
     mpv_render_param params[] = {
-        {MPV_RENDER_PARAM_SW_SIZE, surface},   {MPV_RENDER_PARAM_SW_FORMAT, format},
-        {MPV_RENDER_PARAM_SW_STRIDE, &stride}, {MPV_RENDER_PARAM_SW_POINTER, m_frame.bits()},
+        {MPV_RENDER_PARAM_SW_SIZE, surface},
+        {MPV_RENDER_PARAM_SW_FORMAT, format},
+        {MPV_RENDER_PARAM_SW_STRIDE, &stride},
+        {MPV_RENDER_PARAM_SW_POINTER, m_frame.bits()},
+        {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &block},
         {MPV_RENDER_PARAM_INVALID, nullptr},
     };
     if (const int err = lib().render_context_render(m_render, params); err < 0) {

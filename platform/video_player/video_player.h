@@ -92,6 +92,10 @@ public:
     // seek(), then waits until no seek is running or waiting.
     QCoro::Task<> seekTo(std::chrono::milliseconds to, SeekMode mode = SeekMode::Exact);
 
+    // True once the file's sound was meant to be heard but no sound device could be opened:
+    // the picture plays on, silently. changed() tells when it turns true.
+    bool soundOutputMissing() const { return m_soundOutputMissing; }
+
     // 0 to 1.
     void setVolume(double volume);
     double volume() const { return m_volume; }
@@ -179,6 +183,7 @@ private:
     double m_fps = 0;
     double m_volume = 1;
     bool m_looping = false;
+    bool m_soundOutputMissing = false;
 
     QImage m_frame;
     QSize m_renderSize;

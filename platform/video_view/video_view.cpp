@@ -95,7 +95,15 @@ void VideoView::paintEvent(QPaintEvent*) {
     const QImage frame = m_player->currentFrame();
     if (frame.isNull())
         return;
-    const QRectF target = pictureRect();
+    const QRect placed = pictureRect();
+    if (!m_mirrored && m_quarterTurns == 0 && frame.size() == placed.size() &&
+        devicePixelRatioF() == 1.0) {
+        // The frame was drawn at the size shown: a plain copy, where the turning path below
+        // would filter every pixel of every frame.
+        painter.drawImage(placed.topLeft(), frame);
+        return;
+    }
+    const QRectF target = placed;
     QSizeF unturned = target.size();
     if (m_quarterTurns % 2)
         unturned.transpose();

@@ -408,14 +408,21 @@ private slots:
         QVERIFY(spinUntil([&] { return seekEnded; }));
     }
 
-    void playsWithoutASoundDevice() {
-        // This machine may have no sound device at all: the system's output then falls back to
-        // silence and the picture still plays.
-        auto p = ready(video, PlayerOptions{});
-        p->setVolume(0);
+    void playsWithoutASoundDeviceAndSaysSo() {
+        // A sound device whose configuration is unreadable cannot open, as on a machine
+        // without one: the picture plays on and the player says the sound is missing.
+        qputenv("ALSA_CONFIG_PATH",
+                orvane::testing::writeFile(env.root(), "none.conf", {}).toUtf8());
+        auto p = ready(video, PlayerOptions{.audioOutput = "alsa"});
         p->play();
+        QVERIFY(spinUntil([&] { return p->soundOutputMissing(); }));
         QVERIFY(spinUntil([&] { return p->position() > 500ms; }));
-        QCOMPARE(p->volume(), 0.0);
+
+        // Silence asked for is not a missing device.
+        auto quietPlayer = ready(video);
+        quietPlayer->play();
+        QVERIFY(spinUntil([&] { return quietPlayer->position() > 500ms; }));
+        QVERIFY(!quietPlayer->soundOutputMissing());
     }
 
     void soundPlayerPlaysSound() {
