@@ -166,9 +166,12 @@ QCoro::Task<ExportedFile> runExport(ExportPlan plan, std::shared_ptr<MediaExport
         qCDebug(lcTimeline).noquote() << "media edit:" << lastLog;
         QFile::remove(plan.partial);
     }
-    QString message = QStringLiteral("Could not make the file.");
-    if (const QString line = lastLineWithText(lastLog); !line.isEmpty())
-        message += QStringLiteral(" (%1)").arg(line);
+    const QString sentence = QStringLiteral("Could not make the file.");
+    // A full disk is said in plain words; ffmpeg's last line would then be about something else.
+    QString message = ffmpeg::failureSentence(sentence, lastLog);
+    if (message == sentence)
+        if (const QString line = lastLineWithText(lastLog); !line.isEmpty())
+            message += QStringLiteral(" (%1)").arg(line);
     throw CameraMediaException(message);
 }
 
