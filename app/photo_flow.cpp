@@ -55,6 +55,10 @@ QPushButton* answering(QPushButton* button, QString value) {
 // After a failed save: "again", "elsewhere", "discard", or nothing when dismissed.
 QCoro::Task<std::optional<QString>> askWhatNext(const QWidget* context, QString problem) {
     ui::DialogBuilder builder = [problem]() -> QWidget* {
+        QPushButton* again =
+            answering(ui::filledButton(QStringLiteral("Try again")), QStringLiteral("again"));
+        // Enter tries again; throwing the photo away must be chosen on purpose.
+        ui::ModalEntry::autofocus(again);
         return new ui::OrvaneDialogFrame(
             ui::DialogIcon{ui::Icon::save, std::nullopt}, QStringLiteral("Your photo is not saved"),
             ui::OrvaneDialogFrame::message(
@@ -63,7 +67,7 @@ QCoro::Task<std::optional<QString>> askWhatNext(const QWidget* context, QString 
             {answering(ui::textButton(QStringLiteral("Throw away")), QStringLiteral("discard")),
              answering(ui::textButton(QStringLiteral("Save elsewhere…")),
                        QStringLiteral("elsewhere")),
-             answering(ui::filledButton(QStringLiteral("Try again")), QStringLiteral("again"))});
+             again});
     };
     QCoro::Task<std::optional<QString>> asking = ui::orvaneDialog<QString>(context, builder);
     co_return co_await std::move(asking);
