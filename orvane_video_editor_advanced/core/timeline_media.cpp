@@ -217,6 +217,9 @@ struct FileNeed {
 // ffprobe names a picture's kind from its file name alone, so one frame is decoded the way the
 // export reads it.
 QCoro::Task<bool> holdsPicture(QString path) {
+    // A pipe in its place would keep ffmpeg waiting for ever.
+    if (ffmpeg::notAFile(path))
+        co_return false;
     QStringList arguments{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-xerror")};
     arguments << ffmpeg::pictureInput(path) << QStringLiteral("-frames:v") << QStringLiteral("1")
               << QStringLiteral("-f") << QStringLiteral("null") << QStringLiteral("-");

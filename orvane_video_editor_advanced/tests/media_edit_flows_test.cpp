@@ -29,6 +29,7 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QTest>
+#include <sys/stat.h>
 
 using namespace orvane;
 using namespace orvane::timeline;
@@ -264,7 +265,7 @@ private slots:
     void missingMediaOpensAndSaysSo_data() {
         QTest::addColumn<QString>("videoFile");   // "", "clip", "gone", "text", "sound"
         QTest::addColumn<QString>("soundFile");   // "gone", "tone", "picture"
-        QTest::addColumn<QString>("overlayFile"); // "", "photo", "text"
+        QTest::addColumn<QString>("overlayFile"); // "", "photo", "text", "pipe"
         QTest::addColumn<int>("tracksLeft");
         QTest::addColumn<QString>("said");
         const auto unreadable = [](const char* name) {
@@ -292,6 +293,10 @@ private slots:
         QTest::newRow("the song replaced by a picture") << ""
                                                         << "picture"
                                                         << "" << 1 << unreadable("picture.wav");
+        QTest::newRow("the overlay replaced by a pipe")
+            << ""
+            << "tone"
+            << "pipe" << 1 << "\u201cpipe.png\u201d is gone, so the project opens without it.";
         QTest::newRow("the video gone, the overlay replaced by a text")
             << "gone"
             << "tone"
@@ -327,13 +332,16 @@ private slots:
             QVERIFY(QFile::copy(photoA, sound));
         }
         p.audio.push_back(track(p.nextId(), TrackKind::audio, sound, 4));
+        QString overlayPath = photoA;
+        if (overlayFile == "text")
+            overlayPath = orvane::testing::writeFile(dir, "notes.png", "not a picture");
+        if (overlayFile == "pipe") {
+            overlayPath = dir + "/pipe.png";
+            QFile::remove(overlayPath);
+            QCOMPARE(::mkfifo(QFile::encodeName(overlayPath).constData(), 0600), 0);
+        }
         if (!overlayFile.isEmpty()) {
-            auto overlay =
-                track(p.nextId(), TrackKind::video,
-                      overlayFile == "photo"
-                          ? photoA
-                          : orvane::testing::writeFile(dir, "notes.png", "not a picture"),
-                      2);
+            auto overlay = track(p.nextId(), TrackKind::video, overlayPath, 2);
             overlay->isStill = true;
             overlay->layer = 1;
             p.overlays.push_back(overlay);

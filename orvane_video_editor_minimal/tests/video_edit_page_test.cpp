@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <sys/stat.h>
 
 using namespace orvane;
 using namespace orvane::video;
@@ -279,7 +280,7 @@ private slots:
     // the draft for another try.
     void missingMediaOpensAndSaysSo_data() {
         QTest::addColumn<QString>("source"); // "video", "gone", "text" or "sound"
-        QTest::addColumn<QString>("song");   // "gone", "text" or "picture"
+        QTest::addColumn<QString>("song");   // "gone", "text", "picture" or "pipe"
         QTest::addColumn<bool>("opens");
         QTest::addColumn<bool>("songKept");
         QTest::addColumn<QString>("said"); // the notification, or the page's error's beginning
@@ -292,6 +293,8 @@ private slots:
                                                  << "text" << true << true << unplayable;
         QTest::newRow("song replaced by a picture") << "video"
                                                     << "picture" << true << true << unplayable;
+        QTest::newRow("song replaced by a pipe") << "video"
+                                                 << "pipe" << true << true << unplayable;
         QTest::newRow("video gone") << "gone"
                                     << "gone" << false << false << "Could not open the video: ";
         QTest::newRow("video replaced by a text")
@@ -323,6 +326,11 @@ private slots:
         QString songPath = dir + "/gone.mp3";
         if (song == "text")
             songPath = orvane::testing::writeFile(dir, "song.mp3", "not a song");
+        if (song == "pipe") {
+            songPath = dir + "/pipe.mp3";
+            QFile::remove(songPath);
+            QCOMPARE(::mkfifo(QFile::encodeName(songPath).constData(), 0600), 0);
+        }
         if (song == "picture") {
             songPath = dir + "/picture.mp3";
             QFile::remove(songPath);
