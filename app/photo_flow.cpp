@@ -1,17 +1,25 @@
 #include "app/editor_home.h"
 #include "app/home_flows.h"
 #include "orvane_ffmpeg/camera_media_exception.h"
+#include "orvane_ffmpeg/work_files.h"
 #include "orvane_media/media_saving.h"
 #include "orvane_photo_editor/edit_photo.h"
+#include "orvane_ui/dialogs.h"
+#include "orvane_ui/modal.h"
 #include "platform/file_chooser/file_chooser.h"
 
 #include <QCoro/QCoroFuture>
 #include <QFile>
+#include <QLabel>
+#include <QLoggingCategory>
 #include <QPointer>
+#include <QPushButton>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace orvane::app {
 namespace {
+
+Q_LOGGING_CATEGORY(lcPhotoFlow, "orvane.app.photo")
 
 // Read off the UI thread: a photo on a slow disk must not stall the home screen. A plain
 // function, so no capturing lambda is made inside the coroutine below.
@@ -20,6 +28,58 @@ std::optional<QByteArray> readPicture(QString path) {
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
     return file.readAll();
+}
+
+// Writes the photo at `target` through a file beside it; the reason it could not, or nothing.
+std::optional<QString> writePictureAt(QString target, QByteArray bytes) {
+    try {
+        ffmpeg::FileBeside file(target);
+        QFile out(file.path());
+        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.flush())
+            return QStringLiteral("Could not write %1.").arg(target);
+        out.close();
+        file.commit();
+        return std::nullopt;
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    }
+}
+
+// A dialog button that closes its dialog with `value`.
+QPushButton* answering(QPushButton* button, QString value) {
+    QObject::connect(button, &QPushButton::clicked, button,
+                     [button, value] { ui::ModalEntry::closeWith(button, value); });
+    return button;
+}
+
+// After a failed save: "again", "elsewhere", "discard", or nothing when dismissed.
+QCoro::Task<std::optional<QString>> askWhatNext(const QWidget* context, QString problem) {
+    ui::DialogBuilder builder = [problem]() -> QWidget* {
+        QPushButton* again =
+            answering(ui::filledButton(QStringLiteral("Try again")), QStringLiteral("again"));
+        // Enter tries again; throwing the photo away must be chosen on purpose.
+        ui::ModalEntry::autofocus(again);
+        return new ui::OrvaneDialogFrame(
+            ui::DialogIcon{ui::Icon::save, std::nullopt}, QStringLiteral("Your photo is not saved"),
+            ui::OrvaneDialogFrame::message(
+                problem + QStringLiteral(" The finished photo is kept until you save it or throw "
+                                         "it away.")),
+            {answering(ui::textButton(QStringLiteral("Throw away")), QStringLiteral("discard")),
+             answering(ui::textButton(QStringLiteral("Save elsewhere…")),
+                       QStringLiteral("elsewhere")),
+             again});
+    };
+    QCoro::Task<std::optional<QString>> asking = ui::orvaneDialog<QString>(context, builder);
+    co_return co_await std::move(asking);
+}
+
+// What the user is told of a failed save. Writing the work file fails with the system's words
+// and a path the user never sees; those go to the log.
+QString problemOf(const std::exception& e) {
+    if (dynamic_cast<const ffmpeg::CameraMediaException*>(&e))
+        return QString::fromUtf8(e.what());
+    qCDebug(lcPhotoFlow).noquote() << "photo flow:" << e.what();
+    return QStringLiteral("Could not save it to the phone.");
 }
 
 } // namespace
@@ -42,13 +102,64 @@ QCoro::Task<> photoFlow(EditorHome& home) {
     std::optional<edit::EditResult<QByteArray>> edited = co_await std::move(editing);
     if (!edited || !guard)
         co_return;
-    QCoro::Task<QString> keeping = media::keepPhoto(edited->value);
-    const QString kept = co_await std::move(keeping);
-    QCoro::Task<QString> saving = media::saveToGallery(kept, false);
-    co_await std::move(saving);
-    edited->stored();
-    if (guard)
-        home.say(QStringLiteral("Saved to your photos."));
+    // The photo editor keeps no draft, so a finished photo that could not be saved lives only
+    // here: the user is asked until it is saved somewhere or thrown away.
+    QString kept;
+    std::optional<QString> problem; // none: try the Pictures folder (again)
+    for (;;) {
+        if (!problem) {
+            try {
+                if (kept.isEmpty()) {
+                    QCoro::Task<QString> keeping = media::keepPhoto(edited->value);
+                    kept = co_await std::move(keeping);
+                }
+                QCoro::Task<QString> saving = media::saveToGallery(kept, false);
+                co_await std::move(saving);
+                edited->stored();
+                if (guard)
+                    home.say(QStringLiteral("Saved to your photos."));
+                co_return;
+            } catch (const std::exception& e) {
+                problem = problemOf(e);
+            }
+        }
+        if (!guard)
+            co_return;
+        QCoro::Task<std::optional<QString>> asking = askWhatNext(&home, *problem);
+        const std::optional<QString> next = co_await std::move(asking);
+        if (!guard)
+            co_return;
+        if (next == QStringLiteral("discard")) {
+            if (!kept.isEmpty())
+                QFile::remove(kept);
+            co_return;
+        }
+        if (next != QStringLiteral("elsewhere")) {
+            problem.reset();
+            continue;
+        }
+        QCoro::Task<std::optional<QString>> placing = platform::FileChooser::instance().saveFile(
+            &home, QStringLiteral("photo.jpg"), platform::FileTypes::images());
+        const std::optional<QString> target = co_await std::move(placing);
+        if (!guard)
+            co_return;
+        if (!target)
+            continue; // asked again, with the same reason
+        QFuture<std::optional<QString>> writing =
+            QtConcurrent::run(&writePictureAt, *target, edited->value);
+        const std::optional<QString> failed = co_await std::move(writing);
+        if (!guard)
+            co_return;
+        if (failed) {
+            problem = *failed;
+            continue;
+        }
+        if (!kept.isEmpty())
+            QFile::remove(kept);
+        edited->stored();
+        home.say(QStringLiteral("Saved as ") + *target + QStringLiteral("."));
+        co_return;
+    }
 }
 
 } // namespace orvane::app

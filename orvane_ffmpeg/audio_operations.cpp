@@ -61,7 +61,7 @@ QCoro::Task<> runOrThrow(QStringList arguments, const char* prefix, const char* 
     if (co_await std::move(run))
         co_return;
     qCDebug(lcFfmpeg).noquote() << prefix << log;
-    throw CameraMediaException(QString::fromUtf8(sentence));
+    throw CameraMediaException(failureSentence(QString::fromUtf8(sentence), log));
 }
 
 } // namespace
@@ -191,7 +191,8 @@ QCoro::Task<> runAudioGraph(QStringList inputs, QString graph, QString output) {
     if (ok)
         co_return;
     qCDebug(lcFfmpeg).noquote() << "sound edit:" << logs;
-    throw CameraMediaException(QStringLiteral("Could not change the sound."));
+    throw CameraMediaException(
+        failureSentence(QStringLiteral("Could not change the sound."), logs));
 }
 
 } // namespace orvane::ffmpeg

@@ -48,4 +48,12 @@ QString lastError(const QString& log) {
     return lines.isEmpty() ? QString() : lines.last();
 }
 
+QString failureSentence(const QString& sentence, const QString& log) {
+    // The system's words for ENOSPC and EFBIG, as ffmpeg passes them on.
+    if (log.contains(QLatin1String("No space left on device")) ||
+        log.contains(QLatin1String("File too large")))
+        return sentence + QStringLiteral(" There is no room left on the disk.");
+    return sentence;
+}
+
 } // namespace orvane::ffmpeg

@@ -17,4 +17,9 @@ QCoro::Task<bool> runFFmpeg(QStringList arguments, QString& logs,
 // error (cut to 200 characters and "…"), else the last line, else the empty text.
 QString lastError(const QString& log);
 
+// What a user is told of a failed run: `sentence`, then, when the log shows the disk had no
+// room left or the file could grow no further, that reason in plain words. It is the one cause
+// the user can mend, and ffmpeg's line for it names work files the user never sees.
+QString failureSentence(const QString& sentence, const QString& log);
+
 } // namespace orvane::ffmpeg

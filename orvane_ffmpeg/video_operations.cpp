@@ -154,11 +154,12 @@ QCoro::Task<QString> trimVideo(QString path, TimeMs start, TimeMs end, bool mute
         co_return output;
     }
     logRun("trim video: ", log);
-    throw CameraMediaException(QStringLiteral("Could not trim the video."));
+    throw CameraMediaException(failureSentence(QStringLiteral("Could not trim the video."), log));
 }
 
 QCoro::Task<QString> filterVideo(QString path, QString filter) {
     QString reason;
+    QString lastLog;
     const std::vector<QStringList> optionSets = encoderOptionSets();
     for (const QStringList& options : optionSets) {
         const QString output = fresh(QStringLiteral("mp4"));
@@ -179,10 +180,13 @@ QCoro::Task<QString> filterVideo(QString path, QString filter) {
         }
         logRun("filter video: ", log);
         reason = lastError(log);
+        lastLog = log;
     }
-    throw CameraMediaException(reason.isEmpty()
-                                   ? QStringLiteral("Could not filter the video.")
-                                   : QStringLiteral("Could not filter the video: ") + reason);
+    const QString sentence = QStringLiteral("Could not filter the video.");
+    if (const QString told = failureSentence(sentence, lastLog); told != sentence)
+        throw CameraMediaException(told);
+    throw CameraMediaException(
+        reason.isEmpty() ? sentence : QStringLiteral("Could not filter the video: ") + reason);
 }
 
 QCoro::Task<QString> renderVideo(RenderRequest request) {
@@ -209,6 +213,7 @@ QCoro::Task<QString> renderVideo(RenderRequest request) {
     else
         optionSets.emplace_back();
 
+    QString lastLog;
     for (const bool mix : mixModes) {
         for (const QStringList& options : optionSets) {
             const QString output = fresh(QStringLiteral("mp4"));
@@ -222,9 +227,11 @@ QCoro::Task<QString> renderVideo(RenderRequest request) {
                 co_return co_await std::move(ready);
             }
             logRun("render video: ", log);
+            lastLog = log;
         }
     }
-    throw CameraMediaException(QStringLiteral("Could not make the video."));
+    throw CameraMediaException(
+        failureSentence(QStringLiteral("Could not make the video."), lastLog));
 }
 
 QCoro::Task<std::optional<TimeMs>> videoLength(QString path) {

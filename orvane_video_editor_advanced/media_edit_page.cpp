@@ -999,12 +999,22 @@ QCoro::Task<> MediaEditPage::readDraft() {
     const bool taken = restoreDraft(m_state, document ? &*document : nullptr, fileThere);
     // Tracks whose files are gone are left out; the user is told which, or they would seem
     // lost by the editor.
-    if (document)
-        if (const QString gone = goneTracksText(goneTracks(*document, fileThere)); !gone.isEmpty())
-            say(gone);
+    QString said = document ? goneTracksText(goneTracks(*document, fileThere)) : QString();
     if (taken && m_state.project.video && !m_state.project.video->isStill)
         loadVideo(m_state.project.video);
     changed();
+    // Tracks whose files were replaced by files of another kind stay, as the user placed them,
+    // but without a word they would only show up as a failed save.
+    if (taken) {
+        QCoro::Task<QStringList> checking = unreadableTracks(m_state.project);
+        const QStringList unreadable = co_await std::move(checking);
+        if (!guard)
+            co_return;
+        if (const QString text = unreadableTracksText(unreadable); !text.isEmpty())
+            said = said.isEmpty() ? text : said + QLatin1Char(' ') + text;
+    }
+    if (!said.isEmpty())
+        say(said);
 }
 
 void MediaEditPage::releaseAllSounds() {

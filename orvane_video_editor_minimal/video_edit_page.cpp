@@ -405,6 +405,18 @@ QCoro::Task<> VideoEditPage::open() {
             if (const std::optional<QString> gone = goneSong(copy, read))
                 ui::NotificationBar::show(
                     this, QStringLiteral("The song “%1” is gone, so it was left out.").arg(*gone));
+            // A song replaced by a file of another kind is kept like any song that is there,
+            // but the user hears of it now rather than from a failed Done.
+            if (read.song) {
+                const QString name =
+                    read.songName.isEmpty() ? QFileInfo(*read.song).fileName() : read.songName;
+                auto checking = holdsSound(*read.song);
+                const bool plays = co_await std::move(checking);
+                if (!guard)
+                    co_return;
+                if (!plays)
+                    ui::NotificationBar::show(this, unplayableSongText(name));
+            }
             choices = std::move(read);
         }
         m_state.choices = std::move(choices);

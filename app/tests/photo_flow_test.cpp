@@ -1,6 +1,7 @@
 #include "app/editor_home.h"
 #include "app/root_app.h"
 #include "app/tests/home_harness.h"
+#include "orvane_ffmpeg/work_files.h"
 #include "orvane_media/photo_library.h"
 #include "orvane_photo_editor/photo_editor_page.h"
 #include "orvane_ui/look.h"
@@ -16,6 +17,7 @@
 
 #include <QAbstractButton>
 #include <QDir>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -84,6 +86,49 @@ private slots:
         QVERIFY(spinUntil([&] { return !start->state().busy; }, 30000));
         QVERIFY(ui::NotificationBar::shownText().isEmpty());
         QCOMPARE(int(pictures().size()), before);
+    }
+
+    // Pictures cannot be written: the finished photo is kept and the user asked until it is
+    // saved or thrown away; a cancelled "Save elsewhere…" asks again, and throwing it away
+    // leaves nothing behind.
+    void aPhotoThatCannotBeSavedIsKeptUntilThrownAway() {
+        const QString library =
+            QFileInfo(media::FolderPhotoLibrary::folderOf("Pictures/Orvane")).path();
+        QDir(library).removeRecursively();
+        QFile blocker(library);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        const QStringList workBefore = QDir(ffmpeg::workFolder()).entryList(QDir::Files);
+        harness.chooser().answer(
+            orvane::testing::makePicture(media.path(), "blocked.png", 320, 180));
+        app::EditorHome* start = home();
+        tapPhotoCard();
+        QVERIFY(spinUntil([&] { return editor() && editor()->isReady(); }));
+        editor()->openTool(platform::ImageEditorTool::cropRotate);
+        editor()->turn();
+        editor()->closeTool(true);
+        editor()->button("Done")->click();
+        const auto pressWhenShown = [&](const QString& text) {
+            QPushButton* found = nullptr;
+            spinUntil(
+                [&] {
+                    for (QPushButton* b : harness.top()->window()->findChildren<QPushButton*>())
+                        if (b->isVisible() && b->text() == text)
+                            found = b;
+                    return found != nullptr;
+                },
+                30000);
+            if (found)
+                found->click();
+            return found != nullptr;
+        };
+        harness.chooser().answerSave(std::nullopt);
+        QVERIFY(pressWhenShown("Save elsewhere…"));
+        QVERIFY(pressWhenShown("Throw away"));
+        QVERIFY(spinUntil([&] { return !start->state().busy; }, 30000));
+        QCOMPARE(QDir(ffmpeg::workFolder()).entryList(QDir::Files), workBefore);
+        QVERIFY(QFileInfo(library).isFile());
+        QFile::remove(library);
     }
 };
 

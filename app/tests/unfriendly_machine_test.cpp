@@ -33,13 +33,16 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 
 using namespace orvane;
 using namespace std::chrono_literals;
@@ -52,8 +55,22 @@ namespace {
 bool ownMounts = false;
 
 // How the user's folders are out of reach: a plain file where the folder should be (not
-// writable even by root), or a full disk under it.
-enum Room { folderIsAFile, onFullDisk };
+// writable even by root), or a full disk under it; or no room anywhere, the work folder
+// included, once finishing starts.
+enum Room { folderIsAFile, onFullDisk, noRoomLeft };
+
+// From Done on, files of this process and of the ffmpeg it starts (limits are inherited) grow
+// no further than this: every write of a sound, a video or a photo then fails with EFBIG as on
+// a full disk, while a draft, a few hundred bytes, still fits. Needs no privileges, so it runs
+// wherever the test runs.
+constexpr rlim_t roomLeft = 4096;
+
+void limitFileSizes(bool on) {
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = on ? std::min(roomLeft, limit.rlim_max) : limit.rlim_max;
+    setrlimit(RLIMIT_FSIZE, &limit);
+}
 
 QByteArray digest(const QString& path) {
     QFile f(path);
@@ -132,7 +149,10 @@ class UnfriendlyMachineTest : public QObject {
     bool takeAwayRoom(int room) {
         for (const QString& library : libraries) {
             QDir(library).removeRecursively();
-            if (room == folderIsAFile) {
+            if (room == noRoomLeft) {
+                if (!QDir().mkpath(library))
+                    return false;
+            } else if (room == folderIsAFile) {
                 QFile blocker(library);
                 if (!blocker.open(QIODevice::WriteOnly))
                     return false;
@@ -181,6 +201,7 @@ private slots:
     }
     void init() { harness.open(env.path("settings.json"), {1100, 800}); }
     void cleanup() {
+        limitFileSizes(false);
         harness.close();
         giveBackRoom();
     }
@@ -191,6 +212,7 @@ private slots:
         for (const char* editor : {"sound", "video", "photo", "timeline"}) {
             QTest::addRow("%s, folder is a file", editor) << QString(editor) << int(folderIsAFile);
             QTest::addRow("%s, full disk", editor) << QString(editor) << int(onFullDisk);
+            QTest::addRow("%s, no room left", editor) << QString(editor) << int(noRoomLeft);
         }
     }
 
@@ -218,10 +240,22 @@ private slots:
             QVERIFY(spinUntil([&] { return !page->busy(); }, 60000));
             QCOMPARE(page->state().history.entries().size(), std::size_t(2));
             const QByteArray edited = digest(page->state().history.current());
+            limitFileSizes(room == noRoomLeft);
             page->done();
-            QVERIFY(spinUntil([&] { return !start->state().busy; }, 60000));
-            QCOMPARE(ui::NotificationBar::shownText(),
-                     QString("That did not work: Could not save the sound."));
+            if (room == noRoomLeft) {
+                // The finished sound cannot be made: the editor stays open and says so.
+                QVERIFY(spinUntil([&] { return !page->busy() && page->state().message; }, 60000));
+                limitFileSizes(false);
+                QCOMPARE(
+                    *page->state().message,
+                    QString("Could not change the recording. There is no room left on the disk."));
+                ui::Navigator::of(page)->pop(page);
+                QVERIFY(spinUntil([&] { return !start->state().busy; }, 60000));
+            } else {
+                QVERIFY(spinUntil([&] { return !start->state().busy; }, 60000));
+                QCOMPARE(ui::NotificationBar::shownText(),
+                         QString("That did not work: Could not save the sound."));
+            }
             QCOMPARE(digest(source), before);
             // Opened again, the editor resumes on the edited sound.
             harness.chooser().answer(source);
@@ -241,10 +275,22 @@ private slots:
             video::VideoEditPage* page = top<video::VideoEditPage>();
             page->moveTrim(video::TimeSpan{500ms, 2000ms});
             page->keepDraft();
+            limitFileSizes(room == noRoomLeft);
             page->done();
-            QVERIFY(spinUntil([&] { return !start->state().busy; }, 120000));
-            QCOMPARE(ui::NotificationBar::shownText(),
-                     QString("That did not work: Could not save it to the phone."));
+            if (room == noRoomLeft) {
+                // The edited video cannot be made: the editor stays open and says so.
+                QVERIFY(
+                    spinUntil([&] { return !page->state().busy && page->state().error; }, 60000));
+                limitFileSizes(false);
+                QCOMPARE(*page->state().error,
+                         QString("Could not trim the video. There is no room left on the disk."));
+                ui::Navigator::of(page)->pop(page);
+                QVERIFY(spinUntil([&] { return !start->state().busy; }, 60000));
+            } else {
+                QVERIFY(spinUntil([&] { return !start->state().busy; }, 120000));
+                QCOMPARE(ui::NotificationBar::shownText(),
+                         QString("That did not work: Could not save it to the phone."));
+            }
             QCOMPARE(digest(clip), before);
             const auto draft =
                 await(media::MediaDrafts::instance().load(video::kVideoEditor, clip));
@@ -265,16 +311,38 @@ private slots:
             photo->openTool(platform::ImageEditorTool::cropRotate);
             photo->turn();
             photo->closeTool(true);
+            limitFileSizes(room == noRoomLeft);
             photo->button("Done")->click();
-            QVERIFY(spinUntil([&] { return !start->state().busy; }, 60000));
-            QCOMPARE(ui::NotificationBar::shownText(),
-                     QString("That did not work: Could not save it to the phone."));
+            // The photo editor keeps no draft, so the flow keeps the finished photo and asks.
+            QPushButton* elsewhere = button("Save elsewhere…", 60000);
+            QVERIFY(elsewhere);
+            limitFileSizes(false);
+            QStringList told;
+            for (QLabel* label : elsewhere->window()->findChildren<QLabel*>())
+                if (label->isVisible() && label->accessibleName().startsWith("Could not save it"))
+                    told << label->accessibleName();
+            QCOMPARE(told, QStringList{"Could not save it to the phone. The finished photo is "
+                                       "kept until you save it or throw it away."});
             QCOMPARE(digest(picture), before);
-            // The photo editor keeps no draft: the finished photo stays in the work folder.
-            QStringList added = filesUnder(ffmpeg::workFolder());
-            for (const QString& file : workBefore)
-                added.removeOne(file);
-            QCOMPARE(added.filter(".jpg ").size(), 1);
+            if (room == noRoomLeft) {
+                // With room again, trying again stores it where photos go.
+                QTest::mouseClick(button("Try again", 1000), Qt::LeftButton);
+                QVERIFY(spinUntil([&] { return !start->state().busy; }, 60000));
+                QCOMPARE(ui::NotificationBar::shownText(), QString("Saved to your photos."));
+                const QStringList stored = filesUnder(libraries[2]);
+                QCOMPARE(stored.size(), 1);
+                QFile::remove(stored.first().section(' ', 0, -2));
+            } else {
+                // Elsewhere, a place the user picks.
+                const QString place = media.path() + "/" + stem + "-kept.jpg";
+                harness.chooser().answerSave(place);
+                QTest::mouseClick(elsewhere, Qt::LeftButton);
+                QVERIFY(spinUntil([&] { return !start->state().busy; }, 60000));
+                QCOMPARE(ui::NotificationBar::shownText(), "Saved as " + place + ".");
+                QCOMPARE(QImage(place).size(), QSize(180, 320));
+                // The kept copy went with it.
+                QCOMPARE(filesUnder(ffmpeg::workFolder()), workBefore);
+            }
         } else {
             const QString clip = orvane::testing::makeVideo(media.path(), stem + ".mp4", 2.0);
             forgetTimelineDraft();
@@ -296,15 +364,25 @@ private slots:
             QTest::mouseClick(sheet->tiles()[0], Qt::LeftButton);
             auto* naming = shown<ui::OrvaneTextDialog>();
             QVERIFY(naming);
+            limitFileSizes(room == noRoomLeft);
             QTest::mouseClick(naming->confirmButton(), Qt::LeftButton);
-            QPushButton* ok = button("OK", 120000);
-            QVERIFY(ok);
-            QStringList told;
-            for (QLabel* label : ok->window()->findChildren<QLabel*>())
-                if (label->isVisible() && label->accessibleName().startsWith("Could not save it: "))
-                    told << label->accessibleName();
-            QVERIFY2(told.size() == 1, qPrintable(told.join(" | ")));
-            QTest::mouseClick(ok, Qt::LeftButton);
+            if (room == noRoomLeft) {
+                // The export cannot be made: the page says so and nothing is offered.
+                QVERIFY(spinUntil([&] { return !page->state().busyText; }, 60000));
+                limitFileSizes(false);
+                QCOMPARE(ui::NotificationBar::shownText(),
+                         QString("Could not make the file. There is no room left on the disk."));
+            } else {
+                QPushButton* ok = button("OK", 120000);
+                QVERIFY(ok);
+                QStringList told;
+                for (QLabel* label : ok->window()->findChildren<QLabel*>())
+                    if (label->isVisible() &&
+                        label->accessibleName().startsWith("Could not save it: "))
+                        told << label->accessibleName();
+                QVERIFY2(told.size() == 1, qPrintable(told.join(" | ")));
+                QTest::mouseClick(ok, Qt::LeftButton);
+            }
             QVERIFY(page->state().unsaved);
             const auto draft = await(
                 media::MediaDrafts::instance().load(QString::fromLatin1(timeline::draftEditor),
@@ -315,8 +393,12 @@ private slots:
         }
 
         // Nothing was left behind where the user keeps things: no partial file, no copy.
+        limitFileSizes(false);
         if (room == onFullDisk) {
             QCOMPARE(filesUnder(fullDisk), fullBefore);
+        } else if (room == noRoomLeft) {
+            for (const QString& library : libraries)
+                QCOMPARE(filesUnder(library), QStringList());
         } else {
             for (const QString& library : libraries)
                 QCOMPARE(QFileInfo(library).size(), qint64(0));
@@ -356,6 +438,9 @@ int main(int argc, char** argv) {
                 mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
     // No sound server to find, whatever this machine has: the editors run without a device.
     qputenv("PULSE_SERVER", "unix:/nonexistent/orvane-no-sound");
+    // A write past the file size limit then fails with EFBIG instead of ending the process; the
+    // ffmpeg runs inherit this too.
+    std::signal(SIGXFSZ, SIG_IGN);
     QApplication app(argc, argv);
     UnfriendlyMachineTest test;
     return QTest::qExec(&test, argc, argv);

@@ -78,6 +78,18 @@ QString goneTracksText(const QStringList& names) {
         .arg(names.join(QStringLiteral(", ")));
 }
 
+QString unreadableTracksText(const QStringList& names) {
+    if (names.isEmpty())
+        return {};
+    if (names.size() == 1)
+        return QStringLiteral("\u201c%1\u201d can no longer be read, so its track plays nothing "
+                              "and cannot be saved. Put the file back or remove the track.")
+            .arg(names.first());
+    return QStringLiteral("These files can no longer be read, so their tracks play nothing and "
+                          "cannot be saved: %1. Put the files back or remove the tracks.")
+        .arg(names.join(QStringLiteral(", ")));
+}
+
 void clearProject(MediaEditState& state) {
     state.project.video.reset();
     state.project.audio.clear();

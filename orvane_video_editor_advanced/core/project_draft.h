@@ -32,6 +32,9 @@ QStringList goneTracks(const ProjectJson& document, const FileTest& exists);
 // The sentence that tells the user which files a restored draft had to leave out; empty when
 // none.
 QString goneTracksText(const QStringList& names);
+// The sentence that tells the user which kept tracks' files can no longer be read (they were
+// replaced by files of another kind); empty when none.
+QString unreadableTracksText(const QStringList& names);
 
 // Empties the project for a new one; the id counter goes on. The players are the caller's.
 void clearProject(MediaEditState& state);

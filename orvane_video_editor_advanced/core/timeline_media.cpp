@@ -7,6 +7,8 @@
 #include "orvane_video_editor_advanced/core/timeline_log.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QSet>
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -164,9 +166,12 @@ QCoro::Task<ExportedFile> runExport(ExportPlan plan, std::shared_ptr<MediaExport
         qCDebug(lcTimeline).noquote() << "media edit:" << lastLog;
         QFile::remove(plan.partial);
     }
-    QString message = QStringLiteral("Could not make the file.");
-    if (const QString line = lastLineWithText(lastLog); !line.isEmpty())
-        message += QStringLiteral(" (%1)").arg(line);
+    const QString sentence = QStringLiteral("Could not make the file.");
+    // A full disk is said in plain words; ffmpeg's last line would then be about something else.
+    QString message = ffmpeg::failureSentence(sentence, lastLog);
+    if (message == sentence)
+        if (const QString line = lastLineWithText(lastLog); !line.isEmpty())
+            message += QStringLiteral(" (%1)").arg(line);
     throw CameraMediaException(message);
 }
 
@@ -197,6 +202,78 @@ QCoro::Task<std::optional<MediaProbe>> probeMedia(QString path) {
         qCDebug(lcTimeline).noquote() << "probe media:" << e.what();
     }
     co_return std::nullopt;
+}
+
+namespace {
+
+enum class Need { movingPicture, picture, sound };
+
+struct FileNeed {
+    QString path;
+    QString name;
+    Need need;
+};
+
+// ffprobe names a picture's kind from its file name alone, so one frame is decoded the way the
+// export reads it.
+QCoro::Task<bool> holdsPicture(QString path) {
+    // A pipe in its place would keep ffmpeg waiting for ever.
+    if (ffmpeg::notAFile(path))
+        co_return false;
+    QStringList arguments{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-xerror")};
+    arguments << ffmpeg::pictureInput(path) << QStringLiteral("-frames:v") << QStringLiteral("1")
+              << QStringLiteral("-f") << QStringLiteral("null") << QStringLiteral("-");
+    QString logs;
+    try {
+        auto decoding = ffmpeg::runFFmpeg(std::move(arguments), logs);
+        co_return co_await std::move(decoding);
+    } catch (const std::exception& e) {
+        // ffmpeg could not be started: that says nothing about the file.
+        qCDebug(lcTimeline).noquote() << "probe media:" << e.what();
+    }
+    co_return true;
+}
+
+// Takes the list by value: the page's tracks may change while the files are probed.
+QCoro::Task<QStringList> unreadableOf(std::vector<FileNeed> needs) {
+    QStringList names;
+    for (const FileNeed& file : needs) {
+        bool fits = false;
+        if (file.need == Need::picture) {
+            auto probing = holdsPicture(file.path);
+            fits = co_await std::move(probing);
+        } else {
+            auto probing = probeMedia(file.path);
+            const std::optional<MediaProbe> probe = co_await std::move(probing);
+            fits = probe && (file.need == Need::sound ? probe->hasAudio : probe->hasVideo);
+        }
+        if (!fits)
+            names << file.name;
+    }
+    co_return names;
+}
+
+} // namespace
+
+QCoro::Task<QStringList> unreadableTracks(const EditProject& project) {
+    std::vector<FileNeed> needs;
+    QSet<QString> seen;
+    const auto add = [&](const TrackPtr& track, Need need) {
+        // A video and its own sound share one file: the video's need decides.
+        if (!track || seen.contains(track->path))
+            return;
+        seen.insert(track->path);
+        needs.push_back({track->path,
+                         track->name.isEmpty() ? QFileInfo(track->path).fileName() : track->name,
+                         need});
+    };
+    if (project.video)
+        add(project.video, project.video->isStill ? Need::picture : Need::movingPicture);
+    for (const TrackPtr& sound : project.audio)
+        add(sound, Need::sound);
+    for (const TrackPtr& overlay : project.overlays)
+        add(overlay, Need::picture);
+    return unreadableOf(std::move(needs));
 }
 
 QStringList slideshowArguments(const std::vector<SlidePhoto>& photos, const QString& output) {

@@ -26,6 +26,11 @@ struct MediaProbe {
 // What the file holds, or nothing when it cannot be read as timed media. Never throws.
 QCoro::Task<std::optional<MediaProbe>> probeMedia(QString path);
 
+// The names of the project's tracks whose files are there but no longer hold what the track
+// needs: a moving picture for the main video, a picture for a still or an overlay, a sound for
+// a sound track. Each file is probed and named once: main video, then sounds, then overlays.
+QCoro::Task<QStringList> unreadableTracks(const EditProject& project);
+
 struct SlidePhoto {
     QString path;
     edit::TimeMs length{0};

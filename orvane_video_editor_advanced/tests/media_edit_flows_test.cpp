@@ -29,6 +29,7 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QTest>
+#include <sys/stat.h>
 
 using namespace orvane;
 using namespace orvane::timeline;
@@ -259,35 +260,69 @@ private slots:
     }
 
     // A draft whose files are gone, or were replaced by files of another kind: the page opens
-    // on what is left, says what it left out, and an empty one is replaced by the next change.
+    // on what is left, says what it left out or cannot read, and an empty one is replaced by the
+    // next change.
     void missingMediaOpensAndSaysSo_data() {
-        QTest::addColumn<QString>("videoFile"); // "", "gone", "text"
-        QTest::addColumn<QString>("soundFile"); // "gone", "tone", "picture"
+        QTest::addColumn<QString>("videoFile");   // "", "clip", "gone", "text", "sound"
+        QTest::addColumn<QString>("soundFile");   // "gone", "tone", "picture"
+        QTest::addColumn<QString>("overlayFile"); // "", "photo", "text", "pipe"
         QTest::addColumn<int>("tracksLeft");
         QTest::addColumn<QString>("said");
+        const auto unreadable = [](const char* name) {
+            return QString("\u201c%1\u201d can no longer be read, so its track plays nothing and "
+                           "cannot be saved. Put the file back or remove the track.")
+                .arg(name);
+        };
+        QTest::newRow("every file there") << "clip"
+                                          << "tone"
+                                          << "photo" << 3 << "";
         QTest::newRow("every file gone")
             << ""
-            << "gone" << 0 << "\u201cgone.wav\u201d is gone, so the project opens without it.";
+            << "gone"
+            << "" << 0 << "\u201cgone.wav\u201d is gone, so the project opens without it.";
         QTest::newRow("the video gone, the song there")
             << "gone"
-            << "tone" << 1 << "\u201cgone.mp4\u201d is gone, so the project opens without it.";
+            << "tone"
+            << "" << 1 << "\u201cgone.mp4\u201d is gone, so the project opens without it.";
         QTest::newRow("the video replaced by a text") << "text"
-                                                      << "tone" << 2 << "";
+                                                      << "tone"
+                                                      << "" << 2 << unreadable("notes.mp4");
+        QTest::newRow("the video replaced by a sound") << "sound"
+                                                       << "tone"
+                                                       << "" << 2 << unreadable("sound.mp4");
         QTest::newRow("the song replaced by a picture") << ""
-                                                        << "picture" << 1 << "";
+                                                        << "picture"
+                                                        << "" << 1 << unreadable("picture.wav");
+        QTest::newRow("the overlay replaced by a pipe")
+            << ""
+            << "tone"
+            << "pipe" << 1 << "\u201cpipe.png\u201d is gone, so the project opens without it.";
+        QTest::newRow("the video gone, the overlay replaced by a text")
+            << "gone"
+            << "tone"
+            << "text" << 2
+            << "\u201cgone.mp4\u201d is gone, so the project opens without it. " +
+                   unreadable("notes.png");
     }
     void missingMediaOpensAndSaysSo() {
         QFETCH(QString, videoFile);
         QFETCH(QString, soundFile);
+        QFETCH(QString, overlayFile);
         QFETCH(int, tracksLeft);
         QFETCH(QString, said);
         EditProject p;
+        QString videoPath = dir + "/gone.mp4";
+        if (videoFile == "clip")
+            videoPath = clip;
+        if (videoFile == "text")
+            videoPath = orvane::testing::writeFile(dir, "notes.mp4", "not a video");
+        if (videoFile == "sound") {
+            videoPath = dir + "/sound.mp4";
+            QFile::remove(videoPath);
+            QVERIFY(QFile::copy(tone, videoPath));
+        }
         if (!videoFile.isEmpty())
-            p.video = track(p.nextId(), TrackKind::video,
-                            videoFile == "gone"
-                                ? dir + "/gone.mp4"
-                                : orvane::testing::writeFile(dir, "notes.mp4", "not a video"),
-                            6);
+            p.video = track(p.nextId(), TrackKind::video, videoPath, 6);
         QString sound = dir + "/gone.wav";
         if (soundFile == "tone")
             sound = tone;
@@ -297,18 +332,32 @@ private slots:
             QVERIFY(QFile::copy(photoA, sound));
         }
         p.audio.push_back(track(p.nextId(), TrackKind::audio, sound, 4));
+        QString overlayPath = photoA;
+        if (overlayFile == "text")
+            overlayPath = orvane::testing::writeFile(dir, "notes.png", "not a picture");
+        if (overlayFile == "pipe") {
+            overlayPath = dir + "/pipe.png";
+            QFile::remove(overlayPath);
+            QCOMPARE(::mkfifo(QFile::encodeName(overlayPath).constData(), 0600), 0);
+        }
+        if (!overlayFile.isEmpty()) {
+            auto overlay = track(p.nextId(), TrackKind::video, overlayPath, 2);
+            overlay->isStill = true;
+            overlay->layer = 1;
+            p.overlays.push_back(overlay);
+        }
         media::MediaDrafts::instance().save(QString::fromLatin1(draftEditor),
                                             QString::fromLatin1(draftSource), p.toJson());
         frame->navigator()->pop(page);
         page = nullptr;
         openPage();
         const EditProject& now = page->state().project;
-        QCOMPARE(int(bool(now.video)) + int(now.audio.size()), tracksLeft);
+        QCOMPARE(int(bool(now.video)) + int(now.audio.size() + now.overlays.size()), tracksLeft);
         QCOMPARE(page->state().unsaved, tracksLeft > 0);
         if (said.isEmpty())
-            QVERIFY(ui::NotificationBar::shownText().isEmpty());
-        else
-            QVERIFY(spinUntil([&] { return ui::NotificationBar::shownText() == said; }));
+            QTest::qWait(1500); // time for the files to be probed
+        QVERIFY2(spinUntil([&] { return ui::NotificationBar::shownText() == said; }),
+                 qPrintable(ui::NotificationBar::shownText()));
         // Playing what is left neither hangs nor crashes the page.
         page->setFocus();
         QTest::keyClick(page, Qt::Key_Space);

@@ -1,5 +1,7 @@
 #include "orvane_video_editor_minimal/core/video_edit_draft.h"
 
+#include "orvane_ffmpeg/ffmpeg_runner.h"
+
 #include <QFileInfo>
 #include <algorithm>
 #include <cmath>
@@ -130,6 +132,23 @@ std::optional<QString> goneSong(const Json& doc, const VideoEditChoices& read) {
         return std::nullopt;
     const QString name = text(doc, "songName").value_or(QString());
     return name.isEmpty() ? QFileInfo(*song).fileName() : name;
+}
+
+QCoro::Task<bool> holdsSound(QString path) {
+    try {
+        auto probing = ffmpeg::FFmpegRunner::instance().probe(path);
+        const std::optional<ffmpeg::MediaInformation> info = co_await std::move(probing);
+        co_return info && info->firstStream(QStringLiteral("audio")) != nullptr;
+    } catch (const std::exception&) {
+        // ffprobe could not be started: that says nothing about the song.
+        co_return true;
+    }
+}
+
+QString unplayableSongText(const QString& name) {
+    return QStringLiteral("The song \u201c%1\u201d cannot be played: its file is no longer a "
+                          "sound. Choose another song or remove it.")
+        .arg(name);
 }
 
 VideoEditChoices readDraft(const Json& doc, TimeMs length) {

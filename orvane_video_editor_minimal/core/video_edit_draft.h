@@ -2,6 +2,7 @@
 #include "orvane_media/media_drafts.h"
 #include "orvane_video_editor_minimal/core/video_edit_state.h"
 
+#include <QCoro/QCoroTask>
 #include <functional>
 
 namespace orvane::video {
@@ -27,5 +28,11 @@ VideoEditChoices readDraft(const media::DraftDocument& document, TimeMs length);
 // The name of the song `document` chose when its reading `read` left it out because its file
 // is gone (the file name when the draft kept no name); nothing otherwise.
 std::optional<QString> goneSong(const media::DraftDocument& document, const VideoEditChoices& read);
+
+// Whether the file at `path` still holds a sound FFmpeg can read. A draft's song replaced by a
+// file of another kind is still there, so only Done would find out, with ffmpeg's words.
+QCoro::Task<bool> holdsSound(QString path);
+// What the page says at opening about a kept song `name` whose file holds no sound.
+QString unplayableSongText(const QString& name);
 
 } // namespace orvane::video

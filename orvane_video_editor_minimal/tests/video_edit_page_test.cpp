@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <sys/stat.h>
 
 using namespace orvane;
 using namespace orvane::video;
@@ -278,21 +279,33 @@ private slots:
     // is gone or is no video: the page opens as far as it can, says what is missing and keeps
     // the draft for another try.
     void missingMediaOpensAndSaysSo_data() {
-        QTest::addColumn<QString>("source"); // "video", "gone" or "text"
-        QTest::addColumn<QString>("song");   // "gone" or "text"
+        QTest::addColumn<QString>("source"); // "video", "gone", "text" or "sound"
+        QTest::addColumn<QString>("song");   // "gone", "text", "picture" or "pipe"
         QTest::addColumn<bool>("opens");
         QTest::addColumn<bool>("songKept");
         QTest::addColumn<QString>("said"); // the notification, or the page's error's beginning
+        const QString unplayable = "The song \u201cMy song\u201d cannot be played: its file is no "
+                                   "longer a sound. Choose another song or remove it.";
         QTest::newRow("song gone") << "video"
                                    << "gone" << true << false
                                    << "The song \u201cMy song\u201d is gone, so it was left out.";
         QTest::newRow("song replaced by a text") << "video"
-                                                 << "text" << true << true << "";
+                                                 << "text" << true << true << unplayable;
+        QTest::newRow("song replaced by a picture") << "video"
+                                                    << "picture" << true << true << unplayable;
+        QTest::newRow("song replaced by a pipe") << "video"
+                                                 << "pipe" << true << true << unplayable;
         QTest::newRow("video gone") << "gone"
                                     << "gone" << false << false << "Could not open the video: ";
         QTest::newRow("video replaced by a text")
             << "text"
-            << "text" << false << false << "Could not open the video: ";
+            << "text" << false << false
+            << "Could not open the video: The file \u201cnotes.mp4\u201d cannot be played: it is "
+               "damaged or not a video.";
+        QTest::newRow("video replaced by a sound")
+            << "sound"
+            << "gone" << false << false
+            << "Could not open the video: The file \u201csound.mp4\u201d has no picture to show.";
     }
     void missingMediaOpensAndSaysSo() {
         QFETCH(QString, source);
@@ -305,9 +318,25 @@ private slots:
             path = dir + "/gone.mp4";
         if (source == "text")
             path = orvane::testing::writeFile(dir, "notes.mp4", "not a video");
-        const QString songPath = song == "gone"
-                                     ? dir + "/gone.mp3"
-                                     : orvane::testing::writeFile(dir, "song.mp3", "not a song");
+        if (source == "sound") {
+            path = dir + "/sound.mp4";
+            QFile::remove(path);
+            QVERIFY(QFile::copy(orvane::testing::makeTone(dir, "tone.wav", 2.0), path));
+        }
+        QString songPath = dir + "/gone.mp3";
+        if (song == "text")
+            songPath = orvane::testing::writeFile(dir, "song.mp3", "not a song");
+        if (song == "pipe") {
+            songPath = dir + "/pipe.mp3";
+            QFile::remove(songPath);
+            QCOMPARE(::mkfifo(QFile::encodeName(songPath).constData(), 0600), 0);
+        }
+        if (song == "picture") {
+            songPath = dir + "/picture.mp3";
+            QFile::remove(songPath);
+            QVERIFY(
+                QFile::copy(orvane::testing::makePicture(dir, "picture.png", 64, 36), songPath));
+        }
         VideoEditChoices choices;
         choices.trim = TimeSpan{500ms, 2000ms};
         choices.song = songPath;
@@ -320,9 +349,10 @@ private slots:
         if (opens) {
             QCOMPARE(page->state().choices.trim, choices.trim);
             QCOMPARE(page->state().choices.song.has_value(), songKept);
-            QCOMPARE(ui::NotificationBar::shownText(), said);
+            QVERIFY(spinUntil([&] { return ui::NotificationBar::shownText() == said; }));
         } else {
-            QVERIFY(page->state().error && page->state().error->startsWith(said));
+            QVERIFY2(page->state().error && page->state().error->startsWith(said),
+                     qPrintable(page->state().error.value_or("no error")));
         }
         frame->navigator()->pop(page);
         QVERIFY(spinUntil([&] { return outcome->ended; }));
