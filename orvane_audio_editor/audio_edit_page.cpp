@@ -15,7 +15,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QLockFile>
+#include <QPromise>
 #include <QStandardPaths>
 #include <QStorageInfo>
 #include <QTimer>
@@ -37,14 +39,42 @@ double seconds(SoundTime t) {
 }
 
 // Moves the converted source into the work folder; a rename fails across file systems,
-// and then the copy may take a while, so this runs on a worker.
-void moveInto(const QString& from, const QString& to) {
+// and then the copy may take a while, so this runs on a worker. False when it could not.
+bool moveInto(const QString& from, const QString& to) {
     if (QFile::rename(from, to))
-        return;
+        return true;
     if (!QFile::copy(from, to))
-        throw ffmpeg::CameraMediaException(
-            QStringLiteral("The sound could not be put in its work folder."));
+        return false;
     QFile::remove(from);
+    return true;
+}
+
+// A sound's draft and work folder are forgotten in the background once its result is stored.
+// Opening the same sound again meanwhile must wait for that, or the removal would take the
+// new page's files; the futures of those still running, by source.
+QHash<QString, QFuture<void>>& forgettings() {
+    static QHash<QString, QFuture<void>> running;
+    return running;
+}
+
+// Empties and removes a work folder, unless a page (of this or another copy of the program)
+// holds its lock: the folder is that page's again.
+void removeUnlessOpen(const QString& folder) {
+    if (!QFileInfo::exists(folder))
+        return;
+    {
+        QLockFile lock(QDir(folder).filePath(QStringLiteral(".lock")));
+        lock.setStaleLockTime(0);
+        if (!lock.tryLock(0))
+            return;
+        const QFileInfoList entries =
+            QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        for (const QFileInfo& entry : entries)
+            if (entry.fileName() != QLatin1String(".lock"))
+                entry.isDir() ? void(QDir(entry.absoluteFilePath()).removeRecursively())
+                              : void(QFile::remove(entry.absoluteFilePath()));
+    }
+    QDir().rmdir(folder);
 }
 
 } // namespace
@@ -67,11 +97,21 @@ editAudioRecording(const QWidget* context, QString path, KeepAsNew keepAsNew) {
 }
 
 QCoro::Task<> forgetAudioEdit(QString source) {
+    auto done = std::make_shared<QPromise<void>>();
+    done->start();
+    forgettings().insert(source, done->future());
+    // Finished however this ends, so an opening never waits for ever.
+    const std::shared_ptr<void> finish(nullptr, [done, source](void*) {
+        done->finish();
+        const auto it = forgettings().constFind(source);
+        if (it != forgettings().constEnd() && it->isFinished())
+            forgettings().erase(it);
+    });
     QString editor = kAudioEditor;
     QCoro::Task<> clearing = media::MediaDrafts::instance().clear(editor, source);
     co_await std::move(clearing);
     const QString folder = workFolderOf(source);
-    QFuture<void> removing = QtConcurrent::run([folder] { QDir(folder).removeRecursively(); });
+    QFuture<void> removing = QtConcurrent::run(removeUnlessOpen, folder);
     co_await removing;
 }
 
@@ -126,6 +166,12 @@ QCoro::Task<> AudioEditPage::open() {
         engine().init();
     QString failure;
     try {
+        if (forgettings().contains(m_path)) {
+            QFuture<void> forgetting = forgettings().value(m_path);
+            co_await forgetting;
+            if (!guard)
+                co_return;
+        }
         m_state.workFolder = workFolderOf(m_path);
         if (!QDir().mkpath(m_state.workFolder))
             throw ffmpeg::CameraMediaException(
@@ -163,10 +209,13 @@ QCoro::Task<> AudioEditPage::open() {
             const QString converted = co_await std::move(converting);
             if (!guard)
                 co_return;
-            QFuture<void> moving = QtConcurrent::run(moveInto, converted, name);
+            QFuture<bool> moving = QtConcurrent::run(moveInto, converted, name);
             co_await moving;
             if (!guard)
                 co_return;
+            if (!moving.result())
+                throw ffmpeg::CameraMediaException(
+                    QStringLiteral("The sound could not be put in its work folder."));
             start = name;
             m_state.history.baseFile = name;
         }

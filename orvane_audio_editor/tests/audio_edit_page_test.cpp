@@ -533,6 +533,27 @@ private slots:
         QVERIFY(!draftOf(tone));
     }
 
+    // The same sound opened again while the stored one is still being forgotten: the new
+    // page starts afresh and the forgetting takes none of its files.
+    void reopeningRightAfterStoringKeepsTheNewPagesFiles() {
+        AudioEditPage* page = open(tone);
+        QVERIFY(page);
+        page->select(TimeSpan{0ms, 500ms});
+        step(page, "delete");
+        page->done();
+        QVERIFY(spinUntil([&] { return outcome->ended; }, 30000));
+        auto stored = outcome->result;
+        stored->stored();
+        page = open(tone);
+        QVERIFY(page);
+        QVERIFY2(!page->state().message, qPrintable(page->state().message.value_or("")));
+        QVERIFY(page->state().history.baseFile);
+        QTest::qWait(300);
+        QVERIFY(QFile::exists(page->state().history.current()));
+        step(page, "delete");
+        QVERIFY(QFile::exists(page->state().history.current()));
+    }
+
     void leavingAndReopeningResumes() {
         AudioEditPage* page = open(tone);
         QVERIFY(page);
