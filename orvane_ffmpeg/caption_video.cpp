@@ -341,6 +341,35 @@ private:
     bool m_done = false;
 };
 
+// Joins the finished minutes without encoding again and puts the source's sound and metadata
+// back: the video, as a new work file.
+QCoro::Task<QString> joinPieces(QDir folder, std::vector<ConcatEntry> parts, QString path) {
+    const QString partsList = folder.filePath(QStringLiteral("parts.txt"));
+    mustWrite(partsList, concatList(parts));
+    const QString output = fresh(QStringLiteral("mp4"));
+    WorkFileGuard partial(output);
+    QStringList args;
+    args << QStringLiteral("-y") << QStringLiteral("-f") << QStringLiteral("concat")
+         << QStringLiteral("-safe") << QStringLiteral("0") << QStringLiteral("-i") << partsList
+         << QStringLiteral("-i") << mediaInput(path) << QStringLiteral("-map")
+         << QStringLiteral("0:v") << QStringLiteral("-map") << QStringLiteral("1:a?")
+         << QStringLiteral("-c") << QStringLiteral("copy") << QStringLiteral("-map_metadata")
+         << QStringLiteral("1") << QStringLiteral("-movflags") << QStringLiteral("+faststart")
+         << output;
+    QString log;
+    auto join = runFFmpeg(args, log);
+    const bool joined = co_await std::move(join);
+    if (!joined) {
+        qCDebug(lcFfmpeg).noquote() << QStringLiteral("caption video join: ") + log;
+        const QString reason = lastError(log);
+        throw CameraMediaException(
+            reason.isEmpty() ? QStringLiteral("Could not put the video together.")
+                             : QStringLiteral("Could not put the video together: ") + reason);
+    }
+    partial.keep();
+    co_return output;
+}
+
 } // namespace
 
 QCoro::Task<QString> captionVideo(QString path, std::vector<CaptionLine> lines,
@@ -503,39 +532,14 @@ QCoro::Task<QString> captionVideo(QString path, std::vector<CaptionLine> lines,
     }
 
     report(onProgress, 1.0, QStringLiteral("Putting the video together"));
-    if (!whole.isEmpty()) {
-        wholeGuard.keep();
-        jobGuard.done();
-        auto wholeReady = shareReady(whole);
-        const QString result = co_await std::move(wholeReady);
-        QDir(folder.path()).removeRecursively();
-        co_return result;
+    QString made = whole;
+    if (made.isEmpty()) {
+        auto joining = joinPieces(folder, parts, path);
+        made = co_await std::move(joining);
     }
-    const QString partsList = folder.filePath(QStringLiteral("parts.txt"));
-    mustWrite(partsList, concatList(parts));
-    const QString output = fresh(QStringLiteral("mp4"));
-    WorkFileGuard partial(output);
-    QStringList args;
-    args << QStringLiteral("-y") << QStringLiteral("-f") << QStringLiteral("concat")
-         << QStringLiteral("-safe") << QStringLiteral("0") << QStringLiteral("-i") << partsList
-         << QStringLiteral("-i") << mediaInput(path) << QStringLiteral("-map")
-         << QStringLiteral("0:v") << QStringLiteral("-map") << QStringLiteral("1:a?")
-         << QStringLiteral("-c") << QStringLiteral("copy") << QStringLiteral("-map_metadata")
-         << QStringLiteral("1") << QStringLiteral("-movflags") << QStringLiteral("+faststart")
-         << output;
-    QString log;
-    auto join = runFFmpeg(args, log);
-    const bool joined = co_await std::move(join);
-    if (!joined) {
-        qCDebug(lcFfmpeg).noquote() << QStringLiteral("caption video join: ") + log;
-        const QString reason = lastError(log);
-        throw CameraMediaException(
-            reason.isEmpty() ? QStringLiteral("Could not put the video together.")
-                             : QStringLiteral("Could not put the video together: ") + reason);
-    }
-    partial.keep();
+    wholeGuard.keep();
     jobGuard.done();
-    auto readyTask = shareReady(output);
+    auto readyTask = shareReady(made);
     const QString result = co_await std::move(readyTask);
     QDir(folder.path()).removeRecursively();
     co_return result;

@@ -8,6 +8,9 @@
 #include "platform/file_chooser/file_chooser.h"
 #include "platform/settings/settings_store.h"
 
+#include "testing/await.h"
+
+#include <QPushButton>
 #include <QSize>
 #include <memory>
 
@@ -30,6 +33,20 @@ public:
     platform::ScriptedFileChooser& chooser() const { return *m_chooser; }
     QWidget* top() const { return m_root->navigator()->topPage(); }
     EditorHome* home() const { return qobject_cast<EditorHome*>(top()); }
+    // A shown button of the program's window with this text, once it shows; null when none
+    // did within the time.
+    QPushButton* visibleButton(const QString& text, int timeoutMs) const {
+        QPushButton* found = nullptr;
+        orvane::testing::spinUntil(
+            [&] {
+                for (QPushButton* b : top()->window()->findChildren<QPushButton*>())
+                    if (b->isVisible() && b->text() == text)
+                        found = b;
+                return found != nullptr;
+            },
+            timeoutMs);
+        return found;
+    }
     void tapCard(const QString& name) const {
         for (ui::OrvaneCard* card : home()->cards())
             if (card->accessibleName() == name)

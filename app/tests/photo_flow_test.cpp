@@ -40,6 +40,19 @@ class PhotoFlowTest : public QObject {
         return QDir(media::FolderPhotoLibrary::folderOf("Pictures/Orvane")).entryList(QDir::Files);
     }
 
+    // A 320x180 picture picked from the home screen, turned a quarter and finished with Done.
+    bool turnAndFinish(const QString& name) {
+        harness.chooser().answer(orvane::testing::makePicture(media.path(), name, 320, 180));
+        tapPhotoCard();
+        if (!spinUntil([&] { return editor() && editor()->isReady(); }))
+            return false;
+        editor()->openTool(platform::ImageEditorTool::cropRotate);
+        editor()->turn();
+        editor()->closeTool(true);
+        editor()->button("Done")->click();
+        return true;
+    }
+
 private slots:
     void init() { harness.open(env.path("settings.json"), {1100, 800}); }
     void cleanup() { harness.close(); }
@@ -54,15 +67,8 @@ private slots:
 
     // A picked photo, turned and finished, lands in Pictures/Orvane turned.
     void anEditedPhotoIsSavedToThePicturesFolder() {
-        harness.chooser().answer(
-            orvane::testing::makePicture(media.path(), "harbour.png", 320, 180));
         app::EditorHome* start = home();
-        tapPhotoCard();
-        QVERIFY(spinUntil([&] { return editor() && editor()->isReady(); }));
-        editor()->openTool(platform::ImageEditorTool::cropRotate);
-        editor()->turn();
-        editor()->closeTool(true);
-        editor()->button("Done")->click();
+        QVERIFY(turnAndFinish("harbour.png"));
         QVERIFY(spinUntil([&] { return !start->state().busy; }, 30000));
         QCOMPARE(ui::NotificationBar::shownText(), QString("Saved to your photos."));
         QCOMPARE(pictures().size(), 1);
@@ -99,25 +105,10 @@ private slots:
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
         const QStringList workBefore = QDir(ffmpeg::workFolder()).entryList(QDir::Files);
-        harness.chooser().answer(
-            orvane::testing::makePicture(media.path(), "blocked.png", 320, 180));
         app::EditorHome* start = home();
-        tapPhotoCard();
-        QVERIFY(spinUntil([&] { return editor() && editor()->isReady(); }));
-        editor()->openTool(platform::ImageEditorTool::cropRotate);
-        editor()->turn();
-        editor()->closeTool(true);
-        editor()->button("Done")->click();
+        QVERIFY(turnAndFinish("blocked.png"));
         const auto pressWhenShown = [&](const QString& text) {
-            QPushButton* found = nullptr;
-            spinUntil(
-                [&] {
-                    for (QPushButton* b : harness.top()->window()->findChildren<QPushButton*>())
-                        if (b->isVisible() && b->text() == text)
-                            found = b;
-                    return found != nullptr;
-                },
-                30000);
+            QPushButton* found = harness.visibleButton(text, 30000);
             if (found)
                 found->click();
             return found != nullptr;

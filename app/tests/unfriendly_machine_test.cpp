@@ -114,16 +114,7 @@ class UnfriendlyMachineTest : public QObject {
         return found;
     }
     QPushButton* button(const QString& text, int timeoutMs) const {
-        QPushButton* found = nullptr;
-        spinUntil(
-            [&] {
-                for (QPushButton* b : harness.top()->window()->findChildren<QPushButton*>())
-                    if (b->isVisible() && b->text() == text)
-                        found = b;
-                return found != nullptr;
-            },
-            timeoutMs);
-        return found;
+        return harness.visibleButton(text, timeoutMs);
     }
 
     // A tmpfs of 1 MB with every block taken; empty when this machine will not mount one.
