@@ -16,22 +16,22 @@ bool isHelp(const QString& word) {
 
 } // namespace
 
-const Command* findCommand(const QString& name) {
-    for (const Command& command : commands())
+const Command* findCommand(const QString& name, const std::vector<Command>& table) {
+    for (const Command& command : table)
         if (name == QLatin1String(command.name))
             return &command;
     return nullptr;
 }
 
-QString helpText() {
+QString helpText(const std::vector<Command>& table) {
     QString text = QStringLiteral("Usage: orvane_cli COMMAND [ARGUMENTS]\n\n"
                                   "The media services of Orvane Plexa Media Editor, for scripts "
                                   "and batch work.\n\nCommands:\n");
     qsizetype width = 0;
-    for (const Command& command : commands())
+    for (const Command& command : table)
         width = std::max(width, QString::fromLatin1(command.name).size() + 1 +
                                     QString::fromLatin1(command.arguments).size());
-    for (const Command& command : commands()) {
+    for (const Command& command : table) {
         const QString head = QStringLiteral("%1 %2").arg(QLatin1String(command.name),
                                                          QLatin1String(command.arguments));
         text += QStringLiteral("  %1  %2\n")
@@ -48,17 +48,17 @@ QString helpText() {
     return text;
 }
 
-QCoro::Task<int> runCli(QStringList arguments, CommandIo& io) {
+QCoro::Task<int> runCli(QStringList arguments, CommandIo& io, const std::vector<Command>& table) {
     if (arguments.isEmpty()) {
-        io.err << helpText();
+        io.err << helpText(table);
         co_return WrongUse;
     }
     const QString name = arguments.takeFirst();
     if (isHelp(name)) {
-        io.out << helpText();
+        io.out << helpText(table);
         co_return Done;
     }
-    const Command* command = findCommand(name);
+    const Command* command = findCommand(name, table);
     if (!command) {
         io.err << QStringLiteral(
                       "There is no command \"%1\". Run orvane_cli --help for the list.\n")

@@ -29,15 +29,23 @@ struct Command {
     bool drawsText = false; // needs Qt's text engine, so a GUI application (offscreen)
 };
 
-// Every command, in the order the help lists them (commands.cpp).
+// The commands that need no more than Qt Core (quick_commands.cpp): the sound steps and the
+// like, which scripts run many times over, so each run starts as fast as the program can.
+const std::vector<Command>& quickCommands();
+
+// Every command, in the order the help lists them (commands.cpp): the quick ones, then those
+// that draw, download or read projects and so need Qt Gui or Network.
 const std::vector<Command>& commands();
 
-// The command of that name, or nothing.
-const Command* findCommand(const QString& name);
+// The command of that name in `table`, or nothing.
+const Command* findCommand(const QString& name, const std::vector<Command>& table);
 
-// Runs one command line (without the program name) and completes with its exit status.
+// Runs one command line (without the program name) with the commands of `table` and completes
+// with its exit status.
+QCoro::Task<int> runCli(QStringList arguments, CommandIo& io, const std::vector<Command>& table);
+// The same with every command.
 QCoro::Task<int> runCli(QStringList arguments, CommandIo& io);
 
-QString helpText();
+QString helpText(const std::vector<Command>& table);
 
 } // namespace orvane::cli

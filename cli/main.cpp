@@ -1,45 +1,40 @@
+// orvane_cli: runs the commands that need Qt Core alone itself, and becomes orvane_cli_full
+// (beside it) for the help and every other command. Loading Qt Gui and what it pulls in (some
+// fifty libraries) costs more than the rest of a short command's start, so the sound steps that
+// scripts run by the hundred never pay for it.
 #include "cli/command.h"
-#include "cli/stop_signals.h"
+#include "cli/run_program.h"
 
-#include <QGuiApplication>
-#include <QLoggingCategory>
-#include <QTimer>
-#include <memory>
+#include <QCoreApplication>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+std::string fullProgramPath() {
+    char self[PATH_MAX];
+    const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length <= 0)
+        return "orvane_cli_full";
+    std::string path(self, std::size_t(length));
+    return path.substr(0, path.rfind('/') + 1) + "orvane_cli_full";
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
-    // Caption strips are drawn with Qt's text engine, which needs a GUI application; the
-    // offscreen platform gives it one without a display, so the tool runs in any terminal.
-    // The other commands stay on the lighter core application.
-    const orvane::cli::Command* command =
-        argc > 1 ? orvane::cli::findCommand(QString::fromLocal8Bit(argv[1])) : nullptr;
-    std::unique_ptr<QCoreApplication> app;
-    if (command && command->drawsText) {
-        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        app = std::make_unique<QGuiApplication>(argc, argv);
-    } else {
-        app = std::make_unique<QCoreApplication>(argc, argv);
+    const std::vector<orvane::cli::Command>& quick = orvane::cli::quickCommands();
+    if (argc > 1 && orvane::cli::findCommand(QString::fromLocal8Bit(argv[1]), quick)) {
+        QCoreApplication app(argc, argv);
+        return orvane::cli::runProgram(quick);
     }
-    // Standard error carries the sentence for the user alone; QT_LOGGING_RULES still turns the
-    // diagnostic lines on.
-    QLoggingCategory::setFilterRules(QStringLiteral("orvane.*.debug=false"));
-    orvane::cli::stopOnSignals(app.get());
-    QTextStream out(stdout);
-    QTextStream err(stderr);
-    orvane::cli::CommandIo io{out, err};
-    int status = orvane::cli::Failed;
-    // Started from the running loop, so a command that ends at once can still end it.
-    QTimer::singleShot(0, app.get(), [&] {
-        orvane::cli::runCli(QCoreApplication::arguments().mid(1), io).then([&](int code) {
-            status = code;
-            out.flush();
-            err.flush();
-            QCoreApplication::exit(code);
-        });
-    });
-    QCoreApplication::exec();
-    out.flush();
-    err.flush();
-    orvane::cli::endByStoppingSignal();
-    return status;
+    const std::string full = fullProgramPath();
+    argv[0] = const_cast<char*>(full.c_str());
+    ::execv(full.c_str(), argv);
+    std::fprintf(stderr, "orvane_cli could not start %s: %s\n", full.c_str(), std::strerror(errno));
+    return orvane::cli::Failed;
 }

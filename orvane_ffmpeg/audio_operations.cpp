@@ -6,6 +6,9 @@
 #include "orvane_ffmpeg/run_ffmpeg.h"
 #include "orvane_ffmpeg/work_files.h"
 
+#include "platform/wav/wav_header.h"
+
+#include <QFile>
 #include <cmath>
 #include <cstdlib>
 
@@ -27,6 +30,18 @@ QString seconds(std::chrono::microseconds t) {
     return sign + QString::number(m / 1000000) + u'.' +
            QStringLiteral("%1").arg(wholeMs ? m % 1000000 / 1000 : m % 1000000, wholeMs ? 3 : 6, 10,
                                     QLatin1Char('0'));
+}
+
+// ffmpeg's WAV reader passes the graph 4 KB at a time by default. A whole step's filters run
+// once per piece, so on a long sound most of the run went to handing pieces on: 16 KB pieces
+// take about a third off the processor time of a step and give the same samples. (Much larger
+// pieces no longer fit the processor's cache and get slower again.) The option exists only
+// for WAV input; any other reader refuses it.
+constexpr int kWavPieceBytes = 16384;
+
+bool isWav(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && platform::readWavHeader(file).isWav;
 }
 
 void requirePositive(double speed, double factor) {
@@ -180,8 +195,11 @@ QCoro::Task<QString> audioPreviewWav(QString path) {
 QCoro::Task<> runAudioGraph(QStringList inputs, QString graph, QString output) {
     QStringList args;
     args << QStringLiteral("-y");
-    for (const QString& input : inputs)
+    for (const QString& input : inputs) {
+        if (isWav(input))
+            args << QStringLiteral("-max_size") << QString::number(kWavPieceBytes);
         args << QStringLiteral("-i") << mediaInput(input);
+    }
     args << QStringLiteral("-filter_complex") << graph << QStringLiteral("-map")
          << QStringLiteral("[out]") << QStringLiteral("-c:a") << QStringLiteral("pcm_s16le")
          << QStringLiteral("-ar") << QStringLiteral("44100") << mediaArg(output);

@@ -1,7 +1,9 @@
-// What an edit step costs through the command-line tool (its start, the probe for length and
-// channels, building the graph) over running the very same ffmpeg graph directly. The two
-// take turns (which goes first alternates), after a warm-up, and the medians are compared:
-// the machine is shared and noisy.
+// What an edit step costs through the command-line tool against running the same ffmpeg graph
+// directly: once as anyone would type it, and once with the exact argument list the tool
+// builds (which reads a WAV in larger pieces), so the second difference is only the tool's own
+// cost: its start, reading the WAV's header, and making the result durable on disk. The runs
+// take turns (the order rotates), after a warm-up, and the medians are compared: the machine
+// is shared and noisy.
 
 #include "bench/common/peer_run.h"
 #include "orvane_audio_editor/core/audio_steps.h"
@@ -48,52 +50,59 @@ int main(int argc, char** argv) {
 
     QStringList cli;
     cli << "sound" << source << viaCli << "delete" << QString::number(from) << QString::number(to);
+    const QString graph = orvane::audio::soundGraph(
+        orvane::audio::SoundSteps::deleteSpan(std::chrono::milliseconds(from),
+                                              std::chrono::milliseconds(to)),
+        "stereo", std::chrono::milliseconds(lengthMs));
+    const auto graphRun = [&](const QStringList& readOptions) {
+        QStringList list;
+        list << "-y" << readOptions << "-i" << source << "-filter_complex" << graph << "-map"
+             << "[out]"
+             << "-c:a"
+             << "pcm_s16le"
+             << "-ar"
+             << "44100" << direct;
+        return list;
+    };
+    const QStringList bare = graphRun({});
     // The list runAudioGraph builds for the editor's graph of the same delete.
-    QStringList bare;
-    bare << "-y"
-         << "-i" << source << "-filter_complex"
-         << orvane::audio::soundGraph(
-                orvane::audio::SoundSteps::deleteSpan(std::chrono::milliseconds(from),
-                                                      std::chrono::milliseconds(to)),
-                "stereo", std::chrono::milliseconds(lengthMs))
-         << "-map"
-         << "[out]"
-         << "-c:a"
-         << "pcm_s16le"
-         << "-ar"
-         << "44100" << direct;
+    const QStringList sameList = graphRun({"-max_size", "16384"});
 
+    const std::vector<std::pair<QString, QStringList>> runs = {
+        {ffmpeg, bare}, {ffmpeg, sameList}, {ORVANE_CLI_PATH, cli}};
     constexpr int warmUps = 1, rounds = 9;
-    for (int i = 0; i < warmUps; ++i) {
-        timed(ffmpeg, bare);
-        timed(ORVANE_CLI_PATH, cli);
-    }
+    for (int i = 0; i < warmUps; ++i)
+        for (const auto& [program, arguments] : runs)
+            timed(program, arguments);
     QStringList help;
-    help << "--help";
-    std::vector<double> bareMs, cliMs, difference, startMs;
+    help << "sound"
+         << "--help";
+    std::vector<std::vector<double>> ms(runs.size());
+    std::vector<double> startMs;
     for (int i = 0; i < rounds; ++i) {
         startMs.push_back(timed(ORVANE_CLI_PATH, help));
-        double b = 0, c = 0;
-        if (i % 2) {
-            b = timed(ffmpeg, bare);
-            c = timed(ORVANE_CLI_PATH, cli);
-        } else {
-            c = timed(ORVANE_CLI_PATH, cli);
-            b = timed(ffmpeg, bare);
+        for (std::size_t k = 0; k < runs.size(); ++k) {
+            const std::size_t which = (i + k) % runs.size();
+            // Each run writes a new file, as each of the editor's steps does: replacing the
+            // one before would add the freeing of its blocks, which differs with whether they
+            // were ever written out.
+            QFile::remove(direct);
+            QFile::remove(viaCli);
+            ms[which].push_back(timed(runs[which].first, runs[which].second));
         }
-        bareMs.push_back(b);
-        cliMs.push_back(c);
-        difference.push_back(c - b);
     }
+    timed(ffmpeg, sameList);
+    timed(ORVANE_CLI_PATH, cli);
     if (QFileInfo(viaCli).size() != QFileInfo(direct).size())
         qFatal("the two runs wrote different lengths");
-    const double mb = median(bareMs), mc = median(cliMs);
+    const double mb = median(ms[0]), ms2 = median(ms[1]), mc = median(ms[2]);
     std::printf("Delete 60-120 s of a 10-minute stereo 44.1 kHz WAV (%d rounds)\n", rounds);
-    std::printf("  ffmpeg graph run directly   median %8.1f ms\n", mb);
-    std::printf("  orvane_cli sound delete     median %8.1f ms\n", mc);
-    std::printf("  ratio of medians            %8.3f  (target at most 1.05)\n", mc / mb);
-    std::printf("  median of differences       %+8.1f ms\n", median(difference));
-    // How much of the difference is only the program starting (its libraries loading).
-    std::printf("  orvane_cli --help alone     median %8.1f ms\n", median(startMs));
+    std::printf("  ffmpeg graph run directly         median %8.1f ms\n", mb);
+    std::printf("  the same, with the tool's reads   median %8.1f ms\n", ms2);
+    std::printf("  orvane_cli sound delete           median %8.1f ms\n", mc);
+    std::printf("  ratio to the direct run           %8.3f  (target at most 1.05)\n", mc / mb);
+    std::printf("  ratio to the tool's own list      %8.3f  (+%.1f ms)\n", mc / ms2, mc - ms2);
+    // How much of that is only the program starting (its libraries loading).
+    std::printf("  orvane_cli sound --help alone     median %8.1f ms\n", median(startMs));
     return 0;
 }

@@ -134,6 +134,39 @@ private slots:
         QVERIFY(o.out.isEmpty());
     }
 
+    // orvane_cli runs the quick commands itself and hands the help and the others to the full
+    // program beside it: each answers from the same process, in the same words.
+    void theProgramAnswersForEveryCommand_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QString>("err");
+        QTest::newRow("help") << QStringList{"--help"} << int(Done) << "Usage: orvane_cli COMMAND"
+                              << QString();
+        QTest::newRow("a quick command's help")
+            << QStringList{"sound", "--help"} << int(Done) << "Usage: orvane_cli sound IN OUT.wav"
+            << QString();
+        QTest::newRow("a drawing command") << QStringList{"frame"} << int(WrongUse) << QString()
+                                           << "Usage: orvane_cli frame VIDEO MS OUT.png";
+        QTest::newRow("no such command") << QStringList{"shrink"} << int(WrongUse) << QString()
+                                         << "There is no command \"shrink\"";
+    }
+    void theProgramAnswersForEveryCommand() {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, code);
+        QFETCH(QString, out);
+        QFETCH(QString, err);
+        QProcess p;
+        p.start(ORVANE_CLI_PATH, arguments);
+        QVERIFY(p.waitForFinished(20000));
+        QCOMPARE(p.exitCode(), code);
+        const QString said = QString::fromUtf8(p.readAllStandardOutput());
+        const QString complained = QString::fromUtf8(p.readAllStandardError());
+        QVERIFY2(out.isEmpty() ? said.isEmpty() : said.startsWith(out), qPrintable(said));
+        QVERIFY2(err.isEmpty() ? complained.isEmpty() : complained.startsWith(err),
+                 qPrintable(complained));
+    }
+
     // The program itself: exit status, the two streams, and a file whose name is an option.
     void theProgramKeepsItsStreamsApart() {
         orvane::testing::makeTone(dir, "-h.wav", 0.5);

@@ -241,21 +241,38 @@ private slots:
         QVERIFY(std::abs(h.seconds - 1.0) < 0.05);
     }
 
+    // The WAV reader is given larger pieces; any other input must not be handed that option.
+    void runAudioGraphWritesTheGraphsResult_data() {
+        QTest::addColumn<QString>("pasted");
+        QTest::newRow("nothing pasted") << QString();
+        QTest::newRow("a WAV pasted") << "two.wav";
+        QTest::newRow("an MP3 pasted") << "two.mp3";
+    }
     void runAudioGraphWritesTheGraphsResult() {
+        QFETCH(QString, pasted);
         const QString source = orvane::testing::makeTone(dir, "ten.wav", 10.0);
         const QString out = QDir(dir).filePath("deleted.wav");
-        const QString graph =
-            "[0:a]asplit=2[s0][s1];"
-            "[s0]atrim=start=0.000:end=1.500,asetpts=PTS-STARTPTS,"
-            "aformat=sample_fmts=s16:sample_rates=44100:channel_layouts=stereo[p0];"
-            "[s1]atrim=start=2.750,asetpts=PTS-STARTPTS,"
-            "aformat=sample_fmts=s16:sample_rates=44100:channel_layouts=stereo[p1];"
-            "[p0][p1]concat=n=2:v=0:a=1[out]";
+        const QString format = "aformat=sample_fmts=s16:sample_rates=44100:channel_layouts=stereo";
+        QString graph = "[0:a]asplit=2[s0][s1];"
+                        "[s0]atrim=start=0.000:end=1.500,asetpts=PTS-STARTPTS," +
+                        format +
+                        "[p0];"
+                        "[s1]atrim=start=2.750,asetpts=PTS-STARTPTS," +
+                        format + "[p1];";
         QStringList inputs;
         inputs << source;
+        double expected = 8.75;
+        if (pasted.isEmpty()) {
+            graph += "[p0][p1]concat=n=2:v=0:a=1[out]";
+        } else {
+            inputs << orvane::testing::makeTone(dir, pasted, 2.0);
+            graph += "[1:a]" + format + "[p2];[p0][p2][p1]concat=n=3:v=0:a=1[out]";
+            expected += 2.0;
+        }
         await(runAudioGraph(inputs, graph, out));
         const Heard h = probeOf(out);
-        QVERIFY2(std::abs(h.seconds - 8.75) <= 0.01, qPrintable(QString::number(h.seconds)));
+        // An MP3 adds its encoder's padding of a few milliseconds.
+        QVERIFY2(std::abs(h.seconds - expected) <= 0.06, qPrintable(QString::number(h.seconds)));
         QCOMPARE(h.channels, 2);
         QCOMPARE(h.format, QString("s16"));
     }
