@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <deque>
 #include <mutex>
+#include <pthread.h>
 #include <set>
 #include <thread>
 #include <vector>
@@ -142,6 +143,9 @@ struct FrameDecoder::Worker {
     bool endOfFile = false;
     bool decoderDrained = false;
     int64_t firstDtsAfterJump = AV_NOPTS_VALUE;
+    // How much later a keyframe shows than its time in the file's index (MP4's holds decoding
+    // times).
+    int64_t keyframeDelay = 0;
 
     // The last frame decoded on the way to a target and the one after it (taken out of the
     // decoder to see where the target's frame ends).
@@ -251,6 +255,14 @@ struct FrameDecoder::Worker {
         }
         if (packet->pts != AV_NOPTS_VALUE)
             readTimes.insert(packet->pts);
+        if ((packet->flags & AV_PKT_FLAG_KEY) && packet->pts != AV_NOPTS_VALUE &&
+            packet->dts != AV_NOPTS_VALUE) {
+            // The keyframe's own index entry tells how its time there relates to when it shows.
+            const AVIndexEntry* entry = av().avformat_index_get_entry_from_timestamp(
+                format->streams[streamIndex], packet->dts, AVSEEK_FLAG_BACKWARD);
+            if (entry && entry->pos == packet->pos)
+                keyframeDelay = packet->pts - entry->timestamp;
+        }
         queue.push_back(std::move(packet));
         return true;
     }
@@ -309,9 +321,9 @@ struct FrameDecoder::Worker {
     Outcome reach(uint64_t id, int64_t target, bool exact) {
         AVStream* stream = format->streams[streamIndex];
         std::optional<int64_t> keyframe;
-        if (const AVIndexEntry* entry =
-                av().avformat_index_get_entry_from_timestamp(stream, target, AVSEEK_FLAG_BACKWARD))
-            keyframe = entry->timestamp;
+        if (const AVIndexEntry* entry = av().avformat_index_get_entry_from_timestamp(
+                stream, target - keyframeDelay, AVSEEK_FLAG_BACKWARD))
+            keyframe = entry->timestamp + keyframeDelay;
         const int64_t twoSeconds = 2 * timeBase.den / std::max(1, timeBase.num);
         const bool onward =
             exact && decodeOnward(canGoOn && decoded ? std::optional(timestampOf(decoded.get()))
@@ -467,6 +479,8 @@ struct FrameDecoder::Worker {
     }
 
     void run() {
+        // Named for profiles: the codec's own threads take the name too.
+        pthread_setname_np(pthread_self(), "frame decoder");
         const bool opened = open();
         if (!opened && !stop)
             qCDebug(lcPlayer) << "video player: the frame decoder cannot read" << path
