@@ -41,6 +41,9 @@ enum : uint64_t {
 constexpr auto kLoadTimeout = 20s;
 // A seek whose frame never comes (nothing new to draw) still has to end.
 constexpr auto kSeekFrameWait = 200ms;
+// How long paused seeks rest before mpv is put on the frame shown, so that play starts at once
+// then; while a seek bar is dragged mpv is left alone, its seeks would slow the decoder's.
+constexpr auto kCatchUpDelay = 600ms;
 
 void setOption(mpv_handle* mpv, const char* name, const char* value) {
     if (const int err = lib().set_option_string(mpv, name, value); err < 0)
@@ -103,6 +106,12 @@ VideoPlayer::VideoPlayer(PlayerOptions options, QObject* parent)
     connect(&m_seekFallback, &QTimer::timeout, this, [this] {
         if (m_inflight && m_restartSeen)
             finishSeek();
+    });
+    m_catchUpTimer.setSingleShot(true);
+    m_catchUpTimer.setInterval(kCatchUpDelay);
+    connect(&m_catchUpTimer, &QTimer::timeout, this, [this] {
+        if (m_state == State::Ready && m_paused && !m_inflight && m_mpvBehind && !m_catchingUp)
+            catchUpMpv();
     });
     m_loadTimeout.setSingleShot(true);
     m_loadTimeout.setInterval(kLoadTimeout);
@@ -253,6 +262,7 @@ void VideoPlayer::open(const QString& path) {
     m_frame = {};
     m_decoder.reset();
     m_decoderFailed = m_pictureFromDecoder = m_mpvBehind = m_catchingUp = false;
+    m_catchUpTimer.stop();
     m_decoderSeek = m_decoderRedraw = 0;
     m_inflight.reset();
     m_waiting.reset();
@@ -391,7 +401,7 @@ void VideoPlayer::handleEvent(const mpv_event& event) {
         if (event.reply_userdata == kCatchUpReply && m_catchingUp) {
             m_catchUpAccepted = true;
             if (event.error < 0)
-                endCatchUp();
+                endCatchUp(false);
         }
         if (event.error < 0) {
             qCDebug(lcPlayer) << "video player: command failed:" << lib().error_string(event.error);
@@ -433,7 +443,7 @@ void VideoPlayer::handleEvent(const mpv_event& event) {
     }
     case MPV_EVENT_PLAYBACK_RESTART:
         if (m_catchingUp && m_catchUpAccepted)
-            endCatchUp();
+            endCatchUp(true);
         // A restart before mpv took our seek belongs to something earlier (the load, a seek
         // that was replaced).
         if (!m_inflight || !m_seekAccepted)
@@ -549,8 +559,11 @@ void VideoPlayer::play() {
         // mpv takes over the seek the decoder was running: it has to go there anyway.
         m_decoder->abandon(m_decoderSeek);
         sendMpvSeek(*m_inflight);
-    } else if (m_mpvBehind && !m_inflight) {
+    } else if (m_mpvBehind && !m_inflight && !m_catchingUp) {
         catchUpMpv();
+    } else if (!m_mpvBehind && !m_catchingUp) {
+        // mpv caught up while paused: its frames are the ones to show from here.
+        m_pictureFromDecoder = false;
     }
     if (!isSeeking() && !m_catchingUp)
         m_shownTarget.reset();
@@ -595,6 +608,7 @@ void VideoPlayer::sendSeek(const Seek& seek) {
     // belongs to where it was.
     m_pictureFromDecoder = m_mpvBehind = true;
     m_catchingUp = false;
+    m_catchUpTimer.stop();
     m_decoder->show(m_decoderSeek, seek.to,
                     seek.mode == SeekMode::Exact ? FrameDecoder::Aim::Exact
                                                  : FrameDecoder::Aim::Keyframe,
@@ -660,9 +674,12 @@ void VideoPlayer::handleDecoded(const DecodedFrame& frame) {
     m_decodedSeconds = frame.seconds;
     emit frameChanged();
     finishSeek();
+    if (!m_inflight && m_paused)
+        m_catchUpTimer.start();
 }
 
 void VideoPlayer::catchUpMpv() {
+    m_catchUpTimer.stop();
     m_catchingUp = true;
     m_catchUpAccepted = false;
     command(m_mpv, kCatchUpReply,
@@ -670,9 +687,13 @@ void VideoPlayer::catchUpMpv() {
                           << "absolute+exact");
 }
 
-void VideoPlayer::endCatchUp() {
+void VideoPlayer::endCatchUp(bool reached) {
     m_catchingUp = false;
-    m_mpvBehind = false;
+    // When mpv could not get there, playing starts from where it is: the frames must go on.
+    m_mpvBehind = !reached && m_paused;
+    // Paused, the decoder's picture of the same frame stays; playing, mpv's frames take over.
+    if (m_paused)
+        return;
     m_pictureFromDecoder = false;
     renderFrame(true);
     if (isPlaying() && !isSeeking())
@@ -820,6 +841,7 @@ void VideoPlayer::release() {
     m_decoder.reset();
     m_decoderSeek = m_decoderRedraw = 0;
     m_catchingUp = false;
+    m_catchUpTimer.stop();
     // The render context must go before the core; after the callbacks are cleared mpv's
     // threads no longer reach this object.
     if (m_render) {

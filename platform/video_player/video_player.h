@@ -161,7 +161,7 @@ private:
     void startDecoder();
     void handleDecoded(const DecodedFrame& frame);
     void catchUpMpv();
-    void endCatchUp();
+    void endCatchUp(bool reached);
     void redrawDecoded();
     double mpvSeconds(std::chrono::milliseconds to, SeekMode mode) const;
     void finishSeek();
@@ -223,6 +223,7 @@ private:
     double m_decodedSeconds = 0;
     bool m_catchingUp = false;
     bool m_catchUpAccepted = false;
+    QTimer m_catchUpTimer;
     QTimer m_seekFallback;
     QTimer m_loadTimeout;
 };

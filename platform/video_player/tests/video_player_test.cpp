@@ -280,13 +280,29 @@ private slots:
         QCOMPARE(p.position(), 3333ms);
     }
 
+    void playsOnAndPausesWhereItIs_data() {
+        QTest::addColumn<int>("restMs");
+        // Played at once after a paused seek, and after a rest (when mpv has been put on the
+        // frame in the background).
+        QTest::newRow("at once") << 0;
+        QTest::newRow("after a rest") << 1500;
+    }
     void playsOnAndPausesWhereItIs() {
+        QFETCH(int, restMs);
         VideoPlayer& p = *shared;
         await(p.seekTo(2000ms));
+        QTest::qWait(restMs);
+        VERIFY_SHOWS(reference, p.currentFrame(), 50);
         QSignalSpy changed(&p, &VideoPlayer::changed);
         p.play();
         QVERIFY(p.isPlaying());
-        QVERIFY(spinUntil([&] { return p.position() > 2300ms; }));
+        // It plays on from the frame shown, never from wherever mpv was before.
+        std::chrono::milliseconds lowest = p.position();
+        QVERIFY(spinUntil([&] {
+            lowest = std::min(lowest, p.position());
+            return p.position() > 2300ms;
+        }));
+        QVERIFY(lowest >= 1960ms);
         p.pause();
         QVERIFY(!p.isPlaying());
         QVERIFY(changed.size() > 3);
