@@ -6,6 +6,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/dict.h>
 #include <libavutil/frame.h>
 #include <libswscale/swscale.h>
 }
@@ -37,7 +38,8 @@ namespace orvane::platform {
     X(av_frame_ref)                                                                                \
     X(av_frame_unref)                                                                              \
     X(av_frame_move_ref)                                                                           \
-    X(av_strerror)                                                                                 \
+    X(av_dict_set)                                                                                 \
+    X(av_dict_free)                                                                                \
     X(sws_getCachedContext)                                                                        \
     X(sws_freeContext)                                                                             \
     X(sws_scale)                                                                                   \

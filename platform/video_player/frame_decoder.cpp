@@ -174,7 +174,13 @@ struct FrameDecoder::Worker {
             return false;
         format->interrupt_callback = {&Worker::interrupt, this};
         const QByteArray file = path.toUtf8();
-        if (av().avformat_open_input(&format, file.constData(), nullptr, nullptr) < 0) {
+        // Only local files, also for formats that name other files inside (playlists): a file
+        // opened for its picture never reaches out to the network.
+        AVDictionary* options = nullptr;
+        av().av_dict_set(&options, "protocol_whitelist", "file", 0);
+        const int opened = av().avformat_open_input(&format, file.constData(), nullptr, &options);
+        av().av_dict_free(&options);
+        if (opened < 0) {
             format = nullptr; // freed by the failed open
             return false;
         }
