@@ -1,5 +1,6 @@
 #include "platform/video_player/video_player.h"
 
+#include "platform/video_player/frame_decoder.h"
 #include "platform/video_player/mpv_library.h"
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -33,12 +34,16 @@ enum : uint64_t {
     kAudioOutput,
     kLoadReply,
     kSeekReply,
+    kCatchUpReply,
     kOtherReply,
 };
 
 constexpr auto kLoadTimeout = 20s;
 // A seek whose frame never comes (nothing new to draw) still has to end.
 constexpr auto kSeekFrameWait = 200ms;
+// How long paused seeks rest before mpv is put on the frame shown, so that play starts at once
+// then; while a seek bar is dragged mpv is left alone, its seeks would slow the decoder's.
+constexpr auto kCatchUpDelay = 600ms;
 
 void setOption(mpv_handle* mpv, const char* name, const char* value) {
     if (const int err = lib().set_option_string(mpv, name, value); err < 0)
@@ -101,6 +106,12 @@ VideoPlayer::VideoPlayer(PlayerOptions options, QObject* parent)
     connect(&m_seekFallback, &QTimer::timeout, this, [this] {
         if (m_inflight && m_restartSeen)
             finishSeek();
+    });
+    m_catchUpTimer.setSingleShot(true);
+    m_catchUpTimer.setInterval(kCatchUpDelay);
+    connect(&m_catchUpTimer, &QTimer::timeout, this, [this] {
+        if (m_state == State::Ready && m_paused && !m_inflight && m_mpvBehind && !m_catchingUp)
+            catchUpMpv();
     });
     m_loadTimeout.setSingleShot(true);
     m_loadTimeout.setInterval(kLoadTimeout);
@@ -249,6 +260,10 @@ void VideoPlayer::open(const QString& path) {
     m_videoSize = {};
     m_fps = 0;
     m_frame = {};
+    m_decoder.reset();
+    m_decoderFailed = m_pictureFromDecoder = m_mpvBehind = m_catchingUp = false;
+    m_catchUpTimer.stop();
+    m_decoderSeek = m_decoderRedraw = 0;
     m_inflight.reset();
     m_waiting.reset();
     m_shownTarget.reset();
@@ -355,6 +370,7 @@ void VideoPlayer::maybeReady() {
         return;
     m_state = State::Ready;
     m_loadTimeout.stop();
+    startDecoder();
     wake(m_loadWaiters);
     emit changed();
 }
@@ -380,13 +396,18 @@ void VideoPlayer::handleEvent(const mpv_event& event) {
         handlePreloaded(static_cast<const mpv_event_hook*>(event.data)->id);
         break;
     case MPV_EVENT_COMMAND_REPLY:
-        if (event.reply_userdata == kSeekReply && m_inflight)
+        if (event.reply_userdata == kSeekReply && m_inflight && !m_decoderSeek)
             m_seekAccepted = true;
+        if (event.reply_userdata == kCatchUpReply && m_catchingUp) {
+            m_catchUpAccepted = true;
+            if (event.error < 0)
+                endCatchUp(false);
+        }
         if (event.error < 0) {
             qCDebug(lcPlayer) << "video player: command failed:" << lib().error_string(event.error);
             if (event.reply_userdata == kLoadReply && m_state == State::Loading)
                 fail(unplayableSentence());
-            else if (event.reply_userdata == kSeekReply && m_inflight)
+            else if (event.reply_userdata == kSeekReply && m_inflight && !m_decoderSeek)
                 finishSeek();
         }
         break;
@@ -421,6 +442,8 @@ void VideoPlayer::handleEvent(const mpv_event& event) {
         break;
     }
     case MPV_EVENT_PLAYBACK_RESTART:
+        if (m_catchingUp && m_catchUpAccepted)
+            endCatchUp(true);
         // A restart before mpv took our seek belongs to something earlier (the load, a seek
         // that was replaced).
         if (!m_inflight || !m_seekAccepted)
@@ -518,7 +541,7 @@ double VideoPlayer::aspectRatio() const {
 }
 
 std::chrono::milliseconds VideoPlayer::position() const {
-    if (m_shownTarget && (isSeeking() || !isPlaying()))
+    if (m_shownTarget && (isSeeking() || !isPlaying() || m_catchingUp))
         return *m_shownTarget;
     if (m_eof && m_length > 0ms)
         return m_length;
@@ -528,12 +551,22 @@ std::chrono::milliseconds VideoPlayer::position() const {
 void VideoPlayer::play() {
     if (m_state != State::Ready)
         return;
-    // Play at the end starts over, as a play button is expected to.
-    if (m_eof)
-        seek(0ms);
-    if (!isSeeking())
-        m_shownTarget.reset();
     m_paused = false;
+    // Play at the end starts over, as a play button is expected to.
+    if (m_eof) {
+        seek(0ms);
+    } else if (m_decoderSeek) {
+        // mpv takes over the seek the decoder was running: it has to go there anyway.
+        m_decoder->abandon(m_decoderSeek);
+        sendMpvSeek(*m_inflight);
+    } else if (m_mpvBehind && !m_inflight && !m_catchingUp) {
+        catchUpMpv();
+    } else if (!m_mpvBehind && !m_catchingUp) {
+        // mpv caught up while paused: its frames are the ones to show from here.
+        m_pictureFromDecoder = false;
+    }
+    if (!isSeeking() && !m_catchingUp)
+        m_shownTarget.reset();
     lib().set_property_string(m_mpv, "pause", "no");
     emit changed();
 }
@@ -564,27 +597,113 @@ void VideoPlayer::seek(std::chrono::milliseconds to, SeekMode mode) {
 }
 
 void VideoPlayer::sendSeek(const Seek& seek) {
-    m_inflight = seek;
-    m_seekAccepted = false;
-    m_frameSinceAccepted = false;
-    m_restartSeen = false;
-    double seconds = seek.to.count() / 1000.0;
-    const char* flags = "absolute+keyframes";
-    if (seek.mode == SeekMode::Exact) {
-        flags = "absolute+exact";
-        if (m_fps > 0) {
-            // mpv shows the first frame at or after the target; the frame on screen at T is
-            // the one that started at or before it, so aim at that frame's start.
-            auto index = std::floor(seek.to.count() * m_fps / 1000.0 + 1e-6);
-            if (m_length > 0ms) {
-                const double last = std::ceil(m_length.count() * m_fps / 1000.0 - 1e-6) - 1;
-                index = std::min(index, std::max(last, 0.0));
-            }
-            seconds = index / m_fps;
-        }
+    if (!m_decoder || m_decoderFailed || !m_paused) {
+        sendMpvSeek(seek);
+        return;
     }
+    m_inflight = seek;
+    m_seekAccepted = m_frameSinceAccepted = m_restartSeen = false;
+    m_decoderSeek = m_nextRequest++;
+    // From here the decoder's picture is the one to show: a frame mpv still had on its way
+    // belongs to where it was.
+    m_pictureFromDecoder = m_mpvBehind = true;
+    m_catchingUp = false;
+    m_catchUpTimer.stop();
+    m_decoder->show(m_decoderSeek, seek.to,
+                    seek.mode == SeekMode::Exact ? FrameDecoder::Aim::Exact
+                                                 : FrameDecoder::Aim::Keyframe,
+                    targetSize());
+}
+
+double VideoPlayer::mpvSeconds(std::chrono::milliseconds to, SeekMode mode) const {
+    if (mode != SeekMode::Exact || m_fps <= 0)
+        return to.count() / 1000.0;
+    // mpv shows the first frame at or after the target; the frame on screen at T is the one
+    // that started at or before it, so aim at that frame's start.
+    auto index = std::floor(to.count() * m_fps / 1000.0 + 1e-6);
+    if (m_length > 0ms) {
+        const double last = std::ceil(m_length.count() * m_fps / 1000.0 - 1e-6) - 1;
+        index = std::min(index, std::max(last, 0.0));
+    }
+    return index / m_fps;
+}
+
+void VideoPlayer::sendMpvSeek(const Seek& seek) {
+    m_inflight = seek;
+    m_decoderSeek = 0;
+    m_seekAccepted = m_frameSinceAccepted = m_restartSeen = false;
+    m_pictureFromDecoder = m_mpvBehind = m_catchingUp = false;
+    const char* flags = seek.mode == SeekMode::Exact ? "absolute+exact" : "absolute+keyframes";
     command(m_mpv, kSeekReply,
-            QStringList() << "seek" << QString::number(seconds, 'f', 6) << flags);
+            QStringList() << "seek" << QString::number(mpvSeconds(seek.to, seek.mode), 'f', 6)
+                          << flags);
+}
+
+void VideoPlayer::startDecoder() {
+    if (!m_options.picture || m_decoder)
+        return;
+    // Results come on the decoder's thread and are only posted from there; the decoder is
+    // stopped before this object goes, and Qt drops what is posted to a deleted object.
+    m_decoder = std::make_unique<FrameDecoder>(
+        QFileInfo(m_path).absoluteFilePath(), m_rotation, [this](DecodedFrame frame) {
+            QMetaObject::invokeMethod(
+                this, [this, frame = std::move(frame)] { handleDecoded(frame); },
+                Qt::QueuedConnection);
+        });
+}
+
+void VideoPlayer::handleDecoded(const DecodedFrame& frame) {
+    if (frame.request == m_decoderRedraw) {
+        m_decoderRedraw = 0;
+        if (m_pictureFromDecoder && !frame.image.isNull()) {
+            m_frame = frame.image;
+            emit frameChanged();
+        }
+        return;
+    }
+    if (frame.request != m_decoderSeek || !m_inflight)
+        return;
+    m_decoderSeek = 0;
+    if (frame.image.isNull()) {
+        qCDebug(lcPlayer) << "video player: the frame decoder failed; mpv seeks from now on";
+        m_decoderFailed = true;
+        sendMpvSeek(*m_inflight);
+        return;
+    }
+    m_frame = frame.image;
+    m_decodedSeconds = frame.seconds;
+    emit frameChanged();
+    finishSeek();
+    if (!m_inflight && m_paused)
+        m_catchUpTimer.start();
+}
+
+void VideoPlayer::catchUpMpv() {
+    m_catchUpTimer.stop();
+    m_catchingUp = true;
+    m_catchUpAccepted = false;
+    command(m_mpv, kCatchUpReply,
+            QStringList() << "seek" << QString::number(m_decodedSeconds, 'f', 6)
+                          << "absolute+exact");
+}
+
+void VideoPlayer::endCatchUp(bool reached) {
+    m_catchingUp = false;
+    // When mpv could not get there, playing starts from where it is: the frames must go on.
+    m_mpvBehind = !reached && m_paused;
+    // Paused, the decoder's picture of the same frame stays; playing, mpv's frames take over.
+    if (m_paused)
+        return;
+    m_pictureFromDecoder = false;
+    renderFrame(true);
+    if (isPlaying() && !isSeeking())
+        m_shownTarget.reset();
+    emit changed();
+}
+
+void VideoPlayer::redrawDecoded() {
+    m_decoderRedraw = m_nextRequest++;
+    m_decoder->redraw(m_decoderRedraw, targetSize());
 }
 
 void VideoPlayer::finishSeek() {
@@ -597,7 +716,7 @@ void VideoPlayer::finishSeek() {
         m_waiting.reset();
         sendSeek(next);
     } else {
-        if (isPlaying())
+        if (isPlaying() && !m_catchingUp)
             m_shownTarget.reset();
         wake(m_seekWaiters);
         emit seeksSettled();
@@ -634,7 +753,11 @@ void VideoPlayer::setRenderSize(QSize size) {
     if (size == m_renderSize)
         return;
     m_renderSize = size;
-    if (!m_frame.isNull())
+    if (m_frame.isNull())
+        return;
+    if (m_pictureFromDecoder && m_decoder)
+        redrawDecoded();
+    else
         renderFrame(true);
 }
 
@@ -648,7 +771,7 @@ void VideoPlayer::renderFrame(bool force) {
     if (!m_render)
         return;
     const bool fresh = (lib().render_context_update(m_render) & MPV_RENDER_UPDATE_FRAME) != 0;
-    if (!fresh && !force)
+    if ((!fresh && !force) || m_pictureFromDecoder)
         return;
     QSize size = targetSize();
     if (size.isEmpty() && m_mpv) {
@@ -715,6 +838,10 @@ void VideoPlayer::release() {
     m_inflight.reset();
     m_waiting.reset();
     m_paused = true;
+    m_decoder.reset();
+    m_decoderSeek = m_decoderRedraw = 0;
+    m_catchingUp = false;
+    m_catchUpTimer.stop();
     // The render context must go before the core; after the callbacks are cleared mpv's
     // threads no longer reach this object.
     if (m_render) {

@@ -19,6 +19,9 @@ struct mpv_event;
 
 namespace orvane::platform {
 
+class FrameDecoder;
+struct DecodedFrame;
+
 // A sentence for the user saying why a file cannot be played.
 class PlayerError : public std::runtime_error {
 public:
@@ -44,7 +47,8 @@ struct PlayerOptions {
 
 // Plays one local file with libmpv. The picture is drawn by mpv's software renderer into a
 // QImage (the size asked for by the view showing it, else the file's own size), which is both
-// what VideoView paints and the frame grab.
+// what VideoView paints and the frame grab. While paused, seeks are decoded by the player's
+// own FrameDecoder instead, and mpv is put on the frame shown when playing starts.
 //
 // All members are for the UI thread. mpv calls back on its own threads; those callbacks only
 // post to this object.
@@ -153,6 +157,13 @@ private:
     void handlePreloaded(quint64 hookId);
     void renderFrame(bool force);
     void sendSeek(const Seek& seek);
+    void sendMpvSeek(const Seek& seek);
+    void startDecoder();
+    void handleDecoded(const DecodedFrame& frame);
+    void catchUpMpv();
+    void endCatchUp(bool reached);
+    void redrawDecoded();
+    double mpvSeconds(std::chrono::milliseconds to, SeekMode mode) const;
     void finishSeek();
     void maybeReady();
     QSize targetSize() const;
@@ -198,6 +209,21 @@ private:
     Waiters m_loadWaiters;
     Waiters m_seekWaiters;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    // The decoder of the frames shown while paused (none before the file is ready, and none
+    // once it failed on this file: mpv seeks then).
+    std::unique_ptr<FrameDecoder> m_decoder;
+    bool m_decoderFailed = false;
+    uint64_t m_nextRequest = 1;
+    uint64_t m_decoderSeek = 0;   // the request of the seek the decoder runs
+    uint64_t m_decoderRedraw = 0; // the request of the last redraw at a new size
+    // The picture shown came from the decoder: mpv's frames are not drawn over it, and mpv is
+    // put on its frame (`m_decodedSeconds`) before it plays.
+    bool m_pictureFromDecoder = false;
+    bool m_mpvBehind = false;
+    double m_decodedSeconds = 0;
+    bool m_catchingUp = false;
+    bool m_catchUpAccepted = false;
+    QTimer m_catchUpTimer;
     QTimer m_seekFallback;
     QTimer m_loadTimeout;
 };

@@ -1,3 +1,4 @@
+#include "platform/video_player/frame_decoder.h"
 #include "platform/video_player/frame_grab.h"
 #include "platform/video_player/video_player.h"
 #include "platform/video_view/video_view.h"
@@ -211,6 +212,8 @@ private slots:
         QTest::newRow("just before a keyframe") << 9999 << 249;
         QTest::newRow("on a keyframe") << 10000 << 250;
         QTest::newRow("after a keyframe") << 10041 << 251;
+        QTest::newRow("back to just before it") << 9990 << 249;
+        QTest::newRow("a frame on") << 10000 << 250;
         QTest::newRow("start") << 0 << 0;
         QTest::newRow("one ms in") << 1 << 0;
         QTest::newRow("end") << 11000 << 274;
@@ -224,6 +227,32 @@ private slots:
         QVERIFY(!p.isSeeking());
         VERIFY_SHOWS(reference, p.currentFrame(), frame);
         QCOMPARE(p.position(), std::min(std::chrono::milliseconds(ms), p.length()));
+    }
+
+    // Paused seeks go on decoding from the frame shown when no keyframe lies between it and
+    // the target, and start at the keyframe before the target otherwise.
+    void decodingGoesOnOnlyWhenThatIsLessWork_data() {
+        QTest::addColumn<int>("decoded");  // -1: nothing the decoder could go on from
+        QTest::addColumn<int>("keyframe"); // -1: the file has no index
+        QTest::addColumn<int>("target");
+        QTest::addColumn<bool>("onward");
+        QTest::newRow("nothing decoded yet") << -1 << 0 << 100 << false;
+        QTest::newRow("target behind") << 100 << 0 << 90 << false;
+        QTest::newRow("the frame decoded") << 100 << 0 << 100 << true;
+        QTest::newRow("ahead in the same group") << 100 << 0 << 200 << true;
+        QTest::newRow("a keyframe between") << 100 << 150 << 200 << false;
+        QTest::newRow("decoded the keyframe") << 150 << 150 << 200 << true;
+        QTest::newRow("no index, near") << 100 << -1 << 140 << true;
+        QTest::newRow("no index, far") << 100 << -1 << 200 << false;
+    }
+    void decodingGoesOnOnlyWhenThatIsLessWork() {
+        QFETCH(int, decoded);
+        QFETCH(int, keyframe);
+        QFETCH(int, target);
+        QFETCH(bool, onward);
+        auto known = [](int v) { return v < 0 ? std::nullopt : std::optional<int64_t>(v); };
+        QCOMPARE(orvane::platform::decodeOnward(known(decoded), known(keyframe), target, 50),
+                 onward);
     }
 
     void keyframeSeekLandsOnTheKeyframeBefore() {
@@ -251,13 +280,29 @@ private slots:
         QCOMPARE(p.position(), 3333ms);
     }
 
+    void playsOnAndPausesWhereItIs_data() {
+        QTest::addColumn<int>("restMs");
+        // Played at once after a paused seek, and after a rest (when mpv has been put on the
+        // frame in the background).
+        QTest::newRow("at once") << 0;
+        QTest::newRow("after a rest") << 1500;
+    }
     void playsOnAndPausesWhereItIs() {
+        QFETCH(int, restMs);
         VideoPlayer& p = *shared;
         await(p.seekTo(2000ms));
+        QTest::qWait(restMs);
+        VERIFY_SHOWS(reference, p.currentFrame(), 50);
         QSignalSpy changed(&p, &VideoPlayer::changed);
         p.play();
         QVERIFY(p.isPlaying());
-        QVERIFY(spinUntil([&] { return p.position() > 2300ms; }));
+        // It plays on from the frame shown, never from wherever mpv was before.
+        std::chrono::milliseconds lowest = p.position();
+        QVERIFY(spinUntil([&] {
+            lowest = std::min(lowest, p.position());
+            return p.position() > 2300ms;
+        }));
+        QVERIFY(lowest >= 1960ms);
         p.pause();
         QVERIFY(!p.isPlaying());
         QVERIFY(changed.size() > 3);
