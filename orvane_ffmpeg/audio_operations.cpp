@@ -192,7 +192,8 @@ QCoro::Task<QString> audioPreviewWav(QString path) {
     co_return output;
 }
 
-QCoro::Task<> runAudioGraph(QStringList inputs, QString graph, QString output) {
+QStringList audioGraphArguments(const QStringList& inputs, const QString& graph,
+                                const QString& output) {
     QStringList args;
     args << QStringLiteral("-y");
     for (const QString& input : inputs) {
@@ -203,6 +204,11 @@ QCoro::Task<> runAudioGraph(QStringList inputs, QString graph, QString output) {
     args << QStringLiteral("-filter_complex") << graph << QStringLiteral("-map")
          << QStringLiteral("[out]") << QStringLiteral("-c:a") << QStringLiteral("pcm_s16le")
          << QStringLiteral("-ar") << QStringLiteral("44100") << mediaArg(output);
+    return args;
+}
+
+QCoro::Task<> runAudioGraph(QStringList inputs, QString graph, QString output) {
+    QStringList args = audioGraphArguments(inputs, graph, output);
     QString logs;
     QCoro::Task<bool> run = runFFmpeg(std::move(args), logs);
     const bool ok = co_await std::move(run);

@@ -23,6 +23,9 @@ QCoro::Task<QString> audioPreviewWav(QString path);
 // Runs an edit graph (its result labelled [out]) over `inputs` in order and writes a 16-bit
 // 44100 Hz WAV to `output`. Throws CameraMediaException "Could not change the sound.".
 QCoro::Task<> runAudioGraph(QStringList inputs, QString graph, QString output);
+// runAudioGraph's argument list.
+QStringList audioGraphArguments(const QStringList& inputs, const QString& graph,
+                                const QString& output);
 
 // The source from startMs to endMs with the settings applied, as a new AAC file (.m4a) in the
 // work folder. An end beyond the source ends where the source does. Throws

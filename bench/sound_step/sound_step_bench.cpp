@@ -7,6 +7,7 @@
 
 #include "bench/common/peer_run.h"
 #include "orvane_audio_editor/core/audio_steps.h"
+#include "orvane_ffmpeg/audio_operations.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -54,19 +55,17 @@ int main(int argc, char** argv) {
         orvane::audio::SoundSteps::deleteSpan(std::chrono::milliseconds(from),
                                               std::chrono::milliseconds(to)),
         "stereo", std::chrono::milliseconds(lengthMs));
-    const auto graphRun = [&](const QStringList& readOptions) {
-        QStringList list;
-        list << "-y" << readOptions << "-i" << source << "-filter_complex" << graph << "-map"
-             << "[out]"
-             << "-c:a"
-             << "pcm_s16le"
-             << "-ar"
-             << "44100" << direct;
-        return list;
-    };
-    const QStringList bare = graphRun({});
+    // The graph as anyone would run it, with ffmpeg's defaults.
+    QStringList bare;
+    bare << "-y"
+         << "-i" << source << "-filter_complex" << graph << "-map"
+         << "[out]"
+         << "-c:a"
+         << "pcm_s16le"
+         << "-ar"
+         << "44100" << direct;
     // The list runAudioGraph builds for the editor's graph of the same delete.
-    const QStringList sameList = graphRun({"-max_size", "16384"});
+    const QStringList sameList = orvane::ffmpeg::audioGraphArguments({source}, graph, direct);
 
     const std::vector<std::pair<QString, QStringList>> runs = {
         {ffmpeg, bare}, {ffmpeg, sameList}, {ORVANE_CLI_PATH, cli}};
