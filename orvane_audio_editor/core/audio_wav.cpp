@@ -7,15 +7,21 @@
 
 #include <QCoro/QCoroFuture>
 #include <QFile>
+#include <QThread>
 #include <QtConcurrent>
 #include <QtEndian>
 #include <algorithm>
-#include <array>
 #include <atomic>
+#include <cerrno>
 #include <exception>
-#include <semaphore>
+#include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
+
+#if defined(Q_OS_UNIX)
+#include <unistd.h>
+#endif
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -29,7 +35,6 @@ namespace {
 
 using ffmpeg::CameraMediaException;
 
-constexpr qint64 kPieceFrames = 65536;
 // A piece never holds more samples than this, whatever channel count a file claims.
 constexpr qint64 kPieceSamplesMax = qint64(1) << 20;
 
@@ -109,62 +114,144 @@ void minMax(const qint16* s, qint64 n, int& lo, int& hi) {
     minMaxPortable(s, n, lo, hi);
 }
 
-// Reads a file's pieces on a second thread while the caller finds the peaks of the piece
-// before: copying the bytes out of the page cache is most of the work, and the two then
-// overlap. A ring of three pieces keeps the reader one piece ahead without waiting.
-class PieceReader {
-public:
-    PieceReader(QFile& file, qint64 pieceBytes, qint64 totalBytes)
-        : m_file(file), m_pieceBytes(pieceBytes), m_totalBytes(totalBytes) {
-        for (auto& piece : m_pieces)
-            piece.resize(size_t(pieceBytes / 2));
-        m_thread = std::thread([this] { run(); });
-    }
-    ~PieceReader() {
-        m_stop.store(true);
-        m_free.release(kRing); // a reader waiting for room wakes and sees the stop
-        m_thread.join();
-    }
-    PieceReader(const PieceReader&) = delete;
-    PieceReader& operator=(const PieceReader&) = delete;
+// Where the peaks of a file's samples go: one entry per block of `block` frames.
+struct PeakWalk {
+    qint64 dataStart = 0;
+    qint64 frames = 0;
+    int channels = 1;
+    qint64 block = 1;
+    float* peaks = nullptr;
 
-    // The next piece, in order, each `pieceBytes` long but the last; nullptr when the file
-    // could not be read. Valid until the following call.
-    qint16* next() {
-        if (m_taken > 0)
-            m_free.release();
-        m_filled.acquire();
-        const size_t slot = size_t(m_taken++ % kRing);
-        return m_ok[slot] ? m_pieces[slot].data() : nullptr;
+    // Folds `n` frames starting at frame `first` into the peaks, one block (or the part of it
+    // inside these frames) at a time.
+    void fold(const qint16* samples, qint64 first, qint64 n) const {
+        for (qint64 f = first; f < first + n;) {
+            const qint64 entry = f / block;
+            const qint64 end = std::min((entry + 1) * block, first + n);
+            int lo = 0, hi = 0;
+            minMax(samples + (f - first) * channels, (end - f) * channels, lo, hi);
+            // -32768 is the one sample whose size needs more than 16 bits: it gives 1.0.
+            const float peak = float(std::max(hi, -lo)) / 32768.f;
+            peaks[entry] = std::max(peaks[entry], peak);
+            f = end;
+        }
+    }
+};
+
+// Reads pieces of the data by their place in the file, so several threads can share one open
+// file (and so one file, even if another takes its name meanwhile).
+class PieceFile {
+public:
+    explicit PieceFile(QFile& file) : m_file(file) {}
+
+    // Empty when all `bytes` were read, else why not.
+    QString read(qint64 at, char* into, qint64 bytes) {
+#if defined(Q_OS_UNIX)
+        while (bytes > 0) {
+            const ssize_t got = ::pread(m_file.handle(), into, size_t(bytes), off_t(at));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0)
+                return qt_error_string(errno);
+            if (got == 0)
+                return QStringLiteral("the file ended early");
+            into += got;
+            at += got;
+            bytes -= got;
+        }
+        return {};
+#else
+        std::lock_guard lock(m_mutex);
+        if (!m_file.seek(at))
+            return m_file.errorString();
+        if (m_file.read(into, bytes) != bytes)
+            return m_file.errorString();
+        return {};
+#endif
     }
 
 private:
-    static constexpr int kRing = 3;
+    QFile& m_file;
+#if !defined(Q_OS_UNIX)
+    std::mutex m_mutex;
+#endif
+};
 
-    void run() {
-        for (qint64 at = 0, index = 0; at < m_totalBytes; at += m_pieceBytes, ++index) {
-            m_free.acquire();
-            if (m_stop.load())
-                return;
-            const size_t slot = size_t(index % kRing);
-            const qint64 bytes = std::min(m_pieceBytes, m_totalBytes - at);
-            m_ok[slot] =
-                m_file.read(reinterpret_cast<char*>(m_pieces[slot].data()), bytes) == bytes;
-            m_filled.release();
-            if (!m_ok[slot])
-                return;
+// Every core reads pieces of its own (worker k takes pieces k, k + workers, ...) and finds
+// their peaks while the piece is still in its cache: copying the bytes out of the page cache
+// is most of the work, and this way no piece travels between cores. The pieces then hold
+// whole blocks, so no two workers touch one peak; a block too wide for that is read by one.
+class PeakScan {
+public:
+    PeakScan(QFile& file, const PeakWalk& walk) : m_file(file), m_walk(walk) {
+        const qint64 blockSamples = walk.block * walk.channels;
+        if (blockSamples <= kPieceSamplesMax) {
+            m_pieceFrames = walk.block * std::max<qint64>(1, kSharedPieceSamples / blockSamples);
+            const qint64 pieces = (walk.frames + m_pieceFrames - 1) / m_pieceFrames;
+            const int cores = std::clamp(QThread::idealThreadCount(), 1, kMostWorkers);
+            m_workers = int(std::clamp<qint64>(pieces, 1, cores));
+        } else {
+            m_pieceFrames = std::max<qint64>(1, kPieceSamplesMax / walk.channels);
+            m_workers = 1;
         }
     }
 
-    QFile& m_file;
-    const qint64 m_pieceBytes, m_totalBytes;
-    std::array<std::vector<qint16>, kRing> m_pieces;
-    std::array<bool, kRing> m_ok{};
-    std::counting_semaphore<> m_free{kRing};
-    std::counting_semaphore<> m_filled{0};
-    std::atomic<bool> m_stop{false};
-    qint64 m_taken = 0;
-    std::thread m_thread;
+    // Empty when every piece was read, else why one could not be.
+    QString run() {
+        std::vector<std::thread> helpers;
+        std::vector<int> onThisThread{0};
+        for (int k = 1; k < m_workers; ++k) {
+            try {
+                helpers.emplace_back([this, k] { work(k); });
+            } catch (const std::system_error&) { // out of threads: its pieces are read here
+                onThisThread.push_back(k);
+            }
+        }
+        for (int k : onThisThread)
+            work(k);
+        for (std::thread& t : helpers)
+            t.join();
+        return m_error;
+    }
+
+private:
+    // A quarter megabyte, as measured on an hour of stereo in the page cache: 64 KB pieces
+    // took 1.4 times as long, 32 KB ones 1.7 times, and 1 MB ones were no faster.
+    static constexpr qint64 kSharedPieceSamples = 131072;
+    // Past a few readers the memory, not the cores, sets the pace.
+    static constexpr int kMostWorkers = 4;
+
+    void work(int worker) {
+        std::vector<qint16> piece(size_t(m_pieceFrames * m_walk.channels));
+        const qint64 frameBytes = 2 * qint64(m_walk.channels);
+        for (qint64 first = worker * m_pieceFrames; first < m_walk.frames;
+             first += m_workers * m_pieceFrames) {
+            if (m_failed.load(std::memory_order_relaxed))
+                return;
+            const qint64 n = std::min(m_pieceFrames, m_walk.frames - first);
+            const QString why = m_file.read(m_walk.dataStart + first * frameBytes,
+                                            reinterpret_cast<char*>(piece.data()), n * frameBytes);
+            if (!why.isEmpty()) {
+                std::lock_guard lock(m_errorMutex);
+                if (!m_failed.exchange(true))
+                    m_error = why;
+                return;
+            }
+#if Q_BYTE_ORDER == Q_BIG_ENDIAN
+            for (qint64 i = 0; i < n * m_walk.channels; ++i)
+                piece[i] = qFromLittleEndian(piece[i]);
+#endif
+            m_walk.fold(piece.data(), first, n);
+        }
+    }
+
+    PieceFile m_file;
+    const PeakWalk m_walk;
+    qint64 m_pieceFrames = 1;
+    int m_workers = 1;
+    std::atomic<bool> m_failed{false};
+    std::mutex m_errorMutex;
+    QString m_error;
 };
 
 } // namespace
@@ -201,34 +288,10 @@ SoundWav SoundWav::readNow(const QString& path) {
     wav.rate = rate;
     wav.length = edit::TimeMs(lengthMs);
     wav.peaks = QList<float>((frames + block - 1) / block, 0.f);
-    float* peaks = wav.peaks.data();
 
-    if (!file.seek(dataStart))
-        failRead(file);
-    const qint64 pieceFrames = std::clamp<qint64>(kPieceSamplesMax / channels, 1, kPieceFrames);
-    PieceReader reader(file, pieceFrames * channels * 2, frames * channels * 2);
-    for (qint64 done = 0; done < frames;) {
-        const qint64 n = std::min(pieceFrames, frames - done);
-        qint16* piece = reader.next();
-        if (!piece)
-            failRead(file);
-#if Q_BYTE_ORDER == Q_BIG_ENDIAN
-        for (qint64 i = 0; i < n * channels; ++i)
-            piece[i] = qFromLittleEndian(piece[i]);
-#endif
-        // Walk the piece one peak block (or the part of it inside this piece) at a time.
-        for (qint64 f = done; f < done + n;) {
-            const qint64 entry = f / block;
-            const qint64 end = std::min((entry + 1) * block, done + n);
-            int lo = 0, hi = 0;
-            minMax(piece + (f - done) * channels, (end - f) * channels, lo, hi);
-            // -32768 is the one sample whose size needs more than 16 bits: it gives 1.0.
-            const float peak = float(std::max(hi, -lo)) / 32768.f;
-            peaks[entry] = std::max(peaks[entry], peak);
-            f = end;
-        }
-        done += n;
-    }
+    const PeakWalk walk{dataStart, frames, channels, block, wav.peaks.data()};
+    if (const QString why = PeakScan(file, walk).run(); !why.isEmpty())
+        fail(QStringLiteral("Could not read %1: %2.").arg(path, why));
     return wav;
 }
 

@@ -25,8 +25,9 @@ struct SoundWav {
     // "Not 16-bit sound.", a sentence for a sample rate or length beyond the editor's limits
     // (ffmpeg/sound_limits.h) or a sentence naming the file when it cannot be read.
     static QCoro::Task<SoundWav> read(QString path);
-    // The same reading, blocking the calling thread (and using one more to read ahead).
-    // Holds only three pieces of the file at a time.
+    // The same reading, blocking the calling thread (and one more per further core, each
+    // reading pieces of its own). Holds one piece of the file (a quarter megabyte) per core at a
+    // time.
     static SoundWav readNow(const QString& path);
 };
 

@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QtEndian>
 #include <algorithm>
+#include <cmath>
 
 using orvane::audio::SoundWav;
 using orvane::edit::TimeMs;
@@ -52,8 +53,10 @@ QByteArray samples(const QList<qint16>& s) {
 QByteArray riff(const QByteArray& chunks, const char* form = "WAVE") {
     return "RIFF" + u32(quint32(4 + chunks.size())) + QByteArray(form, 4) + chunks;
 }
+// Samples to set, by their index among all of a sound's samples.
+using Loud = QList<QPair<int, qint16>>;
 // `frames` silent frames of `channels`, with the given samples set.
-QByteArray silentWith(int frames, int channels, const QList<QPair<int, qint16>>& set) {
+QByteArray silentWith(int frames, int channels, const Loud& set) {
     QList<qint16> s(qsizetype(frames) * channels, 0);
     for (const auto& [i, v] : set)
         s[i] = v;
@@ -186,17 +189,43 @@ private slots:
         QCOMPARE(wav.peaks, peaks);
     }
 
-    // A block that straddles two reading pieces (65536 frames each) keeps the loudest sample
-    // of both halves.
-    void blockAcrossPieces() {
-        // Block 148 covers frames 65268..65708; the piece edge is at 65536.
-        const QByteArray data =
-            silentWith(70000, 2, {{2 * 65300, 8192}, {2 * 65600 + 1, -16384}, {2 * 65500, 4096}});
-        const SoundWav wav = SoundWav::readNow(file(riff(fmt(2, 44100, 16) + chunk("data", data))));
-        QCOMPARE(wav.peaks.size(), 159);
-        QCOMPARE(wav.peaks[148], 0.5f);
-        QCOMPARE(wav.peaks[147], 0.f);
-        QCOMPARE(wav.peaks[149], 0.f);
+    // Long sounds are read in many pieces, by several threads when the machine has the cores:
+    // every loud sample still lands in its own block and nowhere else. With thousands of
+    // channels a block is wider than a piece, and its halves come from two pieces.
+    void peaksOfManyPieces_data() {
+        QTest::addColumn<int>("channels");
+        QTest::addColumn<int>("frames");
+        QTest::addColumn<Loud>("loud");
+
+        // Pieces of 148 blocks (65268 frames): loud samples at both sides of two edges.
+        QTest::newRow("stereo, seven pieces") << 2 << 400000
+                                              << Loud{{0, 100},
+                                                      {2 * 65267 + 1, -200},
+                                                      {2 * 65268, 300},
+                                                      {2 * 130535, 64},
+                                                      {2 * 130536 + 1, 8192},
+                                                      {2 * 200000, 32767},
+                                                      {2 * 399999 + 1, -32768}};
+        QTest::newRow("3000 channels, a block across pieces") << 3000 << 1000
+                                                              << Loud{{3000 * 300, 1000},
+                                                                      {3000 * 440 + 2999, -4000},
+                                                                      {3000 * 441, 2000},
+                                                                      {3000 * 999 + 5, 500}};
+    }
+    void peaksOfManyPieces() {
+        QFETCH(int, channels);
+        QFETCH(int, frames);
+        QFETCH(Loud, loud);
+        constexpr int block = 441; // at 44100 Hz
+        QList<float> expected((frames + block - 1) / block, 0.f);
+        for (const auto& [i, v] : loud) {
+            float& peak = expected[i / channels / block];
+            peak = std::max(peak, std::abs(float(v)) / 32768.f);
+        }
+        const SoundWav wav =
+            SoundWav::readNow(file(riff(fmt(quint16(channels), 44100, 16) +
+                                        chunk("data", silentWith(frames, channels, loud)))));
+        QCOMPARE(wav.peaks, expected);
     }
 
     // A real file from ffmpeg (with its own LIST chunk): ten seconds of stereo tone.
