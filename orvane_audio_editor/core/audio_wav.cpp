@@ -42,8 +42,8 @@ constexpr qint64 kPieceSamplesMax = qint64(1) << 20;
     throw CameraMediaException(sentence);
 }
 
-[[noreturn]] void failRead(const QFile& file) {
-    fail(QStringLiteral("Could not read %1: %2.").arg(file.fileName(), file.errorString()));
+[[noreturn]] void failRead(const QString& path, const QString& why) {
+    fail(QStringLiteral("Could not read %1: %2.").arg(path, why));
 }
 
 // Smallest and largest sample of a run. Written so the loop has no branch per sample: with
@@ -265,7 +265,7 @@ SoundWav SoundWav::readNow(const QString& path) {
     if (!header.isWav)
         fail(QStringLiteral("Not a WAV file."));
     if (header.readFailed)
-        failRead(file);
+        failRead(path, file.errorString());
     const quint16 channels = header.channels, bits = header.bits;
     const quint32 rate = header.rate;
     const qint64 dataStart = header.dataStart, dataBytes = header.dataBytes;
@@ -291,7 +291,7 @@ SoundWav SoundWav::readNow(const QString& path) {
 
     const PeakWalk walk{dataStart, frames, channels, block, wav.peaks.data()};
     if (const QString why = PeakScan(file, walk).run(); !why.isEmpty())
-        fail(QStringLiteral("Could not read %1: %2.").arg(path, why));
+        failRead(path, why);
     return wav;
 }
 
