@@ -5,12 +5,12 @@ Usage: startup_bench.py PROGRAM BARE_WINDOW [ROUNDS]
 Prints both medians and their ratio; never fails for being slow.
 """
 import os
-import resource
 import shutil
 import statistics
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 
@@ -26,18 +26,24 @@ def start_xvfb():
     sys.exit("could not start Xvfb")
 
 
-def children_cpu():
-    usage = resource.getrusage(resource.RUSAGE_CHILDREN)
-    return usage.ru_utime + usage.ru_stime
-
-
-# Wall time of one run, and the processor time it took (steadier on a busy machine).
+# Wall time of one run, and the processor time it took (steadier on a busy machine). The wait
+# blocks in wait4: subprocess's own wait with a timeout polls with sleeps of up to 50 ms, which
+# rounded every run up to the next poll.
 def timed(cmd, env, cpu=None):
-    c0, t0 = children_cpu(), time.perf_counter()
-    subprocess.run(cmd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60, check=True)
+    t0 = time.perf_counter()
+    proc = subprocess.Popen(cmd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    watchdog = threading.Timer(60, proc.kill)
+    watchdog.start()
+    try:
+        _, status, usage = os.wait4(proc.pid, 0)
+    finally:
+        watchdog.cancel()
     wall = time.perf_counter() - t0
+    proc.returncode = os.waitstatus_to_exitcode(status)
+    if proc.returncode != 0:
+        raise subprocess.CalledProcessError(proc.returncode, cmd)
     if cpu is not None:
-        cpu.append(children_cpu() - c0)
+        cpu.append(usage.ru_utime + usage.ru_stime)
     return wall
 
 
