@@ -84,6 +84,9 @@ EditorHome::EditorHome(QWidget* parent) : ui::Page(parent), m_progress(new QProg
     m_progress->setRange(0, 0);
     m_progress->setTextVisible(false);
     m_progress->setFixedHeight(4);
+    // Only the moving bar shows, over the page's own background. A sheet on this one widget,
+    // not on the list: a sheet on a parent styles every card again, milliseconds of start-up.
+    m_progress->setStyleSheet("background: transparent;");
     column->addWidget(m_progress);
     for (const HomeCard& card : homeCards) {
         ui::OrvaneCard* c = makeCard(card);
@@ -103,7 +106,6 @@ EditorHome::EditorHome(QWidget* parent) : ui::Page(parent), m_progress(new QProg
     column->addStretch(1);
     scroll->setWidget(list);
     scroll->viewport()->setAutoFillBackground(false);
-    list->setStyleSheet("background: transparent;");
     layout->addWidget(scroll, 1);
     setAcceptDrops(true);
     refresh();

@@ -18,7 +18,7 @@ std::unique_ptr<QWidget> entry() {
     ffmpeg::setShareReadyHook(ffmpeg::whatsappReady);
     // Re-encoded videos are made in the format the settings screen keeps.
     media::VideoFormatChoice::apply();
-    ui::Theme::instance().install(ui::Theme::sheetLater);
+    ui::Theme::instance().install(ui::Theme::forFirstWindow);
     ui::AppScrollBehavior::install();
     // Our fonts are set in pixels, so the desktop's own text size is carried over by hand.
     ui::TextSize::setDeviceScale(ui::TextSize::desktopScale());

@@ -9,6 +9,7 @@
 #include <QProxyStyle>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QTimer>
 
 namespace orvane::ui {
 namespace {
@@ -172,8 +173,8 @@ bool Theme::systemPrefersDark() {
            system.color(QPalette::WindowText).lightness();
 }
 
-void Theme::install(SheetTiming timing) {
-    m_sheetApplied = m_sheetApplied || timing == sheetNow;
+void Theme::install(InstallTiming timing) {
+    m_sheetApplied = m_sheetApplied || timing == installNow;
     if (!m_installed) {
         m_installed = true;
         QApplication::setStyle(new TooltipTiming(QStyleFactory::create("Fusion")));
@@ -183,7 +184,10 @@ void Theme::install(SheetTiming timing) {
             if (m_followSystem)
                 followSystem();
         });
-        DesktopAppearance::instance().watch();
+        if (timing == installNow)
+            DesktopAppearance::instance().watch();
+        else
+            m_desktopWatchPending = true; // see eventFilter
     }
     apply();
 }
@@ -223,6 +227,11 @@ void Theme::applyStyleSheet() {
 }
 
 bool Theme::eventFilter(QObject* watched, QEvent* event) {
+    if (m_desktopWatchPending && event->type() == QEvent::Paint) {
+        // The first frame is being painted: the desktop's setting is read right after it.
+        m_desktopWatchPending = false;
+        QTimer::singleShot(0, this, [] { DesktopAppearance::instance().watch(); });
+    }
     if (event->type() == QEvent::ThemeChange && watched == qApp && m_followSystem)
         followSystem();
     return QObject::eventFilter(watched, event);

@@ -34,12 +34,15 @@ public:
     static bool isDark() { return instance().m_theme.dark; }
 
     // Applies style, palette and style sheet to the application (call once the application
-    // exists). A window built before its style sheet is set has each widget styled once;
-    // built under it, each is styled again at every step of building (every new parent), an
-    // eighth of the start-up. So the start of the program passes `sheetLater` and calls
-    // applyStyleSheet() once its first window is built, before it shows.
-    enum SheetTiming { sheetNow, sheetLater };
-    void install(SheetTiming timing = sheetNow);
+    // exists) and starts following the desktop's light or dark setting. The start of the
+    // program passes `forFirstWindow`, which keeps two costs away from the first frame:
+    // - the style sheet waits for applyStyleSheet(), called once the first window is built and
+    //   before it shows: built under the sheet, each widget is styled again at every step of
+    //   building (every new parent), an eighth of the start-up;
+    // - the desktop's setting is read once the first frame is painted: connecting to the
+    //   session bus takes milliseconds that frame need not wait for.
+    enum InstallTiming { installNow, forFirstWindow };
+    void install(InstallTiming timing = installNow);
     void applyStyleSheet();
     void setDark(bool dark);
     void followSystem();
@@ -58,6 +61,7 @@ private:
     bool m_followSystem = true;
     bool m_installed = false;
     bool m_sheetApplied = false;
+    bool m_desktopWatchPending = false;
 };
 
 // Mixes `a` towards `b` by `t` (0 gives a, 1 gives b), alpha included.

@@ -6,6 +6,7 @@
 #include <QDBusVariant>
 #include <QProcess>
 #include <QTest>
+#include <QWidget>
 
 using namespace orvane::ui;
 
@@ -59,6 +60,17 @@ private slots:
         QDBusConnection::disconnectFromBus("portal");
         bus.kill();
         bus.waitForFinished();
+    }
+
+    // At the program's start the bus waits for the first frame: nothing is asked before it.
+    void atStartTheDesktopIsReadOnceTheFirstFrameIsPainted() {
+        Theme::instance().install(Theme::forFirstWindow);
+        QTest::qWait(300);
+        QVERIFY(!DesktopAppearance::instance().prefersDark().has_value());
+        QWidget window;
+        window.resize(200, 100);
+        window.show();
+        QTRY_VERIFY_WITH_TIMEOUT(DesktopAppearance::instance().prefersDark() == true, 5000);
     }
 
     // Read at start, then followed live both ways; "no preference" falls back to the palette.
