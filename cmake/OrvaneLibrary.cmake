@@ -19,11 +19,14 @@ endfunction()
 function(orvane_library name)
   # DEPS are what the library's headers need (passed on to its users); PRIVATE_DEPS only its
   # sources use.
-  cmake_parse_arguments(ARG "SHARED" "" "DEPS;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
+  # MODULE: a library loaded at run time with QLibrary, never linked (see platform/sound_device).
+  cmake_parse_arguments(ARG "SHARED;MODULE" "" "DEPS;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   if(ARG_SHARED)
     add_library(${name} SHARED ${srcs})
+  elseif(ARG_MODULE)
+    add_library(${name} MODULE ${srcs})
   else()
     add_library(${name} STATIC ${srcs})
   endif()

@@ -20,6 +20,10 @@ grep -qxF "Exec=\"$program\" %f" "$entry" || fail "the entry starts another prog
 [ -x "$program" ] || fail "no program at $program"
 # Runs from the prefix alone: it must find the app library beside it, not in the build tree.
 if ldd "$program" | grep -q "$build"; then fail "the installed program uses the build tree"; fi
+# The audio device module is loaded from beside the app library.
+applib=$(find "$prefix" -name libapp.so)
+[ -f "$(dirname "$applib")/libplatform_sound_device.so" ] ||
+  fail "no audio device module beside $applib"
 QT_QPA_PLATFORM=offscreen ORVANE_QUIT_AFTER_FIRST_FRAME=1 timeout 60 "$program" ||
   fail "the installed program does not start"
 echo "1 passed, 0 failed"

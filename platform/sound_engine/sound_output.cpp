@@ -1,60 +1,56 @@
 #include "platform/sound_engine/sound_output.h"
 
+#include "platform/sound_device/sound_device.h"
 #include "platform/sound_engine/sound_engine.h"
 
-#include <QAudioDevice>
-#include <QAudioFormat>
-#include <QAudioSink>
+#include <QCoreApplication>
 #include <QDebug>
 #include <QElapsedTimer>
-#include <QIODevice>
-#include <QMediaDevices>
+#include <QFileInfo>
+#include <QLibrary>
 #include <QTimer>
-#include <cstring>
+#include <dlfcn.h>
 #include <vector>
 
 namespace orvane::platform {
 namespace {
 
-constexpr int kFrameBytes = SoundEngine::kChannels * int(sizeof(qint16));
 constexpr int kChunkFrames = 4096;
 
-// The pulled side of the sink: every read mixes exactly as many frames as the device asks.
-class MixerDevice : public QIODevice {
-public:
-    explicit MixerDevice(std::function<void(qint16*, int)> render)
-        : m_render(std::move(render)), m_scratch(size_t(kChunkFrames) * SoundEngine::kChannels) {}
-    bool isSequential() const override { return true; }
-    qint64 bytesAvailable() const override {
-        return qint64(kChunkFrames) * kFrameBytes + QIODevice::bytesAvailable();
-    }
+// Where the device module is: beside the program's library (or the program) that holds this
+// code, as installed. A build that was not installed runs from its build folder, where the
+// module stays in a folder of its own; only a binary inside that build folder looks there.
+QString soundDeviceModulePath() {
+    Dl_info info{};
+    QString self;
+    if (dladdr(reinterpret_cast<void*>(&soundDeviceModulePath), &info) && info.dli_fname)
+        self = QFileInfo(QFile::decodeName(info.dli_fname)).canonicalFilePath();
+    if (self.isEmpty())
+        self = QCoreApplication::applicationFilePath();
+    const QString beside = QFileInfo(self).absolutePath() + '/' + ORVANE_SOUND_DEVICE_MODULE;
+    if (!QFileInfo::exists(beside) && self.startsWith(QStringLiteral(ORVANE_BUILD_DIR) + '/'))
+        return QStringLiteral(ORVANE_SOUND_DEVICE_BUILD_PATH);
+    return beside;
+}
 
-protected:
-    qint64 readData(char* data, qint64 maxlen) override {
-        qint64 frames = maxlen / kFrameBytes;
-        qint64 written = 0;
-        while (frames > 0) {
-            const int n = int(std::min<qint64>(frames, kChunkFrames));
-            m_render(m_scratch.data(), n);
-            std::memcpy(data + written, m_scratch.data(), size_t(n) * kFrameBytes);
-            written += qint64(n) * kFrameBytes;
-            frames -= n;
-        }
-        return written;
-    }
-    qint64 writeData(const char*, qint64) override { return -1; }
-
-private:
-    std::function<void(qint16*, int)> m_render;
-    std::vector<qint16> m_scratch;
-};
+// Loaded once per process and never unloaded: a device made by it may outlive any one engine.
+OpenSoundDevice openSoundDevice() {
+    static const OpenSoundDevice open = [] {
+        QLibrary module(soundDeviceModulePath());
+        auto entry = reinterpret_cast<OpenSoundDevice>(module.resolve(kOpenSoundDeviceSymbol));
+        if (!entry)
+            qWarning("sound engine: no audio device module (%s); playing silently",
+                     qUtf8Printable(module.errorString()));
+        return entry;
+    }();
+    return open;
+}
 
 } // namespace
 
 struct SoundOutput::Worker {
     QObject context; // lives on the output thread; everything below is made and used there
-    QAudioSink* sink = nullptr;
-    MixerDevice* device = nullptr;
+    SoundDevice* device = nullptr;
     QTimer* clock = nullptr;
     QElapsedTimer elapsed;
     qint64 clockFrames = 0;
@@ -71,12 +67,8 @@ SoundOutput::~SoundOutput() {
         QMetaObject::invokeMethod(
             &m_worker->context,
             [w = m_worker.get()] {
-                if (w->sink)
-                    w->sink->stop();
-                delete w->sink;
                 delete w->device;
                 delete w->clock;
-                w->sink = nullptr;
                 w->device = nullptr;
                 w->clock = nullptr;
             },
@@ -113,34 +105,23 @@ void SoundOutput::start() {
     };
 
     QMetaObject::invokeMethod(&w->context, [w, engine, hasDevice, startClock] {
-        const QAudioDevice device = QMediaDevices::defaultAudioOutput();
-        QAudioFormat format;
-        format.setSampleRate(engine->sampleRate());
-        format.setChannelCount(SoundEngine::kChannels);
-        format.setSampleFormat(QAudioFormat::Int16);
-        if (device.isNull() || !device.isFormatSupported(format)) {
+        const OpenSoundDevice open = openSoundDevice();
+        SoundDeviceRequest request;
+        request.sampleRate = engine->sampleRate();
+        request.channels = SoundEngine::kChannels;
+        request.render = [engine](qint16* out, int frames) {
+            engine->renderFromOutput(out, frames);
+        };
+        // Called on this thread, by the device's own signal.
+        request.failed = [hasDevice, startClock] {
+            qDebug("sound engine: audio device failed; playing silently");
+            *hasDevice = false;
+            startClock();
+        };
+        w->device = open ? open(request) : nullptr;
+        if (!w->device) {
             qDebug("sound engine: no audio device for 16-bit stereo at %d Hz; playing silently",
                    engine->sampleRate());
-            startClock();
-            return;
-        }
-        w->device = new MixerDevice(
-            [engine](qint16* out, int frames) { engine->renderFromOutput(out, frames); });
-        w->device->open(QIODevice::ReadOnly);
-        w->sink = new QAudioSink(device, format);
-        w->sink->setBufferSize(format.bytesForDuration(60000));
-        QObject::connect(w->sink, &QAudioSink::stateChanged, &w->context,
-                         [w, hasDevice, startClock](QAudio::State state) {
-                             if (state == QAudio::StoppedState && w->sink &&
-                                 w->sink->error() != QAudio::NoError) {
-                                 qDebug("sound engine: audio device failed; playing silently");
-                                 *hasDevice = false;
-                                 startClock();
-                             }
-                         });
-        w->sink->start(w->device);
-        if (w->sink->error() != QAudio::NoError) {
-            qDebug("sound engine: could not start the audio device; playing silently");
             startClock();
             return;
         }

@@ -7,9 +7,10 @@ namespace orvane::platform {
 
 class SoundEngine;
 
-// Feeds the engine's mixer to the default audio device through a QAudioSink that pulls on its
-// own thread. Without a device, or when the device fails, a silent clock on the same thread
-// pulls the mixer at the real-time rate instead, so voices still advance and end.
+// Feeds the engine's mixer to the default audio device (the platform_sound_device module,
+// loaded on the first start), which pulls on its own thread. Without a device, or when the
+// device fails, a silent clock on the same thread pulls the mixer at the real-time rate
+// instead, so voices still advance and end.
 class SoundOutput {
 public:
     explicit SoundOutput(SoundEngine& engine);

@@ -2,6 +2,7 @@
 #include "testing/await.h"
 #include "testing/media_fixtures.h"
 
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
@@ -350,8 +351,9 @@ private slots:
     }
 
     // Without a sound card (as on this test machine) the engine still starts, and voices
-    // run and end in real time, silently.
+    // run and end in real time, silently. The device module itself is found and asked.
     void runsWithoutDevice() {
+        QTest::failOnWarning(QRegularExpression("no audio device module"));
         SoundEngine engine;
         QVERIFY(!engine.isInitialised());
         engine.init();
