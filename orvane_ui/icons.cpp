@@ -1,7 +1,10 @@
 #include "orvane_ui/icons.h"
 
+#include <QIconEngine>
 #include <QPainter>
 #include <QRawFont>
+#include <utility>
+#include <vector>
 
 namespace orvane::ui {
 namespace {
@@ -65,15 +68,69 @@ QPixmap iconPixmap(Icon icon, int size, const QColor& colour, qreal devicePixelR
     return pm;
 }
 
+namespace {
+
+// Draws an icon only when a size of it is first shown, and keeps what it drew. Made eagerly,
+// four pixmaps per icon (two scales, normal and disabled) were a tenth of the first window's
+// building, most of them never shown.
+class GlyphIconEngine : public QIconEngine {
+public:
+    GlyphIconEngine(Icon icon, const QColor& colour, int size)
+        : m_icon(icon), m_colour(colour), m_size(size) {}
+
+    // Never larger than its design size, as with a pixmap of that size.
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override {
+        return size.boundedTo(QSize(m_size, m_size));
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return scaledPixmap(size, mode, state, 1.0);
+    }
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State, qreal scale) override {
+        const QSize actual = size.boundedTo(QSize(m_size, m_size));
+        const int side = qMin(actual.width(), actual.height());
+        if (side <= 0)
+            return {};
+        const bool faded = mode == QIcon::Disabled;
+        const Drawn key{side, scale, faded};
+        for (const auto& [drawn, pixmap] : m_drawn)
+            if (drawn == key)
+                return pixmap;
+        QColor colour = m_colour;
+        if (faded)
+            colour.setAlphaF(m_colour.alphaF() * 0.38);
+        const QPixmap pixmap = iconPixmap(m_icon, side, colour, scale);
+        m_drawn.emplace_back(key, pixmap);
+        return pixmap;
+    }
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode,
+               QIcon::State state) override {
+        const qreal scale = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        const QPixmap pm = scaledPixmap(rect.size(), mode, state, scale);
+        const QSize shown = pm.deviceIndependentSize().toSize();
+        const QPoint corner(rect.x() + (rect.width() - shown.width()) / 2,
+                            rect.y() + (rect.height() - shown.height()) / 2);
+        painter->drawPixmap(QRect(corner, shown), pm);
+    }
+    QIconEngine* clone() const override { return new GlyphIconEngine(*this); }
+    QString key() const override { return QStringLiteral("orvane-glyph"); }
+
+private:
+    struct Drawn {
+        int side;
+        qreal scale;
+        bool faded;
+        bool operator==(const Drawn&) const = default;
+    };
+    Icon m_icon;
+    QColor m_colour;
+    int m_size;
+    std::vector<std::pair<Drawn, QPixmap>> m_drawn; // a handful: sizes times scales
+};
+
+} // namespace
+
 QIcon makeIcon(Icon icon, const QColor& colour, int size) {
-    QIcon result;
-    for (qreal dpr : {1.0, 2.0})
-        result.addPixmap(iconPixmap(icon, size, colour, dpr));
-    QColor faded = colour;
-    faded.setAlphaF(colour.alphaF() * 0.38);
-    for (qreal dpr : {1.0, 2.0})
-        result.addPixmap(iconPixmap(icon, size, faded, dpr), QIcon::Disabled);
-    return result;
+    return QIcon(new GlyphIconEngine(icon, colour, size));
 }
 
 QPainterPath iconPath(Icon icon, const QRectF& box) {
