@@ -1,7 +1,7 @@
 // Figures for the video player on a 60 s 1280x720 30 fps file with a keyframe every 250
 // frames: exact seek latency beside its floor (ffmpeg decoding from the keyframe before the
 // same time up to it), the spacing of new frames while a seek bar is dragged at one seek per
-// 150 ms, and the CPU taken by playing.
+// 150 ms, and the CPU taken by playing beside ffmpeg decoding and scaling the same.
 //
 //   video_player_bench [video] [playing]   (the video is made in the temp folder when not
 //                                          given; "playing": only the playing figure, in five
@@ -99,6 +99,42 @@ FloorRun ffmpegExactFrame(const QString& path, std::chrono::milliseconds at) {
             (match.captured(1).toDouble() + match.captured(2).toDouble()) * 1000};
 }
 
+// The floor for playing: ffmpeg on one thread decoding the same 10 s and scaling them to
+// 640x360 BGRA as fast as it can, in CPU per second of video. No player can do less work.
+double ffmpegPlayingShare(const QString& path) {
+    QProcess ff;
+    ff.start("ffmpeg", QStringList() << "-hide_banner"
+                                     << "-nostdin"
+                                     << "-benchmark"
+                                     << "-threads"
+                                     << "1"
+                                     << "-ss"
+                                     << "1"
+                                     << "-t"
+                                     << "10"
+                                     << "-i" << path << "-an"
+                                     << "-vf"
+                                     << "scale=640:360:flags=bilinear,format=bgra"
+                                     << "-f"
+                                     << "null"
+                                     << "-");
+    ff.waitForFinished(-1);
+    const QString log = QString::fromUtf8(ff.readAllStandardError());
+    static const QRegularExpression times(QStringLiteral("utime=([0-9.]+)s stime=([0-9.]+)s"));
+    const auto match = times.match(log);
+    return match.hasMatch() ? (match.captured(1).toDouble() + match.captured(2).toDouble()) / 10
+                            : 0;
+}
+
+void reportPlaying(const std::vector<double>& shares, const std::vector<double>& floors) {
+    const double ours = orvane::bench::median(shares);
+    const double floor = orvane::bench::median(floors);
+    std::printf("playing 10 s at 640x360: median %.3f of a core\n", ours);
+    std::printf("ffmpeg decoding and scaling the same to 640x360 BGRA: median %.3f of a core\n",
+                floor);
+    std::printf("playing against ffmpeg, medians: %.2fx\n", ours / std::max(0.001, floor));
+}
+
 void report(const char* what, std::vector<double> ms) {
     std::sort(ms.begin(), ms.end());
     std::printf("%-44s median %6.0f ms  worst %6.0f ms  (n=%zu)\n", what, ms[ms.size() / 2],
@@ -144,15 +180,15 @@ QCoro::Task<> run(QString path, bool onlyPlaying) {
     player.open(path);
     co_await player.initialise();
     if (onlyPlaying) {
-        std::vector<double> shares;
+        std::vector<double> shares, floors;
         for (int round = 0; round < 5; ++round) {
             auto playing = playingShare(player);
             shares.push_back(co_await std::move(playing));
-            std::printf("  round %d: playing 10 s at 640x360: %.3f of a core\n", round + 1,
-                        shares.back());
+            floors.push_back(ffmpegPlayingShare(path));
+            std::printf("  round %d: playing 10 s at 640x360: %.3f of a core, ffmpeg %.3f\n",
+                        round + 1, shares.back(), floors.back());
         }
-        std::printf("playing 10 s at 640x360: median %.3f of a core\n",
-                    orvane::bench::median(shares));
+        reportPlaying(shares, floors);
         co_return;
     }
 
@@ -188,7 +224,7 @@ QCoro::Task<> run(QString path, bool onlyPlaying) {
 
     auto playing = playingShare(player);
     const double share = co_await std::move(playing);
-    std::printf("playing 10 s at 640x360: %.2f of a core\n", share);
+    reportPlaying({share}, {ffmpegPlayingShare(path)});
 }
 
 } // namespace
