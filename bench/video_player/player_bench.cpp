@@ -163,8 +163,15 @@ QCoro::Task<> scrub(VideoPlayer& player, SeekMode mode, const char* label) {
     report(label, gaps);
 }
 
+// The share of a core while playing, from a second after the seek that starts it: a paused exact
+// seek is shown by our own decoder, and mpv then moves to the same frame in the background
+// (about 60 ms of CPU here), which is the seek's cost, not the playing's. It is printed apart.
 QCoro::Task<double> playingShare(VideoPlayer& player) {
     co_await player.seekTo(1000ms);
+    const double settle0 = cpuSeconds();
+    co_await QCoro::sleepFor(1s);
+    std::printf("  after the seek, before playing: %.0f ms of CPU\n",
+                (cpuSeconds() - settle0) * 1000);
     const double cpu0 = cpuSeconds();
     QElapsedTimer wall;
     wall.start();
