@@ -20,10 +20,11 @@ grep -qxF "Exec=\"$program\" %f" "$entry" || fail "the entry starts another prog
 [ -x "$program" ] || fail "no program at $program"
 # Runs from the prefix alone: it must find the app library beside it, not in the build tree.
 if ldd "$program" | grep -q "$build"; then fail "the installed program uses the build tree"; fi
-# The audio device module is loaded from beside the app library.
+# The modules are loaded from beside the app library.
 applib=$(find "$prefix" -name libapp.so)
-[ -f "$(dirname "$applib")/libplatform_sound_device.so" ] ||
-  fail "no audio device module beside $applib"
+for module in libplatform_sound_device.so liborvane_video_editor_advanced_downloads.so; do
+  [ -f "$(dirname "$applib")/$module" ] || fail "no $module beside $applib"
+done
 QT_QPA_PLATFORM=offscreen ORVANE_QUIT_AFTER_FIRST_FRAME=1 timeout 60 "$program" ||
   fail "the installed program does not start"
 echo "1 passed, 0 failed"

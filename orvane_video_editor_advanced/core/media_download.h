@@ -56,5 +56,7 @@ inline const char* const redirectRefused =
     "The link leads on to an address that cannot be followed safely.";
 inline const char* const tooManyRedirects = "The link leads on through too many addresses.";
 inline const char* const downloadNotStored = "Could not store the downloaded file.";
+inline const char* const downloadsMissing =
+    "Downloading is missing from this installation; open a file from this device instead.";
 
 } // namespace orvane::timeline

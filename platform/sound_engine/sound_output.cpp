@@ -1,15 +1,12 @@
 #include "platform/sound_engine/sound_output.h"
 
+#include "platform/modules/own_module.h"
 #include "platform/sound_device/sound_device.h"
 #include "platform/sound_engine/sound_engine.h"
 
-#include <QCoreApplication>
 #include <QDebug>
 #include <QElapsedTimer>
-#include <QFileInfo>
-#include <QLibrary>
 #include <QTimer>
-#include <dlfcn.h>
 #include <vector>
 
 namespace orvane::platform {
@@ -17,30 +14,16 @@ namespace {
 
 constexpr int kChunkFrames = 4096;
 
-// Where the device module is: beside the program's library (or the program) that holds this
-// code, as installed. A build that was not installed runs from its build folder, where the
-// module stays in a folder of its own; only a binary inside that build folder looks there.
-QString soundDeviceModulePath() {
-    Dl_info info{};
-    QString self;
-    if (dladdr(reinterpret_cast<void*>(&soundDeviceModulePath), &info) && info.dli_fname)
-        self = QFileInfo(QFile::decodeName(info.dli_fname)).canonicalFilePath();
-    if (self.isEmpty())
-        self = QCoreApplication::applicationFilePath();
-    const QString beside = QFileInfo(self).absolutePath() + '/' + ORVANE_SOUND_DEVICE_MODULE;
-    if (!QFileInfo::exists(beside) && self.startsWith(QStringLiteral(ORVANE_BUILD_DIR) + '/'))
-        return QStringLiteral(ORVANE_SOUND_DEVICE_BUILD_PATH);
-    return beside;
-}
-
 // Loaded once per process and never unloaded: a device made by it may outlive any one engine.
 OpenSoundDevice openSoundDevice() {
     static const OpenSoundDevice open = [] {
-        QLibrary module(soundDeviceModulePath());
-        auto entry = reinterpret_cast<OpenSoundDevice>(module.resolve(kOpenSoundDeviceSymbol));
+        QString error;
+        auto entry = reinterpret_cast<OpenSoundDevice>(
+            resolveOwnModule(ORVANE_SOUND_DEVICE_MODULE, ORVANE_SOUND_DEVICE_BUILD_PATH,
+                             kOpenSoundDeviceSymbol, &error));
         if (!entry)
             qWarning("sound engine: no audio device module (%s); playing silently",
-                     qUtf8Printable(module.errorString()));
+                     qUtf8Printable(error));
         return entry;
     }();
     return open;
