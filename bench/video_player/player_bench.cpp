@@ -68,26 +68,18 @@ double cpuSeconds() {
            usage.ru_stime.tv_usec / 1e6;
 }
 
-// ffmpeg seeking to `at` the exact way (from the keyframe before it, decoding up to it) and
-// decoding that one frame: the time of its work alone, as its -benchmark reports it (without
-// the start-up of the program).
+// The time of ffmpeg's work alone, as its -benchmark reports it (without the program's start).
 struct FloorRun {
     double wallMs = 0;
     double cpuMs = 0;
 };
 
-FloorRun ffmpegExactFrame(const QString& path, std::chrono::milliseconds at) {
+// Runs ffmpeg with `arguments`; zero when it did not report its times.
+FloorRun ffmpegBenchmark(const QStringList& arguments) {
     QProcess ff;
     ff.start("ffmpeg", QStringList() << "-hide_banner"
                                      << "-nostdin"
-                                     << "-benchmark"
-                                     << "-ss" << QString::number(at.count() / 1000.0, 'f', 3)
-                                     << "-i" << path << "-an"
-                                     << "-frames:v"
-                                     << "1"
-                                     << "-f"
-                                     << "null"
-                                     << "-");
+                                     << "-benchmark" << arguments);
     ff.waitForFinished(-1);
     const QString log = QString::fromUtf8(ff.readAllStandardError());
     static const QRegularExpression times(
@@ -99,31 +91,35 @@ FloorRun ffmpegExactFrame(const QString& path, std::chrono::milliseconds at) {
             (match.captured(1).toDouble() + match.captured(2).toDouble()) * 1000};
 }
 
+// ffmpeg seeking to `at` the exact way (from the keyframe before it, decoding up to it) and
+// decoding that one frame.
+FloorRun ffmpegExactFrame(const QString& path, std::chrono::milliseconds at) {
+    return ffmpegBenchmark(QStringList() << "-ss" << QString::number(at.count() / 1000.0, 'f', 3)
+                                         << "-i" << path << "-an"
+                                         << "-frames:v"
+                                         << "1"
+                                         << "-f"
+                                         << "null"
+                                         << "-");
+}
+
 // The floor for playing: ffmpeg on one thread decoding the same 10 s and scaling them to
 // 640x360 BGRA as fast as it can, in CPU per second of video. No player can do less work.
 double ffmpegPlayingShare(const QString& path) {
-    QProcess ff;
-    ff.start("ffmpeg", QStringList() << "-hide_banner"
-                                     << "-nostdin"
-                                     << "-benchmark"
-                                     << "-threads"
-                                     << "1"
-                                     << "-ss"
-                                     << "1"
-                                     << "-t"
-                                     << "10"
-                                     << "-i" << path << "-an"
-                                     << "-vf"
-                                     << "scale=640:360:flags=bilinear,format=bgra"
-                                     << "-f"
-                                     << "null"
-                                     << "-");
-    ff.waitForFinished(-1);
-    const QString log = QString::fromUtf8(ff.readAllStandardError());
-    static const QRegularExpression times(QStringLiteral("utime=([0-9.]+)s stime=([0-9.]+)s"));
-    const auto match = times.match(log);
-    return match.hasMatch() ? (match.captured(1).toDouble() + match.captured(2).toDouble()) / 10
-                            : 0;
+    return ffmpegBenchmark(QStringList() << "-threads"
+                                         << "1"
+                                         << "-ss"
+                                         << "1"
+                                         << "-t"
+                                         << "10"
+                                         << "-i" << path << "-an"
+                                         << "-vf"
+                                         << "scale=640:360:flags=bilinear,format=bgra"
+                                         << "-f"
+                                         << "null"
+                                         << "-")
+               .cpuMs /
+           10000;
 }
 
 void reportPlaying(const std::vector<double>& shares, const std::vector<double>& floors) {
