@@ -1,6 +1,7 @@
 #include "platform/video_player/frame_decoder.h"
 
 #include "platform/video_player/av_library.h"
+#include "platform/video_player/h264_nal.h"
 #include <QLoggingCategory>
 #include <QThread>
 #include <QTransform>
@@ -134,6 +135,8 @@ struct FrameDecoder::Worker {
     AVCodecContext* codec = nullptr;
     SwsContext* scaler = nullptr;
     int streamIndex = -1;
+    // For H.264, how its packets frame their NAL units; absent for other codecs.
+    std::optional<int> h264LengthSize;
     AVRational timeBase{1, 1};
     int64_t startTicks = 0;
 
@@ -203,6 +206,10 @@ struct FrameDecoder::Worker {
         if (av().avcodec_open2(codec, decoder, nullptr) < 0)
             return false;
         timeBase = stream->time_base;
+        if (stream->codecpar->codec_id == AV_CODEC_ID_H264)
+            h264LengthSize =
+                h264::nalLengthSize({stream->codecpar->extradata,
+                                     size_t(std::max(0, stream->codecpar->extradata_size))});
         // mpv counts time from the file's start; so does the player.
         if (format->start_time != AV_NOPTS_VALUE)
             startTicks = int64_t(
@@ -405,8 +412,15 @@ struct FrameDecoder::Worker {
             }
             PacketPtr packet = std::move(queue.front());
             queue.pop_front();
-            codec->skip_frame =
-                exact && passedOver(packet->pts, target) ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
+            const bool notShown = exact && passedOver(packet->pts, target);
+            // Frame threads take packets in turn, and a packet the decoder skips still takes
+            // its turn: where P frames and referenced B frames alternate, every P frame would
+            // wait for the one before it on the same thread. A picture nothing refers to is
+            // left out before the decoder sees it.
+            if (notShown && h264LengthSize &&
+                h264::isUnreferencedPicture({packet->data, size_t(packet->size)}, *h264LengthSize))
+                continue;
+            codec->skip_frame = notShown ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
             // A damaged packet costs its frame, not the seek.
             av().avcodec_send_packet(codec, packet.get());
         }

@@ -172,8 +172,12 @@ class VideoPlayerTest : public QObject {
 
 private slots:
     void initTestCase() {
+        // B frames, some of them referenced, as most encoders write them: the decoder leaves
+        // out the pictures nothing refers to on the way to a frame.
         video = orvane::testing::makeVideo(env.root(), "gop.mp4", 11.0, true, 160, 90, kFps,
-                                           QStringList() << "-g"
+                                           QStringList() << "-preset"
+                                                         << "veryfast"
+                                                         << "-g"
                                                          << "250"
                                                          << "-keyint_min"
                                                          << "250"
