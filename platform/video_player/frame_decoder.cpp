@@ -42,6 +42,9 @@ constexpr size_t kCacheBytes = 32u << 20;
 constexpr size_t kCacheFrames = 48;
 // Packets read ahead to learn which frames nothing on screen will need.
 constexpr size_t kReadAhead = 300;
+// Jumps further back when a jump lands after the target: the last goes about half a minute
+// back from the target.
+constexpr int kJumpsBack = 6;
 
 int64_t timestampOf(const AVFrame* f) {
     return f->best_effort_timestamp != AV_NOPTS_VALUE ? f->best_effort_timestamp : f->pts;
@@ -146,6 +149,12 @@ struct FrameDecoder::Worker {
     bool endOfFile = false;
     bool decoderDrained = false;
     int64_t firstDtsAfterJump = AV_NOPTS_VALUE;
+    // After a jump, packets before the first keyframe are passed by: seeks in files without an
+    // index (MPEG-TS) land on any packet, and a decoder given the middle of a group has nothing
+    // to show until the next keyframe.
+    bool awaitingKeyframe = false;
+    bool sentSinceJump = false;
+    int64_t lastJump = 0;
     // How much later a keyframe shows than its time in the file's index (MP4's holds decoding
     // times).
     int64_t keyframeDelay = 0;
@@ -256,10 +265,12 @@ struct FrameDecoder::Worker {
                 endOfFile = true;
                 return false;
             }
-            if (packet->stream_index == streamIndex)
+            if (packet->stream_index == streamIndex &&
+                (!awaitingKeyframe || (packet->flags & AV_PKT_FLAG_KEY)))
                 break;
             av().av_packet_unref(packet.get());
         }
+        awaitingKeyframe = false;
         if (packet->dts != AV_NOPTS_VALUE) {
             lastReadDts =
                 lastReadDts == AV_NOPTS_VALUE ? packet->dts : std::max(lastReadDts, packet->dts);
@@ -301,11 +312,33 @@ struct FrameDecoder::Worker {
         queue.clear();
         readTimes.clear();
         lastReadDts = firstDtsAfterJump = AV_NOPTS_VALUE;
-        endOfFile = decoderDrained = false;
+        endOfFile = decoderDrained = sentSinceJump = false;
+        awaitingKeyframe = true;
+        lastJump = ticks;
         decoded.reset();
         ahead.reset();
         canGoOn = false;
         return av().av_seek_frame(format, streamIndex, ticks, AVSEEK_FLAG_BACKWARD) >= 0;
+    }
+
+    // Where to jump next when the last jump landed on a keyframe that shows after `target`, or
+    // found none before the end: just before that keyframe, which an index finds the group
+    // before; then ever further back in time, for files without an index. Absent when there is
+    // nowhere further back to go.
+    std::optional<int64_t> furtherBack(int64_t target, int jumpsBack) const {
+        const bool keyframeFound = firstDtsAfterJump != AV_NOPTS_VALUE;
+        const int64_t landed = keyframeFound ? firstDtsAfterJump : lastJump;
+        if (jumpsBack >= kJumpsBack || landed <= startTicks || lastJump < startTicks)
+            return std::nullopt;
+        const int64_t second = timeBase.den / std::max(1, timeBase.num);
+        const int64_t back =
+            jumpsBack == 0 && keyframeFound
+                ? landed - 1
+                : std::min(landed - 1, target - (second << std::max(0, jumpsBack - 1)));
+        // The file's start is the earliest stream's: the picture's first packet can lie a little
+        // before it, and seeks without an index land on the packet at the time asked, so the
+        // last jump goes a second before the start.
+        return std::max(back, startTicks - second);
     }
 
     const Kept* keptAt(int64_t target) const {
@@ -349,14 +382,24 @@ struct FrameDecoder::Worker {
         } else if (!jumpTo(target)) {
             return Outcome::Failed;
         }
-        // A keyframe found by its decoding time can start after the target (frames before it
-        // come later in decoding order): then the target's frame is in the group before.
-        int jumpsBack = 0;
         FramePtr frame = newFrame();
         if (!frame)
             return Outcome::Failed;
         std::optional<int64_t> end;
         bool flushed = false;
+        // A keyframe found by its decoding time can start after the target (frames before it
+        // come later in decoding order), and a seek in a file without an index can land past
+        // the target's group: then the target's frame is further back.
+        int jumpsBack = 0;
+        enum class Back { Jumped, Nowhere, Failed };
+        const auto jumpBack = [&] {
+            const auto back = furtherBack(target, jumpsBack);
+            if (!back)
+                return Back::Nowhere;
+            ++jumpsBack;
+            flushed = false;
+            return jumpTo(*back) ? Back::Jumped : Back::Failed;
+        };
         for (;;) {
             if (cancelled(id))
                 return Outcome::Stopped;
@@ -370,13 +413,11 @@ struct FrameDecoder::Worker {
             if (got == 0) {
                 const int64_t pts = timestampOf(frame.get());
                 if (pts > target && !best) {
-                    const int64_t first = firstDtsAfterJump;
-                    if (jumpsBack < 3 && first != AV_NOPTS_VALUE && first > startTicks) {
-                        ++jumpsBack;
-                        if (!jumpTo(first - 1))
-                            return Outcome::Failed;
+                    const Back back = jumpBack();
+                    if (back == Back::Failed)
+                        return Outcome::Failed;
+                    if (back == Back::Jumped)
                         continue;
-                    }
                     // The target lies before the first frame.
                     best = std::move(frame);
                     break;
@@ -397,6 +438,14 @@ struct FrameDecoder::Worker {
                 continue;
             }
             if (got == AVERROR_EOF) {
+                // No keyframe from the jump to the end.
+                if (!best && !sentSinceJump) {
+                    const Back back = jumpBack();
+                    if (back == Back::Failed)
+                        return Outcome::Failed;
+                    if (back == Back::Jumped)
+                        continue;
+                }
                 decoderDrained = true;
                 end = INT64_MAX;
                 break;
@@ -412,6 +461,15 @@ struct FrameDecoder::Worker {
             }
             PacketPtr packet = std::move(queue.front());
             queue.pop_front();
+            // Known from the keyframe's packet already, before decoding it.
+            if (!sentSinceJump && !best && packet->pts != AV_NOPTS_VALUE && packet->pts > target) {
+                const Back back = jumpBack();
+                if (back == Back::Failed)
+                    return Outcome::Failed;
+                if (back == Back::Jumped)
+                    continue;
+            }
+            sentSinceJump = true;
             const bool notShown = exact && passedOver(packet->pts, target);
             // Frame threads take packets in turn, and a packet the decoder skips still takes
             // its turn: where P frames and referenced B frames alternate, every P frame would

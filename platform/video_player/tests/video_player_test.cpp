@@ -233,6 +233,20 @@ private slots:
         QCOMPARE(p.position(), std::min(std::chrono::milliseconds(ms), p.length()));
     }
 
+    // MPEG-TS carries H.264 with start codes in line instead of MP4's lengths, and its seeks land
+    // on any packet, not on a keyframe. Its picture starts 23 ms after its sound, so the times
+    // asked are well inside their frames.
+    void exactSeekInATransportStream() {
+        const QString ts = env.path("gop.ts");
+        QVERIFY(orvane::testing::runFfmpeg(QStringList() << "-i" << video << "-c"
+                                                         << "copy" << ts));
+        auto p = ready(ts);
+        for (const auto& [ms, frame] : {std::pair{5030, 125}, {9990, 249}, {1234, 30}, {30, 0}}) {
+            await(p->seekTo(std::chrono::milliseconds(ms)));
+            VERIFY_SHOWS(reference, p->currentFrame(), frame);
+        }
+    }
+
     // Paused seeks go on decoding from the frame shown when no keyframe lies between it and
     // the target, and start at the keyframe before the target otherwise.
     void decodingGoesOnOnlyWhenThatIsLessWork_data() {
