@@ -233,14 +233,23 @@ private slots:
         QCOMPARE(p.position(), std::min(std::chrono::milliseconds(ms), p.length()));
     }
 
-    // MPEG-TS carries H.264 with start codes in line instead of MP4's lengths, and its seeks land
-    // on any packet, not on a keyframe. Its picture starts 23 ms after its sound, so the times
-    // asked are well inside their frames.
-    void exactSeekInATransportStream() {
-        const QString ts = env.path("gop.ts");
-        QVERIFY(orvane::testing::runFfmpeg(QStringList() << "-i" << video << "-c"
-                                                         << "copy" << ts));
-        auto p = ready(ts);
+    // Files without an index: seeks there land on any packet, not on a keyframe. MPEG-TS also
+    // carries H.264 with start codes in line instead of MP4's lengths. Their pictures start a
+    // little after their sound, so the times asked are well inside their frames.
+    void exactSeekInAFileWithoutIndex_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("codec");
+        QTest::newRow("MPEG-TS, H.264") << "gop.ts" << QStringList{"-c", "copy"};
+        QTest::newRow("MPEG-PS, MPEG-2")
+            << "gop.mpg" << QStringList{"-c:v", "mpeg2video", "-q:v", "2",    "-g",
+                                        "250",  "-bf",        "2",    "-c:a", "mp2"};
+    }
+    void exactSeekInAFileWithoutIndex() {
+        QFETCH(QString, name);
+        QFETCH(QStringList, codec);
+        const QString path = env.path(name);
+        QVERIFY(orvane::testing::runFfmpeg(QStringList{"-i", video} + codec + QStringList{path}));
+        auto p = ready(path);
         for (const auto& [ms, frame] : {std::pair{5030, 125}, {9990, 249}, {1234, 30}, {30, 0}}) {
             await(p->seekTo(std::chrono::milliseconds(ms)));
             VERIFY_SHOWS(reference, p->currentFrame(), frame);
