@@ -153,6 +153,9 @@ struct FrameDecoder::Worker {
     // index (MPEG-TS) land on any packet, and a decoder given the middle of a group has nothing
     // to show until the next keyframe.
     bool awaitingKeyframe = false;
+    // Learnt when a jump lands on a packet that is not a keyframe: the format's index then holds
+    // the demuxer's guesses, not keyframes, and does not tell whether one lies ahead.
+    bool seeksLandAnywhere = false;
     bool sentSinceJump = false;
     int64_t lastJump = 0;
     // How much later a keyframe shows than its time in the file's index (MP4's holds decoding
@@ -265,9 +268,11 @@ struct FrameDecoder::Worker {
                 endOfFile = true;
                 return false;
             }
-            if (packet->stream_index == streamIndex &&
-                (!awaitingKeyframe || (packet->flags & AV_PKT_FLAG_KEY)))
-                break;
+            if (packet->stream_index == streamIndex) {
+                if (!awaitingKeyframe || (packet->flags & AV_PKT_FLAG_KEY))
+                    break;
+                seeksLandAnywhere = true;
+            }
             av().av_packet_unref(packet.get());
         }
         awaitingKeyframe = false;
@@ -367,8 +372,10 @@ struct FrameDecoder::Worker {
     Outcome reach(uint64_t id, int64_t target, bool exact) {
         AVStream* stream = format->streams[streamIndex];
         std::optional<int64_t> keyframe;
-        if (const AVIndexEntry* entry = av().avformat_index_get_entry_from_timestamp(
-                stream, target - keyframeDelay, AVSEEK_FLAG_BACKWARD))
+        if (const AVIndexEntry* entry =
+                seeksLandAnywhere ? nullptr
+                                  : av().avformat_index_get_entry_from_timestamp(
+                                        stream, target - keyframeDelay, AVSEEK_FLAG_BACKWARD))
             keyframe = entry->timestamp + keyframeDelay;
         const int64_t twoSeconds = 2 * timeBase.den / std::max(1, timeBase.num);
         const bool onward =

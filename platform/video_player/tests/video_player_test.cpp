@@ -250,7 +250,8 @@ private slots:
         const QString path = env.path(name);
         QVERIFY(orvane::testing::runFfmpeg(QStringList{"-i", video} + codec + QStringList{path}));
         auto p = ready(path);
-        for (const auto& [ms, frame] : {std::pair{5030, 125}, {9990, 249}, {1234, 30}, {30, 0}}) {
+        for (const auto& [ms, frame] :
+             {std::pair{5030, 125}, {9990, 249}, {1234, 30}, {2030, 50}, {30, 0}}) {
             await(p->seekTo(std::chrono::milliseconds(ms)));
             VERIFY_SHOWS(reference, p->currentFrame(), frame);
         }
