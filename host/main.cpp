@@ -9,6 +9,9 @@
 #ifdef _WIN32
 #include "host/win32/host_entry.h"
 #include "host/windows_view.h"
+#else
+#include <dlfcn.h>
+#include <thread>
 #endif
 
 namespace {
@@ -69,8 +72,39 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
 
 #else
 
+namespace {
+
+// fontconfig reads its configuration and font caches the first time it is used, about 10 ms
+// here, which Qt does on the home screen's first text. Started on a thread of its own before the
+// application is made, that work runs beside Qt's own start (the display connection, the
+// platform plugin), and Qt finds fontconfig ready. fontconfig is already loaded with Qt's GUI
+// library; where it is not, there is nothing to do.
+class FontsStartedMeanwhile {
+public:
+    FontsStartedMeanwhile() {
+        using Init = int (*)();
+        if (auto init = reinterpret_cast<Init>(dlsym(RTLD_DEFAULT, "FcInit")))
+            m_thread = std::thread(init);
+    }
+    // Waits until fontconfig is ready, so that Qt does not start the same work a second time.
+    void ready() {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    ~FontsStartedMeanwhile() { ready(); }
+    FontsStartedMeanwhile(const FontsStartedMeanwhile&) = delete;
+    FontsStartedMeanwhile& operator=(const FontsStartedMeanwhile&) = delete;
+
+private:
+    std::thread m_thread;
+};
+
+} // namespace
+
 int main(int argc, char** argv) {
+    FontsStartedMeanwhile fonts;
     QApplication application(argc, argv);
+    fonts.ready();
     AfterFirstPaint afterFirstPaint;
     prepareApplication(application, afterFirstPaint);
     std::unique_ptr<QWidget> window = orvane::app::entry();
