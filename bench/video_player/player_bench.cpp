@@ -103,32 +103,55 @@ FloorRun ffmpegExactFrame(const QString& path, std::chrono::milliseconds at) {
                                          << "-");
 }
 
-// The floor for playing: ffmpeg on one thread decoding the same 10 s and scaling them to
-// 640x360 BGRA as fast as it can, in CPU per second of video. No player can do less work.
-double ffmpegPlayingShare(const QString& path) {
-    return ffmpegBenchmark(QStringList() << "-threads"
-                                         << "1"
-                                         << "-ss"
-                                         << "1"
-                                         << "-t"
-                                         << "10"
-                                         << "-i" << path << "-an"
-                                         << "-vf"
-                                         << "scale=640:360:flags=bilinear,format=bgra"
-                                         << "-f"
-                                         << "null"
-                                         << "-")
-               .cpuMs /
-           10000;
+// The floors for playing, in CPU per second of video: ffmpeg on one thread decoding the same
+// 10 s and scaling them to 640x360 BGRA as fast as it can, decoding them alone, and decoding
+// them alone at the pace of playing (-re). No player can do less work than the first; the
+// second is what no conversion at all would leave; the third is the second paid the way a
+// player pays it, a frame at a time with the caches gone cold in between.
+struct PlayingFloor {
+    double scaled = 0;
+    double decoded = 0;
+    double paced = 0;
+};
+
+PlayingFloor ffmpegPlayingShare(const QString& path) {
+    const QStringList input = QStringList() << "-threads"
+                                            << "1"
+                                            << "-filter_threads"
+                                            << "1"
+                                            << "-ss"
+                                            << "1"
+                                            << "-t"
+                                            << "10"
+                                            << "-i" << path << "-an";
+    const QStringList toNull = QStringList() << "-f"
+                                             << "null"
+                                             << "-";
+    const FloorRun scaled = ffmpegBenchmark(
+        input + QStringList{"-vf", "scale=640:360:flags=bilinear,format=bgra"} + toNull);
+    const FloorRun decoded = ffmpegBenchmark(input + toNull);
+    const FloorRun paced = ffmpegBenchmark(QStringList{"-re"} + input + toNull);
+    return {scaled.cpuMs / 10000, decoded.cpuMs / 10000, paced.cpuMs / 10000};
 }
 
-void reportPlaying(const std::vector<double>& shares, const std::vector<double>& floors) {
+void reportPlaying(const std::vector<double>& shares, const std::vector<PlayingFloor>& floors) {
+    std::vector<double> scaled, decoded, paced;
+    for (const PlayingFloor& f : floors) {
+        scaled.push_back(f.scaled);
+        decoded.push_back(f.decoded);
+        paced.push_back(f.paced);
+    }
     const double ours = orvane::bench::median(shares);
-    const double floor = orvane::bench::median(floors);
+    const double floor = orvane::bench::median(scaled);
     std::printf("playing 10 s at 640x360: median %.3f of a core\n", ours);
     std::printf("ffmpeg decoding and scaling the same to 640x360 BGRA: median %.3f of a core\n",
                 floor);
-    std::printf("playing against ffmpeg, medians: %.2fx\n", ours / std::max(0.001, floor));
+    std::printf("ffmpeg decoding the same alone: median %.3f of a core\n",
+                orvane::bench::median(decoded));
+    std::printf("ffmpeg decoding the same alone at the pace of playing: median %.3f of a core\n",
+                orvane::bench::median(paced));
+    std::printf("playing against ffmpeg decoding and scaling, medians: %.2fx\n",
+                ours / std::max(0.001, floor));
 }
 
 void report(const char* what, std::vector<double> ms) {
@@ -183,13 +206,16 @@ QCoro::Task<> run(QString path, bool onlyPlaying) {
     player.open(path);
     co_await player.initialise();
     if (onlyPlaying) {
-        std::vector<double> shares, floors;
+        std::vector<double> shares;
+        std::vector<PlayingFloor> floors;
         for (int round = 0; round < 5; ++round) {
             auto playing = playingShare(player);
             shares.push_back(co_await std::move(playing));
             floors.push_back(ffmpegPlayingShare(path));
-            std::printf("  round %d: playing 10 s at 640x360: %.3f of a core, ffmpeg %.3f\n",
-                        round + 1, shares.back(), floors.back());
+            std::printf("  round %d: playing 10 s at 640x360: %.3f of a core, ffmpeg %.3f "
+                        "(decoding alone %.3f, at the pace of playing %.3f)\n",
+                        round + 1, shares.back(), floors.back().scaled, floors.back().decoded,
+                        floors.back().paced);
         }
         reportPlaying(shares, floors);
         co_return;
