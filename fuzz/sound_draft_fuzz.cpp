@@ -1,6 +1,7 @@
 // The sound editor's draft as kept on disk: any JSON reads into settings within their bounds
 // that read back the same once written, and a selection a draft asks for lies inside the sound.
 #include "orvane_audio_editor/core/audio_edit_rules.h"
+#include "orvane_audio_editor/core/waveform_model.h"
 
 #include <climits>
 #include <cstdlib>
@@ -18,10 +19,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::abort();
     if (readDraft(writeDraft(QStringLiteral("/nowhere/work.wav"), std::nullopt, s)).settings != s)
         std::abort();
-    for (const int length : {1, 1000, 3'600'000, INT_MAX}) {
+    for (const TimeMs length : {TimeMs{1}, TimeMs{1000}, TimeMs{3'600'000}, TimeMs{INT_MAX}}) {
         const std::optional<orvane::audio::TimeSpan> selection = draftSelection(draft, length);
-        if (selection && !(selection->start >= 0 && selection->start < selection->end &&
-                           selection->end <= length && selection->length() >= kShortestSelectionMs))
+        if (selection && !(selection->start >= TimeMs{0} && selection->start < selection->end &&
+                           selection->end <= length && selection->length() >= kShortestSelection))
             std::abort();
     }
     return 0;
