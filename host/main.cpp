@@ -12,9 +12,21 @@
 #else
 #include <dlfcn.h>
 #include <thread>
+#include <unistd.h>
 #endif
 
 namespace {
+
+// For the start-up benchmark: one byte to the descriptor it names once the first frame is on
+// screen, so that it times the start and not the exit after it.
+void tellFirstFrame() {
+#ifndef _WIN32
+    bool named = false;
+    const int fd = qEnvironmentVariableIntValue("ORVANE_FIRST_FRAME_FD", &named);
+    if (named && fd > 2)
+        (void)!::write(fd, "f", 1);
+#endif
+}
 
 // Runs what the first frame does not need once it has been painted. The window icon is drawn
 // from SVG by a plugin that loads Qt's SVG library, a few milliseconds the first frame need not
@@ -26,6 +38,7 @@ protected:
             qApp->removeEventFilter(this);
             QTimer::singleShot(0, qApp, [] {
                 if (qEnvironmentVariableIsSet("ORVANE_QUIT_AFTER_FIRST_FRAME")) {
+                    tellFirstFrame();
                     QCoreApplication::quit();
                     return;
                 }

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QTimer>
 #include <QWidget>
+#include <unistd.h>
 
 namespace {
 class Window : public QWidget {
@@ -10,7 +11,14 @@ protected:
     void paintEvent(QPaintEvent*) override {
         if (!m_painted) {
             m_painted = true;
-            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+            QTimer::singleShot(0, qApp, [] {
+                // The same signal the program gives the benchmark at its first frame.
+                bool named = false;
+                const int fd = qEnvironmentVariableIntValue("ORVANE_FIRST_FRAME_FD", &named);
+                if (named && fd > 2)
+                    (void)!::write(fd, "f", 1);
+                QCoreApplication::quit();
+            });
         }
     }
 

@@ -26,25 +26,35 @@ def start_xvfb():
     sys.exit("could not start Xvfb")
 
 
-# Wall time of one run, and the processor time it took (steadier on a busy machine). The wait
-# blocks in wait4: subprocess's own wait with a timeout polls with sleeps of up to 50 ms, which
-# rounded every run up to the next poll.
-def timed(cmd, env, cpu=None):
+# One run: the wall time to its first frame (the byte it writes to ORVANE_FIRST_FRAME_FD once
+# the frame is on screen), the wall time to its exit, and the processor time it took (steadier on
+# a busy machine). The wait blocks in wait4: subprocess's own wait with a timeout polls with
+# sleeps of up to 50 ms, which rounded every run up to the next poll.
+def timed(cmd, env):
+    read_end, write_end = os.pipe()
     t0 = time.perf_counter()
-    proc = subprocess.Popen(cmd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        proc = subprocess.Popen(cmd, env=dict(env, ORVANE_FIRST_FRAME_FD=str(write_end)),
+                                pass_fds=(write_end,), stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL)
+    finally:
+        os.close(write_end)
     watchdog = threading.Timer(60, proc.kill)
     watchdog.start()
     try:
+        told = os.read(read_end, 1)
+        first = time.perf_counter() - t0
         _, status, usage = os.wait4(proc.pid, 0)
     finally:
         watchdog.cancel()
+        os.close(read_end)
     wall = time.perf_counter() - t0
     proc.returncode = os.waitstatus_to_exitcode(status)
     if proc.returncode != 0:
         raise subprocess.CalledProcessError(proc.returncode, cmd)
-    if cpu is not None:
-        cpu.append(usage.ru_utime + usage.ru_stime)
-    return wall
+    if not told:
+        sys.exit(f"{cmd[0]} quit without telling its first frame")
+    return first, wall, usage.ru_utime + usage.ru_stime
 
 
 def main():
@@ -58,18 +68,25 @@ def main():
         for _ in range(3):  # warm-up: page cache, font cache
             timed([program], env)
             timed([bare], env)
-        ours, floor, ours_cpu, floor_cpu = [], [], [], []
+        ours, floor = [], []
         for _ in range(rounds):
-            ours.append(timed([program], env, ours_cpu))
-            floor.append(timed([bare], env, floor_cpu))
-        m_ours, m_floor = statistics.median(ours), statistics.median(floor)
-        print(f"start-up to first frame, {rounds} rounds alternating after 3 warm-up rounds")
-        print(f"  bare Qt window : median {m_floor * 1000:7.1f} ms (min {min(floor) * 1000:.1f})")
-        print(f"  media editor   : median {m_ours * 1000:7.1f} ms (min {min(ours) * 1000:.1f})")
-        print(f"  ratio          : {m_ours / m_floor:.2f}x (target within 1.3x)")
-        c_ours, c_floor = statistics.median(ours_cpu), statistics.median(floor_cpu)
-        print(f"  processor time : bare {c_floor * 1000:.1f} ms, media editor {c_ours * 1000:.1f} ms, "
-              f"{c_ours / c_floor:.2f}x")
+            ours.append(timed([program], env))
+            floor.append(timed([bare], env))
+        print(f"start-up, {rounds} rounds alternating after 3 warm-up rounds")
+        for label, index in (("to the first frame", 0), ("to the exit after it", 1)):
+            m_ours = statistics.median(r[index] for r in ours)
+            m_floor = statistics.median(r[index] for r in floor)
+            print(f"  {label}:")
+            print(f"    bare Qt window : median {m_floor * 1000:7.1f} ms "
+                  f"(min {min(r[index] for r in floor) * 1000:.1f})")
+            print(f"    media editor   : median {m_ours * 1000:7.1f} ms "
+                  f"(min {min(r[index] for r in ours) * 1000:.1f})")
+            target = " (target within 1.3x)" if index == 0 else ""
+            print(f"    ratio          : {m_ours / m_floor:.2f}x{target}")
+        c_ours = statistics.median(r[2] for r in ours)
+        c_floor = statistics.median(r[2] for r in floor)
+        print(f"  processor time, whole run : bare {c_floor * 1000:.1f} ms, "
+              f"media editor {c_ours * 1000:.1f} ms, {c_ours / c_floor:.2f}x")
     finally:
         xvfb.terminate()
         shutil.rmtree(home, ignore_errors=True)
