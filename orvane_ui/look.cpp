@@ -7,6 +7,9 @@
 #include <QPainterPath>
 #include <QPropertyAnimation>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <deque>
+#include <utility>
 
 namespace orvane::ui {
 
@@ -26,6 +29,15 @@ QColor OrvaneTint::fillOn(const AppTheme& theme, const QColor& colour) {
     return over(withAlpha(colour, theme.dark ? 0.28 : 0.16), theme.scheme.surface);
 }
 
+namespace {
+
+QColor bevelBody(const AppTheme& theme) {
+    return theme.scheme.surfaceContainerLowest.isValid() ? theme.scheme.surfaceContainerLowest
+                                                         : theme.scheme.surface;
+}
+
+} // namespace
+
 void paintBevel(QPainter& p, const QRectF& body, double radius, const AppTheme& theme) {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
@@ -44,9 +56,7 @@ void paintBevel(QPainter& p, const QRectF& body, double radius, const AppTheme& 
     p.setBrush(OrvaneColors::soft(0.24, body));
     p.drawRoundedRect(body, radius, radius);
     // The body, lit from the top.
-    const QColor base = theme.scheme.surfaceContainerLowest.isValid()
-                            ? theme.scheme.surfaceContainerLowest
-                            : theme.scheme.surface;
+    const QColor base = bevelBody(theme);
     const QRectF inner = body.adjusted(1, 1, -1, -1);
     QLinearGradient light(inner.topLeft(), inner.bottomLeft());
     light.setColorAt(0.0, over(withAlpha(Qt::white, theme.dark ? 0.06 : 0.75), base));
@@ -55,6 +65,51 @@ void paintBevel(QPainter& p, const QRectF& body, double radius, const AppTheme& 
     p.setBrush(light);
     p.drawRoundedRect(inner, radius - 1, radius - 1);
     p.restore();
+}
+
+QPixmap keptBevel(QSize size, double radius, const AppTheme& theme, qreal scale) {
+    // Everything the drawing depends on: the rim's colours are the same on every theme.
+    struct Look {
+        QSize size;
+        double radius;
+        qreal scale;
+        bool dark;
+        QRgb body;
+        bool operator==(const Look&) const = default;
+    };
+    // A few screens' worth of cards; a panel taller than a screen is painted each time instead.
+    constexpr qsizetype keptBytes = 16 << 20;
+    constexpr qsizetype largestKept = 4 << 20;
+    static std::deque<std::pair<Look, QPixmap>> kept;
+    static qsizetype bytes = 0;
+    const auto bytesOf = [](const QPixmap& pm) { return qsizetype(pm.width()) * pm.height() * 4; };
+
+    const QSize pixels = (QSizeF(size) * scale).toSize();
+    if (pixels.isEmpty() || qsizetype(pixels.width()) * pixels.height() * 4 > largestKept)
+        return {};
+    const Look look{size, radius, scale, theme.dark, bevelBody(theme).rgba()};
+    for (auto it = kept.begin(); it != kept.end(); ++it) {
+        if (it->first == look) {
+            if (it != kept.begin())
+                std::rotate(kept.begin(), it, it + 1);
+            return kept.front().second;
+        }
+    }
+    QPixmap drawn(pixels);
+    drawn.setDevicePixelRatio(scale);
+    drawn.fill(Qt::transparent);
+    {
+        QPainter p(&drawn);
+        paintBevel(p, QRectF(QPointF(), QSizeF(size)).marginsRemoved(bevelShadowMargins), radius,
+                   theme);
+    }
+    kept.emplace_front(look, drawn);
+    bytes += bytesOf(drawn);
+    while (bytes > keptBytes) {
+        bytes -= bytesOf(kept.back().second);
+        kept.pop_back();
+    }
+    return drawn;
 }
 
 OrvaneBevel::OrvaneBevel(QWidget* parent, double radius)
@@ -66,7 +121,12 @@ OrvaneBevel::OrvaneBevel(QWidget* parent, double radius)
 
 void OrvaneBevel::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    paintBevel(p, QRectF(rect()).marginsRemoved(bevelShadowMargins), m_radius, Theme::current());
+    const QPixmap kept = keptBevel(size(), m_radius, Theme::current(), devicePixelRatioF());
+    if (!kept.isNull())
+        p.drawPixmap(QPoint(), kept);
+    else
+        paintBevel(p, QRectF(rect()).marginsRemoved(bevelShadowMargins), m_radius,
+                   Theme::current());
 }
 
 OrvaneCard::OrvaneCard(QWidget* parent, QMargins innerSpace) : OrvaneBevel(parent, 16) {

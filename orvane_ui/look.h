@@ -3,6 +3,7 @@
 #include "orvane_ui/theme.h"
 
 #include <QLinearGradient>
+#include <QPixmap>
 #include <QWidget>
 #include <functional>
 
@@ -35,6 +36,12 @@ void paintBevel(QPainter& p, const QRectF& body, double radius, const AppTheme& 
 
 // Space a bevel keeps around its body for the rim's shadow.
 inline constexpr QMargins bevelShadowMargins{3, 1, 3, 7};
+
+// The bevel of a widget of `size` (its shadow margins included) at `scale`, drawn once for each
+// size and look and then kept: cards of one size share one drawing, and a card repainted under
+// the pointer copies it instead of filling the seven layers again. Null for a bevel too large to
+// keep, which is painted directly.
+QPixmap keptBevel(QSize size, double radius, const AppTheme& theme, qreal scale);
 
 // A container drawn as a raised panel; its layout holds the content.
 class OrvaneBevel : public QWidget {
