@@ -116,8 +116,10 @@ def main():
         measure(program, bare, rounds, env, "without a session bus")
     finally:
         xvfb.terminate()
+        xvfb.wait()
         if bus:
             bus.terminate()
+            bus.wait()
         shutil.rmtree(home, ignore_errors=True)
 
 
