@@ -1,5 +1,6 @@
 #include "orvane_ui/look.h"
 
+#include <QCoreApplication>
 #include <QEnterEvent>
 #include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
@@ -82,10 +83,21 @@ QPixmap keptBevel(QSize size, double radius, const AppTheme& theme, qreal scale)
     constexpr qsizetype largestKept = 4 << 20;
     static std::deque<std::pair<Look, QPixmap>> kept;
     static qsizetype bytes = 0;
-    const auto bytesOf = [](const QPixmap& pm) { return qsizetype(pm.width()) * pm.height() * 4; };
+    // Pixmaps are let go while the application still stands, not among the program's statics.
+    static const bool clearedAtExit = [] {
+        qAddPostRoutine([] {
+            kept.clear();
+            bytes = 0;
+        });
+        return true;
+    }();
+    Q_UNUSED(clearedAtExit);
+    const auto bytesOf = [](QSize pixels) {
+        return qsizetype(pixels.width()) * pixels.height() * 4;
+    };
 
     const QSize pixels = (QSizeF(size) * scale).toSize();
-    if (pixels.isEmpty() || qsizetype(pixels.width()) * pixels.height() * 4 > largestKept)
+    if (pixels.isEmpty() || bytesOf(pixels) > largestKept)
         return {};
     const Look look{size, radius, scale, theme.dark, bevelBody(theme).rgba()};
     for (auto it = kept.begin(); it != kept.end(); ++it) {
@@ -104,9 +116,9 @@ QPixmap keptBevel(QSize size, double radius, const AppTheme& theme, qreal scale)
                    theme);
     }
     kept.emplace_front(look, drawn);
-    bytes += bytesOf(drawn);
+    bytes += bytesOf(pixels);
     while (bytes > keptBytes) {
-        bytes -= bytesOf(kept.back().second);
+        bytes -= bytesOf(kept.back().second.size());
         kept.pop_back();
     }
     return drawn;
