@@ -86,6 +86,16 @@ TrackPtr track(qint64 id, TrackKind kind, const QString& path, double length, do
     return t;
 }
 
+// The smallest rectangle holding every red pixel; empty when there is none.
+QRect redBox(const QImage& image) {
+    QRect box;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (colourAt(image, x, y) == 'r')
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
 QStringList leftInTemp(const QString& stem) {
     return QDir(tempFolder()).entryList(QStringList{stem + "*"}, QDir::Files);
 }
@@ -200,6 +210,62 @@ private slots:
 
     // A track that claims more than its file holds gives a shorter file than planned: the export
     // still succeeds, and says so.
+    void photoLayersKeepTheirOwnProportions_data() {
+        QTest::addColumn<QSize>("videoSize");
+        QTest::addColumn<QSize>("photoSize");
+        QTest::addColumn<QSize>("shown"); // as large as fits, its own shape
+        QTest::newRow("wide logo, wide video")
+            << QSize(1280, 720) << QSize(800, 400) << QSize(1280, 640);
+        QTest::newRow("tall photo, wide video")
+            << QSize(320, 180) << QSize(90, 160) << QSize(101, 180);
+        QTest::newRow("wide photo, tall video")
+            << QSize(180, 320) << QSize(160, 90) << QSize(180, 101);
+        QTest::newRow("tall photo, tall video")
+            << QSize(180, 320) << QSize(40, 160) << QSize(80, 320);
+        QTest::newRow("small square, wide video")
+            << QSize(320, 180) << QSize(30, 30) << QSize(180, 180);
+    }
+    void photoLayersKeepTheirOwnProportions() {
+        QFETCH(QSize, videoSize);
+        QFETCH(QSize, photoSize);
+        QFETCH(QSize, shown);
+        const QString size = QString("%1x%2");
+        const QString video =
+            lavfi(dir, QString("black-%1x%2.mp4").arg(videoSize.width()).arg(videoSize.height()),
+                  QString("color=c=black:s=%1:r=25:d=1")
+                      .arg(size.arg(videoSize.width()).arg(videoSize.height())),
+                  {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
+        const QString photo = lavfi(
+            dir, QString("red-%1x%2.png").arg(photoSize.width()).arg(photoSize.height()),
+            QString("color=c=red:s=%1").arg(size.arg(photoSize.width()).arg(photoSize.height())),
+            {"-frames:v", "1"});
+        EditProject p;
+        p.video = track(p.nextId(), TrackKind::video, video, 1, 0);
+        auto layer = track(p.nextId(), TrackKind::video, photo, 1, 0);
+        layer->isStill = true;
+        layer->layer = 1;
+        p.overlays.push_back(layer);
+        const ExportedFile out =
+            await(exportProject(p, std::make_shared<MediaExport>(), false, "proportions"));
+        const QImage frame = frameAt(out.path, 0.5);
+        QCOMPARE(frame.size(), videoSize);
+        const QRect box = redBox(frame);
+        const QString seen =
+            QString("%1x%2 at %3,%4").arg(box.width()).arg(box.height()).arg(box.x()).arg(box.y());
+        // Within 2 % of the planned shape and size, centred; the edges of a scaled picture are
+        // blended with the black around it.
+        const double ratio = double(box.width()) / box.height();
+        const double planned = double(photoSize.width()) / photoSize.height();
+        QVERIFY2(std::abs(ratio / planned - 1) <= 0.02, qPrintable(seen));
+        QVERIFY2(std::abs(box.width() - shown.width()) <= std::max(2, shown.width() / 50),
+                 qPrintable(seen));
+        QVERIFY2(std::abs(box.height() - shown.height()) <= std::max(2, shown.height() / 50),
+                 qPrintable(seen));
+        QVERIFY2(std::abs(box.center().x() - videoSize.width() / 2) <= 2, qPrintable(seen));
+        QVERIFY2(std::abs(box.center().y() - videoSize.height() / 2) <= 2, qPrintable(seen));
+        QFile::remove(out.path);
+    }
+
     void aShortFallIsToldBesideThePath() {
         EditProject claims;
         claims.video = track(claims.nextId(), TrackKind::video, blue, 8, 0);
