@@ -140,9 +140,43 @@ QString mediaArg(const QString& path) {
     return QFileInfo(path).absoluteFilePath();
 }
 
+std::optional<QString> pictureDecoder(const QString& path) {
+    // A pipe or a device would block the read; a missing file has no kind.
+    if (notAFile(path))
+        return std::nullopt;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray head = file.read(12);
+    struct Signature {
+        int offset;
+        QByteArray bytes;
+        const char* decoder;
+    };
+    static const Signature signatures[] = {
+        {0, QByteArray("\x89PNG\r\n\x1a\n", 8), "png"},
+        {0, QByteArray("\xff\xd8\xff", 3), "mjpeg"},
+        {0, QByteArray("GIF87a"), "gif"},
+        {0, QByteArray("GIF89a"), "gif"},
+        {0, QByteArray("BM"), "bmp"},
+        {8, QByteArray("WEBP"), "webp"},
+        {0, QByteArray("II*\0", 4), "tiff"},
+        {0, QByteArray("MM\0*", 4), "tiff"},
+    };
+    for (const Signature& s : signatures)
+        if (head.mid(s.offset, s.bytes.size()) == s.bytes &&
+            (s.offset == 0 || head.startsWith("RIFF")))
+            return QString::fromLatin1(s.decoder);
+    return std::nullopt;
+}
+
 QStringList pictureInput(const QString& path) {
-    return {QStringLiteral("-f"),   QStringLiteral("image2"), QStringLiteral("-pattern_type"),
-            QStringLiteral("none"), QStringLiteral("-i"),     mediaArg(path)};
+    QStringList args{QStringLiteral("-f"), QStringLiteral("image2"),
+                     QStringLiteral("-pattern_type"), QStringLiteral("none")};
+    if (const auto decoder = pictureDecoder(path))
+        args << QStringLiteral("-c:v") << *decoder;
+    args << QStringLiteral("-i") << mediaArg(path);
+    return args;
 }
 
 std::optional<QString> notAFile(const QString& path) {

@@ -51,8 +51,14 @@ private:
     QString m_path;
 };
 
+// FFmpeg's decoder for the picture in the file, told by its first bytes: "png", "mjpeg",
+// "gif", "bmp", "webp" or "tiff". Nothing when the file cannot be read or holds none of them.
+std::optional<QString> pictureDecoder(const QString& path);
+
 // "-i" and the name of a still picture, read as that one file: a "%d" in its name is a
-// character, never the pattern of a numbered sequence of files.
+// character, never the pattern of a numbered sequence of files. The picture is decoded as what
+// its bytes are, not what its name says: FFmpeg trusts the name, and a JPEG named .png (or a
+// GIF named .jpg) then fails to decode on every loop of a still, for ever.
 QStringList pictureInput(const QString& path);
 
 // A hidden name beside `target` for a file still being written: ".<name>-<tag>.<suffix>" in

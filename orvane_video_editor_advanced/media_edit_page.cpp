@@ -243,12 +243,16 @@ void MediaEditPage::build() {
     // Over the whole body while a long step runs.
     m_busy = new QWidget(m_body);
     m_busy->setAttribute(Qt::WA_StyledBackground);
-    m_busy->setStyleSheet(QStringLiteral("background: rgba(0, 0, 0, 138);"));
+    m_busy->setObjectName(QStringLiteral("busyShade"));
+    m_busy->setStyleSheet(QStringLiteral("#busyShade { background: rgba(0, 0, 0, 138); }"));
     auto* busy = new QVBoxLayout(m_busy);
     busy->addStretch(1);
     auto* card = new QWidget;
+    card->setObjectName(QStringLiteral("busyCard"));
     card->setAttribute(Qt::WA_StyledBackground);
-    card->setStyleSheet(QStringLiteral("background: %1; border-radius: 12px;")
+    // Each rule for its own widget: a rule without a selector reaches every child, and painted
+    // the progress bar's track in the card's colour, so a bar at 0 % showed nothing.
+    card->setStyleSheet(QStringLiteral("#busyCard { background: %1; border-radius: 12px; }")
                             .arg(ui::Theme::scheme().surfaceContainerHigh.name()));
     auto* cardColumn = new QVBoxLayout(card);
     cardColumn->setContentsMargins(24, 20, 24, 20);
@@ -520,6 +524,8 @@ void MediaEditPage::clearDraft() {
 }
 
 void MediaEditPage::changed() {
+    if (!m_state.missing.empty())
+        m_state.missing = missingTracks(m_state.project);
     refresh();
     if (!m_state.holding)
         keepDraft();
@@ -1526,6 +1532,7 @@ QCoro::Task<bool> MediaEditPage::save() {
     m_state.busyText.reset();
     m_state.progress.reset();
     if (failed) {
+        m_state.missing = missingTracks(m_state.project);
         changed();
         if (!run->stopped)
             say(error);
@@ -1538,9 +1545,10 @@ QCoro::Task<bool> MediaEditPage::save() {
     const bool stored = co_await std::move(delivering);
     if (!guard || !stored)
         co_return false;
+    // The draft stays: it is the project the user just saved, and closing the editor now must
+    // not lose it. Only Discard and New project throw it away.
     m_state.unsaved = false;
     changed();
-    clearDraft();
     co_return true;
 }
 

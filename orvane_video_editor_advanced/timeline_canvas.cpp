@@ -19,6 +19,7 @@ constexpr char16_t kLinkIcon = 0xe157;     // link
 constexpr char16_t kNoteIcon = 0xe405;     // music note
 constexpr char16_t kLoopIcon = 0xe040;     // repeat
 constexpr char16_t kScissorsIcon = 0xe14e; // content cut
+constexpr char16_t kMissingIcon = 0xe000;  // error
 
 const QColor kPurple(0x9c, 0x27, 0xb0);
 const QColor kIndigo(0x3f, 0x51, 0xb5);
@@ -142,9 +143,16 @@ void TimelineCanvas::paintTrack(QPainter& p, const PlacedTrack& placed) const {
     const EditTrack& track = *placed.track;
     const QRectF r = placed.rect;
     const bool selected = placed.track == m_state.selectedTrack;
-    p.setPen(selected ? QPen(Qt::white, 2) : Qt::NoPen);
-    p.setBrush(alpha(blockColour(track), 0.85));
-    p.drawRoundedRect(selected ? r.adjusted(1, 1, -1, -1) : r, 12, 12);
+    // A track whose file is gone is drawn faded inside a dashed red edge, with a warning mark.
+    const bool missing = m_state.missing.count(track.id) > 0;
+    if (selected)
+        p.setPen(QPen(Qt::white, 2));
+    else if (missing)
+        p.setPen(QPen(kRed, 2, Qt::DashLine));
+    else
+        p.setPen(Qt::NoPen);
+    p.setBrush(alpha(blockColour(track), missing ? 0.4 : 0.85));
+    p.drawRoundedRect(selected || missing ? r.adjusted(1, 1, -1, -1) : r, 12, 12);
 
     // Contents, 8 in from each side, never beyond the block.
     p.save();
@@ -163,7 +171,8 @@ void TimelineCanvas::paintTrack(QPainter& p, const PlacedTrack& placed) const {
         x += metrics.horizontalAdvance(layer) + 4;
         font.setBold(false);
     }
-    const QPixmap& mark = icon(blockIcon(track), 18, Qt::white);
+    const QPixmap& mark =
+        missing ? icon(kMissingIcon, 18, kRed) : icon(blockIcon(track), 18, Qt::white);
     p.drawPixmap(QPointF(x, mid - 9), mark);
     x += 18 + 8;
     double right = r.right() - 8;
@@ -175,7 +184,8 @@ void TimelineCanvas::paintTrack(QPainter& p, const PlacedTrack& placed) const {
     p.setFont(font);
     p.setPen(Qt::white);
     const QFontMetricsF metrics(font);
-    const QString name = metrics.elidedText(track.name, Qt::ElideRight, std::max(0.0, right - x));
+    const QString label = missing ? QStringLiteral("Missing: ") + track.name : track.name;
+    const QString name = metrics.elidedText(label, Qt::ElideRight, std::max(0.0, right - x));
     p.drawText(QPointF(x, mid + metrics.ascent() / 2 - 1), name);
     p.restore();
 }

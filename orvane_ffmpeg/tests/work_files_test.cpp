@@ -1,6 +1,7 @@
 #include "orvane_ffmpeg/camera_media_exception.h"
 #include "orvane_ffmpeg/work_files.h"
 #include "testing/isolated_env.h"
+#include "testing/media_fixtures.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -65,6 +66,70 @@ private slots:
     void initTestCase() {
         dir = env.path("files");
         QDir().mkpath(dir);
+    }
+
+    // Each picture is made as one kind and stored under the name of another, as an edited
+    // photo, a download or a renamed file may be. A still read by its name loops for ever on
+    // decoding errors; read by its bytes it decodes.
+    void picturesAreReadAsWhatTheyHold_data() {
+        QTest::addColumn<QString>("made");   // the format it is written in
+        QTest::addColumn<QString>("stored"); // the name it is stored under
+        QTest::addColumn<QString>("decoder");
+        QTest::newRow("jpeg named png") << "jpg"
+                                        << "layer.png"
+                                        << "mjpeg";
+        QTest::newRow("png named jpg") << "png"
+                                       << "photo.jpg"
+                                       << "png";
+        QTest::newRow("gif named png") << "gif"
+                                       << "anim.png"
+                                       << "gif";
+        QTest::newRow("bmp named jpeg") << "bmp"
+                                        << "scan.jpeg"
+                                        << "bmp";
+        QTest::newRow("webp named png") << "webp"
+                                        << "web.png"
+                                        << "webp";
+        QTest::newRow("tiff named png") << "tiff"
+                                        << "print.png"
+                                        << "tiff";
+        QTest::newRow("png named %d.png") << "png"
+                                          << "frame%03d.png"
+                                          << "png";
+    }
+    void picturesAreReadAsWhatTheyHold() {
+        QFETCH(QString, made);
+        QFETCH(QString, stored);
+        QFETCH(QString, decoder);
+        const QString source = QDir(dir).filePath("source." + made);
+        QVERIFY(orvane::testing::runFfmpeg(
+            {"-f", "lavfi", "-i", "color=c=red:s=32x24", "-frames:v", "1", source}));
+        const QString path = QDir(dir).filePath(stored);
+        QFile::remove(path);
+        QVERIFY(QFile::rename(source, path));
+        QCOMPARE(pictureDecoder(path), std::optional<QString>(decoder));
+
+        QProcess ffmpeg;
+        ffmpeg.start("ffmpeg", QStringList{"-hide_banner", "-nostdin", "-v", "error", "-loop", "1",
+                                           "-framerate", "24", "-t", "0.5"} +
+                                   pictureInput(path) + QStringList{"-f", "null", "-"});
+        const bool ended = ffmpeg.waitForFinished(10000);
+        if (!ended)
+            ffmpeg.kill();
+        QVERIFY2(ended && ffmpeg.exitCode() == 0, ffmpeg.readAllStandardError().constData());
+        QVERIFY(ffmpeg.readAllStandardError().isEmpty());
+    }
+
+    void picturesOfNoKnownKindGetNoDecoder() {
+        QCOMPARE(pictureDecoder(orvane::testing::writeFile(
+                     dir, "drawing.png", "<svg xmlns=\"http://www.w3.org/2000/svg\"/>")),
+                 std::nullopt);
+        QCOMPARE(pictureDecoder(orvane::testing::writeFile(dir, "empty.png", "")), std::nullopt);
+        QCOMPARE(pictureDecoder(QDir(dir).filePath("missing.png")), std::nullopt);
+        QCOMPARE(pictureDecoder(dir), std::nullopt);
+        QCOMPARE(pictureInput(QDir(dir).filePath("missing.png")),
+                 (QStringList{"-f", "image2", "-pattern_type", "none", "-i",
+                              QDir(dir).filePath("missing.png")}));
     }
 
     void theWorkFolderIsThisUsersAlone() {

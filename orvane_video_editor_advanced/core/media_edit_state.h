@@ -97,6 +97,9 @@ struct MediaEditState {
     double timelineWidth = 300;
     bool cropping = false;
     CropRect cropRect;
+    // Tracks whose files were found gone when the project was last saved; marked on the
+    // timeline until the file is back or the track goes.
+    std::set<qint64> missing;
 
     double viewOrigin() const { return frozenOrigin.value_or(project.origin()); }
     TimelineGeometry geometry() const { return {viewOrigin(), pixelsPerSecond}; }

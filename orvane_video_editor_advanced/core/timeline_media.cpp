@@ -76,6 +76,109 @@ double frameSeconds(const ffmpeg::MediaInformation& info) {
     return 1.0 / 24;
 }
 
+enum class Need { movingPicture, picture, sound };
+
+struct FileNeed {
+    QString path;
+    QString name;
+    Need need;
+};
+
+// ffprobe names a picture's kind from its file name alone, so one frame is decoded the way the
+// export reads it.
+QCoro::Task<bool> holdsPicture(QString path) {
+    // A pipe in its place would keep ffmpeg waiting for ever.
+    if (ffmpeg::notAFile(path))
+        co_return false;
+    QStringList arguments{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-xerror")};
+    arguments << ffmpeg::pictureInput(path) << QStringLiteral("-frames:v") << QStringLiteral("1")
+              << QStringLiteral("-f") << QStringLiteral("null") << QStringLiteral("-");
+    QString logs;
+    try {
+        auto decoding = ffmpeg::runFFmpeg(std::move(arguments), logs);
+        co_return co_await std::move(decoding);
+    } catch (const std::exception& e) {
+        // ffmpeg could not be started: that says nothing about the file.
+        qCDebug(lcTimeline).noquote() << "probe media:" << e.what();
+    }
+    co_return true;
+}
+
+// A file an export or a slideshow reads, named for the user: the file's own name, and the
+// track's name beside it when that says something else ("edit_1.mp4 (3 photos)").
+struct NamedInput {
+    QString path;
+    QString name;
+    bool picture = false;
+};
+
+NamedInput namedInput(const EditTrack& track) {
+    const QString file = QFileInfo(track.path).fileName();
+    const QString shown = track.name.isEmpty() || track.name == file
+                              ? file
+                              : QStringLiteral("%1 (%2)").arg(file, track.name);
+    return {track.path, shown, track.isStill};
+}
+
+QString quotedList(const QStringList& names) {
+    QStringList quoted;
+    for (const QString& name : names)
+        quoted << QStringLiteral("\u201c%1\u201d").arg(name);
+    return quoted.join(QStringLiteral(", "));
+}
+
+// Refuses, before FFmpeg starts, inputs that are gone or pictures that do not decode: a still
+// that cannot be decoded is looped for ever by the export, and a missing file would only be
+// told as FFmpeg's last log line. `made` is what could not be made: "the file", "the slideshow".
+QCoro::Task<> refuseBadInputs(std::vector<NamedInput> inputs, QString made) {
+    // Tracks can be put right on the timeline; photos picked for a slideshow are picked anew.
+    const bool tracks = made == QLatin1String("the file");
+    QStringList missing;
+    QSet<QString> seen;
+    std::vector<NamedInput> pictures;
+    for (const NamedInput& input : inputs) {
+        if (seen.contains(input.path))
+            continue;
+        seen.insert(input.path);
+        if (!QFileInfo::exists(input.path))
+            missing << input.name;
+        else if (input.picture)
+            pictures.push_back(input);
+    }
+    if (!missing.isEmpty()) {
+        QString sentence =
+            missing.size() == 1
+                ? QStringLiteral("%1 is missing, so %2 cannot be made.")
+                      .arg(quotedList(missing), made)
+                : QStringLiteral("These files are missing, so %1 cannot be made: %2.")
+                      .arg(made, quotedList(missing));
+        if (tracks)
+            sentence += missing.size() == 1
+                            ? QStringLiteral(" Put it back, or remove its track.")
+                            : QStringLiteral(" Put them back, or remove their tracks.");
+        throw CameraMediaException(sentence);
+    }
+    QStringList unreadable;
+    for (const NamedInput& picture : pictures) {
+        auto decoding = holdsPicture(picture.path);
+        if (!co_await std::move(decoding))
+            unreadable << picture.name;
+    }
+    if (!unreadable.isEmpty()) {
+        QString sentence =
+            unreadable.size() == 1
+                ? QStringLiteral("%1 cannot be read as a picture, so %2 cannot be made.")
+                      .arg(quotedList(unreadable), made)
+                : QStringLiteral("These pictures cannot be read, so %1 cannot be made: %2.")
+                      .arg(made, quotedList(unreadable));
+        if (tracks)
+            sentence += unreadable.size() == 1
+                            ? QStringLiteral(" Replace it, or remove its track.")
+                            : QStringLiteral(" Replace them, or remove their tracks.");
+        throw CameraMediaException(sentence);
+    }
+}
+
 // Everything the export needs, read from the project before anything is awaited.
 struct ExportPlan {
     std::optional<QString> refusal;
@@ -84,7 +187,8 @@ struct ExportPlan {
     bool hasSound = false;
     QString target;
     QString partial;
-    std::vector<QStringList> runs; // one argument list per encoder choice
+    std::vector<QStringList> runs;  // one argument list per encoder choice
+    std::vector<NamedInput> inputs; // every file the runs read
 };
 
 // Compares the finished file with the plan. A difference is told, not made a failure: the file
@@ -133,6 +237,10 @@ QCoro::Task<ExportedFile> runExport(ExportPlan plan, std::shared_ptr<MediaExport
                                     ExportProgress onProgress) {
     if (plan.refusal)
         throw CameraMediaException(*plan.refusal);
+    auto checking = refuseBadInputs(std::move(plan.inputs), QStringLiteral("the file"));
+    co_await std::move(checking);
+    if (handle->stopped)
+        throw CameraMediaException(QString::fromUtf8(stoppedSentence));
     QString lastLog;
     for (const QStringList& args : plan.runs) {
         const double expected = plan.expected;
@@ -206,34 +314,6 @@ QCoro::Task<std::optional<MediaProbe>> probeMedia(QString path) {
 
 namespace {
 
-enum class Need { movingPicture, picture, sound };
-
-struct FileNeed {
-    QString path;
-    QString name;
-    Need need;
-};
-
-// ffprobe names a picture's kind from its file name alone, so one frame is decoded the way the
-// export reads it.
-QCoro::Task<bool> holdsPicture(QString path) {
-    // A pipe in its place would keep ffmpeg waiting for ever.
-    if (ffmpeg::notAFile(path))
-        co_return false;
-    QStringList arguments{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-xerror")};
-    arguments << ffmpeg::pictureInput(path) << QStringLiteral("-frames:v") << QStringLiteral("1")
-              << QStringLiteral("-f") << QStringLiteral("null") << QStringLiteral("-");
-    QString logs;
-    try {
-        auto decoding = ffmpeg::runFFmpeg(std::move(arguments), logs);
-        co_return co_await std::move(decoding);
-    } catch (const std::exception& e) {
-        // ffmpeg could not be started: that says nothing about the file.
-        qCDebug(lcTimeline).noquote() << "probe media:" << e.what();
-    }
-    co_return true;
-}
-
 // Takes the list by value: the page's tracks may change while the files are probed.
 QCoro::Task<QStringList> unreadableOf(std::vector<FileNeed> needs) {
     QStringList names;
@@ -276,6 +356,24 @@ QCoro::Task<QStringList> unreadableTracks(const EditProject& project) {
     return unreadableOf(std::move(needs));
 }
 
+std::vector<TrackPtr> exportedTracks(const EditProject& project, bool soundOnly) {
+    std::vector<TrackPtr> tracks;
+    if (!soundOnly && project.video) {
+        tracks.push_back(project.video);
+        tracks.insert(tracks.end(), project.overlays.begin(), project.overlays.end());
+    }
+    tracks.insert(tracks.end(), project.audio.begin(), project.audio.end());
+    return tracks;
+}
+
+std::set<qint64> missingTracks(const EditProject& project) {
+    std::set<qint64> ids;
+    for (const TrackPtr& track : project.tracks())
+        if (!QFileInfo::exists(track->path))
+            ids.insert(track->id);
+    return ids;
+}
+
 QStringList slideshowArguments(const std::vector<SlidePhoto>& photos, const QString& output) {
     QStringList args;
     args << QStringLiteral("-y");
@@ -307,6 +405,13 @@ QCoro::Task<QString> makeSlideshow(std::vector<SlidePhoto> photos) {
         throw CameraMediaException(QStringLiteral("No photos to combine."));
     const QString failed = photos.size() == 1 ? QStringLiteral("Could not create the photo video.")
                                               : QStringLiteral("Could not create the slideshow.");
+    std::vector<NamedInput> inputs;
+    for (const SlidePhoto& photo : photos)
+        inputs.push_back({photo.path, QFileInfo(photo.path).fileName(), true});
+    auto checking =
+        refuseBadInputs(std::move(inputs), photos.size() == 1 ? QStringLiteral("the photo video")
+                                                              : QStringLiteral("the slideshow"));
+    co_await std::move(checking);
     const QString output = freshFile(QStringLiteral("mp4"));
     const QString partial = partialFile(output);
     QString log;
@@ -344,6 +449,8 @@ QCoro::Task<ExportedFile> exportProject(const EditProject& project,
     plan.hasSound = !project.audio.empty();
     plan.target = namedFile(name, soundOnly ? QStringLiteral("mp3") : QStringLiteral("mp4"));
     plan.partial = partialFile(plan.target);
+    for (const TrackPtr& track : exportedTracks(project, soundOnly))
+        plan.inputs.push_back(namedInput(*track));
     if (!plan.refusal) {
         if (soundOnly)
             plan.runs.push_back(project.ffmpegArgs(plan.partial, true, QStringList()));

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 // The timeline editor's work with files and FFmpeg. Every failure meant for the user is an
@@ -31,6 +32,13 @@ QCoro::Task<std::optional<MediaProbe>> probeMedia(QString path);
 // a sound track. Each file is probed and named once: main video, then sounds, then overlays.
 QCoro::Task<QStringList> unreadableTracks(const EditProject& project);
 
+// The tracks an MP4 (or, `soundOnly`, an MP3) export reads: the main video and the photo
+// layers over it, then the sounds.
+std::vector<TrackPtr> exportedTracks(const EditProject& project, bool soundOnly);
+
+// The ids of the tracks whose files are not there (deleted, moved, on a disk taken away).
+std::set<qint64> missingTracks(const EditProject& project);
+
 struct SlidePhoto {
     QString path;
     edit::TimeMs length{0};
@@ -39,7 +47,8 @@ struct SlidePhoto {
 // The FFmpeg arguments that show each photo for its length, fitted into 1280x720 on black.
 QStringList slideshowArguments(const std::vector<SlidePhoto>& photos, const QString& output);
 
-// A new MP4 in the temporary folder that shows the photos in order.
+// A new MP4 in the temporary folder that shows the photos in order. A photo that is missing or
+// does not decode is refused, with its name, before FFmpeg starts.
 QCoro::Task<QString> makeSlideshow(std::vector<SlidePhoto> photos);
 
 // One export under way, shared by the page (which may stop it) and exportProject.
@@ -69,6 +78,8 @@ const std::vector<QStringList>& videoEncoders();
 // temporary folder; `onProgress` gets fractions from 0 to 1. The project is read before this
 // returns, so the caller may change it while the export runs. A failed or stopped export leaves
 // no file behind, and an earlier file of the same name is kept until the new one is complete.
+// Before FFmpeg starts, every missing file is named in one sentence, and so is every picture
+// that does not decode.
 QCoro::Task<ExportedFile> exportProject(const EditProject& project,
                                         std::shared_ptr<MediaExport> handle, bool soundOnly,
                                         const QString& name, ExportProgress onProgress = {});

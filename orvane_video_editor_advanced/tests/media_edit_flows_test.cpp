@@ -25,6 +25,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
@@ -95,8 +96,8 @@ class MediaEditFlowsTest : public QObject {
         auto snap = [](int v) { return std::clamp((v + 16) / 32 * 32, 0, 255); };
         return QColor(snap(c.red()), snap(c.green()), snap(c.blue()));
     }
-    // Save as MP4 under `name`, up to the busy overlay.
-    void startSaving(const QString& name) {
+    // Save as MP4 under `name`, up to the busy overlay (or only up to the name question).
+    void startSaving(const QString& name, bool untilBusy = true) {
         page->setFocus();
         QTest::keyClick(page, Qt::Key_S, Qt::ControlModifier);
         auto* sheet = shown<ui::OrvaneMenuSheet>();
@@ -107,7 +108,8 @@ class MediaEditFlowsTest : public QObject {
         QCOMPARE(naming->lineEdit()->text(), QString("video"));
         naming->lineEdit()->setText(name);
         QTest::mouseClick(naming->confirmButton(), Qt::LeftButton);
-        QVERIFY(spinUntil([&] { return page->busyOverlay()->isVisible(); }));
+        if (untilBusy)
+            QVERIFY(spinUntil([&] { return page->busyOverlay()->isVisible(); }));
     }
 
 private slots:
@@ -203,7 +205,15 @@ private slots:
         QVERIFY(centre(target, 5.0) != QColor(255, 0, 255));
         QVERIFY(!page->state().unsaved);
         QVERIFY(!page->busyOverlay()->isVisible());
-        QVERIFY(!storedDraft()); // a save clears the draft
+        // The saved project is kept: leaving asks nothing, and the next opening has it back.
+        const QString text = projectText(page->state().project);
+        QVERIFY(storedDraft());
+        QCOMPARE(QString::fromStdString(storedDraft()->dump()), text);
+        QVERIFY(await(frame->navigator()->maybePop(page)));
+        page = nullptr;
+        QTest::qWait(20);
+        openPage();
+        QCOMPARE(projectText(page->state().project), text);
     }
 
     void stoppingAnExportLeavesNothing() {
@@ -215,6 +225,13 @@ private slots:
         const QString output = QDir(QDir::tempPath()).filePath("stopped_export.mp4");
         QFile::remove(output);
         startSaving("stopped_export");
+        // The bar's track shows against the card, however little is done.
+        auto* bar = page->busyOverlay()->findChild<QProgressBar*>();
+        QVERIFY(bar);
+        const QImage card = bar->parentWidget()->grab().toImage();
+        const QPoint end = bar->geometry().topRight() + QPoint(-1, bar->height() / 2);
+        QVERIFY(card.pixelColor(end * card.devicePixelRatio()) !=
+                card.pixelColor((end + QPoint(8, 0)) * card.devicePixelRatio()));
         QVERIFY(page->stopButton()->isVisible());
         QTest::mouseClick(page->stopButton(), Qt::LeftButton);
         QVERIFY(spinUntil([&] { return !page->busyOverlay()->isVisible(); }, 60000));
@@ -222,6 +239,40 @@ private slots:
         QVERIFY(!QFileInfo::exists(output));
         QCOMPARE(projectText(page->state().project), before);
         QVERIFY(chooser->suggested().isEmpty()); // nothing offered
+    }
+
+    // Files that went away while the project was open: the save names each of them, marks
+    // their tracks, and keeps the project as it was.
+    void aSaveNamesEveryMissingFileAndMarksItsTrack() {
+        const QString song = dir + "/gone song.wav";
+        const QString layer = dir + "/gone layer.png";
+        QVERIFY(QFile::copy(tone, song) && QFile::copy(photoA, layer));
+        EditProject p;
+        p.video = track(p.nextId(), TrackKind::video, clip, 6);
+        p.audio.push_back(track(p.nextId(), TrackKind::audio, song, 4));
+        auto photo = track(p.nextId(), TrackKind::video, layer, 2);
+        photo->isStill = true;
+        photo->layer = 1;
+        p.overlays.push_back(photo);
+        page->setProject(std::move(p));
+        const QString before = projectText(page->state().project);
+        QVERIFY(QFile::remove(song) && QFile::remove(layer));
+
+        startSaving("gone", false);
+        QVERIFY(spinUntil([&] { return !ui::NotificationBar::shownText().isEmpty(); }, 30000));
+        QVERIFY(!page->busyOverlay()->isVisible());
+        QCOMPARE(ui::NotificationBar::shownText(),
+                 QString("These files are missing, so the file cannot be made: \u201cgone "
+                         "layer.png\u201d, \u201cgone song.wav\u201d. Put them back, or remove "
+                         "their tracks."));
+        QCOMPARE(page->state().missing, (std::set<qint64>{2, 3}));
+        QCOMPARE(projectText(page->state().project), before);
+        QVERIFY(chooser->suggested().isEmpty());
+
+        // Put back, the mark goes with the next change.
+        QVERIFY(QFile::copy(tone, song));
+        page->selectTrack(page->state().project.audio[0]);
+        QCOMPARE(page->state().missing, (std::set<qint64>{3}));
     }
 
     // Every change reaches the draft; the next opening reads the same project back, marked

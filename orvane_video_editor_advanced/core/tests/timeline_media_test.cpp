@@ -6,6 +6,7 @@
 #include "testing/media_fixtures.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -266,6 +267,91 @@ private slots:
         QFile::remove(out.path);
     }
 
+    // A photo layer whose bytes are not what its name says: an edited photo stored as JPEG
+    // under a .png name, a renamed file, a broken download. Each export ends in seconds, with
+    // the layer shown or with a sentence naming it; none loops on decoding errors.
+    void everyPictureEndsItsExport_data() {
+        QTest::addColumn<QString>("made");   // written in this format ("" : the bytes below)
+        QTest::addColumn<QString>("stored"); // under this name
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("refusal"); // empty: exported with the layer shown
+        QTest::newRow("jpeg bytes named png") << "jpg"
+                                              << "layer.png" << QByteArray() << "";
+        QTest::newRow("png named jpg") << "png"
+                                       << "layer.jpg" << QByteArray() << "";
+        QTest::newRow("gif named png") << "gif"
+                                       << "layer-gif.png" << QByteArray() << "";
+        QTest::newRow("svg named png")
+            << ""
+            << "drawing.png" << QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\"/>")
+            << "\u201c"
+               "drawing.png\u201d cannot be read as a picture, so the file cannot be made. "
+               "Replace it, or remove its track.";
+        QTest::newRow("cut short")
+            << ""
+            << "short.png" << QByteArray("\x89PNG\r\n\x1a\n\0\0", 10)
+            << "\u201c"
+               "short.png\u201d cannot be read as a picture, so the file cannot be made. "
+               "Replace it, or remove its track.";
+    }
+    void everyPictureEndsItsExport() {
+        QFETCH(QString, made);
+        QFETCH(QString, stored);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, refusal);
+        const QString path = QDir(dir).filePath(stored);
+        if (made.isEmpty()) {
+            orvane::testing::writeFile(dir, stored, bytes);
+        } else {
+            const QString source =
+                lavfi(dir, "source." + made, "color=c=red:s=90x90", {"-frames:v", "1"});
+            QFile::remove(path);
+            QVERIFY(QFile::rename(source, path));
+        }
+        EditProject p;
+        p.video = track(p.nextId(), TrackKind::video, blue, 6, 0);
+        p.video->trimmedTo = 1;
+        auto layer = track(p.nextId(), TrackKind::video, path, 1, 0);
+        layer->isStill = true;
+        layer->layer = 1;
+        p.overlays.push_back(layer);
+        QElapsedTimer clock;
+        clock.start();
+        if (!refusal.isEmpty()) {
+            QCOMPARE(awaitError(exportProject(p, std::make_shared<MediaExport>(), false, "mixed")),
+                     std::optional<QString>(refusal));
+        } else {
+            const ExportedFile out =
+                await(exportProject(p, std::make_shared<MediaExport>(), false, "mixed"));
+            QCOMPARE(colourAt(frameAt(out.path, 0.5), 80, 45), 'r');
+        }
+        QVERIFY2(clock.elapsed() < 15000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(leftInTemp("mixed").filter("partial"), QStringList());
+    }
+
+    void missingFilesAreAllNamed() {
+        EditProject p;
+        p.video = track(p.nextId(), TrackKind::video, QDir(dir).filePath("gone.mp4"), 6, 0);
+        auto sound = track(p.nextId(), TrackKind::audio, QDir(dir).filePath("edit_7.wav"), 3, 0);
+        sound->name = "Sound of holiday.mp4";
+        p.audio.push_back(sound);
+        p.audio.push_back(track(p.nextId(), TrackKind::audio, tone, 3, 0));
+        QCOMPARE(awaitError(exportProject(p, std::make_shared<MediaExport>(), false, "gone")),
+                 std::optional<QString>(
+                     "These files are missing, so the file cannot be made: \u201cgone.mp4\u201d, "
+                     "\u201c"
+                     "edit_7.wav (Sound of holiday.mp4)\u201d. Put them back, or remove "
+                     "their tracks."));
+        // The sound alone needs only the sounds.
+        QCOMPARE(awaitError(exportProject(p, std::make_shared<MediaExport>(), true, "gone")),
+                 std::optional<QString>(
+                     "\u201c"
+                     "edit_7.wav (Sound of holiday.mp4)\u201d is missing, so the file "
+                     "cannot be made. Put it back, or remove its track."));
+        QCOMPARE(missingTracks(p), (std::set<qint64>{1, 2}));
+        QCOMPARE(leftInTemp("gone"), QStringList());
+    }
+
     void aShortFallIsToldBesideThePath() {
         EditProject claims;
         claims.video = track(claims.nextId(), TrackKind::video, blue, 8, 0);
@@ -418,9 +504,12 @@ private slots:
     void slideshowFailuresSayWhich() {
         QCOMPARE(awaitError(makeSlideshow({})), std::optional<QString>("No photos to combine."));
         QCOMPARE(awaitError(makeSlideshow({{notes, 1000ms}})),
-                 std::optional<QString>("Could not create the photo video."));
-        QCOMPARE(awaitError(makeSlideshow({{red, 1000ms}, {notes, 1000ms}})),
-                 std::optional<QString>("Could not create the slideshow."));
+                 std::optional<QString>("\u201cnotes.mp4\u201d cannot be read as a picture, so the "
+                                        "photo video cannot be made."));
+        QCOMPARE(awaitError(
+                     makeSlideshow({{red, 1000ms}, {notes, 1000ms}, {dir + "/gone.png", 1000ms}})),
+                 std::optional<QString>("\u201cgone.png\u201d is missing, so the slideshow cannot "
+                                        "be made."));
         QCOMPARE(leftInTemp("edit_").filter("partial"), QStringList());
     }
 };
