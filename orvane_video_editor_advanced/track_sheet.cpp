@@ -209,7 +209,7 @@ TrackEditSheet::TrackEditSheet(TrackPtr track, double origin, std::function<Edit
 }
 
 TrackAnswer TrackEditSheet::answer(bool openEditor) const {
-    return {readField(m_start->text()), readField(m_length->text()), m_level, openEditor};
+    return {m_fields.startAnswer(), m_fields.lengthAnswer(), m_level, openEditor};
 }
 
 void TrackEditSheet::moveLayer(bool up) {

@@ -26,7 +26,17 @@ TrackSheetFields TrackSheetFields::of(const EditTrack& track, double origin) {
     fields.start = fieldText(track.start - origin);
     fields.end = fieldText(track.end() - origin);
     fields.length = fieldText(track.playLength());
+    fields.m_shownStart = fields.start;
+    fields.m_shownLength = fields.length;
     return fields;
+}
+
+std::optional<double> TrackSheetFields::startAnswer() const {
+    return start == m_shownStart ? std::nullopt : readField(start);
+}
+
+std::optional<double> TrackSheetFields::lengthAnswer() const {
+    return length == m_shownLength ? std::nullopt : readField(length);
 }
 
 void TrackSheetFields::typeStart(const QString& text) {
@@ -51,6 +61,7 @@ void applyTrackAnswer(MediaEditState& state, const TrackPtr& track, double origi
                       const TrackAnswer& answer) {
     if (!track)
         return;
+    const EditTrack before = *track;
     if (answer.start) {
         const double to = origin + std::clamp(*answer.start, sheetEarliest, sheetMost);
         if (track == state.project.video)
@@ -65,7 +76,13 @@ void applyTrackAnswer(MediaEditState& state, const TrackPtr& track, double origi
         track->volume = std::clamp(level, 0.0, 2.0);
     else
         track->opacity = std::clamp(level, 0.0, 1.0);
-    state.unsaved = true;
+    const auto same = [](const std::optional<double>& a, const std::optional<double>& b) {
+        return a.has_value() == b.has_value() && (!a || *a == *b);
+    };
+    if (track->start != before.start || track->length != before.length ||
+        !same(track->trimmedTo, before.trimmedTo) || !same(track->extendedTo, before.extendedTo) ||
+        track->volume != before.volume || track->opacity != before.opacity)
+        state.unsaved = true;
 }
 
 void takeEditedFile(MediaEditState& state, const TrackPtr& track, const QString& path,

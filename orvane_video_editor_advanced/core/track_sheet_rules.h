@@ -26,9 +26,18 @@ struct TrackSheetFields {
     void typeStart(const QString& text);
     void typeEnd(const QString& text);
     void typeLength(const QString& text);
+
+    // The start and length to answer: nothing for a field that still reads as it did when the
+    // sheet opened, so a 2.038 s track shown as "2.0" keeps its 2.038 s when nothing is typed.
+    std::optional<double> startAnswer() const;
+    std::optional<double> lengthAnswer() const;
+
+private:
+    QString m_shownStart;
+    QString m_shownLength;
 };
 
-// What Done or the editor button answers.
+// What Done or the editor button answers. An absent start or length stays as it is.
 struct TrackAnswer {
     std::optional<double> start; // relative to the origin
     std::optional<double> length;
@@ -37,7 +46,7 @@ struct TrackAnswer {
 };
 
 // Applies an answer in one change: start (the main video takes its linked sounds along),
-// length, then volume or opacity; marks the work unsaved.
+// length, then volume or opacity; marks the work unsaved when anything changed.
 void applyTrackAnswer(MediaEditState& state, const TrackPtr& track, double origin,
                       const TrackAnswer& answer);
 

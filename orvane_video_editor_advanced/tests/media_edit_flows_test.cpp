@@ -477,6 +477,19 @@ private slots:
         page->setProject(std::move(p));
         const TrackPtr sound = page->state().project.audio[1];
         page->selectTrack(sound);
+
+        // Done with nothing touched leaves the exact times.
+        sound->trimmedTo = 2.038;
+        const QString before = projectText(page->state().project);
+        auto looking = page->editTrack(sound);
+        auto* untouched = shown<TrackEditSheet>();
+        QVERIFY(untouched);
+        QCOMPARE(untouched->lengthField()->text(), QString("2.0"));
+        QTest::mouseClick(untouched->doneButton(), Qt::LeftButton);
+        QVERIFY(spinUntil([&] { return looking.isReady(); }));
+        QCOMPARE(projectText(page->state().project), before);
+        sound->trimmedTo.reset();
+
         auto editing = page->editTrack(sound);
         auto* sheet = shown<TrackEditSheet>();
         QVERIFY(sheet);

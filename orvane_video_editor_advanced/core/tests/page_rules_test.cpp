@@ -342,6 +342,29 @@ private slots:
         QVERIFY(s.unsaved);
     }
 
+    // The fields show one decimal; Done on fields left as they were keeps the exact times.
+    void anUntouchedSheetChangesNothing() {
+        MediaEditState s = withVideo(30);
+        TrackPtr song = placeSound(s, {"s.mp3", "/s.mp3"}, probe(20, false, true));
+        song->start = 1.234;
+        song->trimmedTo = 2.038;
+        s.unsaved = false;
+        const EditProject& p = s.project;
+        const std::string before = p.toJson().dump();
+        TrackSheetFields f = TrackSheetFields::of(*song, 0);
+        QCOMPARE((QStringList{f.start, f.end, f.length}), (QStringList{"1.2", "3.3", "2.0"}));
+        applyTrackAnswer(s, song, 0, {f.startAnswer(), f.lengthAnswer(), song->volume, false});
+        QCOMPARE(p.toJson().dump(), before);
+        QVERIFY(!s.unsaved);
+        // Typed and typed back is untouched too; a field really changed answers alone.
+        f.typeLength("2.5");
+        f.typeLength("2.0");
+        QCOMPARE(f.lengthAnswer(), std::nullopt);
+        f.typeStart("4");
+        QCOMPARE(f.startAnswer(), std::optional<double>(4));
+        QCOMPARE(f.lengthAnswer(), std::nullopt);
+    }
+
     void editedFileTakesItsPlace() {
         MediaEditState s = withVideo(30);
         TrackPtr video = s.project.video;
