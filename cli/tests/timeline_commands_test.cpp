@@ -7,6 +7,7 @@
 #include "testing/media_fixtures.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
 
@@ -113,6 +114,69 @@ private slots:
         QCOMPARE(o.code, int(Done));
         QCOMPARE(o.out, out + "\n");
         QVERIFY(std::abs(seconds(out) - 1.5) <= 0.05);
+    }
+
+    // Pictures whose bytes are not what their names say end the run in seconds: made, or
+    // refused with their names. Read by their names, they looped for ever.
+    void picturesOfAnotherKindEndTheRun_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("picture");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("slideshow, jpeg named png") << "slideshow"
+                                                   << "jpeg.png" << int(Done) << "";
+        QTest::newRow("slideshow, svg named png")
+            << "slideshow"
+            << "drawing.png" << int(Failed)
+            << "\u201c"
+               "drawing.png\u201d cannot be read as a picture, so the photo video cannot "
+               "be made.\n";
+        QTest::newRow("export, jpeg named png") << "export"
+                                                << "jpeg.png" << int(Done) << "";
+        QTest::newRow("export, svg named png")
+            << "export"
+            << "drawing.png" << int(Failed)
+            << "\u201c"
+               "drawing.png\u201d cannot be read as a picture, so the file cannot be made. "
+               "Replace it, or remove its track.\n";
+    }
+    void picturesOfAnotherKindEndTheRun() {
+        QFETCH(QString, command);
+        QFETCH(QString, picture);
+        QFETCH(int, code);
+        QFETCH(QString, says);
+        const QString jpeg = QDir(dir).filePath("jpeg.png");
+        if (!QFile::exists(jpeg))
+            QVERIFY(orvane::testing::runFfmpeg({"-f", "lavfi", "-i", "color=c=red:s=64x48",
+                                                "-frames:v", "1", "-f", "mjpeg", jpeg}));
+        orvane::testing::writeFile(dir, "drawing.png",
+                                   "<svg xmlns=\"http://www.w3.org/2000/svg\"/>");
+        const QString path = QDir(dir).filePath(picture);
+        const QString out = QDir(dir).filePath("mixed.mp4");
+        QFile::remove(out);
+        QStringList arguments{"slideshow", out, path, "1"};
+        if (command == "export") {
+            const QString video = QDir(dir).filePath("clip.mp4");
+            const QString layered = orvane::testing::writeFile(
+                dir, "layered.json",
+                QString(R"({"video":{"id":1,"kind":"video","path":"%1","name":"clip.mp4",)"
+                        R"("length":2.0},"audio":[],"overlays":[{"id":2,"kind":"video",)"
+                        R"("path":"%2","name":"%3","length":1.0,"isStill":true,"layer":1}],)"
+                        R"("cuts":[],"ids":2})")
+                    .arg(video, path, picture)
+                    .toUtf8());
+            arguments = {"export", layered, out};
+        }
+        QElapsedTimer clock;
+        clock.start();
+        const Outcome o = cli(arguments);
+        QVERIFY2(clock.elapsed() < 20000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(o.code, code);
+        if (code == int(Done))
+            QVERIFY(seconds(out) > 0.9);
+        else
+            QCOMPARE(o.err, says);
+        QCOMPARE(QFile::exists(out), code == int(Done));
     }
 
     void downloadPrintsTheFile() {
