@@ -1597,6 +1597,10 @@ QCoro::Task<bool> MediaEditPage::deliver(QString path) {
     };
     QCoro::Task<std::optional<bool>> showing = ui::orvaneDialog<bool>(this, builder);
     co_await std::move(showing);
+    // The user's copy is in its place; the one made here would only pile up. Unsaved, it stays
+    // for another try.
+    if (saved && !ffmpeg::sameFile(path, *target))
+        QFile::remove(path);
     co_return saved;
 }
 
