@@ -1,3 +1,4 @@
+#include "orvane_ffmpeg/bounded_log.h"
 #include "orvane_ffmpeg/camera_media_exception.h"
 #include "orvane_ffmpeg/ffmpeg_runner.h"
 #include "orvane_ffmpeg/run_ffmpeg.h"
@@ -165,6 +166,34 @@ private slots:
         FFmpegRunner::instance().cancelAll();
         await(b->waitForEnd());
         QVERIFY(b->returnCode() != 0);
+    }
+
+    // Lines end at "\n", "\r" or "\r\n" wherever the pipe splits them, and a line too long
+    // for the log is cut before a character, not inside one.
+    void boundedLogReadsLinesAcrossAnySplit_data() {
+        QTest::addColumn<QByteArray>("written");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("line ends")
+            << QByteArray("one\r\ntwo\rthree\n\nfour") << QString("one\ntwo\nthree\n\nfour");
+        QTest::newRow("first and last lines")
+            << QByteArray("a\nb\nc\nd\ne\nf\ng\n") << QString("a\nb\n[3 lines left out]\nf\ng\n");
+        QTest::newRow("long line cut") << QByteArray("x\n") + QByteArray(14, 'y') + "\xC3\xA9zzz\n"
+                                       << QString("x\n") + QString(14, 'y') + QChar(0x2026) + "\n";
+    }
+    void boundedLogReadsLinesAcrossAnySplit() {
+        QFETCH(QByteArray, written);
+        QFETCH(QString, kept);
+        const BoundedLog::Limits small{2, 1024, 2, 1024, 15};
+        for (qsizetype split = 0; split <= written.size(); ++split) {
+            BoundedLog log(small);
+            log.feed(QByteArrayView(written).first(split));
+            log.feed(QByteArrayView(written).sliced(split));
+            QCOMPARE(log.text(), kept);
+        }
+        BoundedLog byteByByte(small);
+        for (char c : written)
+            byteByByte.feed(QByteArrayView(&c, 1));
+        QCOMPARE(byteByByte.text(), kept);
     }
 
     void programThatCannotStartSaysSo_data() {
