@@ -40,6 +40,23 @@ bool outputLeftUnfinished(const QString& log) {
            log.contains(QLatin1String("Error writing trailer"));
 }
 
+// An output or input that is no file of the user's: nothing to name in a sentence.
+bool worthNaming(const QString& argument) {
+    return !argument.isEmpty() && argument != QLatin1String("-") &&
+           argument != QLatin1String("/dev/null") && !argument.startsWith(QLatin1String("pipe:")) &&
+           !QFileInfo(argument).fileName().isEmpty();
+}
+
+// The file a run makes (FFmpeg's last argument is its output), else the first file it reads.
+QString subjectOf(const QStringList& arguments) {
+    if (!arguments.isEmpty() && worthNaming(arguments.last()))
+        return QFileInfo(arguments.last()).fileName();
+    const qsizetype input = arguments.indexOf(QLatin1String("-i"));
+    if (input >= 0 && input + 1 < arguments.size() && worthNaming(arguments[input + 1]))
+        return QFileInfo(arguments[input + 1]).fileName();
+    return {};
+}
+
 [[noreturn]] void cannotStart(const QString& why) {
     throw CameraMediaException(QStringLiteral("FFmpeg could not be started: %1.").arg(why));
 }
@@ -76,30 +93,88 @@ FFmpegSession::~FFmpegSession() {
 }
 
 void FFmpegSession::finish(int exitCode, QProcess::ExitStatus status) {
+    m_stallCheck.stop();
     if (m_progress) {
         m_progress->feed(m_process->readAllStandardOutput(), [](qint64) {});
     } else {
         m_output = m_process->readAllStandardOutput();
     }
-    m_log = QString::fromUtf8(m_process->readAllStandardError());
+    m_stderr.feed(m_process->readAllStandardError());
+    QString log = m_stderr.text();
+    if (m_stalled) {
+        // Last, so that every caller showing the log's last line tells the user this.
+        if (!log.isEmpty() && !log.endsWith(QLatin1Char('\n')))
+            log += QLatin1Char('\n');
+        log += m_subject.isEmpty()
+                   ? QStringLiteral("FFmpeg stopped making progress.\n")
+                   : QStringLiteral("FFmpeg stopped making progress on %1.\n").arg(m_subject);
+    }
+    m_log = std::move(log);
     if (status == QProcess::NormalExit)
         // FFmpeg that was asked to stop may still close its file and exit cleanly; the run
         // was stopped all the same and must not read as a success.
-        m_returnCode = (m_cancelled && exitCode == 0) ? 255 : exitCode;
+        m_returnCode = ((m_cancelled || m_stalled) && exitCode == 0) ? 255 : exitCode;
     if (m_returnCode == 0 && outputLeftUnfinished(*m_log))
         m_returnCode = 1;
     m_ended = true;
+}
+
+void FFmpegSession::reachedTime(qint64 ms) {
+    if (!m_furthestMs || ms > *m_furthestMs) {
+        m_furthestMs = ms;
+        m_sinceFurther.restart();
+    }
+    if (!m_onStatistics)
+        return;
+    try {
+        m_onStatistics(FFmpegStatistics{ms});
+    } catch (const std::exception& e) {
+        qCDebug(lcFfmpeg, "ffmpeg statistics: %s", e.what());
+    }
+}
+
+void FFmpegSession::watchForStall(std::chrono::milliseconds window) {
+    m_stallWindow = window;
+    m_sinceFurther.start();
+    if (window <= std::chrono::milliseconds(0))
+        return;
+    // Checked once a window: each check looks at one whole window, so the log must have kept
+    // growing all through a stretch without progress, not just once after a quiet wait.
+    m_stallCheck.setTimerType(Qt::PreciseTimer); // a coarse one may fire before the window is up
+    m_stallCheck.setInterval(window);
+    QObject::connect(&m_stallCheck, &QTimer::timeout, this, &FFmpegSession::checkStall);
+    m_stallCheck.start();
+}
+
+void FFmpegSession::checkStall() {
+    const qint64 lines = m_stderr.lineCount();
+    const qint64 grown = lines - std::exchange(m_linesAtCheck, lines);
+    if (m_ended || m_cancelled || m_sinceFurther.elapsed() < m_stallWindow.count() ||
+        grown < FFmpegRunner::stallLogLines)
+        return;
+    qCDebug(lcFfmpeg).noquote() << "ffmpeg: no progress in" << m_sinceFurther.elapsed() << "ms,"
+                                << grown << "log lines; stopping the run on" << m_subject;
+    m_stalled = true;
+    m_stallCheck.stop();
+    stop();
+}
+
+void FFmpegSession::stop() {
+    m_process->terminate();
+    QTimer::singleShot(cancelGraceMs, this, [this] {
+        if (!m_ended)
+            m_process->kill();
+    });
 }
 
 void FFmpegSession::cancel() {
     if (m_ended || m_cancelled)
         return;
     m_cancelled = true;
-    m_process->terminate();
-    QTimer::singleShot(cancelGraceMs, this, [this] {
-        if (!m_ended)
-            m_process->kill();
-    });
+    m_stallCheck.stop();
+    // A stalled run is being stopped already; it is cancelled all the same.
+    if (!m_stalled)
+        stop();
 }
 
 QCoro::Task<> FFmpegSession::waitForEnd() {
@@ -127,13 +202,14 @@ QString FFmpegRunner::ffprobeProgram() {
 }
 
 QCoro::Task<RunHandle> FFmpegRunner::launch(QString program, QStringList arguments,
-                                            Statistics onStatistics) {
+                                            bool readsProgress, Statistics onStatistics) {
     if (m_stopped)
         throw CameraMediaException(QStringLiteral("Stopped."));
     RunHandle session(new FFmpegSession());
-    if (onStatistics) {
-        session->m_onStatistics = std::move(onStatistics);
+    session->m_onStatistics = std::move(onStatistics);
+    if (readsProgress) {
         session->m_progress = std::make_unique<ProgressReader>();
+        session->m_subject = subjectOf(arguments);
     }
     QProcess* process = session->m_process.get();
     process->setProgram(program);
@@ -150,14 +226,12 @@ QCoro::Task<RunHandle> FFmpegRunner::launch(QString program, QStringList argumen
     QObject::connect(process, &QProcess::readyReadStandardOutput, raw, [raw] {
         if (!raw->m_progress)
             return;
-        raw->m_progress->feed(raw->m_process->readAllStandardOutput(), [raw](qint64 ms) {
-            try {
-                raw->m_onStatistics(FFmpegStatistics{ms});
-            } catch (const std::exception& e) {
-                qCDebug(lcFfmpeg, "ffmpeg statistics: %s", e.what());
-            }
-        });
+        raw->m_progress->feed(raw->m_process->readAllStandardOutput(),
+                              [raw](qint64 ms) { raw->reachedTime(ms); });
     });
+    // Read as it comes, or QProcess would hold the whole log until the end.
+    QObject::connect(process, &QProcess::readyReadStandardError, raw,
+                     [raw] { raw->m_stderr.feed(raw->m_process->readAllStandardError()); });
     std::weak_ptr<FFmpegSession> weak = session;
     QObject::connect(process, &QProcess::finished, raw,
                      [this, weak](int exitCode, QProcess::ExitStatus status) {
@@ -181,6 +255,8 @@ QCoro::Task<RunHandle> FFmpegRunner::launch(QString program, QStringList argumen
         started = co_await qCoro(raw, &FFmpegSession::launched);
     if (!started)
         cannotStart(QStringLiteral("%1: %2").arg(program, process->errorString()));
+    if (readsProgress)
+        session->watchForStall(m_stallWindow);
     m_live.insert(session);
     co_return session;
 }
@@ -188,13 +264,12 @@ QCoro::Task<RunHandle> FFmpegRunner::launch(QString program, QStringList argumen
 QCoro::Task<RunHandle> FFmpegRunner::start(QStringList arguments, Statistics onStatistics) {
     QStringList all;
     // A log without the banner and the running status line keeps its last lines for the
-    // reason a run failed.
+    // reason a run failed. Progress is asked for on every run, whether or not a caller wants
+    // it told: the runner needs it to see a run that has stalled.
     all << QStringLiteral("-hide_banner") << QStringLiteral("-nostdin")
-        << QStringLiteral("-nostats");
-    if (onStatistics)
-        all << QStringLiteral("-progress") << QStringLiteral("pipe:1");
+        << QStringLiteral("-nostats") << QStringLiteral("-progress") << QStringLiteral("pipe:1");
     all << arguments;
-    co_return co_await launch(ffmpegProgram(), all, std::move(onStatistics));
+    co_return co_await launch(ffmpegProgram(), all, true, std::move(onStatistics));
 }
 
 void FFmpegRunner::stopAll() {
@@ -219,7 +294,7 @@ QCoro::Task<std::optional<MediaInformation>> FFmpegRunner::probe(QString path) {
     arguments << QStringLiteral("-v") << QStringLiteral("error") << QStringLiteral("-print_format")
               << QStringLiteral("json") << QStringLiteral("-show_format")
               << QStringLiteral("-show_streams") << QStringLiteral("-i") << mediaArg(path);
-    RunHandle session = co_await launch(ffprobeProgram(), arguments, {});
+    RunHandle session = co_await launch(ffprobeProgram(), arguments, false, {});
     co_await session->waitForEnd();
     if (session->returnCode() != 0) {
         qCDebug(lcFfmpeg).noquote() << "probe:" << session->allLogs().value_or(QString()).trimmed();

@@ -1,3 +1,4 @@
+#include "orvane_ffmpeg/bounded_log.h"
 #include "orvane_ffmpeg/camera_media_exception.h"
 #include "orvane_ffmpeg/ffmpeg_runner.h"
 #include "orvane_ffmpeg/run_ffmpeg.h"
@@ -8,12 +9,15 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <sys/stat.h>
 
 using namespace orvane::ffmpeg;
 using orvane::testing::await;
+using orvane::testing::spinUntil;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -42,6 +46,35 @@ QCoro::Task<bool> runLogged(QStringList args) {
     co_return co_await runFFmpeg(std::move(args), logs);
 }
 
+// A picture read over and over that never decodes: ffmpeg logs an error for every try and
+// never gets a frame out, for as long as it is let.
+QStringList loopingUndecodable(const QString& picture, const QString& output) {
+    return QStringList{"-y", "-loop", "1", "-framerate", "24"} + pictureInput(picture) +
+           QStringList{"-f", "null", output};
+}
+
+// Ends a run that is still going after `ms`, so no test waits for ever; whether it was still
+// going.
+bool endWithin(const RunHandle& run, int ms) {
+    if (spinUntil([&] { return !run->isRunning(); }, ms))
+        return false;
+    run->cancel();
+    spinUntil([&] { return !run->isRunning(); }, 5000);
+    return true;
+}
+
+QStringList linesOf(const QString& log) {
+    return log.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// How many lines a bounded log says it left out; 0 when it says nothing.
+qint64 leftOutOf(const QString& log) {
+    static const QRegularExpression said(QStringLiteral("^\\[(\\d+) lines left out\\]$"),
+                                         QRegularExpression::MultilineOption);
+    const auto match = said.match(log);
+    return match.hasMatch() ? match.captured(1).toLongLong() : 0;
+}
+
 } // namespace
 
 // The runner against the real ffmpeg and ffprobe, on tiny files made for each test.
@@ -49,7 +82,8 @@ class FfmpegRunnerTest : public QObject {
     Q_OBJECT
     orvane::testing::IsolatedEnv env;
     QString dir;
-    QString video; // 2 s, 160x90, with a 44.1 kHz tone
+    QString video;   // 2 s, 160x90, with a 44.1 kHz tone
+    QString notAPng; // JPEG bytes under a .png name
 
 private slots:
     void initTestCase() {
@@ -57,7 +91,12 @@ private slots:
         QDir().mkpath(dir);
         video = orvane::testing::makeVideo(dir, "clip.mp4", 2.0);
         QVERIFY(!video.isEmpty());
+        const QString jpeg = orvane::testing::makePicture(dir, "photo.jpg", 16, 16);
+        notAPng = QDir(dir).filePath("photo.png");
+        QVERIFY(QFile::copy(jpeg, notAPng));
     }
+
+    void cleanup() { FFmpegRunner::instance().setStallWindow(FFmpegRunner::defaultStallWindow); }
 
     void successfulRunLeavesTheLogAlone() {
         const QString out = fresh("wav");
@@ -165,6 +204,110 @@ private slots:
         FFmpegRunner::instance().cancelAll();
         await(b->waitForEnd());
         QVERIFY(b->returnCode() != 0);
+    }
+
+    // Started without a statistics callback, as slideshows are: the runner watches all the same.
+    void stalledRunIsEndedWithASentence_data() {
+        QTest::addColumn<bool>("toFile");
+        QTest::newRow("output named") << true;
+        QTest::newRow("no output file, input named") << false;
+    }
+    void stalledRunIsEndedWithASentence() {
+        QFETCH(bool, toFile);
+        FFmpegRunner::instance().setStallWindow(1s);
+        const QString out = toFile ? fresh("nut") : QStringLiteral("-");
+        QElapsedTimer t;
+        t.start();
+        RunHandle run = await(FFmpegRunner::instance().start(loopingUndecodable(notAPng, out)));
+        QVERIFY(!endWithin(run, 8000));
+        QVERIFY2(t.elapsed() < 6000, qPrintable(QString::number(t.elapsed())));
+        QVERIFY(run->stalled());
+        QVERIFY(!run->wasCancelled());
+        QVERIFY(run->returnCode() != 0);
+        const QString name = toFile ? QFileInfo(out).fileName() : QStringLiteral("photo.png");
+        QCOMPARE(linesOf(*run->allLogs()).last(),
+                 QStringLiteral("FFmpeg stopped making progress on %1.").arg(name));
+        QCOMPARE(FFmpegRunner::instance().runningCount(), 0);
+    }
+
+    // Each row meets one half of the stall rule for several windows, and is let run.
+    void runIsEndedOnlyWhenStuckAndLogging_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<bool>("noisy");
+        // Paced, and cutting its first ten minutes: no output frame, and nothing to say.
+        QTest::newRow("stuck but quiet")
+            << QString("-re -f lavfi -i testsrc2=size=16x16:rate=25 -ss 600 -f null -").split(' ')
+            << false;
+        // Two log lines a frame, thousands a second, while its output time keeps rising.
+        QTest::newRow("logging but getting on")
+            << QString("-stats_period 0.1 -re -f lavfi -i testsrc2=size=16x16:rate=2000 "
+                       "-vf showinfo -f null -")
+                   .split(' ')
+            << true;
+    }
+    void runIsEndedOnlyWhenStuckAndLogging() {
+        QFETCH(QStringList, args);
+        QFETCH(bool, noisy);
+        const auto window = 500ms;
+        FFmpegRunner::instance().setStallWindow(window);
+        RunHandle run = await(FFmpegRunner::instance().start(args));
+        QVERIFY2(endWithin(run, 3 * window.count()), qPrintable(run->allLogs().value_or("")));
+        QVERIFY(!run->stalled());
+        QVERIFY(run->wasCancelled());
+        // The row did what it is there for: the log grew past the rule's mark in every window,
+        // or hardly at all.
+        const qint64 lines = leftOutOf(*run->allLogs()) + linesOf(*run->allLogs()).size();
+        if (noisy)
+            QVERIFY2(lines > 3 * FFmpegRunner::stallLogLines, qPrintable(QString::number(lines)));
+        else
+            QVERIFY2(lines < FFmpegRunner::stallLogLines, qPrintable(QString::number(lines)));
+    }
+
+    // The looping run logs megabytes a second; its log keeps the start (what was opened) and
+    // the end (ffmpeg's own last words) however long it went.
+    void longLogKeepsItsEndsWithinABound() {
+        FFmpegRunner::instance().setStallWindow(0ms);
+        RunHandle run =
+            await(FFmpegRunner::instance().start(loopingUndecodable(notAPng, QStringLiteral("-"))));
+        QVERIFY(endWithin(run, 1000));
+        const QString log = *run->allLogs();
+        QVERIFY2(log.size() < 2 * 64 * 1024 + 8 * 1024, qPrintable(QString::number(log.size())));
+        QVERIFY2(leftOutOf(log) > 1000, qPrintable(QString::number(leftOutOf(log))));
+        const QStringList lines = linesOf(log);
+        const qsizetype gap = lines.indexOf(QRegularExpression("^\\[\\d+ lines left out\\]$"));
+        QVERIFY(gap > 0 && gap < lines.size() - 1);
+        QVERIFY(lines.first().contains("Invalid PNG signature"));
+        QVERIFY(lines.first(gap).join('\n').contains("Input #0, image2, from '" + notAPng + "'"));
+        QVERIFY2(lines.last().startsWith("Exiting normally, received signal 15"),
+                 qPrintable(lines.last()));
+    }
+
+    // Lines end at "\n", "\r" or "\r\n" wherever the pipe splits them, and a line too long
+    // for the log is cut before a character, not inside one.
+    void boundedLogReadsLinesAcrossAnySplit_data() {
+        QTest::addColumn<QByteArray>("written");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("line ends")
+            << QByteArray("one\r\ntwo\rthree\n\nfour") << QString("one\ntwo\nthree\n\nfour");
+        QTest::newRow("first and last lines")
+            << QByteArray("a\nb\nc\nd\ne\nf\ng\n") << QString("a\nb\n[3 lines left out]\nf\ng\n");
+        QTest::newRow("long line cut") << QByteArray("x\n") + QByteArray(14, 'y') + "\xC3\xA9zzz\n"
+                                       << QString("x\n") + QString(14, 'y') + QChar(0x2026) + "\n";
+    }
+    void boundedLogReadsLinesAcrossAnySplit() {
+        QFETCH(QByteArray, written);
+        QFETCH(QString, kept);
+        const BoundedLog::Limits small{2, 1024, 2, 1024, 15};
+        for (qsizetype split = 0; split <= written.size(); ++split) {
+            BoundedLog log(small);
+            log.feed(QByteArrayView(written).first(split));
+            log.feed(QByteArrayView(written).sliced(split));
+            QCOMPARE(log.text(), kept);
+        }
+        BoundedLog byteByByte(small);
+        for (char c : written)
+            byteByByte.feed(QByteArrayView(&c, 1));
+        QCOMPARE(byteByByte.text(), kept);
     }
 
     void programThatCannotStartSaysSo_data() {
