@@ -38,6 +38,10 @@ QString lastError(const QString& log) {
         if (!line.isEmpty())
             lines << line;
     }
+    // The runner's own last line about a run it had to stop says more than any line before.
+    if (!lines.isEmpty() &&
+        lines.last().startsWith(QLatin1String("FFmpeg stopped making progress")))
+        return lines.last();
     for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
         const QString lower = it->toLower();
         for (const auto word : words) {

@@ -3,6 +3,7 @@
 #include "orvane_audio_editor/edit_audio.h"
 #include "orvane_media/media_drafts.h"
 #include "orvane_photo_editor/edit_photo.h"
+#include "orvane_ffmpeg/work_files.h"
 #include "orvane_ui/app_bar.h"
 #include "orvane_ui/dialogs.h"
 #include "orvane_ui/elided_label.h"

@@ -47,9 +47,11 @@ QCoro::Task<bool> runLogged(QStringList args) {
 }
 
 // A picture read over and over that never decodes: ffmpeg logs an error for every try and
-// never gets a frame out, for as long as it is let.
+// never gets a frame out, for as long as it is let. Its decoder is the one its name says.
 QStringList loopingUndecodable(const QString& picture, const QString& output) {
-    return QStringList{"-y", "-loop", "1", "-framerate", "24"} + pictureInput(picture) +
+    return QStringList{"-y",     "-loop",         "1",    "-framerate", "24",  "-f",
+                       "image2", "-pattern_type", "none", "-c:v",       "png", "-i",
+                       picture} +
            QStringList{"-f", "null", output};
 }
 

@@ -40,6 +40,9 @@ private slots:
                                    << "z: Cannot open";
         QTest::newRow("latest error wins") << "first error\nsecond error\n"
                                            << "second error";
+        QTest::newRow("a stopped run's own line")
+            << "[png] Invalid PNG signature\nFFmpeg stopped making progress on a.mp4.\n"
+            << "FFmpeg stopped making progress on a.mp4.";
     }
     void lastErrorDigest() {
         QFETCH(QString, log);

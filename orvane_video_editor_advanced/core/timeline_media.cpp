@@ -273,6 +273,11 @@ QCoro::Task<ExportedFile> runExport(ExportPlan plan, std::shared_ptr<MediaExport
         lastLog = run->allLogs().value_or(QString());
         qCDebug(lcTimeline).noquote() << "media edit:" << lastLog;
         QFile::remove(plan.partial);
+        // The runner names the file it was writing, which is the hidden one beside the target.
+        if (run->stalled())
+            throw CameraMediaException(
+                QStringLiteral("Could not make the file. (FFmpeg stopped making progress on %1.)")
+                    .arg(QFileInfo(plan.target).fileName()));
     }
     const QString sentence = QStringLiteral("Could not make the file.");
     // A full disk is said in plain words; ffmpeg's last line would then be about something else.

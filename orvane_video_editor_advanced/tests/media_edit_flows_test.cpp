@@ -199,6 +199,8 @@ private slots:
         QCOMPARE(chooser->suggested(), QStringList{"holiday.mp4"});
         QTest::mouseClick(ok, Qt::LeftButton);
         QVERIFY(QFileInfo(target).isFile());
+        // Once the user's copy is in place, the one made in the temporary folder goes.
+        QVERIFY(spinUntil([&] { return !QFile::exists(QDir::temp().filePath("holiday.mp4")); }));
         QVERIFY(std::abs(duration(target) - page->state().project.savedLength()) < 0.15);
         // The photos show in their span (0 to 4 s) and not after it.
         QCOMPARE(centre(target, 1.0), QColor(255, 0, 255));
