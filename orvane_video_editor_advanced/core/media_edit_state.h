@@ -97,6 +97,9 @@ struct MediaEditState {
     double timelineWidth = 300;
     bool cropping = false;
     CropRect cropRect;
+    // The folder of the files the program made for this project (see projectsFolder()); empty
+    // until the first one is made.
+    QString folder;
 
     double viewOrigin() const { return frozenOrigin.value_or(project.origin()); }
     TimelineGeometry geometry() const { return {viewOrigin(), pixelsPerSecond}; }
