@@ -16,6 +16,7 @@
 #include "orvane_ui/typography.h"
 #include "orvane_video_editor_advanced/core/media_download.h"
 #include "orvane_video_editor_advanced/core/project_draft.h"
+#include "orvane_video_editor_advanced/core/timeline_files.h"
 #include "orvane_video_editor_advanced/core/timeline_log.h"
 #include "orvane_video_editor_advanced/core/timeline_media.h"
 #include "orvane_video_editor_advanced/core/track_sheet_rules.h"
@@ -28,6 +29,7 @@
 #include "platform/video_player/video_player.h"
 
 #include <QApplication>
+#include <QCoro/QCoroFuture>
 #include <QDateTime>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -52,6 +54,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <QtConcurrent/QtConcurrentRun>
 #include <cmath>
 
 namespace orvane::timeline {
@@ -1000,10 +1003,34 @@ QCoro::Task<> MediaEditPage::readDraft() {
     QPointer<MediaEditPage> guard(this);
     QCoro::Task<std::optional<media::DraftDocument>> loading = media::MediaDrafts::instance().load(
         QString::fromLatin1(draftEditor), QString::fromLatin1(draftSource));
-    const std::optional<media::DraftDocument> document = co_await std::move(loading);
+    std::optional<media::DraftDocument> document = co_await std::move(loading);
     if (!guard)
         co_return;
+    // Drafts of older versions point at files the program left in the temporary folder, which
+    // the system may empty at any start: they are copied into the project's own folder, on a
+    // worker, as a video may be large and on another disk.
+    QStringList copied;
+    if (document && m_state.project.isEmpty()) {
+        QFuture<MovedDraft> moving =
+            QtConcurrent::run([draft = *document] { return moveTemporaryFiles(draft, QString()); });
+        MovedDraft moved = co_await moving;
+        if (!guard)
+            co_return;
+        document = std::move(moved.document);
+        copied = std::move(moved.copied);
+    }
     const bool taken = restoreDraft(m_state, document ? &*document : nullptr, fileThere);
+    if (!copied.isEmpty()) {
+        // The old files go only once the draft that points at the copies is on the disk.
+        if (taken)
+            media::MediaDrafts::instance().save(QString::fromLatin1(draftEditor),
+                                                QString::fromLatin1(draftSource),
+                                                m_state.project.toJson());
+        media::MediaDrafts::instance().flush();
+        if (taken)
+            for (const QString& old : copied)
+                QFile::remove(old);
+    }
     // Tracks whose files are gone are left out; the user is told which, or they would seem
     // lost by the editor.
     QString said = document ? goneTracksText(goneTracks(*document, fileThere)) : QString();
@@ -1045,8 +1072,12 @@ QCoro::Task<> MediaEditPage::newProject() {
     stop();
     releaseAllSounds();
     releaseVideo();
+    const QString folder = std::exchange(m_state.folder, QString());
     clearProject(m_state);
     changed();
+    // The files the program made for the old project go with it; the user's own stay where
+    // they are.
+    removeProjectFolder(folder);
 }
 
 namespace {
@@ -1093,9 +1124,12 @@ QCoro::Task<bool> MediaEditPage::mayLeave() {
         m_state.unsaved = false;
         m_state.loaded = false; // no more draft writing
         stop();
+        const QString folder = std::exchange(m_state.folder, QString());
         QCoro::Task<> clearing = media::MediaDrafts::instance().clear(
             QString::fromLatin1(draftEditor), QString::fromLatin1(draftSource));
         co_await std::move(clearing);
+        // Once no draft points at them, the files the program made for the project go.
+        removeProjectFolder(folder);
         co_return bool(guard);
     }
     QCoro::Task<bool> saving = save();
@@ -1174,7 +1208,8 @@ QCoro::Task<> MediaEditPage::askLink() {
             m_state.progress = fraction;
             refresh();
         };
-        QCoro::Task<QString> loading = downloadMedia(link, std::move(onProgress));
+        QCoro::Task<QString> loading =
+            downloadMedia(link, std::move(onProgress), {}, projectFolder(m_state));
         path = co_await std::move(loading);
     } catch (const std::exception& e) {
         failed = true;
@@ -1427,7 +1462,7 @@ QCoro::Task<> MediaEditPage::addPhotos(std::vector<PickedFile> photos) {
     QString error;
     bool failed = false;
     try {
-        QCoro::Task<QString> making = makeSlideshow(std::move(slides));
+        QCoro::Task<QString> making = makeSlideshow(std::move(slides), projectFolder(m_state));
         show = co_await std::move(making);
         if (!guard)
             co_return;
@@ -1659,11 +1694,9 @@ QCoro::Task<> MediaEditPage::openOwnEditor(TrackPtr track) {
             photo = co_await std::move(editing);
             if (!guard || !photo)
                 co_return;
-            // A new file each time: the old picture may still be in a draft or on screen.
-            const qint64 micros = std::chrono::duration_cast<std::chrono::microseconds>(
-                                      std::chrono::system_clock::now().time_since_epoch())
-                                      .count();
-            newPath = QDir(QDir::tempPath()).filePath(QStringLiteral("layer_%1.png").arg(micros));
+            // A new file each time: the old picture may still be in a draft or on screen. Named
+            // for what its bytes are, since FFmpeg picks a still's decoder by the name.
+            newPath = freshFile(pictureExtension(photo->value), projectFolder(m_state));
             QSaveFile out(newPath);
             if (!out.open(QIODevice::WriteOnly) || out.write(photo->value) != photo->value.size() ||
                 !out.commit())
@@ -1676,6 +1709,23 @@ QCoro::Task<> MediaEditPage::openOwnEditor(TrackPtr track) {
             if (!guard || !edited)
                 co_return;
             newPath = edited->value;
+            if (newPath != track->path && isOwnTemporaryFile(newPath)) {
+                // The editor left it in its work folder, which the system may empty: the
+                // project keeps it in its own folder, moved there on a worker (it may be a
+                // large video on another disk).
+                const QString folder = projectFolder(m_state);
+                QString target = QDir(folder).filePath(QFileInfo(newPath).fileName());
+                if (QFileInfo::exists(target))
+                    target = freshFile(QFileInfo(newPath).suffix(), folder);
+                QFuture<bool> moving =
+                    QtConcurrent::run([from = newPath, target] { return moveFile(from, target); });
+                const bool moved = co_await moving;
+                if (!guard)
+                    co_return;
+                if (!moved)
+                    throw std::runtime_error("Could not keep the edited file with the project.");
+                newPath = target;
+            }
         }
     } catch (const std::exception& e) {
         failed = true;

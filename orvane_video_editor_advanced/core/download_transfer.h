@@ -18,6 +18,8 @@ struct DownloadOutcome {
 
 struct DownloadCalls {
     DownloadProgress progress;
+    // Where the file goes; the timeline folder when empty.
+    QString folder;
     // Called once, on the calling thread; possibly before the entry returns.
     std::function<void(const DownloadOutcome&)> ended;
 };
@@ -25,7 +27,7 @@ struct DownloadCalls {
 } // namespace orvane::timeline
 
 // The module's one entry: starts fetching `link` (already vetted as a web link) into a new file in
-// the temporary folder. Returns the transfer; deleting it (later: it may be inside one of its own
+// the calls' folder. Returns the transfer; deleting it (later: it may be inside one of its own
 // signals) stops it. After `ended`, nothing more is called.
 extern "C" QObject* orvane_start_download(const QUrl& link, orvane::timeline::DownloadLimits limits,
                                           orvane::timeline::DownloadCalls calls);

@@ -43,7 +43,8 @@ struct LaterDelete {
 
 } // namespace
 
-QCoro::Task<QString> downloadMedia(QUrl link, DownloadProgress onProgress, DownloadLimits limits) {
+QCoro::Task<QString> downloadMedia(QUrl link, DownloadProgress onProgress, DownloadLimits limits,
+                                   QString folder) {
     if (link.scheme().isEmpty() || !isWebScheme(link.scheme()))
         throw ffmpeg::CameraMediaException(QString::fromUtf8(notAWebLink));
     const StartDownload start = downloadsModule();
@@ -52,6 +53,7 @@ QCoro::Task<QString> downloadMedia(QUrl link, DownloadProgress onProgress, Downl
     auto end = std::make_unique<DownloadEnd>();
     DownloadCalls calls;
     calls.progress = std::move(onProgress);
+    calls.folder = std::move(folder);
     calls.ended = [end = QPointer<DownloadEnd>(end.get())](const DownloadOutcome& outcome) {
         if (!end)
             return;

@@ -19,13 +19,13 @@ struct DownloadLimits {
     int redirects = 5;
 };
 
-// Fetches a media file from an http or https link into a new file in the temporary folder and
-// completes with its path. The file name comes from the link's extension (letters and digits
-// only) or the answer's type, never from the server. Fails with a sentence for the user on a
-// link of another scheme, an answer other than 200, a web page or data, silence, a broken or
-// overlong body; a failed download leaves no file.
+// Fetches a media file from an http or https link into a new file in `folder` (the timeline
+// folder when empty) and completes with its path. The file name comes from the link's extension
+// (letters and digits only) or the answer's type, never from the server. Fails with a sentence for
+// the user on a link of another scheme, an answer other than 200, a web page or data, silence, a
+// broken or overlong body; a failed download leaves no file.
 QCoro::Task<QString> downloadMedia(QUrl link, DownloadProgress onProgress = {},
-                                   DownloadLimits limits = {});
+                                   DownloadLimits limits = {}, QString folder = {});
 
 // The extension a download is saved with: the link's own when its last path segment has a short
 // one, else from the content type ("mp3" for audio, "mp4" for video, else "bin").

@@ -100,6 +100,9 @@ struct MediaEditState {
     // Tracks whose files were found gone when the project was last saved; marked on the
     // timeline until the file is back or the track goes.
     std::set<qint64> missing;
+    // The folder of the files the program made for this project (see projectsFolder()); empty
+    // until the first one is made.
+    QString folder;
 
     double viewOrigin() const { return frozenOrigin.value_or(project.origin()); }
     TimelineGeometry geometry() const { return {viewOrigin(), pixelsPerSecond}; }

@@ -1,15 +1,20 @@
 #include "orvane_video_editor_advanced/core/timeline_files.h"
 
+#include "orvane_ffmpeg/camera_media_exception.h"
 #include "orvane_ffmpeg/work_files.h"
+#include "orvane_video_editor_advanced/core/timeline_log.h"
 
 #include <QCoreApplication>
 #include <QRandomGenerator>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 
 namespace orvane::timeline {
 
@@ -32,6 +37,53 @@ qint64 freshMicroseconds() {
     return next;
 }
 
+constexpr QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+
+std::filesystem::path fsPath(const QString& path) {
+    return std::filesystem::path(path.toStdU16String());
+}
+
+// Whether `path` lies directly in `folder`, comparing both as written and with links resolved
+// (the temporary folder is often reached through one).
+bool directlyIn(const QString& path, const QString& folder) {
+    const QFileInfo info(path);
+    if (QDir::cleanPath(info.absolutePath()) ==
+        QDir::cleanPath(QFileInfo(folder).absoluteFilePath()))
+        return true;
+    const QString parent = QFileInfo(info.absolutePath()).canonicalFilePath();
+    return !parent.isEmpty() && parent == QFileInfo(folder).canonicalFilePath();
+}
+
+// Whether `path` lies anywhere below `folder`.
+bool below(const QString& path, const QString& folder) {
+    const auto inside = [](const QString& file, const QString& in) {
+        return !file.isEmpty() && !in.isEmpty() && file.startsWith(in + QLatin1Char('/'));
+    };
+    const QFileInfo info(path);
+    if (inside(QDir::cleanPath(info.absoluteFilePath()), QDir::cleanPath(folder)))
+        return true;
+    const QString parent = QFileInfo(info.absolutePath()).canonicalFilePath();
+    return inside(parent + QLatin1Char('/') + info.fileName(),
+                  QFileInfo(folder).canonicalFilePath());
+}
+
+bool copyBytes(const QString& from, const QString& to) {
+    QFile in(from);
+    QFile out(to);
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    QByteArray piece(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = in.read(piece.data(), piece.size());
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return out.flush();
+        if (out.write(piece.constData(), n) != n)
+            return false;
+    }
+}
+
 } // namespace
 
 QString timelineFolder() {
@@ -40,8 +92,8 @@ QString timelineFolder() {
     return folder;
 }
 
-QString freshFile(const QString& extension) {
-    return QDir(timelineFolder())
+QString freshFile(const QString& extension, const QString& folder) {
+    return QDir(folder.isEmpty() ? timelineFolder() : folder)
         .filePath(QStringLiteral("edit_%1.%2").arg(freshMicroseconds()).arg(extension));
 }
 
@@ -69,6 +121,127 @@ QString partialFile(const QString& target) {
         target, QStringLiteral("%1-%2.partial")
                     .arg(QCoreApplication::applicationPid())
                     .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
+}
+
+QString projectsFolder() {
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
+        .filePath(QStringLiteral("timeline"));
+}
+
+QString makeProjectFolder() {
+    const QString root = projectsFolder();
+    if (!QDir().mkpath(root))
+        throw ffmpeg::CameraMediaException(
+            QStringLiteral("Could not make the folder %1 for the project's files.").arg(root));
+    // The projects hold the user's media: nobody else on the machine reads them.
+    QFile::setPermissions(root, ownerOnly);
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const QString token =
+            QStringLiteral("%1%2")
+                .arg(QRandomGenerator::system()->generate(), 8, 16, QLatin1Char('0'))
+                .arg(QRandomGenerator::system()->generate(), 8, 16, QLatin1Char('0'));
+        const QString folder = QDir(root).filePath(token);
+        // mkdir fails on anything already there, so two projects never share a folder.
+        if (QDir().mkdir(folder, ownerOnly))
+            return folder;
+        if (!QFileInfo::exists(folder))
+            break;
+    }
+    throw ffmpeg::CameraMediaException(
+        QStringLiteral("Could not make a folder for the project's files in %1.").arg(root));
+}
+
+QString projectFolderOf(const QString& path) {
+    if (path.isEmpty())
+        return {};
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!directlyIn(folder, projectsFolder()))
+        return {};
+    return QDir(projectsFolder()).filePath(QFileInfo(folder).fileName());
+}
+
+bool removeProjectFolder(const QString& folder) {
+    if (folder.isEmpty() || !QFileInfo::exists(folder))
+        return true;
+    const QFileInfo info(folder);
+    if (info.isSymLink() || !info.isDir() || !directlyIn(folder, projectsFolder())) {
+        qCDebug(lcTimeline).noquote() << "project folder: not one of ours, kept:" << folder;
+        return false;
+    }
+    // remove_all takes links away without following them.
+    std::error_code error;
+    std::filesystem::remove_all(fsPath(folder), error);
+    if (error)
+        qCDebug(lcTimeline).noquote() << "project folder: cannot remove" << folder << ":"
+                                      << QString::fromStdString(error.message());
+    return !QFileInfo::exists(folder);
+}
+
+bool isOwnTemporaryFile(const QString& path) {
+    if (path.isEmpty())
+        return false;
+    static const QRegularExpression ownName(QStringLiteral("^(edit|layer)_[0-9]+\\.[A-Za-z0-9]+$"));
+    if (directlyIn(path, timelineFolder()) && ownName.match(QFileInfo(path).fileName()).hasMatch())
+        return true;
+    try {
+        return below(path, ffmpeg::workFolder());
+    } catch (const ffmpeg::CameraMediaException&) {
+        // No work folder of ours, so nothing in it either.
+        return false;
+    }
+}
+
+bool copyInto(const QString& from, const QString& to) {
+    try {
+        ffmpeg::FileBeside beside(to);
+        // FileBeside made an empty file under a name of its own; the link or copy takes that name.
+        std::error_code error;
+        std::filesystem::remove(fsPath(beside.path()), error);
+        std::filesystem::create_hard_link(fsPath(from), fsPath(beside.path()), error);
+        if (error) {
+            // Another disk: the bytes themselves.
+            QFile made(beside.path());
+            const bool opened = made.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                                          QFile::ReadOwner | QFile::WriteOwner);
+            made.close();
+            if (!opened || !copyBytes(from, beside.path())) {
+                qCDebug(lcTimeline).noquote() << "copy: cannot copy" << from << "to" << to;
+                return false;
+            }
+        }
+        beside.commit();
+        return true;
+    } catch (const ffmpeg::CameraMediaException& e) {
+        qCDebug(lcTimeline).noquote() << "copy:" << from << "to" << to << ":" << e.message();
+        return false;
+    }
+}
+
+bool moveFile(const QString& from, const QString& to) {
+    if (!QFileInfo(from).isFile() || QFileInfo::exists(to))
+        return false;
+    std::error_code error;
+    std::filesystem::rename(fsPath(from), fsPath(to), error);
+    if (!error)
+        return true;
+    if (!copyInto(from, to))
+        return false;
+    QFile::remove(from);
+    return true;
+}
+
+QString pictureExtension(const QByteArray& bytes) {
+    if (bytes.startsWith("\x89PNG\r\n\x1a\n"))
+        return QStringLiteral("png");
+    if (bytes.startsWith("\xff\xd8\xff"))
+        return QStringLiteral("jpg");
+    if (bytes.startsWith("RIFF") && bytes.mid(8, 4) == "WEBP")
+        return QStringLiteral("webp");
+    if (bytes.startsWith("GIF87a") || bytes.startsWith("GIF89a"))
+        return QStringLiteral("gif");
+    if (bytes.startsWith("BM"))
+        return QStringLiteral("bmp");
+    return QStringLiteral("jpg");
 }
 
 } // namespace orvane::timeline

@@ -3,13 +3,50 @@
 
 namespace orvane::timeline {
 
-// Where the timeline's own files go: straight into the system's temporary folder (not the media
-// services' work folder), so the page can hand an export to the save dialog and the share sheet.
+// Where exports and the terminal's made files go: straight into the system's temporary folder
+// (not the media services' work folder), so the page can hand an export to the save dialog and
+// the share sheet. Nothing a project points at may stay here: many systems empty it at each
+// start.
 QString timelineFolder();
 
-// A new path "edit_<microseconds since 1970>.<extension>" in that folder. Each name is later
-// than the one before, even when the clock is coarse or steps back.
-QString freshFile(const QString& extension);
+// A new path "edit_<microseconds since 1970>.<extension>" in `folder` (the timeline folder when
+// empty). Each name is later than the one before, even when the clock is coarse or steps back.
+QString freshFile(const QString& extension, const QString& folder = {});
+
+// Where the files the program makes for a project live, for as long as the project does:
+// "timeline" under the application's data folder, one folder per project inside it.
+QString projectsFolder();
+
+// A new, empty folder for one project's own files: "<projectsFolder>/<16 hex digits>", readable
+// by this user alone. Throws CameraMediaException with a sentence when it cannot be made.
+QString makeProjectFolder();
+
+// The project folder `path` lies directly in, or empty when it lies in none.
+QString projectFolderOf(const QString& path);
+
+// Removes a project folder with everything in it. Anything other than a real folder directly
+// inside projectsFolder() is left alone (a user's own file or folder among them), and so is a
+// link inside it: its target is never followed. Returns whether nothing of the folder is left.
+bool removeProjectFolder(const QString& folder);
+
+// Whether `path` is a file the program itself left in the temporary folder for a project: the
+// timeline's own "edit_<digits>" and "layer_<digits>" files there, or anything in the media
+// services' work folder. Other files in the temporary folder are the user's own picks.
+bool isOwnTemporaryFile(const QString& path);
+
+// A copy of `from` at `to`, written beside `to` and renamed when complete; `from` stays. On one
+// disk the copy is a second name for the same bytes. False when it could not be made; nothing
+// is left at `to` then.
+bool copyInto(const QString& from, const QString& to);
+
+// Puts `from` at `to`: renamed when both are on one disk, else copied through copyInto and then
+// removed. False when it could not be done; `from` is then as it was.
+bool moveFile(const QString& from, const QString& to);
+
+// The file name extension that matches a picture's bytes ("jpg", "png", "webp", "gif", "bmp"),
+// so that FFmpeg, which picks a still's decoder by its name, reads it. "jpg" when unknown: what
+// the photo editor hands back.
+QString pictureExtension(const QByteArray& bytes);
 
 // The export file for the name the user typed: characters that are not allowed in file names on
 // some systems (and control characters) become "_", spaces at the ends go, a very long name is

@@ -405,7 +405,7 @@ QStringList slideshowArguments(const std::vector<SlidePhoto>& photos, const QStr
     return args;
 }
 
-QCoro::Task<QString> makeSlideshow(std::vector<SlidePhoto> photos) {
+QCoro::Task<QString> makeSlideshow(std::vector<SlidePhoto> photos, QString folder) {
     if (photos.empty())
         throw CameraMediaException(QStringLiteral("No photos to combine."));
     const QString failed = photos.size() == 1 ? QStringLiteral("Could not create the photo video.")
@@ -417,7 +417,7 @@ QCoro::Task<QString> makeSlideshow(std::vector<SlidePhoto> photos) {
         refuseBadInputs(std::move(inputs), photos.size() == 1 ? QStringLiteral("the photo video")
                                                               : QStringLiteral("the slideshow"));
     co_await std::move(checking);
-    const QString output = freshFile(QStringLiteral("mp4"));
+    const QString output = freshFile(QStringLiteral("mp4"), folder);
     const QString partial = partialFile(output);
     QString log;
     auto running = ffmpeg::runFFmpeg(slideshowArguments(photos, partial), log);

@@ -47,9 +47,9 @@ struct SlidePhoto {
 // The FFmpeg arguments that show each photo for its length, fitted into 1280x720 on black.
 QStringList slideshowArguments(const std::vector<SlidePhoto>& photos, const QString& output);
 
-// A new MP4 in the temporary folder that shows the photos in order. A photo that is missing or
-// does not decode is refused, with its name, before FFmpeg starts.
-QCoro::Task<QString> makeSlideshow(std::vector<SlidePhoto> photos);
+// A new MP4 in `folder` (the timeline folder when empty) that shows the photos in order. A
+// photo that is missing or does not decode is refused, with its name, before FFmpeg starts.
+QCoro::Task<QString> makeSlideshow(std::vector<SlidePhoto> photos, QString folder = {});
 
 // One export under way, shared by the page (which may stop it) and exportProject.
 class MediaExport {

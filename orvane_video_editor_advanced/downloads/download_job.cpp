@@ -19,7 +19,7 @@ class DownloadJob : public QObject {
 public:
     DownloadJob(QUrl link, DownloadLimits limits, DownloadCalls calls)
         : m_link(std::move(link)), m_current(m_link), m_onProgress(std::move(calls.progress)),
-          m_onEnded(std::move(calls.ended)), m_limits(limits) {
+          m_onEnded(std::move(calls.ended)), m_folder(std::move(calls.folder)), m_limits(limits) {
         m_quiet.setSingleShot(true);
         m_quiet.setInterval(int(std::max<qint64>(1, m_limits.quiet.count())));
         connect(&m_quiet, &QTimer::timeout, this, [this] { fail(QString::fromUtf8(linkSilent)); });
@@ -99,7 +99,7 @@ private:
         const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
         if (length.isValid() && length.toLongLong() >= 1)
             m_expected = length.toLongLong();
-        m_target = freshFile(downloadExtension(m_link, type));
+        m_target = freshFile(downloadExtension(m_link, type), m_folder);
         m_file.setFileName(partialFile(m_target));
         if (!m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
             qCDebug(lcTimeline).noquote()
@@ -210,6 +210,7 @@ private:
     QUrl m_current;
     DownloadProgress m_onProgress;
     std::function<void(const DownloadOutcome&)> m_onEnded;
+    QString m_folder;
     DownloadLimits m_limits;
     QTimer m_quiet;
     QFile m_file;

@@ -1,6 +1,8 @@
 #include "orvane_audio_editor/audio_edit_page.h"
 #include "orvane_audio_editor/core/audio_tools.h"
+#include "orvane_ffmpeg/work_files.h"
 #include "orvane_media/media_drafts.h"
+#include "orvane_photo_editor/photo_editor_page.h"
 #include "orvane_ui/app_frame.h"
 #include "orvane_ui/menu_sheet.h"
 #include "orvane_ui/modal.h"
@@ -9,10 +11,12 @@
 #include "orvane_ui/text_dialog.h"
 #include "orvane_video_editor_advanced/core/project_draft.h"
 #include "orvane_video_editor_advanced/core/tests/worked_project.h"
+#include "orvane_video_editor_advanced/core/timeline_files.h"
 #include "orvane_video_editor_advanced/core/timeline_media.h"
 #include "orvane_video_editor_advanced/media_edit_page.h"
 #include "orvane_video_editor_advanced/track_sheet.h"
 #include "platform/file_chooser/file_chooser.h"
+#include "platform/image_editor/view/image_editor.h"
 #include "platform/settings/settings_store.h"
 #include "testing/await.h"
 #include "testing/isolated_env.h"
@@ -29,6 +33,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QStandardPaths>
 #include <QTest>
 #include <sys/stat.h>
 
@@ -96,6 +101,51 @@ class MediaEditFlowsTest : public QObject {
         auto snap = [](int v) { return std::clamp((v + 16) / 32 * 32, 0, 255); };
         return QColor(snap(c.red()), snap(c.green()), snap(c.blue()));
     }
+    static QString temp() { return QStandardPaths::writableLocation(QStandardPaths::TempLocation); }
+    // Empties the temporary folder, as many systems do at each start.
+    static void emptyTemp() {
+        // Named first: Qt gives no temporary folder while there is none.
+        const QString folder = temp();
+        QVERIFY(QDir(folder).removeRecursively());
+        QVERIFY(QDir().mkpath(folder));
+    }
+    // Every file of the project is the user's own (in `dir`) or in the project's folder.
+    void expectNothingTemporary() {
+        const QString folder = page->state().folder;
+        QVERIFY(!folder.isEmpty());
+        for (const TrackPtr& t : page->state().project.tracks()) {
+            QVERIFY2(t->path.startsWith(dir + "/") || projectFolderOf(t->path) == folder,
+                     qPrintable(t->path));
+            QVERIFY2(QFileInfo(t->path).isFile(), qPrintable(t->path));
+        }
+    }
+    void reopen() {
+        frame->navigator()->pop(page);
+        page = nullptr;
+        QTest::qWait(20);
+        openPage();
+    }
+    // The sound editor on `sound`: a delete step and Done; waits until the track took the result.
+    void editInTheSoundEditor(const TrackPtr& sound) {
+        const QString before = sound->path;
+        auto editing = page->editTrack(sound);
+        auto* sheet = shown<TrackEditSheet>();
+        QVERIFY(sheet);
+        QTest::mouseClick(sheet->editorButton(), Qt::LeftButton);
+        audio::AudioEditPage* editor = nullptr;
+        QVERIFY(spinUntil(
+            [&] {
+                editor = qobject_cast<audio::AudioEditPage*>(frame->navigator()->topPage());
+                return editor && !editor->isOpening();
+            },
+            30000));
+        editor->select(audio::TimeSpan{audio::TimeMs(0), audio::TimeMs(1000)});
+        editor->useTool(audio::soundToolNamed("delete")->id);
+        QVERIFY(spinUntil([&] { return !editor->busy(); }, 60000));
+        editor->done();
+        QVERIFY(spinUntil([&] { return sound->path != before; }, 60000));
+    }
+
     // Save as MP4 under `name`, up to the busy overlay (or only up to the name question).
     void startSaving(const QString& name, bool untilBusy = true) {
         page->setFocus();
@@ -567,6 +617,155 @@ private slots:
         QVERIFY(spinUntil([&] {
             return !await(media::MediaDrafts::instance().load("audio_edit", tone)).has_value();
         }));
+    }
+
+    // A downloaded sound, a slideshow of photos and a sound edited in the sound editor all live
+    // in the project's own folder: with the temporary folder emptied (a restart) the project
+    // reopens whole and says nothing is gone. A new project takes that folder away, never the
+    // user's photos.
+    void theProjectOutlivesTheTemporaryFolder() {
+        orvane::testing::LoopbackServer server;
+        QFile wav(tone);
+        QVERIFY(wav.open(QIODevice::ReadOnly));
+        const QByteArray song = wav.readAll();
+        server.routes["/song.wav"] = [song](QTcpSocket* socket) {
+            orvane::testing::LoopbackServer::answer(socket, "200 OK", "audio/wav", song);
+        };
+        QTest::mouseClick(page->bottomButton("Link"), Qt::LeftButton);
+        auto* link = shown<ui::OrvaneTextDialog>();
+        QVERIFY(link);
+        link->lineEdit()->setText(server.url("/song.wav"));
+        QTest::mouseClick(link->confirmButton(), Qt::LeftButton);
+        QVERIFY(spinUntil([&] { return page->state().project.audio.size() == 1; }));
+
+        auto adding = page->addPhotos({{"a.png", photoA}, {"b.png", photoB}});
+        auto* length = shown<PhotoLengthDialog>();
+        QVERIFY(length);
+        length->field()->setText("2");
+        QTest::mouseClick(length->nextButton(), Qt::LeftButton);
+        QVERIFY(spinUntil([&] { return page->state().project.video != nullptr; }, 60000));
+
+        editInTheSoundEditor(page->state().project.audio[0]);
+        expectNothingTemporary();
+        const QString folder = page->state().folder;
+        QVERIFY(QFileInfo(folder).absolutePath() == QDir(projectsFolder()).absolutePath());
+        QVERIFY(spinUntil([&] {
+            const auto stored = storedDraft();
+            return stored &&
+                   QString::fromStdString(stored->dump()) == projectText(page->state().project);
+        }));
+        const QString text = projectText(page->state().project);
+
+        frame->navigator()->pop(page);
+        page = nullptr;
+        emptyTemp();
+        openPage();
+        QCOMPARE(projectText(page->state().project), text);
+        QCOMPARE(page->state().folder, folder);
+        QTest::qWait(500);
+        QVERIFY2(!ui::NotificationBar::shownText().contains("gone"),
+                 qPrintable(ui::NotificationBar::shownText()));
+
+        QTest::mouseClick(page->newProjectButton(), Qt::LeftButton);
+        QPushButton* ok = button("OK");
+        QVERIFY(ok);
+        QTest::mouseClick(ok, Qt::LeftButton);
+        QVERIFY(spinUntil([&] { return page->state().project.isEmpty(); }));
+        QVERIFY(!QFileInfo::exists(folder));
+        QVERIFY(QFileInfo(photoA).isFile() && QFileInfo(photoB).isFile() &&
+                QFileInfo(tone).isFile());
+    }
+
+    // A draft of an older version points at a download and an edited sound in the temporary
+    // folder: reading it copies them into the project's folder, stores the draft that points
+    // there and only then lets the old files go; the project then reopens whole after the
+    // temporary folder is emptied. Discard takes the folder away, never the user's video.
+    void anOldDraftMovesOverWhenRead() {
+        const QString download = QDir(temp()).filePath("edit_1712345678901234.wav");
+        const QString edited =
+            QDir(orvane::ffmpeg::workFolder()).filePath("1712345678901-1-0-cafe.wav");
+        for (const QString& copy : {download, edited}) {
+            QFile::remove(copy);
+            QVERIFY(QFile::copy(tone, copy));
+        }
+        EditProject p;
+        p.video = track(p.nextId(), TrackKind::video, clip, 6);
+        p.addVideoSound(*p.video);
+        p.audio.push_back(track(p.nextId(), TrackKind::audio, download, 4));
+        p.audio.push_back(track(p.nextId(), TrackKind::audio, edited, 4));
+        p.audio.back()->name = "song.wav";
+        media::MediaDrafts::instance().save(QString::fromLatin1(draftEditor),
+                                            QString::fromLatin1(draftSource), p.toJson());
+        reopen();
+        QCOMPARE(page->state().project.audio.size(), std::size_t(3));
+        expectNothingTemporary();
+        QCOMPARE(page->state().project.video->path, clip);
+        QVERIFY(!QFileInfo::exists(download) && !QFileInfo::exists(edited));
+        const QString text = projectText(page->state().project);
+        QCOMPARE(QString::fromStdString(storedDraft()->dump()), text);
+        const QString folder = page->state().folder;
+
+        emptyTemp();
+        reopen();
+        QCOMPARE(projectText(page->state().project), text);
+
+        bool closed = false;
+        auto leaving = [&]() -> QCoro::Task<> {
+            QCoro::Task<bool> asking = frame->navigator()->maybePop(page);
+            closed = co_await std::move(asking);
+        };
+        auto run = leaving();
+        QPushButton* discard = button("Discard");
+        QVERIFY(discard);
+        QTest::mouseClick(discard, Qt::LeftButton);
+        QVERIFY(spinUntil([&] { return closed; }));
+        page = nullptr;
+        QVERIFY(!QFileInfo::exists(folder));
+        QVERIFY(QFileInfo(clip).isFile() && QFileInfo(tone).isFile());
+        openPage();
+    }
+
+    // The photo editor hands back JPEG bytes: the layer takes them under a name FFmpeg reads
+    // them by, in the project's folder.
+    void anEditedPhotoIsNamedForItsBytes() {
+        EditProject p;
+        p.video = track(p.nextId(), TrackKind::video, clip, 6);
+        auto overlay = track(p.nextId(), TrackKind::video, photoA, 2);
+        overlay->isStill = true;
+        overlay->layer = 1;
+        p.overlays.push_back(overlay);
+        page->setProject(std::move(p));
+        const TrackPtr photo = page->state().project.overlays[0];
+        auto editing = page->editTrack(photo);
+        auto* sheet = shown<TrackEditSheet>();
+        QVERIFY(sheet);
+        QCOMPARE(sheet->editorButton()->text(), QString("Edit the photo…"));
+        QTest::mouseClick(sheet->editorButton(), Qt::LeftButton);
+        photo::PhotoEditorPage* editor = nullptr;
+        QVERIFY(spinUntil(
+            [&] {
+                editor = qobject_cast<photo::PhotoEditorPage*>(frame->navigator()->topPage());
+                return editor && editor->editor() && editor->editor()->isReady();
+            },
+            30000));
+        editor->editor()->openTool(platform::ImageEditorTool::cropRotate);
+        editor->editor()->turn();
+        editor->editor()->closeTool(true);
+        QAbstractButton* done = editor->editor()->button("Done");
+        QVERIFY(done);
+        done->click();
+        QVERIFY(spinUntil([&] { return photo->path != photoA; }, 30000));
+        QFile layer(photo->path);
+        QVERIFY(layer.open(QIODevice::ReadOnly));
+        QCOMPARE(QFileInfo(photo->path).suffix(), pictureExtension(layer.readAll()));
+        QCOMPARE(QFileInfo(photo->path).suffix(), QString("jpg"));
+        expectNothingTemporary();
+        QString log;
+        QVERIFY2(orvane::testing::runFfmpeg(
+                     orvane::ffmpeg::pictureInput(photo->path) +
+                         QStringList{"-frames:v", "1", env.path("layer_frame.png")},
+                     &log),
+                 qPrintable(log));
     }
 };
 

@@ -48,34 +48,57 @@ private slots:
         QCOMPARE(draftStep(s), DraftStep::clear);
     }
 
-    // What restoring leaves out is named, in the draft's order, by the track's name.
+    // What restoring leaves out is named, in the draft's order, by the file that is gone; a
+    // track whose name is another file's (an edit of the user's "holiday.mp4") says both, so the
+    // user's own file is not taken for the one that is gone.
     void goneTracksAreNamed_data() {
         QTest::addColumn<QString>("there"); // the only file still there, or "all"
-        QTest::addColumn<QStringList>("gone");
         QTest::addColumn<QString>("said");
-        QTest::newRow("all there") << "all" << QStringList() << "";
-        QTest::newRow("the video gone") << "song.mp3" << QStringList{"beach.mp4", "logo.png"}
-                                        << "These files are gone, so the project opens without "
-                                           "them: beach.mp4, logo.png.";
-        QTest::newRow("all gone but the video")
-            << "beach.mp4" << QStringList{"song.mp3", "logo.png"}
+        QTest::newRow("all there") << "all"
+                                   << "";
+        QTest::newRow("the edited video and the photo gone")
+            << "song.mp3"
+            << "These files are gone, so the project opens without them: "
+               "4711-edit.mp4 (the file of holiday.mp4), logo.png.";
+        QTest::newRow("the song and the photo gone")
+            << "4711-edit.mp4"
             << "These files are gone, so the project opens without them: song.mp3, logo.png.";
     }
     void goneTracksAreNamed() {
         QFETCH(QString, there);
-        QFETCH(QStringList, gone);
         QFETCH(QString, said);
         const FileTest exists = [&](const QString& path) {
             return there == "all" || path.endsWith("/" + there);
         };
         EditProject project = beachProject();
-        QCOMPARE(goneTracks(project.toJson(), exists), gone);
-        QCOMPARE(goneTracksText(gone), said);
-        QCOMPARE(goneTracksText({"beach.mp4"}),
-                 QString("\u201cbeach.mp4\u201d is gone, so the project opens without it."));
+        project.video->path = "/tmp/camera-1000/4711-edit.mp4";
+        project.video->name = "holiday.mp4";
+        project.audio[0]->path = project.video->path;
+        project.audio[0]->name = project.video->name;
+        QCOMPARE(goneTracksText(goneTracks(project.toJson(), exists)), said);
+    }
+    void oneGoneTrackIsNamed_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("by its file's name") << "beach.mp4"
+                                            << "\u201cbeach.mp4\u201d is gone, so the project "
+                                               "opens without it.";
+        QTest::newRow("without a name") << ""
+                                        << "\u201cbeach.mp4\u201d is gone, so the project "
+                                           "opens without it.";
+        QTest::newRow("by another name")
+            << "holiday.mp4"
+            << "\u201cbeach.mp4\u201d, the file of \u201choliday.mp4\u201d, is gone, so the "
+               "project opens without it.";
+    }
+    void oneGoneTrackIsNamed() {
+        QFETCH(QString, name);
+        QFETCH(QString, said);
+        QCOMPARE(goneTracksText({{name, "/m/beach.mp4"}}), said);
         // A draft that does not read names nothing.
-        QCOMPARE(goneTracks(ProjectJson::parse(R"({"video": 5, "audio": [{"path": 1}]})"), exists),
-                 QStringList());
+        QVERIFY(goneTracks(ProjectJson::parse(R"({"video": 5, "audio": [{"path": 1}]})"),
+                           [](const QString&) { return false; })
+                    .empty());
     }
 
     void restoreTakesOnlyWhatStillReads_data() {
