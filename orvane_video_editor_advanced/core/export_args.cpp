@@ -122,8 +122,8 @@ QStringList EditProject::ffmpegArgs(const QString& output, bool soundOnly,
                          .arg(input)
                          .arg(own.join(QLatin1Char(',')))
                          .arg(j);
-            graph << QStringLiteral("[p%1r][%2]scale2ref=w='min(main_w,main_h*iw/ih)':"
-                                    "h='min(main_h,main_w*ih/iw)'[p%1][b%1]")
+            graph << QStringLiteral("[p%1r][%2]scale2ref=w='min(iw,ih*main_w/main_h)':"
+                                    "h='min(ih,iw*main_h/main_w)'[p%1][b%1]")
                          .arg(j)
                          .arg(picture);
             graph << QStringLiteral("[b%1][p%1]overlay=x=(W-w)/2:y=(H-h)/2:eof_action=pass:"

@@ -41,7 +41,7 @@ private slots:
         const QStringList graph{
             "[0:v]setpts=PTS-STARTPTS,format=yuv420p[v0]",
             "[1:v]format=rgba,colorchannelmixer=aa=0.800,setpts=PTS-STARTPTS+2.000/TB[p0r]",
-            "[p0r][v0]scale2ref=w='min(main_w,main_h*iw/ih)':h='min(main_h,main_w*ih/iw)'[p0][b0]",
+            "[p0r][v0]scale2ref=w='min(iw,ih*main_w/main_h)':h='min(ih,iw*main_h/main_w)'[p0][b0]",
             "[b0][p0]overlay=x=(W-w)/2:y=(H-h)/2:eof_action=pass:enable='between(t,2.000,5.000)',"
             "format=yuv420p[o0]",
             "[2:a]asetpts=PTS-STARTPTS[a0]",
