@@ -14,6 +14,7 @@
 #include "orvane_ui/theme.h"
 #include "orvane_ui/typography.h"
 #include "orvane_video_editor_advanced/core/media_download.h"
+#include "orvane_video_editor_advanced/core/preview_picture.h"
 #include "orvane_video_editor_advanced/core/project_draft.h"
 #include "orvane_video_editor_advanced/core/timeline_log.h"
 #include "orvane_video_editor_advanced/core/timeline_media.h"
@@ -651,7 +652,8 @@ QCoro::Task<> MediaEditPage::loadVideo(TrackPtr track) {
         if (guard && alive && m_video.get() == player) {
             player->setVolume(0);
             m_state.videoReady = true;
-            player->seek(std::chrono::milliseconds(videoPositionMs(*track, m_state.playhead)));
+            player->seek(std::chrono::milliseconds(
+                mainPictureAt(m_state.project, m_state.playhead).positionMs));
         }
     } catch (const std::exception& error) {
         qCDebug(lcTimeline).noquote() << "media edit preview: " + QString::fromUtf8(error.what());
@@ -836,11 +838,10 @@ void MediaEditPage::seek(double time) {
     if (wasPlaying)
         stop();
     m_state.playhead = seekTarget(m_state.project, time);
-    if (m_video && m_video->isInitialised()) {
-        const double start = m_state.project.video ? m_state.project.video->start : 0.0;
-        m_video->seek(std::chrono::milliseconds(
-            std::llround(std::max(0.0, m_state.playhead - start) * 1000)));
-    }
+    // Past its end the video shows its last frame, as the export holds it.
+    if (m_video && m_video->isInitialised())
+        m_video->seek(
+            std::chrono::milliseconds(mainPictureAt(m_state.project, m_state.playhead).positionMs));
     changed();
     if (wasPlaying)
         play();
