@@ -30,6 +30,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <map>
+#include <set>
 
 using namespace orvane;
 using namespace orvane::timeline;
@@ -60,6 +61,34 @@ void click(QWidget* w, QPointF at) {
 double seconds(std::chrono::milliseconds ms) {
     return double(ms.count()) / 1000.0;
 }
+
+// How far one player strays from the playhead over a playback: offsets in seconds, player
+// position less where the playhead says it should be.
+struct Drift {
+    std::vector<double> offsets;
+    double median() const {
+        std::vector<double> a;
+        for (double o : offsets)
+            a.push_back(std::abs(o));
+        std::sort(a.begin(), a.end());
+        return a.empty() ? 0 : a[a.size() / 2];
+    }
+    double worst() const {
+        double w = 0;
+        for (double o : offsets)
+            w = std::max(w, std::abs(o));
+        return w;
+    }
+    QString text() const {
+        std::vector<double> a = offsets;
+        std::sort(a.begin(), a.end());
+        return QString("median %1 ms (signed %4), worst %2 ms over %3 ticks")
+            .arg(median() * 1000, 0, 'f', 0)
+            .arg(worst() * 1000, 0, 'f', 0)
+            .arg(offsets.size())
+            .arg(a.empty() ? 0 : a[a.size() / 2] * 1000, 0, 'f', 0);
+    }
+};
 
 // JPEG bytes with an EXIF block that says how the picture is to be turned (1 to 8).
 QByteArray withOrientation(const QByteArray& jpeg, quint16 orientation) {
@@ -322,6 +351,65 @@ private slots:
         QTest::keyClick(page, Qt::Key_Space);
         QVERIFY(!page->state().playing);
         QVERIFY(!page->videoPlayer()->isPlaying() && !soundOf(sound)->isPlaying());
+    }
+
+    void pictureAndSoundsStayOnThePlayheadWhilePlaying() {
+        // A song from the origin, the video and its own sound from 0.5 s: one sound starts with
+        // playback, the others join while it runs.
+        const QString tone = orvane::testing::makeTone(dir, "song.m4a", 5.0);
+        EditProject p;
+        p.video = track(p.nextId(), TrackKind::video, clip, 6, 0.5);
+        p.addVideoSound(*p.video);
+        p.audio.push_back(track(p.nextId(), TrackKind::audio, tone, 5, 0));
+        // Every player starts afresh past a cut.
+        p.cuts.push_back(std::make_shared<TrimSection>(TrimSection{2, 2.5}));
+        open(p);
+        QVERIFY(page->state().videoReady);
+        const TrackPtr video = page->state().project.video;
+        page->seek(0);
+        page->play();
+        std::map<qint64, Drift> drift;
+        // A player that has just begun to run is realigned at the next tick: it is looked at
+        // from its second tick running.
+        std::set<qint64> running;
+        auto look = [&](qint64 id, bool runs, double offset) {
+            if (runs && running.contains(id))
+                drift[id].offsets.push_back(offset);
+            if (runs)
+                running.insert(id);
+            else
+                running.erase(id);
+        };
+        double last = -1;
+        QVERIFY(spinUntil(
+            [&] {
+                const double t = page->state().playhead;
+                // Right after a tick the playhead is the clock's time.
+                if (t != last) {
+                    last = t;
+                    platform::VideoPlayer* v = page->videoPlayer();
+                    look(video->id, v->isRunning() && isInside(*video, t),
+                         seconds(v->runningPosition()) - (t - video->start));
+                    for (const TrackPtr& s : page->state().project.audio) {
+                        platform::SoundPlayer* player = soundOf(s);
+                        look(s->id, player && player->isRunning(),
+                             player ? seconds(player->runningPosition()) - soundPosition(*s, t)
+                                    : 0);
+                    }
+                }
+                return t > 4 || !page->state().playing;
+            },
+            15000));
+        page->stop();
+        QCOMPARE(drift.size(), size_t(3));
+        for (const auto& [id, d] : drift)
+            qInfo().noquote() << (id == video->id ? "picture:" : "sound:") << d.text();
+        // Within a frame (40 ms) of the playhead, and the few milliseconds this loop looks
+        // after a tick.
+        for (const auto& [id, d] : drift) {
+            QVERIFY2(d.offsets.size() > 40, qPrintable(d.text()));
+            QVERIFY2(d.worst() <= 0.045, qPrintable(d.text()));
+        }
     }
 
     // The preview and the export, side by side at one time: the preview's picture rectangle
