@@ -15,6 +15,7 @@
 #include "orvane_ui/theme.h"
 #include "orvane_ui/typography.h"
 #include "orvane_video_editor_advanced/core/media_download.h"
+#include "orvane_video_editor_advanced/core/preview_picture.h"
 #include "orvane_video_editor_advanced/core/project_draft.h"
 #include "orvane_video_editor_advanced/core/timeline_files.h"
 #include "orvane_video_editor_advanced/core/timeline_log.h"
@@ -56,6 +57,7 @@
 #include <QWheelEvent>
 #include <QtConcurrent/QtConcurrentRun>
 #include <cmath>
+#include <utility>
 
 namespace orvane::timeline {
 namespace {
@@ -661,7 +663,8 @@ QCoro::Task<> MediaEditPage::loadVideo(TrackPtr track) {
         if (guard && alive && m_video.get() == player) {
             player->setVolume(0);
             m_state.videoReady = true;
-            player->seek(std::chrono::milliseconds(videoPositionMs(*track, m_state.playhead)));
+            player->seek(std::chrono::milliseconds(
+                mainPictureAt(m_state.project, m_state.playhead).positionMs));
         }
     } catch (const std::exception& error) {
         qCDebug(lcTimeline).noquote() << "media edit preview: " + QString::fromUtf8(error.what());
@@ -701,6 +704,7 @@ void MediaEditPage::play() {
     m_clock.start();
     m_state.playing = true;
     m_state.started.clear();
+    m_waitingForVideo = videoFirst();
     if (!m_ticker) {
         m_ticker = new QTimer(this);
         m_ticker->setTimerType(Qt::PreciseTimer);
@@ -708,12 +712,14 @@ void MediaEditPage::play() {
         connect(m_ticker, &QTimer::timeout, this, &MediaEditPage::tick);
     }
     m_ticker->start();
+    sync();
     refresh();
 }
 
 void MediaEditPage::stop() {
     if (m_ticker)
         m_ticker->stop();
+    m_waitingForVideo = false;
     if (m_state.playing) {
         m_state.playing = false;
         pauseAll();
@@ -729,9 +735,26 @@ void MediaEditPage::togglePlay() {
         play();
 }
 
+bool MediaEditPage::videoFirst() const {
+    const TrackPtr& video = m_state.project.video;
+    return video && !video->isStill && m_state.videoReady && m_video && m_video->isInitialised() &&
+           isInside(*video, m_state.playhead) && !videoHolds(*video, m_state.playhead);
+}
+
 void MediaEditPage::tick() {
     if (!m_state.playing)
         return;
+    if (m_waitingForVideo) {
+        if (m_video && m_video->isInitialised() && !m_video->isRunning() &&
+            m_clock.elapsed() < videoWaitMs)
+            return;
+        // The clock starts with the picture; the sounds start with the clock.
+        m_waitingForVideo = false;
+        m_state.playStart = m_state.playhead;
+        m_clock.start();
+        sync();
+        return;
+    }
     const EditProject& project = m_state.project;
     const TickLanding landing =
         tickAt(project.keptCuts(), m_state.playStart, m_clock.elapsed(), project.endTime());
@@ -746,8 +769,43 @@ void MediaEditPage::tick() {
         return;
     }
     m_state.playhead = landing.time;
+    if (landing.jumped)
+        m_waitingForVideo = videoFirst();
     sync();
+    if (!m_waitingForVideo)
+        realign();
     refreshPlayhead();
+}
+
+void MediaEditPage::realign() {
+    const double t = m_state.playhead;
+    auto follow = [&](platform::VideoPlayer& player, qint64 id, double expected) {
+        if (!player.isRunning())
+            return;
+        const double running = double(player.runningPosition().count()) / 1000.0;
+        SeekLead& lead = m_seekLead[id];
+        const bool sought = std::exchange(lead.sought, false);
+        // Off right after a realigning seek: that seek took longer (or shorter) than the lead.
+        if (sought && std::abs(running - expected) > largestDrift)
+            lead.seconds = std::clamp(lead.seconds + (expected - running), 0.0, 1.0);
+        if (const auto to = realignMs(expected, running, lead.seconds)) {
+            lead.sought = true;
+            qCDebug(lcTimeline).noquote()
+                << QStringLiteral("media edit preview: track %1 is %2 ms off, sought to %3 ms")
+                       .arg(id)
+                       .arg(std::lround((running - expected) * 1000))
+                       .arg(*to);
+            player.seek(std::chrono::milliseconds(*to));
+        }
+    };
+    const TrackPtr& video = m_state.project.video;
+    if (video && m_video && m_state.started.contains(video->id) && isInside(*video, t) &&
+        !videoHolds(*video, t))
+        follow(*m_video, video->id, t - video->start);
+    for (const TrackPtr& sound : m_state.project.audio)
+        if (m_state.started.contains(sound->id) && isInside(*sound, t))
+            if (platform::SoundPlayer* player = soundPlayer(sound->id))
+                follow(*player, sound->id, soundPosition(*sound, t));
 }
 
 void MediaEditPage::refreshPlayhead() {
@@ -782,7 +840,11 @@ void MediaEditPage::sync() {
                 m_video->pause();
             break;
         case SyncStep::Kind::startSound:
-            startSound(step);
+            // While the playhead waits for the video, so do the sounds.
+            if (m_waitingForVideo)
+                m_state.started.erase(step.track->id);
+            else
+                startSound(step);
             break;
         case SyncStep::Kind::pauseSound:
             ++m_soundTurns[step.track->id];
@@ -802,8 +864,14 @@ QCoro::Task<> MediaEditPage::seekThenPlay(qint64 positionMs, int turn) {
     QPointer<platform::VideoPlayer> player(m_video.get());
     if (!player)
         co_return;
-    QCoro::Task<> seeking = player->seekTo(std::chrono::milliseconds(positionMs));
-    co_await std::move(seeking);
+    // Already showing that frame (the preview parks it there): a seek would only add its time
+    // to the start.
+    const bool there =
+        !player->isSeeking() && std::abs(player->position().count() - positionMs) <= tickMs;
+    if (!there) {
+        QCoro::Task<> seeking = player->seekTo(std::chrono::milliseconds(positionMs));
+        co_await std::move(seeking);
+    }
     if (!guard || !player || m_videoTurn != turn || !m_state.playing)
         co_return;
     player->play();
@@ -846,11 +914,10 @@ void MediaEditPage::seek(double time) {
     if (wasPlaying)
         stop();
     m_state.playhead = seekTarget(m_state.project, time);
-    if (m_video && m_video->isInitialised()) {
-        const double start = m_state.project.video ? m_state.project.video->start : 0.0;
-        m_video->seek(std::chrono::milliseconds(
-            std::llround(std::max(0.0, m_state.playhead - start) * 1000)));
-    }
+    // Past its end the video shows its last frame, as the export holds it.
+    if (m_video && m_video->isInitialised())
+        m_video->seek(
+            std::chrono::milliseconds(mainPictureAt(m_state.project, m_state.playhead).positionMs));
     changed();
     if (wasPlaying)
         play();

@@ -165,6 +165,10 @@ private:
     QCoro::Task<bool> deliver(QString path);
 
     void sync();
+    // Seeks again each running player that strayed from the playhead.
+    void realign();
+    // Whether playing from the playhead needs the main video running first.
+    bool videoFirst() const;
     void pauseAll();
     void startVideo(qint64 positionMs);
     QCoro::Task<> seekThenPlay(qint64 positionMs, int turn);
@@ -181,6 +185,16 @@ private:
     std::map<qint64, int> m_soundTurns;
     QTimer* m_ticker = nullptr;
     QElapsedTimer m_clock;
+    // The playhead stands until the main video runs: its seek and start take a few hundred
+    // milliseconds, and a clock running meanwhile leaves the picture that far behind.
+    bool m_waitingForVideo = false;
+    // How long each player's seeks take to run again, learnt from how far the last realigning
+    // seek landed off: the next one goes that much ahead.
+    struct SeekLead {
+        double seconds = 0;
+        bool sought = false; // the last look at the player sought it
+    };
+    std::map<qint64, SeekLead> m_seekLead; // by track id
     QSize m_iconKey;
 
     ui::OrvaneAppBar* m_appBar = nullptr;

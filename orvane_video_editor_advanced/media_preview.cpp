@@ -5,11 +5,13 @@
 #include "orvane_ui/icons.h"
 #include "orvane_ui/theme.h"
 #include "orvane_ui/typography.h"
+#include "orvane_video_editor_advanced/core/preview_picture.h"
 #include "orvane_video_editor_advanced/core/timeline_playback.h"
 #include "platform/video_player/video_player.h"
 #include "platform/video_view/video_view.h"
 
 #include <QHBoxLayout>
+#include <QImageReader>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -166,7 +168,10 @@ QRectF MediaPreview::pictureArea() const {
 const QImage& MediaPreview::picture(const QString& path) const {
     auto it = m_pictures.find(path);
     if (it == m_pictures.end()) {
-        QImage image(path);
+        // Upright, as FFmpeg turns a photo by its EXIF orientation before the export uses it.
+        QImageReader reader(path);
+        reader.setAutoTransform(true);
+        QImage image = reader.read();
         if (!image.isNull() &&
             (image.width() > kLargestPicture || image.height() > kLargestPicture))
             image = image.scaled(kLargestPicture, kLargestPicture, Qt::KeepAspectRatio,
@@ -176,16 +181,24 @@ const QImage& MediaPreview::picture(const QString& path) const {
     return *it;
 }
 
-const QImage& MediaPreview::fitted(const QString& path, QSize size) const {
-    const QString key = path + QLatin1Char('|') + QString::number(size.width()) + QLatin1Char('x') +
-                        QString::number(size.height());
+const QImage& MediaPreview::fitted(const QString& path, QSize size, QRectF part) const {
+    const QString key = QStringLiteral("%1|%2x%3|%4,%5,%6,%7")
+                            .arg(path)
+                            .arg(size.width())
+                            .arg(size.height())
+                            .arg(part.x())
+                            .arg(part.y())
+                            .arg(part.width())
+                            .arg(part.height());
     auto it = m_fitted.find(key);
     if (it == m_fitted.end()) {
         const QImage& source = picture(path);
-        QImage image = source.isNull() || size.isEmpty()
-                           ? source
-                           : source.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation)
-                                 .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QImage image;
+        if (!source.isNull() && !size.isEmpty()) {
+            const QImage kept = part.isEmpty() ? source : source.copy(part.toAlignedRect());
+            image = kept.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                        .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        }
         // Sizes change only when the window does; a few stay.
         if (m_fitted.size() > 64)
             m_fitted.clear();
@@ -194,13 +207,35 @@ const QImage& MediaPreview::fitted(const QString& path, QSize size) const {
     return *it;
 }
 
+QSizeF MediaPreview::mainSize() const {
+    const TrackPtr& video = m_state.project.video;
+    if (!video)
+        return {};
+    if (video->isStill)
+        return picture(video->path).size();
+    if (m_player && m_player->isInitialised())
+        return m_player->displaySize();
+    return {};
+}
+
+QRectF MediaPreview::shownPicture() const {
+    if (cropShown())
+        return pictureArea();
+    return pictureRect(pictureArea(), mainSize(), m_state.project.crop);
+}
+
 void MediaPreview::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), Qt::black);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     const EditProject& project = m_state.project;
-    const QRectF area = pictureArea();
     const TrackPtr& video = project.video;
+    // The export's picture: the crop is always applied, except while it is being chosen.
+    const bool cropping = cropShown();
+    const std::optional<CropRect> crop = cropping ? std::nullopt : project.crop;
+    const QRectF shown = shownPicture();
+    const QSizeF source = mainSize();
+    const MainPicture main = mainPictureAt(project, m_state.playhead);
 
     auto centredIcon = [&](char16_t code, const QString& text) {
         const QColor dim(255, 255, 255, 138);
@@ -219,23 +254,29 @@ void MediaPreview::paintEvent(QPaintEvent*) {
     };
 
     if (video && !video->isStill && m_state.videoReady && m_player && m_player->isInitialised()) {
-        const QRectF shown = platform::fitCentred(area, m_player->aspectRatio());
-        m_player->setRenderSize(shown.size().toSize() * devicePixelRatioF());
+        // The whole frame is drawn at the size it has on screen, so that its cropped part
+        // fills the picture.
+        const QRectF part = croppedPart(source, crop);
+        const double scale = part.width() > 0 ? shown.width() / part.width() : 1.0;
+        m_player->setRenderSize((source * scale * devicePixelRatioF()).toSize());
         const QImage frame = m_player->currentFrame();
-        if (!frame.isNull()) {
+        // Before a moved video starts, the export shows black there.
+        if (!frame.isNull() && main.kind == MainPicture::Kind::frame) {
+            const double fx = frame.width() / source.width();
+            const double fy = frame.height() / source.height();
             p.setOpacity(opacityOf(*video));
-            p.drawImage(shown, frame);
+            p.drawImage(
+                shown, frame,
+                QRectF(part.x() * fx, part.y() * fy, part.width() * fx, part.height() * fy));
             p.setOpacity(1);
         }
     } else if (video && video->isStill) {
-        const QImage& still = fitted(video->path, area.size().toSize());
+        const QImage& still = fitted(video->path, shown.size().toSize(), croppedPart(source, crop));
         if (still.isNull()) {
             centredIcon(kBrokenIcon, {});
-        } else {
+        } else if (main.kind == MainPicture::Kind::frame) {
             p.setOpacity(opacityOf(*video));
-            p.drawImage(
-                platform::fitCentred(area, double(still.width()) / still.height()).topLeft(),
-                still);
+            p.drawImage(shown.topLeft(), still);
             p.setOpacity(1);
         }
     } else {
@@ -243,16 +284,18 @@ void MediaPreview::paintEvent(QPaintEvent*) {
     }
 
     // While cropping, only the main picture shows: the crop is of the video alone.
-    if (cropShown())
+    if (cropping)
         return;
     for (const TrackPtr& overlay : overlaysAt(project, m_state.playhead)) {
-        const QImage& image = fitted(overlay->path, size());
+        const QImage& photo = picture(overlay->path);
+        if (photo.isNull())
+            continue;
+        const QRectF placed = overlayRect(shown, photo.size());
+        const QImage& image = fitted(overlay->path, placed.size().toSize(), {});
         if (image.isNull())
             continue;
         p.setOpacity(opacityOf(*overlay));
-        p.drawImage(
-            platform::fitCentred(QRectF(rect()), double(image.width()) / image.height()).topLeft(),
-            image);
+        p.drawImage(placed.topLeft(), image);
     }
     p.setOpacity(1);
 }

@@ -47,8 +47,10 @@ public:
     QPushButton* resetButton() const { return m_reset; }
     ui::OrvaneBarConfirm* doneButton() const { return m_done; }
     QWidget* cropBar() const { return m_bar; }
-    // Pictures are read once per path; one that cannot be read stays null.
+    // Pictures are read once per path, upright; one that cannot be read stays null.
     const QImage& picture(const QString& path) const;
+    // Where the export's picture (the main picture after its crop) shows in the preview.
+    QRectF shownPicture() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -67,9 +69,12 @@ private:
     QWidget* m_bar = nullptr;
     QPushButton* m_reset = nullptr;
     ui::OrvaneBarConfirm* m_done = nullptr;
-    // The picture fitted to a size, made once per size: drawing a large photo scaled anew on
-    // every tick of playback costs more than the whole rest of the tick.
-    const QImage& fitted(const QString& path, QSize size) const;
+    // The main picture's upright size before the crop; empty until known.
+    QSizeF mainSize() const;
+    // The picture's `part` (all of it when empty) scaled to a size, made once per size: drawing
+    // a large photo scaled anew on every tick of playback costs more than the whole rest of
+    // the tick.
+    const QImage& fitted(const QString& path, QSize size, QRectF part) const;
 
     mutable QHash<QString, QImage> m_pictures;
     mutable QHash<QString, QImage> m_fitted;

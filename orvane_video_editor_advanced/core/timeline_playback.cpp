@@ -64,6 +64,13 @@ double seekTarget(const EditProject& project, double time) {
     return std::clamp(time, project.origin(), std::max(project.origin(), project.endTime()));
 }
 
+std::optional<qint64> realignMs(double expected, double running, double lead) {
+    if (!std::isfinite(expected) || !std::isfinite(running) ||
+        std::abs(running - expected) <= largestDrift)
+        return std::nullopt;
+    return std::llround(std::max(0.0, expected + std::clamp(lead, 0.0, 1.0)) * 1000);
+}
+
 std::vector<SyncStep> planSync(MediaEditState& state) {
     std::vector<SyncStep> steps;
     const double t = state.playhead;

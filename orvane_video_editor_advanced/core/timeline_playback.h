@@ -2,6 +2,7 @@
 #include "orvane_video_editor_advanced/core/media_edit_state.h"
 
 #include <QString>
+#include <optional>
 #include <vector>
 
 namespace orvane::timeline {
@@ -37,6 +38,17 @@ std::vector<TrackPtr> overlaysAt(const EditProject& project, double time);
 double playFrom(const EditProject& project, double playhead);
 // A seek's target, kept within the project.
 double seekTarget(const EditProject& project, double time);
+
+// A running player further than this from where the playhead puts it is sought again: one
+// frame at 25 frames a second.
+inline constexpr double largestDrift = 0.04;
+// The longest the playhead waits for the main video to run before it goes on without it.
+inline constexpr int videoWaitMs = 2000;
+
+// Where to seek a running player that is at `running` s in its file while the playhead puts it
+// at `expected` s: ahead by `lead`, the time its seeks take, so that it runs on from the
+// playhead once there. Nothing while it is close enough.
+std::optional<qint64> realignMs(double expected, double running, double lead);
 
 // One thing the preview's players must do to follow the playhead.
 struct SyncStep {

@@ -6,6 +6,7 @@
 #include "orvane_ui/navigator.h"
 #include "orvane_ui/notification_bar.h"
 #include "orvane_video_editor_advanced/core/tests/worked_project.h"
+#include "orvane_video_editor_advanced/core/timeline_playback.h"
 #include "orvane_video_editor_advanced/media_edit_page.h"
 #include "orvane_video_editor_advanced/media_preview.h"
 #include "orvane_video_editor_advanced/timeline_canvas.h"
@@ -19,6 +20,7 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -26,6 +28,9 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
+#include <algorithm>
+#include <map>
+#include <set>
 
 using namespace orvane;
 using namespace orvane::timeline;
@@ -57,6 +62,93 @@ double seconds(std::chrono::milliseconds ms) {
     return double(ms.count()) / 1000.0;
 }
 
+// How far one player strays from the playhead over a playback: offsets in seconds, player
+// position less where the playhead says it should be.
+struct Drift {
+    std::vector<double> offsets;
+    double median() const {
+        std::vector<double> a;
+        for (double o : offsets)
+            a.push_back(std::abs(o));
+        std::sort(a.begin(), a.end());
+        return a.empty() ? 0 : a[a.size() / 2];
+    }
+    double worst() const {
+        double w = 0;
+        for (double o : offsets)
+            w = std::max(w, std::abs(o));
+        return w;
+    }
+    QString text() const {
+        std::vector<double> a = offsets;
+        std::sort(a.begin(), a.end());
+        return QString("median %1 ms (signed %4), worst %2 ms over %3 ticks")
+            .arg(median() * 1000, 0, 'f', 0)
+            .arg(worst() * 1000, 0, 'f', 0)
+            .arg(offsets.size())
+            .arg(a.empty() ? 0 : a[a.size() / 2] * 1000, 0, 'f', 0);
+    }
+};
+
+// JPEG bytes with an EXIF block that says how the picture is to be turned (1 to 8).
+QByteArray withOrientation(const QByteArray& jpeg, quint16 orientation) {
+    QByteArray tiff("MM\x00\x2a\x00\x00\x00\x08", 8);
+    const char entry[] = {0x00, 0x01, // one entry
+                          0x01, 0x12,
+                          0x00, 0x03, // Orientation, SHORT
+                          0x00, 0x00,
+                          0x00, 0x01, // one value
+                          0x00, char(orientation),
+                          0x00, 0x00, // the value
+                          0x00, 0x00,
+                          0x00, 0x00}; // no next block
+    tiff.append(entry, sizeof entry);
+    const QByteArray app1 = QByteArray("Exif\0\0", 6) + tiff;
+    QByteArray segment("\xff\xe1", 2);
+    segment.append(char((app1.size() + 2) >> 8)).append(char((app1.size() + 2) & 0xff));
+    return jpeg.left(2) + segment + app1 + jpeg.mid(2);
+}
+
+// The bounding box of the pixels that `is` picks; empty when none.
+template <typename Pick> QRect boxOf(const QImage& image, Pick is) {
+    QRect box;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (is(image.pixelColor(x, y)))
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+bool isRed(const QColor& c) {
+    return c.red() > 160 && c.green() < 90 && c.blue() < 90;
+}
+
+bool isBlue(const QColor& c) {
+    return c.blue() > 160 && c.red() < 90 && c.green() < 90;
+}
+
+// The mean difference of two same-sized pictures, over the three channels, 0 to 255.
+double meanDifference(const QImage& a, const QImage& b) {
+    double sum = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QColor p = a.pixelColor(x, y);
+            const QColor q = b.pixelColor(x, y);
+            sum += std::abs(p.red() - q.red()) + std::abs(p.green() - q.green()) +
+                   std::abs(p.blue() - q.blue());
+        }
+    return sum / (3.0 * a.width() * a.height());
+}
+
+// How far apart two boxes' edges are, in pixels; a box missing from one side is far.
+int edgeGap(QRect a, QRect b) {
+    if (a.isEmpty() != b.isEmpty())
+        return 1000;
+    if (a.isEmpty())
+        return 0;
+    return std::max({std::abs(a.left() - b.left()), std::abs(a.top() - b.top()),
+                     std::abs(a.right() - b.right()), std::abs(a.bottom() - b.bottom())});
+}
 } // namespace
 
 // The page on media made per run, with the real players (sound to mpv's null output).
@@ -259,6 +351,161 @@ private slots:
         QTest::keyClick(page, Qt::Key_Space);
         QVERIFY(!page->state().playing);
         QVERIFY(!page->videoPlayer()->isPlaying() && !soundOf(sound)->isPlaying());
+    }
+
+    void pictureAndSoundsStayOnThePlayheadWhilePlaying() {
+        // A song from the origin, the video and its own sound from 0.5 s: one sound starts with
+        // playback, the others join while it runs.
+        const QString tone = orvane::testing::makeTone(dir, "song.m4a", 5.0);
+        EditProject p;
+        p.video = track(p.nextId(), TrackKind::video, clip, 6, 0.5);
+        p.addVideoSound(*p.video);
+        p.audio.push_back(track(p.nextId(), TrackKind::audio, tone, 5, 0));
+        // Every player starts afresh past a cut.
+        p.cuts.push_back(std::make_shared<TrimSection>(TrimSection{2, 2.5}));
+        open(p);
+        QVERIFY(page->state().videoReady);
+        const TrackPtr video = page->state().project.video;
+        page->seek(0);
+        page->play();
+        std::map<qint64, Drift> drift;
+        // A player that has just begun to run is realigned at the next tick: it is looked at
+        // from its second tick running.
+        std::set<qint64> running;
+        auto look = [&](qint64 id, bool runs, double offset) {
+            if (runs && running.contains(id))
+                drift[id].offsets.push_back(offset);
+            if (runs)
+                running.insert(id);
+            else
+                running.erase(id);
+        };
+        double last = -1;
+        QVERIFY(spinUntil(
+            [&] {
+                const double t = page->state().playhead;
+                // Right after a tick the playhead is the clock's time.
+                if (t != last) {
+                    last = t;
+                    platform::VideoPlayer* v = page->videoPlayer();
+                    look(video->id, v->isRunning() && isInside(*video, t),
+                         seconds(v->runningPosition()) - (t - video->start));
+                    for (const TrackPtr& s : page->state().project.audio) {
+                        platform::SoundPlayer* player = soundOf(s);
+                        look(s->id, player && player->isRunning(),
+                             player ? seconds(player->runningPosition()) - soundPosition(*s, t)
+                                    : 0);
+                    }
+                }
+                return t > 4 || !page->state().playing;
+            },
+            15000));
+        page->stop();
+        QCOMPARE(drift.size(), size_t(3));
+        for (const auto& [id, d] : drift)
+            qInfo().noquote() << (id == video->id ? "picture:" : "sound:") << d.text();
+        // Within a frame (40 ms) of the playhead, and the few milliseconds this loop looks
+        // after a tick.
+        for (const auto& [id, d] : drift) {
+            QVERIFY2(d.offsets.size() > 40, qPrintable(d.text()));
+            QVERIFY2(d.worst() <= 0.045, qPrintable(d.text()));
+        }
+    }
+
+    // The preview and the export, side by side at one time: the preview's picture rectangle
+    // scaled to the export's frame must show the same thing.
+    void thePreviewShowsWhatTheExportMakes_data() {
+        QTest::addColumn<QString>("overlay"); // "", "logo" or "photo"
+        QTest::addColumn<bool>("cropped");
+        QTest::addColumn<double>("videoStart");
+        QTest::addColumn<double>("time");
+        QTest::newRow("wide logo") << "logo" << false << 0.0 << 0.5;
+        QTest::newRow("photo turned by its EXIF orientation") << "photo" << false << 0.0 << 0.5;
+        QTest::newRow("crop with a logo") << "logo" << true << 0.0 << 0.5;
+        QTest::newRow("moved video is black before its start") << "" << false << 1.0 << 0.5;
+    }
+    void thePreviewShowsWhatTheExportMakes() {
+        QFETCH(QString, overlay);
+        QFETCH(bool, cropped);
+        QFETCH(double, videoStart);
+        QFETCH(double, time);
+        // A still picture of four coloured quarters, so that frames match at any time and a
+        // wrong crop or placement shows.
+        const QString quarters = dir + "/quarters.mp4";
+        const QString logo = dir + "/logo-wide.png";
+        const QString photo = dir + "/turned.jpg";
+        if (!QFile::exists(quarters)) {
+            QVERIFY(orvane::testing::runFfmpeg({"-f", "lavfi", "-i",
+                                                "color=c=0x3060c0:s=160x90:d=3:r=25,"
+                                                "drawbox=x=0:y=0:w=80:h=45:color=yellow:t=fill,"
+                                                "drawbox=x=80:y=45:w=80:h=45:color=0x20a040:t=fill",
+                                                "-c:v", "libx264", "-preset", "ultrafast",
+                                                "-pix_fmt", "yuv420p", quarters}));
+            QVERIFY(orvane::testing::runFfmpeg(
+                {"-f", "lavfi", "-i", "color=c=red:s=80x40", "-frames:v", "1", logo}));
+            // 80x40 red with a blue corner top left; upright (turned a quarter clockwise) it is
+            // 40x80 with the blue corner top right.
+            const QString flat = dir + "/flat.jpg";
+            QVERIFY(orvane::testing::runFfmpeg(
+                {"-f", "lavfi", "-i",
+                 "color=c=red:s=80x40,drawbox=x=0:y=0:w=20:h=10:color=blue:t=fill", "-frames:v",
+                 "1", "-q:v", "2", flat}));
+            QFile in(flat);
+            QVERIFY(in.open(QIODevice::ReadOnly));
+            QVERIFY(!orvane::testing::writeFile(dir, "turned.jpg", withOrientation(in.readAll(), 6))
+                         .isEmpty());
+        }
+        EditProject p;
+        p.video = track(p.nextId(), TrackKind::video, quarters, 3, videoStart);
+        // A sound from the origin, so that a moved video starts after it.
+        p.audio.push_back(track(p.nextId(), TrackKind::audio, clip, 3, 0));
+        if (!overlay.isEmpty()) {
+            auto o = track(p.nextId(), TrackKind::video, overlay == "logo" ? logo : photo, 2, 0);
+            o->isStill = true;
+            o->layer = 1;
+            p.overlays.push_back(o);
+        }
+        if (cropped)
+            p.crop = CropRect{0.25, 0, 1, 0.8};
+
+        const QString out = dir + "/export.mp4";
+        const QString still = dir + "/export.png";
+        QFile::remove(still);
+        QString log;
+        QVERIFY2(orvane::testing::runFfmpeg(
+                     p.ffmpegArgs(out, false, {"-c:v", "libx264", "-preset", "ultrafast"}), &log),
+                 qPrintable(log));
+        QVERIFY(orvane::testing::runFfmpeg(
+            {"-ss", QString::number(time), "-i", out, "-frames:v", "1", still}));
+        const QImage exported = QImage(still).convertToFormat(QImage::Format_RGB32);
+        QVERIFY(!exported.isNull());
+
+        open(p);
+        QVERIFY(page->state().videoReady);
+        page->seek(time);
+        QVERIFY(spinUntil([&] { return !page->videoPlayer()->isSeeking(); }, 5000));
+        QTest::qWait(100);
+        MediaPreview* preview = page->preview();
+        preview->repaint();
+        const QRect shown = preview->shownPicture().toAlignedRect();
+        QVERIFY(!shown.isEmpty());
+        const QImage grabbed = preview->grab().toImage().copy(shown).scaled(
+            exported.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        const QImage drawn = grabbed.convertToFormat(QImage::Format_RGB32);
+
+        const double difference = meanDifference(drawn, exported);
+        const int red = edgeGap(boxOf(drawn, isRed), boxOf(exported, isRed));
+        const int blue = edgeGap(boxOf(drawn, isBlue), boxOf(exported, isBlue));
+        const QString figures =
+            QString("%1x%2 export: mean difference %3 of 255, red box edges %4 px, blue %5 px")
+                .arg(exported.width())
+                .arg(exported.height())
+                .arg(difference, 0, 'f', 1)
+                .arg(red)
+                .arg(blue);
+        qInfo().noquote() << figures;
+        QVERIFY2(red <= 2 && blue <= 2, qPrintable(figures));
+        QVERIFY2(difference < 8, qPrintable(figures));
     }
 
     void keysMoveThePlayhead() {

@@ -548,6 +548,17 @@ std::chrono::milliseconds VideoPlayer::position() const {
     return std::chrono::milliseconds(std::llround(m_timePos * 1000));
 }
 
+std::chrono::milliseconds VideoPlayer::runningPosition() const {
+    if (!isRunning() || m_eof)
+        return position();
+    double seconds = 0;
+    const bool heard = m_options.sound && m_hasSound &&
+                       lib().get_property(m_mpv, "audio-pts", MPV_FORMAT_DOUBLE, &seconds) >= 0;
+    if (!heard && lib().get_property(m_mpv, "time-pos", MPV_FORMAT_DOUBLE, &seconds) < 0)
+        return position();
+    return std::chrono::milliseconds(std::llround(seconds * 1000));
+}
+
 void VideoPlayer::play() {
     if (m_state != State::Ready)
         return;

@@ -79,6 +79,13 @@ public:
     // While a seek runs (and after it until playing moves on) this is the asked time, so a
     // seek bar does not jump back to the frame's start.
     std::chrono::milliseconds position() const;
+    // Playing, with frames (or sound) going out at the playing pace from position(): no seek
+    // and no catching up runs. Playing but not running, the picture still waits.
+    bool isRunning() const { return isPlaying() && !isSeeking() && !m_catchingUp; }
+    // Where playing is at this moment, asked of mpv: the sound's own clock when sound is
+    // decoded (finer than position(), which moves once per frame or block of sound), else the
+    // frame shown. position() when not running.
+    std::chrono::milliseconds runningPosition() const;
     // Width over height as shown, with the file's display rotation applied; 1 until known.
     double aspectRatio() const;
     // The picture's size as shown (rotation applied); empty until known.

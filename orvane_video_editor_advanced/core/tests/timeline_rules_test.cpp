@@ -392,6 +392,27 @@ private slots:
         s.project.audio[0]->length = 36000;
         QVERIFY(s.contentSize({1000, 500}).width() <= 16'000'000);
     }
+    // A player strayed from the playhead is sought ahead by its seeks' time; a close one is left.
+    void realigningSeeksAheadOfAStrayPlayer_data() {
+        QTest::addColumn<double>("expected");
+        QTest::addColumn<double>("running");
+        QTest::addColumn<double>("lead");
+        QTest::addColumn<qint64>("to"); // -1: left alone
+        QTest::newRow("within a frame behind") << 2.0 << 1.961 << 0.05 << qint64(-1);
+        QTest::newRow("within a frame ahead") << 2.0 << 2.039 << 0.05 << qint64(-1);
+        QTest::newRow("behind") << 2.0 << 1.5 << 0.0 << qint64(2000);
+        QTest::newRow("ahead, with a learnt lead") << 2.0 << 2.3 << 0.06 << qint64(2060);
+        QTest::newRow("a lead never beyond a second") << 2.0 << 0.0 << 5.0 << qint64(3000);
+        QTest::newRow("never before the file") << -0.2 << 1.0 << 0.0 << qint64(0);
+        QTest::newRow("no position") << 2.0 << qQNaN() << 0.0 << qint64(-1);
+    }
+    void realigningSeeksAheadOfAStrayPlayer() {
+        QFETCH(double, expected);
+        QFETCH(double, running);
+        QFETCH(double, lead);
+        QFETCH(qint64, to);
+        QCOMPARE(realignMs(expected, running, lead).value_or(-1), to);
+    }
 };
 
 QTEST_GUILESS_MAIN(TimelineRulesTest)
