@@ -1077,7 +1077,9 @@ QCoro::Task<> MediaEditPage::readDraft() {
     // the system may empty at any start: they are copied into the project's own folder, on a
     // worker, as a video may be large and on another disk.
     QStringList copied;
-    if (document && m_state.project.isEmpty()) {
+    // A project already on the page (brought by the caller) is kept, and the draft not read.
+    const bool reading = m_state.project.isEmpty();
+    if (document && reading) {
         QFuture<MovedDraft> moving =
             QtConcurrent::run([draft = *document] { return moveTemporaryFiles(draft, QString()); });
         MovedDraft moved = co_await moving;
@@ -1100,7 +1102,8 @@ QCoro::Task<> MediaEditPage::readDraft() {
     }
     // Tracks whose files are gone are left out; the user is told which, or they would seem
     // lost by the editor.
-    QString said = document ? goneTracksText(goneTracks(*document, fileThere)) : QString();
+    QString said =
+        document && reading ? goneTracksText(goneTracks(*document, fileThere)) : QString();
     if (taken && m_state.project.video && !m_state.project.video->isStill)
         loadVideo(m_state.project.video);
     changed();
