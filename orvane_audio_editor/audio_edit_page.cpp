@@ -259,6 +259,9 @@ QCoro::Task<> AudioEditPage::open() {
     }
     refresh();
     if (m_state.sound) {
+        // Said on opening only: undoing back to the sound as recorded says nothing again.
+        if (const std::optional<QString> notice = manyChannelsNotice(m_state.sound->channels))
+            say(*notice);
         m_waveform->setFocus();
         // Now drawn in its own style: the buttons know their true widths.
         placeViewButtons();
