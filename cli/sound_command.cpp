@@ -250,7 +250,7 @@ QCoro::Task<int> soundCommand(const QStringList& arguments, CommandIo& io) {
                 co_return Failed;
             }
             audio::PartOf whole;
-            whole.filter = QString::fromUtf8(audio::soundTool(audio::ToolId::makeMono).filter);
+            whole.filter = audio::SoundEffects::monoMix(channels, shape.channelMask);
             pieces.append(whole);
             layout = QStringLiteral("mono");
         } else {

@@ -36,7 +36,7 @@ std::optional<SoundShape> wavShape(const QString& path) {
     // any rate.
     const qint64 lengthMs = (frames * 2000 + h.rate) / (2 * qint64(h.rate));
     requireWithinLimits(h.rate, lengthMs);
-    return SoundShape{h.channels, lengthMs};
+    return SoundShape{h.channels, lengthMs, h.channelMask};
 }
 
 } // namespace

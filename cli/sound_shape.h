@@ -9,7 +9,8 @@ inline const char* const notASound = "That is not a sound this editor can read."
 // What the sound tools need to know of a sound.
 struct SoundShape {
     int channels = 0;
-    qint64 lengthMs = 0; // never more than 24 hours
+    qint64 lengthMs = 0;     // never more than 24 hours
+    quint32 channelMask = 0; // a WAV's named speakers; 0 when unnamed or not a WAV
 };
 
 // The shape of the sound at `path`: from its header when it is a WAV file (without starting

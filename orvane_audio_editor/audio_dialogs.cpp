@@ -44,6 +44,8 @@ QWidget* sliderBlock(const NumberQuestion& question, const QString& name) {
 std::vector<QWidget*> cancelApply(std::function<std::any(QWidget*)> value) {
     QPushButton* cancel = ui::textButton("Cancel");
     QPushButton* apply = ui::filledButton("Apply");
+    // Enter on the slider or a typed number applies, as in any desktop dialog.
+    ui::ModalEntry::markDefault(apply);
     QObject::connect(cancel, &QPushButton::clicked, cancel, [cancel] {
         if (ui::ModalEntry* entry = ui::ModalEntry::of(cancel))
             entry->dismiss();

@@ -259,6 +259,9 @@ QCoro::Task<> AudioEditPage::open() {
     }
     refresh();
     if (m_state.sound) {
+        // Said on opening only: undoing back to the sound as recorded says nothing again.
+        if (const std::optional<QString> notice = manyChannelsNotice(m_state.sound->channels))
+            say(*notice);
         m_waveform->setFocus();
         // Now drawn in its own style: the buttons know their true widths.
         placeViewButtons();
@@ -594,10 +597,10 @@ QCoro::Task<> AudioEditPage::done() {
     if (!m_state.sound || busy())
         co_return;
     QPointer<AudioEditPage> guard(this);
+    // Done while it plays means done: the sound stops and the work is saved.
     if (m_state.playing) {
-        m_state.message = QStringLiteral("Stop the sound you are playing first, then tap Done.");
+        pausePreview();
         refresh();
-        co_return;
     }
     const bool isBase = m_state.history.current() == m_state.history.baseFile;
     if (!workChanged(isBase, m_state.settings)) {

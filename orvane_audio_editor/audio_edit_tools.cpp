@@ -255,12 +255,23 @@ QCoro::Task<> AudioEditPage::louderTool() {
     if (!guard || !value)
         co_return;
     const int dB = qRound(*value);
-    if (dB == 0)
+    if (dB == 0 || !m_state.sound)
         co_return;
+    const SoundSpan range = toolRange(m_state.view.selection, length());
+    const GainPlan plan =
+        gainWithoutClipping(dB, peakWithin(m_state.sound->peaks, m_state.sound->rate, range));
+    if (plan.dB == 0) {
+        say(*plan.notice);
+        co_return;
+    }
+    const QString entry = m_state.history.current();
     QCoro::Task<> applying =
         effect(dB > 0 ? busyOf(ToolId::louder) : QStringLiteral("Making it quieter…"),
-               SoundEffects::gain(dB), toolRange(m_state.view.selection, length()));
+               SoundEffects::gain(plan.dB), range);
     co_await std::move(applying);
+    // Said once the louder sound is there, and only then.
+    if (guard && plan.notice && m_state.history.current() != entry)
+        say(*plan.notice);
 }
 
 QCoro::Task<> AudioEditPage::bassTrebleTool() {
@@ -292,13 +303,17 @@ QCoro::Task<> AudioEditPage::speedTool() {
 }
 
 QCoro::Task<> AudioEditPage::makeMonoTool() {
-    if (m_state.sound && m_state.sound->channels == 1) {
+    if (!m_state.sound)
+        co_return;
+    if (m_state.sound->channels == 1) {
         say(QStringLiteral("It is already one channel (mono)."));
         co_return;
     }
+    // Every channel goes into the mix: a voice in the centre of a 5.1 sound stays.
     SoundPieces pieces;
     pieces << SoundPiece(
-        PartOf{SoundTime(0), std::nullopt, QString::fromUtf8(soundTool(ToolId::makeMono).filter)});
+        PartOf{SoundTime(0), std::nullopt,
+               SoundEffects::monoMix(m_state.sound->channels, m_state.sound->channelMask)});
     StepOptions options;
     options.layout = QStringLiteral("mono");
     options.select = m_state.view.selection;

@@ -264,6 +264,10 @@ void AudioEditPage::build() {
 
     auto* scroll = new QScrollArea;
     m_toolScroll = scroll;
+    // A click on a slider or a label in the list hands the focus to the nearest holder that
+    // takes clicks; the list must not be it, or the arrows would scroll it instead of moving
+    // the play line. Tab still reaches the controls inside, and the wheel scrolls.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -430,6 +434,9 @@ QWidget* AudioEditPage::buildOutputCard() {
         auto* s = new QSlider(Qt::Horizontal);
         s->setRange(lower, upper);
         s->setAccessibleName(name);
+        // Dragged with the pointer, a slider leaves the keys where they were (the waveform's
+        // play line); it takes Home, End and the arrows only when reached with Tab.
+        s->setFocusPolicy(Qt::TabFocus);
         column->addWidget(s);
         return s;
     };

@@ -13,6 +13,7 @@ namespace orvane::ui {
 namespace {
 
 constexpr const char* autofocusProperty = "orvaneAutofocus";
+constexpr const char* defaultProperty = "orvaneDefault";
 bool g_animations = true;
 
 bool takesTabFocus(const QWidget* w) {
@@ -87,6 +88,10 @@ bool ModalEntry::closeWith(const QWidget* inside, std::any value) {
 
 void ModalEntry::autofocus(QWidget* control) {
     control->setProperty(autofocusProperty, true);
+}
+
+void ModalEntry::markDefault(QWidget* button) {
+    button->setProperty(defaultProperty, true);
 }
 
 void ModalEntry::setAnimationsEnabled(bool enabled) {
@@ -193,8 +198,16 @@ void ModalEntry::keyPressEvent(QKeyEvent* e) {
     if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
         // A focused button answers Enter as well as Space.
         if (auto* button = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
-            button && isAncestorOf(button) && button->isEnabled())
+            button && isAncestorOf(button) && button->isEnabled()) {
             button->click();
+            return;
+        }
+        for (QAbstractButton* button : findChildren<QAbstractButton*>())
+            if (button->property(defaultProperty).toBool() && button->isEnabled() &&
+                button->isVisibleTo(this)) {
+                button->click();
+                return;
+            }
     }
 }
 

@@ -29,6 +29,10 @@ public:
     static bool closeWith(const QWidget* inside, std::any value);
     // Marks the control that takes the focus when its modal opens (else the first one).
     static void autofocus(QWidget* control);
+    // Marks the button that Enter presses while the focus is on a control that leaves Enter
+    // alone (a slider, a number field), as a desktop dialog's default button does. A focused
+    // button still answers Enter itself.
+    static void markDefault(QWidget* button);
 
     // Shows `entry` on the overlay of the window that holds `context` and completes with the
     // value it was closed with, or nothing when it was dismissed (or there is no window).

@@ -221,6 +221,53 @@ private slots:
         }
     }
 
+    // mono mixes every channel with the usual down-mix weights (fronts -3 dB, centre 0 dB,
+    // surrounds -6 dB, no LFE, scaled to add up to 1): one channel of the file at half scale,
+    // the others silent, comes out at half scale times its weight. A voice in the centre of a
+    // 5.1 sound stays.
+    void monoHearsEveryChannel_data() {
+        QTest::addColumn<QString>("layout");
+        QTest::addColumn<int>("lit");
+        QTest::addColumn<double>("weight");
+        const double fiveOne = 2 * 0.70711 + 1 + 2 * 0.5;
+        QTest::newRow("stereo, left") << "stereo" << 0 << 0.5;
+        QTest::newRow("5.1, front left") << "5.1" << 0 << 0.70711 / fiveOne;
+        QTest::newRow("5.1, front right") << "5.1" << 1 << 0.70711 / fiveOne;
+        QTest::newRow("5.1, centre") << "5.1" << 2 << 1 / fiveOne;
+        QTest::newRow("5.1, LFE left out") << "5.1" << 3 << 0.0;
+        QTest::newRow("5.1, back left") << "5.1" << 4 << 0.5 / fiveOne;
+        QTest::newRow("5.1(side), side right") << "5.1(side)" << 5 << 0.5 / fiveOne;
+        // The file's own speakers count: its fourth channel is a back left, not an LFE as
+        // in the usual 7-channel layout.
+        QTest::newRow("7.0, back left") << "7.0" << 3 << 0.5 / (2 * 0.70711 + 1 + 4 * 0.5);
+    }
+    void monoHearsEveryChannel() {
+        QFETCH(QString, layout);
+        QFETCH(int, lit);
+        QFETCH(double, weight);
+        const int channels = layout == "stereo" ? 2 : layout == "7.0" ? 7 : 6;
+        QStringList levels(channels, "0");
+        levels[lit] = "0.5";
+        const QString in = QDir(dir).filePath(QString("lit-%1-%2.wav").arg(layout).arg(lit));
+        QVERIFY(orvane::testing::runFfmpeg(
+            QStringList() << "-f"
+                          << "lavfi"
+                          << "-i"
+                          << QString("aevalsrc=%1:c=%2:s=44100:d=1").arg(levels.join('|'), layout)
+                          << "-c:a"
+                          << "pcm_s16le" << in));
+        const QString out = outPath("wav");
+        const Outcome o = cli({"sound", in, out, "effect", "0", "1000", "mono"});
+        QVERIFY2(o.code == Done, qPrintable(o.err));
+        const SoundWav wav = SoundWav::readNow(out);
+        QCOMPARE(int(wav.channels), 1);
+        QVERIFY(std::abs(wav.length.count() - 1000) <= 10);
+        // The level is steady: every block's peak is the level itself.
+        for (int block : {10, 50, 90})
+            QVERIFY2(std::abs(wav.peaks.at(block) - 0.5 * weight) < 2e-3,
+                     qPrintable(QString::number(wav.peaks.at(block))));
+    }
+
     void soundRefusesWhatItCannotDo_data() {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<int>("code");

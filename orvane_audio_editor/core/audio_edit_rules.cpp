@@ -263,4 +263,48 @@ bool canSplitAt(SoundTime p, TimeMs length) {
     return p >= TimeMs(100) && p <= length - TimeMs(100);
 }
 
+std::optional<QString> manyChannelsNotice(int channels) {
+    if (channels <= 2)
+        return std::nullopt;
+    return QStringLiteral("This sound has %1 channels: edits mix it down to stereo.").arg(channels);
+}
+
+float peakWithin(const QList<float>& peaks, quint32 rate, SoundSpan range) {
+    if (peaks.isEmpty() || rate == 0 || range.end <= range.start)
+        return 0.f;
+    const qint64 block = std::max<qint64>(rate / 100, 1);
+    // Frames from microseconds, widened outwards: a block that the range only grazes counts.
+    const auto frameAt = [&](SoundTime t, bool up) {
+        const qint64 us = std::max<qint64>(t.count(), 0);
+        const qint64 scaled = us * qint64(rate);
+        return up ? (scaled + 999999) / 1000000 : scaled / 1000000;
+    };
+    const qint64 first = std::min<qint64>(frameAt(range.start, false) / block, peaks.size());
+    const qint64 last =
+        std::min<qint64>((frameAt(range.end, true) + block - 1) / block, peaks.size());
+    float loudest = 0.f;
+    for (qint64 i = first; i < last; ++i)
+        loudest = std::max(loudest, peaks[i]);
+    return loudest;
+}
+
+GainPlan gainWithoutClipping(double dB, float peak) {
+    if (dB <= 0 || !(peak > 0))
+        return {dB, std::nullopt};
+    // 16-bit samples end at 32767, a step below the 32768 that peaks are measured against.
+    const double fullScale = 32767.0 / 32768.0;
+    const double room = 20 * std::log10(fullScale / double(peak));
+    if (dB <= room)
+        return {dB, std::nullopt};
+    // In the tenths the filter is written with, rounded down so the loudest sample stays under.
+    const double allowed = std::floor(room * 10) / 10;
+    if (allowed < 0.1)
+        return {0, QStringLiteral("The loudest part is at full scale already: it cannot get "
+                                  "louder without clipping.")};
+    return {allowed, QStringLiteral("Made it %1 dB louder, not %2 dB: more would clip the "
+                                    "loudest part.")
+                         .arg(QString::number(allowed, 'f', 1))
+                         .arg(qRound(dB))};
+}
+
 } // namespace orvane::audio

@@ -126,4 +126,22 @@ SoundSpan fadeOutRange(const std::optional<SoundSpan>& selection, TimeMs length)
 // Whether Split may cut at p: at least 100 ms from both ends.
 bool canSplitAt(SoundTime p, TimeMs length);
 
+// What the page says once, when it opens a sound of more than two channels: its edits come out
+// in stereo (Make mono in one channel). Nothing for one or two channels.
+std::optional<QString> manyChannelsNotice(int channels);
+
+// The loudest sample of `range`, of full scale: the largest of the peaks (blocks of
+// max(rate / 100, 1) frames) that the range touches.
+float peakWithin(const QList<float>& peaks, quint32 rate, SoundSpan range);
+
+// "Louder or quieter" never clips in silence: the gain that a change of `dB` may take when the
+// loudest sample it touches is `peak` of full scale. Louder than the loudest sample allows, it
+// stops a tenth of a decibel short of full scale, and says so; with no room at all the gain is
+// 0 (nothing to do) and the sentence says why.
+struct GainPlan {
+    double dB = 0;
+    std::optional<QString> notice;
+};
+GainPlan gainWithoutClipping(double dB, float peak);
+
 } // namespace orvane::audio

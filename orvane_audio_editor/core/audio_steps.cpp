@@ -2,8 +2,10 @@
 
 #include "orvane_ffmpeg/camera_media_exception.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdlib>
+#include <numbers>
 
 namespace orvane::audio {
 
@@ -125,6 +127,89 @@ QString speed(double factor) {
     }
     chain << QStringLiteral("atempo=") + fixed(factor, 4);
     return chain.join(u',');
+}
+
+QList<double> monoWeights(int channels, quint32 channelMask) {
+    QList<double> weights;
+    if (channels < 1)
+        return weights;
+    // WAV's speaker bits, which FFmpeg's channel order follows.
+    enum : quint32 {
+        frontLeft = 0x1,
+        frontRight = 0x2,
+        centre = 0x4,
+        lowFrequency = 0x8,
+        backLeft = 0x10,
+        backRight = 0x20,
+        leftOfCentre = 0x40,
+        rightOfCentre = 0x80,
+        backCentre = 0x100,
+        sideLeft = 0x200,
+        sideRight = 0x400,
+    };
+    if (std::popcount(channelMask) != channels) {
+        // What FFmpeg takes a file without named speakers to hold.
+        switch (channels) {
+        case 1:
+            channelMask = centre;
+            break;
+        case 2:
+            channelMask = frontLeft | frontRight;
+            break;
+        case 3:
+            channelMask = frontLeft | frontRight | lowFrequency;
+            break;
+        case 4:
+            channelMask = frontLeft | frontRight | centre | backCentre;
+            break;
+        case 5:
+            channelMask = frontLeft | frontRight | centre | backLeft | backRight;
+            break;
+        case 6:
+            channelMask = frontLeft | frontRight | centre | lowFrequency | backLeft | backRight;
+            break;
+        case 7:
+            channelMask =
+                frontLeft | frontRight | centre | lowFrequency | backCentre | sideLeft | sideRight;
+            break;
+        case 8:
+            channelMask = frontLeft | frontRight | centre | lowFrequency | backLeft | backRight |
+                          sideLeft | sideRight;
+            break;
+        default:
+            // No usual speakers for so many: every channel counts the same.
+            for (int i = 0; i < channels; ++i)
+                weights << 1.0 / channels;
+            return weights;
+        }
+    }
+    double sum = 0;
+    for (quint32 bit = 1; bit != 0 && weights.size() < channels; bit <<= 1) {
+        if (!(channelMask & bit))
+            continue;
+        double w = 0.5; // surrounds, backs and heights: -6 dB
+        if (bit == frontLeft || bit == frontRight || bit == leftOfCentre || bit == rightOfCentre)
+            w = 1 / std::numbers::sqrt2;
+        else if (bit == centre)
+            w = 1.0;
+        else if (bit == lowFrequency)
+            w = 0.0;
+        weights << w;
+        sum += w;
+    }
+    for (double& w : weights)
+        w = sum > 0 ? w / sum : 1.0 / channels;
+    return weights;
+}
+
+QString monoMix(int channels, quint32 channelMask) {
+    const QList<double> weights = monoWeights(channels, channelMask);
+    QStringList terms;
+    for (qsizetype i = 0; i < weights.size(); ++i)
+        if (weights[i] > 0)
+            terms << QString::number(weights[i], 'g', 4) + QStringLiteral("*c") +
+                         QString::number(i);
+    return QStringLiteral("pan=mono|c0=") + terms.join(u'+');
 }
 
 } // namespace SoundEffects

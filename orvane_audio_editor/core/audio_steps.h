@@ -51,6 +51,14 @@ QString fadeOut(SoundTime length);
 QString equalizer(double bass, double treble);
 // Throws CameraMediaException unless factor is a number above 0.
 QString speed(double factor);
+// The weight of each channel, in file order, in the one-channel mix of a sound of `channels`
+// channels whose speakers `channelMask` names in WAV's bits (0, or a mask that does not fit the
+// count: FFmpeg's usual speakers for that count). Front left and right -3 dB, centre 0 dB,
+// surrounds -6 dB, the low-frequency channel left out, as the usual down-mixes weigh them;
+// scaled to add up to 1, so channels at full scale together still do not clip.
+QList<double> monoWeights(int channels, quint32 channelMask = 0);
+// The pan filter of that mix: a stereo sound is the plain half and half of its two sides.
+QString monoMix(int channels, quint32 channelMask = 0);
 } // namespace SoundEffects
 
 // The -filter_complex graph that lays `pieces` end to end over input 0 (the current sound,

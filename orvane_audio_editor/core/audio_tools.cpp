@@ -56,8 +56,8 @@ const std::array<SoundTool, 27> kTools{{
      fixedEffect, false, false,
      "silenceremove=start_periods=1:start_threshold=-45dB:stop_periods=-1:stop_duration=0.5:"
      "stop_threshold=-45dB"},
-    {makeMono, "mono", "Make mono", "Making it mono…", 0xe32d, effects, special, false, false,
-     "pan=mono|c0=0.5*c0+0.5*c1"},
+    // Its mix depends on the sound's channels: SoundEffects::monoMix.
+    {makeMono, "mono", "Make mono", "Making it mono…", 0xe32d, effects, special},
 }};
 
 } // namespace

@@ -286,6 +286,7 @@ SoundWav SoundWav::readNow(const QString& path) {
     SoundWav wav;
     wav.channels = channels;
     wav.rate = rate;
+    wav.channelMask = header.channelMask;
     wav.length = edit::TimeMs(lengthMs);
     wav.peaks = QList<float>((frames + block - 1) / block, 0.f);
 

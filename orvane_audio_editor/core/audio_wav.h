@@ -14,6 +14,9 @@ struct SoundWav {
 
     quint16 channels = 1;
     quint32 rate = 0; // frames a second
+    // The speakers of the channels, in WAV's bits (front left 1, front right 2, centre 4, ...);
+    // 0 when the file does not name them.
+    quint32 channelMask = 0;
     edit::TimeMs length{0};
     // One entry per block of max(sample rate / 100, 1) frames: the largest |sample| / 32768
     // over all channels. Shared, so copies of a SoundWav keep one list (views tell a new

@@ -8,6 +8,8 @@
 #include "orvane_ui/fold_card.h"
 #include "orvane_ui/modal.h"
 #include "orvane_ui/navigator.h"
+#include "orvane_ui/notification_bar.h"
+#include "orvane_ui/overlay.h"
 #include "orvane_ui/text_size.h"
 #include "platform/settings/settings_store.h"
 #include "testing/await.h"
@@ -25,6 +27,7 @@
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -754,18 +757,168 @@ private slots:
         QCOMPARE(page->state().history.current(), entries.last());
     }
 
+    // Done while it plays stops the sound and goes on: as it was, or saved with the settings.
+    void doneWhilePlaying_data() {
+        QTest::addColumn<double>("volume");
+        QTest::newRow("nothing changed: the source") << 1.0;
+        QTest::newRow("louder: a new M4A") << 1.5;
+    }
     void doneWhilePlaying() {
+        QFETCH(double, volume);
         AudioEditPage* page = open(tone);
         QVERIFY(page);
+        page->setSettings({volume, 1.0, true, 0.0}, true);
         page->playPause();
         QVERIFY(page->state().playing);
         QCOMPARE(page->playButton()->toolTip(), QString("Pause"));
-        page->done();
-        QCOMPARE(page->state().message,
-                 std::optional<QString>("Stop the sound you are playing first, then tap Done."));
-        QVERIFY(!outcome->ended);
         // The silent clock moves the play line on.
         QVERIFY(spinUntil([&] { return page->state().view.play > 100ms; }, 3000));
+        QTest::mouseClick(page->doneButton()->button(), Qt::LeftButton);
+        QVERIFY(spinUntil([&] { return outcome->ended; }, 30000));
+        QVERIFY(outcome->path);
+        if (volume == 1.0)
+            QCOMPARE(*outcome->path, tone);
+        else
+            QVERIFY(outcome->path->endsWith(".m4a") && qAbs(probeMs(*outcome->path) - 2000) < 60);
+    }
+
+    // A 5.1 sound whose voice is in the centre: the page says once that edits come out in
+    // stereo, and Make mono keeps the voice at the centre's weight in the mix.
+    void manyChannelsAreMixedDown() {
+        const QString six = QDir(media->path()).filePath("centre.wav");
+        QVERIFY(orvane::testing::runFfmpeg(
+            QStringList() << "-f"
+                          << "lavfi"
+                          << "-i"
+                          << "aevalsrc=0|0|0.5*sin(2*PI*440*t)|0|0|0:c=5.1:s=44100:d=1"
+                          << "-c:a"
+                          << "pcm_s16le" << six));
+        AudioEditPage* page = open(six);
+        QVERIFY(page && page->state().sound);
+        QCOMPARE(page->state().sound->channels, quint16(6));
+        QCOMPARE(ui::NotificationBar::shownText(),
+                 QString("This sound has 6 channels: edits mix it down to stereo."));
+        QVERIFY(page->toolLabels().contains("Make mono"));
+        step(page, "mono");
+        const SoundWav mono = SoundWav::readNow(page->state().history.current());
+        QCOMPARE(int(mono.channels), 1);
+        const float loudest = *std::max_element(mono.peaks.begin(), mono.peaks.end());
+        // Centre 1 of 0.7071 + 0.7071 + 1 + 0.5 + 0.5 (LFE left out): 0.2929 of the voice.
+        QVERIFY2(std::abs(loudest - 0.5 * 0.2929) < 0.003, qPrintable(QString::number(loudest)));
+    }
+
+    // A slider the pointer touched leaves the keys to the play line; reached with Tab it
+    // takes them.
+    void slidersTakeTheKeysOnlyFromTab_data() {
+        QTest::addColumn<QString>("slider");
+        QTest::addColumn<int>("key");
+        QTest::newRow("volume, Home") << "volume" << int(Qt::Key_Home);
+        QTest::newRow("speed, End") << "speed" << int(Qt::Key_End);
+        QTest::newRow("pitch, Left") << "pitch" << int(Qt::Key_Left);
+    }
+    void slidersTakeTheKeysOnlyFromTab() {
+        QFETCH(QString, slider);
+        QFETCH(int, key);
+        AudioEditPage* page = open(tone);
+        QVERIFY(page);
+        QApplication::setActiveWindow(frame.get());
+        QVERIFY(QTest::qWaitForWindowActive(frame.get()));
+        for (ui::OrvaneFoldCard* card : page->cards())
+            if (!card->isOpen())
+                emit card->toggled();
+        QSlider* s = slider == "volume"  ? page->volumeSlider()
+                     : slider == "speed" ? page->speedSlider()
+                                         : page->pitchSlider();
+        // Once its card has opened and the list has scrolled to it.
+        QVERIFY(spinUntil([&] {
+            page->toolList()->ensureWidgetVisible(s);
+            return s->isVisible() && !s->visibleRegion().isEmpty();
+        }));
+        page->moveTo(1000ms);
+        QTest::mouseClick(s, Qt::LeftButton, {}, s->rect().center());
+        const OutputSettings touched = page->state().settings;
+        QWidget* focus = QApplication::focusWidget();
+        QVERIFY(focus != s);
+        QTest::keyClick(focus ? focus : page, Qt::Key(key));
+        QCOMPARE(page->state().settings, touched);
+        QVERIFY(page->state().view.play != 1000ms);
+        // With the focus from Tab the slider moves, and the play line stays.
+        const SoundTime play = page->state().view.play;
+        s->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(s, Qt::Key(key));
+        QVERIFY(!(page->state().settings == touched));
+        QCOMPARE(page->state().view.play, play);
+    }
+
+    // Enter presses Apply from the dialog's slider or a typed number, as in desktop dialogs.
+    void enterApplies_data() {
+        QTest::addColumn<QString>("dialog");
+        QTest::newRow("put in silence, from its slider") << "silence";
+        QTest::newRow("the typed selection, from its number") << "selection";
+    }
+    void enterApplies() {
+        QFETCH(QString, dialog);
+        AudioEditPage* page = open(tone);
+        QVERIFY(page);
+        QApplication::setActiveWindow(frame.get());
+        const int length = msOf(page->length());
+        if (dialog == "silence") {
+            page->useTool(ToolId::putInSilence);
+            QVERIFY(spinUntil([&] { return qobject_cast<QSlider*>(QApplication::focusWidget()); }));
+        } else {
+            page->typeSelection();
+            auto* start = page->window()->findChild<QDoubleSpinBox*>("start");
+            QVERIFY(start);
+            start->setFocus();
+            start->selectAll();
+            QTest::keyClicks(start, "0.25");
+            auto* end = page->window()->findChild<QDoubleSpinBox*>("end");
+            end->setValue(0.5);
+            start->setFocus();
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QVERIFY(idle(page));
+        if (dialog == "silence") {
+            QVERIFY(spinUntil([&] { return qAbs(msOf(page->length()) - (length + 1000)) < 30; }));
+        } else {
+            QVERIFY(spinUntil([&] { return page->state().view.selection.has_value(); }));
+            QCOMPARE(page->state().view.selection, std::optional(TimeSpan{250ms, 500ms}));
+        }
+        QVERIFY(frame->overlay()->entries().empty());
+    }
+
+    // +20 dB on a tone at half scale would clip: the loudest sample stays under full scale,
+    // and the page says how far it went.
+    void louderNeverClipsInSilence() {
+        const QString loud = QDir(media->path()).filePath("loud.wav");
+        QVERIFY(orvane::testing::runFfmpeg(QStringList()
+                                           << "-f"
+                                           << "lavfi"
+                                           << "-i"
+                                           << "aevalsrc=0.5*sin(2*PI*440*t):s=44100:d=1"
+                                           << "-c:a"
+                                           << "pcm_s16le" << loud));
+        AudioEditPage* page = open(loud);
+        QVERIFY(page);
+        page->useTool(ToolId::louder);
+        QSlider* slider = nullptr;
+        QVERIFY(spinUntil([&] { return slider = page->window()->findChild<QSlider*>("value"); }));
+        slider->setValue(slider->maximum()); // +20 dB
+        QPushButton* apply = nullptr;
+        for (QPushButton* b : page->window()->findChildren<QPushButton*>())
+            if (b->text() == "Apply" && b->isVisible())
+                apply = b;
+        QVERIFY(apply);
+        apply->click();
+        QVERIFY(spinUntil([&] { return page->busy(); }));
+        QVERIFY(idle(page));
+        QCOMPARE(page->state().history.entries().size(), 2);
+        const SoundWav louder = SoundWav::readNow(page->state().history.current());
+        const float loudest = *std::max_element(louder.peaks.begin(), louder.peaks.end());
+        // 6.0 dB of room, rounded down: 0.5 x 10^(6.0 / 20) = 0.9976.
+        QVERIFY2(std::abs(loudest - 0.9976f) < 0.001f, qPrintable(QString::number(loudest)));
+        QCOMPARE(ui::NotificationBar::shownText(),
+                 QString("Made it 6.0 dB louder, not 20 dB: more would clip the loudest part."));
     }
 };
 

@@ -40,9 +40,12 @@ WavHeader readWavHeader(QIODevice& file) {
             h.channels = qFromLittleEndian<quint16>(b + 2);
             h.rate = qFromLittleEndian<quint32>(b + 4);
             h.bits = qFromLittleEndian<quint16>(b + 14);
-            // The extensible form names the real format in the first two bytes of its
-            // sub-format GUID.
-            if (h.format == kFormatExtensible && body.size() >= 26)
+            // The extensible form names its speakers, then the real format in the first two
+            // bytes of its sub-format GUID.
+            const bool extensible = h.format == kFormatExtensible;
+            if (extensible && body.size() >= 24)
+                h.channelMask = qFromLittleEndian<quint32>(b + 20);
+            if (extensible && body.size() >= 26)
                 h.format = qFromLittleEndian<quint16>(b + 24);
         } else if (id == "data") {
             h.dataStart = pos + 8;

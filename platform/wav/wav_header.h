@@ -18,8 +18,9 @@ struct WavHeader {
     quint16 channels = 0;
     quint32 rate = 0;
     quint16 bits = 0;
-    qint64 dataStart = -1; // where the sound starts; -1 without a "data" chunk
-    qint64 dataBytes = 0;  // what the chunk claims, cut to what the file holds
+    quint32 channelMask = 0; // the extensible form's speakers, one bit each; 0 when unnamed
+    qint64 dataStart = -1;   // where the sound starts; -1 without a "data" chunk
+    qint64 dataBytes = 0;    // what the chunk claims, cut to what the file holds
 
     bool hasSound() const { return dataStart >= 0 && channels > 0 && rate > 0; }
 };

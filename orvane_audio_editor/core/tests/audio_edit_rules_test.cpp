@@ -301,6 +301,55 @@ private slots:
         QCOMPARE(previewShift({1.0, 2.0, true, 0.0}), 0.5);
         QCOMPARE(previewShift({1.0, 0.5, true, 0.0}), 2.0);
     }
+
+    // Louder stops short of full scale and says by how much; quieter and silence never ask.
+    void louderNeverClips_data() {
+        QTest::addColumn<double>("asked");
+        QTest::addColumn<float>("peak");
+        QTest::addColumn<double>("dB");
+        QTest::addColumn<QString>("notice");
+        const QString capped = "Made it %1 dB louder, not %2 dB: more would clip the loudest part.";
+        const QString full =
+            "The loudest part is at full scale already: it cannot get louder without clipping.";
+        QTest::newRow("room enough") << 6.0 << 0.25f << 6.0 << "";
+        QTest::newRow("an eighth of full scale, +20: 18.0")
+            << 20.0 << 0.125f << 18.0 << capped.arg("18.0").arg(20);
+        // 20 log10(32767 / 32768 / 0.2) = 13.979...: rounded down, not to the nearest.
+        QTest::newRow("rounded down to a tenth")
+            << 16.0 << 0.2f << 13.9 << capped.arg("13.9").arg(16);
+        QTest::newRow("at full scale") << 3.0 << 1.0f << 0.0 << full;
+        QTest::newRow("a step below full scale") << 1.0 << 32767 / 32768.f << 0.0 << full;
+        QTest::newRow("quieter is never held back") << -6.0 << 1.0f << -6.0 << "";
+        QTest::newRow("silence has all the room") << 20.0 << 0.0f << 20.0 << "";
+    }
+    void louderNeverClips() {
+        QFETCH(double, asked);
+        QFETCH(float, peak);
+        QFETCH(double, dB);
+        QFETCH(QString, notice);
+        const GainPlan plan = gainWithoutClipping(asked, peak);
+        QVERIFY2(std::abs(plan.dB - dB) < 1e-9, qPrintable(QString::number(plan.dB)));
+        QCOMPARE(plan.notice.value_or(QString()), notice);
+        if (peak > 0 && plan.dB > 0) // the loudest sample after the gain still fits in 16 bits
+            QVERIFY(std::lround(peak * 32768 * std::pow(10, plan.dB / 20)) <= 32767);
+    }
+
+    void peakWithinTouchesEveryBlockOfTheRange() {
+        // 100 Hz: one frame a block, a block every 10 ms.
+        const QList<float> peaks{0.1f, 0.9f, 0.2f, 0.3f, 0.8f};
+        QCOMPARE(peakWithin(peaks, 100, TimeSpan{20ms, 40ms}), 0.3f);
+        QCOMPARE(peakWithin(peaks, 100, SoundSpan{15ms, 40ms}), 0.9f); // grazes block 1
+        QCOMPARE(peakWithin(peaks, 100, SoundSpan{20ms, 41ms}), 0.8f); // grazes block 4
+        QCOMPARE(peakWithin(peaks, 100, TimeSpan{0ms, 500ms}), 0.9f);
+        QCOMPARE(peakWithin(peaks, 100, TimeSpan{20ms, 20ms}), 0.f);
+    }
+
+    void manyChannelsAreToldOnce() {
+        QVERIFY(!manyChannelsNotice(1));
+        QVERIFY(!manyChannelsNotice(2));
+        QCOMPARE(manyChannelsNotice(6),
+                 std::optional<QString>("This sound has 6 channels: edits mix it down to stereo."));
+    }
 };
 
 QTEST_GUILESS_MAIN(AudioEditRulesTest)

@@ -186,6 +186,45 @@ private slots:
         QCOMPARE(text, expected);
     }
 
+    // The one-channel mix weighs every speaker as the usual down-mixes do (fronts -3 dB, centre
+    // 0 dB, surrounds -6 dB, no LFE), scaled to add up to 1. Masks are WAV's speaker bits.
+    void monoWeights_data() {
+        QTest::addColumn<int>("channels");
+        QTest::addColumn<quint32>("mask");
+        QTest::addColumn<QList<double>>("weights");
+        const double f = 0.7071 / 3.4142, c = 1 / 3.4142, s = 0.5 / 3.4142;
+        QTest::newRow("stereo") << 2 << 0x3u << QList<double>{0.5, 0.5};
+        QTest::newRow("stereo without a mask") << 2 << 0u << QList<double>{0.5, 0.5};
+        QTest::newRow("5.1") << 6 << 0x3Fu << QList<double>{f, f, c, 0, s, s};
+        QTest::newRow("5.1 with side surrounds") << 6 << 0x60Fu << QList<double>{f, f, c, 0, s, s};
+        QTest::newRow("6 channels, no mask: FFmpeg's 5.1")
+            << 6 << 0u << QList<double>{f, f, c, 0, s, s};
+        QTest::newRow("a mask of 2 speakers on 6 channels is not believed")
+            << 6 << 0x3u << QList<double>{f, f, c, 0, s, s};
+        QTest::newRow("quad: fronts and backs")
+            << 4 << 0x33u
+            << QList<double>{0.7071 / 2.4142, 0.7071 / 2.4142, 0.5 / 2.4142, 0.5 / 2.4142};
+        QTest::newRow("3.0") << 3 << 0x7u
+                             << QList<double>{0.7071 / 2.4142, 0.7071 / 2.4142, 1 / 2.4142};
+        QTest::newRow("12 unnamed channels count alike") << 12 << 0u << QList<double>(12, 1 / 12.0);
+    }
+    void monoWeights() {
+        QFETCH(int, channels);
+        QFETCH(quint32, mask);
+        QFETCH(QList<double>, weights);
+        const QList<double> got = SoundEffects::monoWeights(channels, mask);
+        QCOMPARE(got.size(), weights.size());
+        for (qsizetype i = 0; i < got.size(); ++i)
+            QVERIFY2(std::abs(got[i] - weights[i]) < 1e-4,
+                     qPrintable(QString("channel %1: %2").arg(i).arg(got[i])));
+    }
+    void monoMixText() {
+        // Stereo keeps its plain half and half; 5.1 names every channel it hears.
+        QCOMPARE(SoundEffects::monoMix(2, 0x3), QString("pan=mono|c0=0.5*c0+0.5*c1"));
+        QCOMPARE(SoundEffects::monoMix(6, 0x3F),
+                 QString("pan=mono|c0=0.2071*c0+0.2071*c1+0.2929*c2+0.1464*c4+0.1464*c5"));
+    }
+
     // A speed of nothing would halve or double forever.
     void speedNeedsAPositiveNumber_data() {
         QTest::addColumn<double>("factor");
