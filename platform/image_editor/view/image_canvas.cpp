@@ -344,6 +344,8 @@ void ImageCanvas::mouseMoveEvent(QMouseEvent* event) {
         break;
     }
     case Drag::erase: {
+        // The circle sweeps from the last position to this one, however far the pointer
+        // jumped between two moves.
         const QList<QPointF> segment{m_eraserPath.back(), toSource(at)};
         m_eraserPath.append(segment.back());
         bool changed = false;
@@ -395,8 +397,13 @@ void ImageCanvas::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void ImageCanvas::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton)
-        finishDrag();
+    if (event->button() != Qt::LeftButton)
+        return;
+    // A quick flick may bring its last position only with the release: the line and the
+    // eraser go on to it.
+    if ((m_drag == Drag::stroke || m_drag == Drag::erase) && event->position() != m_lastAt)
+        mouseMoveEvent(event);
+    finishDrag();
 }
 
 void ImageCanvas::finishDrag() {

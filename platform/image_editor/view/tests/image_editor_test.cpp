@@ -1,4 +1,5 @@
 #include "platform/image_editor/image_codec.h"
+#include "platform/image_editor/image_render.h"
 #include "platform/image_editor/view/image_editor.h"
 
 #include <QAbstractButton>
@@ -108,11 +109,11 @@ private slots:
         QCOMPARE(stroke.pieceCount(), 1);
         QVERIFY(std::abs(stroke.points.front()->x() - 100) < 2);
 
-        // The eraser down through it cuts it in two.
+        // The eraser down through it: one drag, one pass over the line.
         QVERIFY(click(editor, "Eraser"));
         drag(canvas, {editor.toCanvas({400, 200}), editor.toCanvas({400, 400})});
         QCOMPARE(editor.state().layers.size(), 1u);
-        QCOMPARE(std::get<PaintStroke>(editor.state().layers[0]).pieceCount(), 2);
+        QCOMPARE(std::get<PaintStroke>(editor.state().layers[0]).erased.size(), 1);
         QVERIFY(click(editor, "Done")); // back to the main editor, keeping both steps
         QCOMPARE(editor.mode(), ImageEditorMode::main);
         QCOMPARE(host.closed, QList<ImageEditorMode>{ImageEditorMode::paint});
@@ -241,6 +242,63 @@ private slots:
         QCOMPARE(qRound(after.scale * 10), 20);
         QCOMPARE(qRound(after.rotation), 90);
         QCOMPARE(after.position, before.position);
+    }
+
+    // A fast eraser stroke, its pointer seen only where it was pressed, once far off and where
+    // it was let go: the circle's whole way between them is erased from the thick lines it
+    // crosses at a slant, and the lines stay whole off that way.
+    void fastEraserSweepsItsPath() {
+        Host host;
+        ImageEditor editor(photo(), configWithRatios(), host.callbacks());
+        editor.resize(1000, 800);
+        editor.show();
+        QTRY_VERIFY(editor.isReady());
+        QWidget* canvas = editor.canvas();
+        const double k = QLineF(editor.toCanvas({0, 0}), editor.toCanvas({1, 0})).length();
+        QVERIFY(click(editor, "Paint"));
+        editor.setPaintWidth(30);
+        const QList<int> rows{220, 330, 450};
+        for (int y : rows) {
+            send(canvas, QEvent::MouseButtonPress, editor.toCanvas({60, double(y)}),
+                 Qt::LeftButton);
+            send(canvas, QEvent::MouseButtonRelease, editor.toCanvas({740, double(y)}),
+                 Qt::NoButton);
+        }
+        QCOMPARE(editor.state().layers.size(), 3u);
+        QVERIFY(click(editor, "Eraser"));
+        editor.setPaintWidth(10);
+        const double radius = 15 / k; // the circle shown: one and a half line widths
+        const QPointF a(100, 120), b(420, 330), c(700, 520);
+        send(canvas, QEvent::MouseButtonPress, editor.toCanvas(a), Qt::LeftButton);
+        send(canvas, QEvent::MouseMove, editor.toCanvas(b), Qt::LeftButton);
+        send(canvas, QEvent::MouseButtonRelease, editor.toCanvas(c), Qt::NoButton);
+        QCOMPARE(editor.state().layers.size(), 3u);
+
+        const QImage picture = decodePicture(photo()).image;
+        const QImage out =
+            renderEdited(picture, editor.sourceSize(), editor.state(), editor.config());
+        auto away = [&](QPointF p) {
+            auto toSegment = [p](QPointF from, QPointF to) {
+                const QPointF d = to - from;
+                const double t = std::clamp(
+                    QPointF::dotProduct(p - from, d) / QPointF::dotProduct(d, d), 0., 1.);
+                return QLineF(p, from + d * t).length();
+            };
+            return std::min(toSegment(a, b), toSegment(b, c));
+        };
+        int erased = 0;
+        for (int y : rows)
+            for (int dy : {-6, 0, 6}) // the middle of each line and near both its edges
+                for (int x = 70; x < 730; ++x) {
+                    const double d = away(QPointF(x + 0.5, y + dy + 0.5));
+                    if (d < radius - 2) {
+                        QCOMPARE(out.pixel(x, y + dy), picture.pixel(x, y + dy));
+                        ++erased;
+                    } else if (d > radius + 2) {
+                        QCOMPARE(out.pixelColor(x, y + dy), QColor(Qt::white));
+                    }
+                }
+        QVERIFY(erased > 60);
     }
 
     // A file that is not a picture shows a sentence and cannot be finished.
