@@ -160,7 +160,9 @@ QImage renderEdited(const QImage& picture, QSizeF source, const ImageEditState& 
     QImage out(size, QImage::Format_RGB32);
     if (out.isNull())
         return {};
-    out.fill(Qt::black);
+    // A JPEG holds no transparency: what the picture leaves see-through is laid on white, as
+    // the checkerboard on the editing surface promised, not on black.
+    out.fill(Qt::white);
     QPainter painter(&out);
     const QTransform frameToTarget =
         QTransform::fromTranslate(-crop.left(), -crop.top()) *

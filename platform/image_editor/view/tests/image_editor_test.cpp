@@ -4,9 +4,12 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFile>
+#include <QMap>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace orvane::platform;
@@ -299,6 +302,37 @@ private slots:
                     }
                 }
         QVERIFY(erased > 60);
+    }
+
+    // A picture with see-through parts shows them as a light checkerboard, not as the dark
+    // surface; its solid parts show as they are.
+    void transparencyShowsAsCheckerboard() {
+        QImage image(400, 300, QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        QPainter(&image).fillRect(200, 0, 200, 300, Qt::red);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("see-through.png");
+        QVERIFY(image.save(path));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        Host host;
+        ImageEditor editor(file.readAll(), configWithRatios(), host.callbacks());
+        editor.resize(1000, 800);
+        editor.show();
+        QSignalSpy drawn(&editor, &ImageEditor::firstFrameDrawn);
+        QVERIFY(drawn.wait(5000));
+        const QImage shown = editor.canvas()->grab().toImage();
+        const QPoint clear = editor.toCanvas({100, 150}).toPoint();
+        QMap<QRgb, int> colours;
+        for (int y = clear.y() - 20; y < clear.y() + 20; ++y)
+            for (int x = clear.x() - 20; x < clear.x() + 20; ++x)
+                ++colours[shown.pixel(x, y) | 0xFF000000];
+        QCOMPARE(colours.size(), 2); // two shades, squares of each
+        for (auto [rgb, count] : colours.asKeyValueRange()) {
+            QVERIFY(qGray(rgb) > 180);
+            QVERIFY(count > 300);
+        }
+        QCOMPARE(shown.pixelColor(editor.toCanvas({300, 150}).toPoint()), QColor(Qt::red));
     }
 
     // A file that is not a picture shows a sentence and cannot be finished.
