@@ -123,6 +123,12 @@ private slots:
         platform::ImageEditor* editor = page->editor();
         editor->openTool(platform::ImageEditorTool::cropRotate);
         editor->turn();
+        // The window's back inside Crop/Rotate asks before the turn is taken away.
+        QCoro::Task<bool> backInTool = page->mayLeave();
+        QVERIFY(editor->isAsking());
+        QVERIFY(click(editor, "Cancel"));
+        QCOMPARE(editor->mode(), platform::ImageEditorMode::cropRotate);
+        QCOMPARE(editor->state().geometry.turns, 1);
         editor->closeTool(true);
         // Back from the window asks first, as the editor's own close does.
         QCoro::Task<bool> leaving = page->mayLeave();

@@ -185,21 +185,76 @@ private slots:
         QVERIFY(!host.result);
     }
 
-    // A tool's Back takes back what was done in it; words emptied by the host go away.
-    void toolCancelAndEmptiedWords() {
+    // Back or Escape in Paint or Crop/Rotate after a stroke or a turn asks first: Cancel (or
+    // Escape again) stays in the tool with the work, Discard goes back without it. With
+    // nothing done it goes straight back.
+    void leavingAToolAsks_data() {
+        QTest::addColumn<ImageEditorTool>("tool");
+        QTest::addColumn<bool>("escape");
+        QTest::addColumn<bool>("work");
+        QTest::newRow("paint, back") << ImageEditorTool::paint << false << true;
+        QTest::newRow("paint, escape") << ImageEditorTool::paint << true << true;
+        QTest::newRow("crop, back") << ImageEditorTool::cropRotate << false << true;
+        QTest::newRow("crop, escape") << ImageEditorTool::cropRotate << true << true;
+        QTest::newRow("paint, nothing done") << ImageEditorTool::paint << false << false;
+        QTest::newRow("crop, nothing done") << ImageEditorTool::cropRotate << true << false;
+    }
+    void leavingAToolAsks() {
+        QFETCH(ImageEditorTool, tool);
+        QFETCH(bool, escape);
+        QFETCH(bool, work);
+        Host host;
+        ImageEditor editor(photo(), configWithRatios(), host.callbacks());
+        editor.resize(1000, 800);
+        editor.show();
+        QTRY_VERIFY(editor.isReady());
+        editor.openTool(tool);
+        const ImageEditorMode mode = editor.mode();
+        QVERIFY(mode != ImageEditorMode::main);
+        if (work && tool == ImageEditorTool::paint)
+            drag(editor.canvas(), {editor.toCanvas({100, 300}), editor.toCanvas({700, 300})});
+        if (work && tool == ImageEditorTool::cropRotate)
+            QVERIFY(click(editor, "Rotate"));
+        const ImageEditState done = editor.state();
+        QCOMPARE(done == ImageEditState{}, !work);
+        auto leave = [&] {
+            if (escape)
+                QTest::keyClick(&editor, Qt::Key_Escape);
+            else
+                QVERIFY(click(editor, "Back"));
+        };
+        leave();
+        if (!work) {
+            QVERIFY(!editor.isAsking());
+            QCOMPARE(editor.mode(), ImageEditorMode::main);
+            return;
+        }
+        QVERIFY(editor.isAsking());
+        QCOMPARE(editor.mode(), mode);
+        QVERIFY(host.closed.isEmpty());
+        QVERIFY(click(editor, "Cancel"));
+        QVERIFY(!editor.isAsking());
+        QCOMPARE(editor.state(), done);
+        leave();
+        QTest::keyClick(&editor, Qt::Key_Escape);
+        QVERIFY(!editor.isAsking());
+        QCOMPARE(editor.mode(), mode);
+        QCOMPARE(editor.state(), done);
+        leave();
+        QVERIFY(click(editor, "Discard"));
+        QCOMPARE(editor.mode(), ImageEditorMode::main);
+        QCOMPARE(editor.state(), ImageEditState{});
+        QCOMPARE(host.closed, QList<ImageEditorMode>{mode});
+        QVERIFY(!editor.isAsking());
+    }
+
+    // Words emptied by the host go away; empty new words are not added.
+    void emptiedWords() {
         Host host;
         ImageEditor editor(photo(), configWithRatios(), host.callbacks());
         editor.resize(900, 700);
         editor.show();
         QTRY_VERIFY(editor.isReady());
-        editor.openTool(ImageEditorTool::cropRotate);
-        editor.turn();
-        editor.flip();
-        editor.setTilt(12);
-        QCOMPARE(editor.state().geometry.turns, 1);
-        QVERIFY(click(editor, "Back"));
-        QCOMPARE(editor.state().geometry, ImageGeometry{});
-
         host.nextText = TextLayer{"Hi"};
         QCoro::Task<> adding = editor.addText();
         QTRY_COMPARE(editor.state().layers.size(), 1u);
@@ -208,7 +263,7 @@ private slots:
         host.nextText = TextLayer{""};
         QCoro::Task<> addingEmpty = editor.addText();
         QTest::qWait(20);
-        QCOMPARE(editor.state().layers.size(), 1u); // empty words are not added
+        QCOMPARE(editor.state().layers.size(), 1u);
     }
 
     // In the tilt tool a line drawn along a slanted horizon levels it; words turn and grow
