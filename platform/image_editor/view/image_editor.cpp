@@ -385,13 +385,24 @@ QWidget* ImageEditor::buildPaintBar() {
     fill->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     connect(fill, &QToolButton::clicked, this, [this] { toggleFill(); });
     auto* colourLabel = new QLabel(m_config.texts.color, bar);
+    // The sliders and the colours take a row each, so the bar fits a narrow window (600 px)
+    // with the sliders long enough to use; in one row it held the window at 665 px.
+    for (QSlider* slider : {m_widthSlider, m_opacitySlider}) {
+        slider->setMinimumWidth(100);
+        slider->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
     settings->addStretch();
     settings->addWidget(widthLabel);
-    settings->addWidget(m_widthSlider);
+    settings->addWidget(m_widthSlider, 1);
     settings->addWidget(opacityLabel);
-    settings->addWidget(m_opacitySlider);
+    settings->addWidget(m_opacitySlider, 1);
     settings->addWidget(fill);
-    settings->addWidget(colourLabel);
+    settings->addStretch();
+    column->addLayout(settings);
+    auto* colours = new QHBoxLayout;
+    colours->setSpacing(6);
+    colours->addStretch();
+    colours->addWidget(colourLabel);
     for (QRgb rgb : kPaintColours) {
         auto* swatch = new QToolButton(bar);
         swatch->setIcon(swatchIcon(QColor::fromRgba(rgb)));
@@ -403,10 +414,10 @@ QWidget* ImageEditor::buildPaintBar() {
         m_swatches.emplace_back(rgb, swatch);
         connect(swatch, &QToolButton::clicked, this,
                 [this, rgb] { setPaintColour(QColor::fromRgba(rgb)); });
-        settings->addWidget(swatch);
+        colours->addWidget(swatch);
     }
-    settings->addStretch();
-    column->addLayout(settings);
+    colours->addStretch();
+    column->addLayout(colours);
     return bar;
 }
 
