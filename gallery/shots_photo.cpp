@@ -1,5 +1,5 @@
-// The photo editor on a landscape photo: words and strokes on it, each tool, the crop box and
-// the close question.
+// The photo editor on a landscape photo: words and strokes on it, each tool, the crop box, the
+// narrowest window, the close question and the question on leaving a tool.
 #include "gallery/shots.h"
 
 #include "orvane_photo_editor/core/photo_editor_rules.h"
@@ -110,6 +110,15 @@ const bool registered = [] {
                  e->openTool(ImageEditorTool::paint);
                  e->setPaintMode(PaintMode::highlighter);
              }});
+    // The narrowest window the editor is made for.
+    addShot({"photo_paint_600", 600, 860, [](ui::AppFrame& f) {
+                 ImageEditor* e = openEditor(f, true);
+                 e->openTool(ImageEditorTool::paint);
+             }});
+    addShot({"photo_crop_600", 600, 860, [](ui::AppFrame& f) {
+                 ImageEditor* e = openEditor(f, true);
+                 e->openTool(ImageEditorTool::cropRotate);
+             }});
     addShot({"photo_eraser", 1200, 860, [](ui::AppFrame& f) {
                  ImageEditor* e = openEditor(f, true);
                  e->openTool(ImageEditorTool::paint);
@@ -131,6 +140,12 @@ const bool registered = [] {
                          e->chooseAspect(c);
                  e->turn();
                  e->closeTool(true);
+             }});
+    addShot({"photo_leave_tool_question", 600, 860, [](ui::AppFrame& f) {
+                 ImageEditor* e = openEditor(f, true);
+                 e->openTool(ImageEditorTool::cropRotate);
+                 e->turn();
+                 e->requestClose();
              }});
     addShot({"photo_close_question", 1200, 860, [](ui::AppFrame& f) {
                  ImageEditor* e = openEditor(f, true);

@@ -7,9 +7,12 @@
 #include "platform/image_editor/view/image_editor.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QSlider>
 #include <QTest>
+#include <QToolButton>
 
 using namespace orvane;
 using namespace orvane::ui::testing;
@@ -108,6 +111,55 @@ private slots:
         QCOMPARE(w.frame.navigator()->depth(), 1);
     }
 
+    // In a window 600 px wide the editor fits: the window keeps its width, and in each bar
+    // (Paint's above all) every slider lies inside with room to move and every label and
+    // button shows its whole text.
+    void fitsAWindow600Wide_data() {
+        QTest::addColumn<int>("tool"); // none: the main editor
+        QTest::newRow("main") << -1;
+        QTest::newRow("paint") << int(platform::ImageEditorTool::paint);
+        QTest::newRow("crop") << int(platform::ImageEditorTool::cropRotate);
+    }
+    void fitsAWindow600Wide() {
+        QFETCH(int, tool);
+        Window w;
+        w.frame.resize(600, 800);
+        Answer<Result> answer;
+        photo::PhotoEditorPage* page = open(w, answer);
+        QVERIFY(page);
+        platform::ImageEditor* editor = page->editor();
+        if (tool >= 0)
+            editor->openTool(platform::ImageEditorTool(tool));
+        QTest::qWait(1);
+        QCOMPARE(w.frame.width(), 600);
+        QVERIFY(editor->width() <= 600);
+        const QRect inside = editor->rect();
+        int sliders = 0;
+        for (QWidget* child : editor->findChildren<QWidget*>()) {
+            if (!child->isVisible() || child->window() != editor->window())
+                continue;
+            const QRect at(child->mapTo(editor, QPoint(0, 0)), child->size());
+            if (auto* slider = qobject_cast<QSlider*>(child)) {
+                ++sliders;
+                QVERIFY2(inside.contains(at), qPrintable(slider->toolTip()));
+                QVERIFY2(slider->width() >= 90, qPrintable(slider->toolTip()));
+            } else if (auto* label = qobject_cast<QLabel*>(child);
+                       label && !label->text().isEmpty()) {
+                if (label->wordWrap())
+                    continue;
+                QVERIFY2(inside.contains(at), qPrintable(label->text()));
+                QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(label->text()));
+            } else if (auto* button = qobject_cast<QToolButton*>(child);
+                       button && button->toolButtonStyle() != Qt::ToolButtonIconOnly) {
+                QVERIFY2(inside.contains(at), qPrintable(button->text()));
+                QVERIFY2(button->width() >= button->sizeHint().width(), qPrintable(button->text()));
+            }
+        }
+        QCOMPARE(sliders, tool == int(platform::ImageEditorTool::paint)        ? 2
+                          : tool == int(platform::ImageEditorTool::cropRotate) ? 1
+                                                                               : 0);
+    }
+
     // Closing without Done gives nothing; finishing twice keeps the last picture.
     void closingAndFinishingTwice() {
         Window w;
@@ -123,6 +175,12 @@ private slots:
         platform::ImageEditor* editor = page->editor();
         editor->openTool(platform::ImageEditorTool::cropRotate);
         editor->turn();
+        // The window's back inside Crop/Rotate asks before the turn is taken away.
+        QCoro::Task<bool> backInTool = page->mayLeave();
+        QVERIFY(editor->isAsking());
+        QVERIFY(click(editor, "Cancel"));
+        QCOMPARE(editor->mode(), platform::ImageEditorMode::cropRotate);
+        QCOMPARE(editor->state().geometry.turns, 1);
         editor->closeTool(true);
         // Back from the window asks first, as the editor's own close does.
         QCoro::Task<bool> leaving = page->mayLeave();

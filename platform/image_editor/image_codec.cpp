@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QImageReader>
+#include <QPainter>
 #include <QTransform>
 #include <algorithm>
 #include <memory>
@@ -265,10 +266,24 @@ QByteArray encodeJpeg(const QImage& image, int quality, bool fullChroma, QString
             *error = QStringLiteral("There is no picture to save.");
         return {};
     }
-    // Transparent parts come out black, as a JPEG has no alpha.
-    const QImage rgb = image.format() == QImage::Format_RGB32
-                           ? image
-                           : image.convertToFormat(QImage::Format_RGB32);
+    // A JPEG has no alpha: transparent parts are laid on white (a plain conversion would
+    // leave them black).
+    QImage rgb;
+    if (image.format() == QImage::Format_RGB32) {
+        rgb = image;
+    } else if (image.hasAlphaChannel()) {
+        rgb = QImage(image.size(), QImage::Format_RGB32);
+        if (rgb.isNull()) {
+            if (error)
+                *error = QStringLiteral("The picture could not be saved as JPEG.");
+            return {};
+        }
+        rgb.fill(Qt::white);
+        QPainter painter(&rgb);
+        painter.drawImage(0, 0, image);
+    } else {
+        rgb = image.convertToFormat(QImage::Format_RGB32);
+    }
     TjHandle tj(tjInitCompress());
     unsigned char* buffer = nullptr;
     unsigned long size = 0;

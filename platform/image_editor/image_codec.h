@@ -30,7 +30,7 @@ struct DecodedPicture {
 DecodedPicture decodePicture(const QByteArray& bytes, QSize atLeast = {});
 
 // JPEG bytes of `image` at `quality` (1 to 100), 4:4:4 unless `fullChroma` is false (then
-// 4:2:0). Empty with `error` set when the encoder refuses.
+// 4:2:0), its transparent parts laid on white. Empty with `error` set when the encoder refuses.
 QByteArray encodeJpeg(const QImage& image, int quality, bool fullChroma = true,
                       QString* error = nullptr);
 

@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QLineF>
+#include <QPainterPathStroker>
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -47,8 +48,8 @@ QRectF boundsOf(const QList<std::optional<QPointF>>& points) {
     return poly.boundingRect();
 }
 
-// A stroke with every drawn segment cut into steps of at most `step`, so erasing can take
-// away the middle of a long straight segment.
+// A stroke with every drawn segment cut into steps of at most `step`, so that the middle of a
+// long straight segment is judged as well as its ends.
 QList<std::optional<QPointF>> densified(const QList<std::optional<QPointF>>& points, double step) {
     QList<std::optional<QPointF>> out;
     std::optional<QPointF> last;
@@ -68,6 +69,73 @@ QList<std::optional<QPointF>> densified(const QList<std::optional<QPointF>>& poi
         last = p;
     }
     return out;
+}
+
+// Shortest distance between the segments a-b and c-d.
+double segmentDistance(QPointF a, QPointF b, QPointF c, QPointF d) {
+    QPointF crossing;
+    if (a != b && c != d &&
+        QLineF(a, b).intersects(QLineF(c, d), &crossing) == QLineF::BoundedIntersection)
+        return 0;
+    return std::min({distanceToPath(a, {c, d}), distanceToPath(b, {c, d}),
+                     distanceToPath(c, {a, b}), distanceToPath(d, {a, b})});
+}
+
+// Whether a circle of `radius` along `path` touches what the stroke draws: its line, with
+// its width, or the shape it fills.
+bool reaches(const PaintStroke& stroke, const QList<QPointF>& path, const QRectF& pathBounds,
+             double radius) {
+    const double reach = radius + stroke.width / 2;
+    const QRectF near = pathBounds.adjusted(-reach, -reach, reach, reach);
+    const QRectF bounds = boundsOf(stroke.points).adjusted(-0.5, -0.5, 0.5, 0.5);
+    if (stroke.fill) {
+        QPolygonF shape;
+        for (const auto& p : stroke.points)
+            if (p)
+                shape << *p;
+        for (const QPointF& p : path)
+            if (shape.containsPoint(p, Qt::WindingFill))
+                return true;
+    }
+    if (!near.intersects(bounds))
+        return false;
+    const QList<QPointF> line = path.size() == 1 ? QList<QPointF>{path[0], path[0]} : path;
+    std::optional<QPointF> last;
+    for (const auto& p : stroke.points) {
+        if (!p) {
+            last.reset();
+            continue;
+        }
+        const QPointF from = last.value_or(*p);
+        for (qsizetype i = 1; i < line.size(); ++i)
+            if (segmentDistance(from, *p, line[i - 1], line[i]) <= reach)
+                return true;
+        last = p;
+    }
+    return false;
+}
+
+// Whether the eraser's passes cover all the stroke draws. Only a line is judged: every point
+// along it must have its whole width inside one pass's circle. A filled shape is kept, as its
+// inside cannot be judged from its outline.
+bool coveredWhole(const PaintStroke& stroke) {
+    if (stroke.fill || stroke.erased.isEmpty())
+        return false;
+    const QList<std::optional<QPointF>> dense =
+        densified(stroke.points, std::max(0.5, stroke.width / 3));
+    for (const auto& p : dense) {
+        if (!p)
+            continue;
+        bool inside = false;
+        for (const EraserPass& pass : stroke.erased)
+            if (distanceToPath(*p, pass.path) + stroke.width / 2 <= pass.radius) {
+                inside = true;
+                break;
+            }
+        if (!inside)
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -303,67 +371,50 @@ std::vector<ImageLayer> erase(const std::vector<ImageLayer>& layers, const QList
                               double radius, bool* changed) {
     if (changed)
         *changed = false;
-    if (path.isEmpty())
+    if (path.isEmpty() || radius <= 0)
         return layers;
     const QRectF pathBounds = QPolygonF(path).boundingRect();
     std::vector<ImageLayer> out;
     out.reserve(layers.size());
     for (const ImageLayer& layer : layers) {
         const PaintStroke* stroke = std::get_if<PaintStroke>(&layer);
-        if (!stroke) {
-            out.push_back(layer);
-            continue;
-        }
-        const double reach = radius + stroke->width / 2;
-        const QRectF near = pathBounds.adjusted(-reach, -reach, reach, reach);
-        const QRectF bounds = boundsOf(stroke->points);
-        if (!near.intersects(bounds.adjusted(-0.5, -0.5, 0.5, 0.5))) {
-            out.push_back(layer);
-            continue;
-        }
-        const QList<std::optional<QPointF>> dense =
-            densified(stroke->points, std::max(0.5, std::min(radius, stroke->width) / 3));
-        QList<std::optional<QPointF>> kept;
-        QList<std::optional<QPointF>> run;
-        bool cut = false; // the current run begins or ends at a cut
-        bool touched = false;
-        auto closeRun = [&](bool endsAtCut) {
-            // A lone point left between two cuts would show as a stray dot.
-            if (!run.isEmpty() && !(run.size() == 1 && (cut || endsAtCut))) {
-                if (!kept.isEmpty())
-                    kept.append(std::nullopt);
-                kept.append(run);
-            }
-            run.clear();
-        };
-        for (const auto& p : dense) {
-            if (!p) {
-                closeRun(false);
-                cut = false;
-                continue;
-            }
-            if (distanceToPath(*p, path) <= reach) {
-                touched = true;
-                closeRun(true);
-                cut = true;
-                continue;
-            }
-            run.append(p);
-        }
-        closeRun(false);
-        if (!touched) {
+        if (!stroke || !reaches(*stroke, path, pathBounds, radius)) {
             out.push_back(layer);
             continue;
         }
         if (changed)
             *changed = true;
-        if (kept.isEmpty())
-            continue;
         PaintStroke rest = *stroke;
-        rest.points = kept;
-        out.push_back(rest);
+        EraserPass* last = rest.erased.isEmpty() ? nullptr : &rest.erased.last();
+        if (last && last->radius == radius && last->path.back() == path.front())
+            last->path.append(path.mid(1));
+        else
+            rest.erased.append(EraserPass{path, radius});
+        if (!coveredWhole(rest))
+            out.push_back(std::move(rest));
     }
     return out;
+}
+
+QPainterPath eraserArea(const EraserPass& pass) {
+    QPainterPath area;
+    if (pass.path.isEmpty() || pass.radius <= 0)
+        return area;
+    area.setFillRule(Qt::WindingFill);
+    // Every position gets its disc, so a path that stands still still erases.
+    for (const QPointF& p : pass.path)
+        area.addEllipse(p, pass.radius, pass.radius);
+    if (pass.path.size() > 1) {
+        QPainterPath line(pass.path.front());
+        for (qsizetype i = 1; i < pass.path.size(); ++i)
+            line.lineTo(pass.path[i]);
+        QPainterPathStroker stroker;
+        stroker.setWidth(2 * pass.radius);
+        stroker.setCapStyle(Qt::RoundCap);
+        stroker.setJoinStyle(Qt::RoundJoin);
+        area.addPath(stroker.createStroke(line));
+    }
+    return area;
 }
 
 double textBaseSize(QSizeF source) {

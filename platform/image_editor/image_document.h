@@ -6,6 +6,7 @@
 
 #include <QColor>
 #include <QList>
+#include <QPainterPath>
 #include <QPointF>
 #include <QPolygonF>
 #include <QRectF>
@@ -20,8 +21,16 @@ namespace orvane::platform {
 
 enum class PaintMode { freehand, highlighter, eraser, moveAndZoom };
 
-// One stroke as drawn: its points in order, where nothing marks a lift of the pen (an eraser
-// that cut through leaves such a gap), and the paint it was drawn with.
+// Where the eraser went over a stroke: the pointer's path and the circle's radius, in source
+// pixels. What the circle covered along the whole path is taken out of the stroke.
+struct EraserPass {
+    QList<QPointF> path;
+    double radius = 0;
+    friend bool operator==(const EraserPass&, const EraserPass&) = default;
+};
+
+// One stroke as drawn: its points in order, where nothing marks a lift of the pen, the paint
+// it was drawn with, and the eraser's passes over it.
 struct PaintStroke {
     PaintMode mode = PaintMode::freehand; // freehand or highlighter
     QList<std::optional<QPointF>> points;
@@ -29,6 +38,10 @@ struct PaintStroke {
     double width = 8;   // source pixels
     double opacity = 1; // 0 to 1, on top of the colour's own
     bool fill = false;  // the shape it encloses is filled as well
+    // Kept as areas rather than as cuts in the points: a cut can only take the line's whole
+    // width, so a circle grazing a thick line or crossing it at a slant took away far more
+    // than it covered.
+    QList<EraserPass> erased;
 
     // How many connected runs of points the stroke has.
     int pieceCount() const;
@@ -128,11 +141,16 @@ std::optional<double> levelTilt(double currentTilt, QPointF a, QPointF b);
 
 // ---- Strokes and the eraser ----
 
-// The layers after an eraser of `radius` has been drawn along `path` (source pixels): every
-// stroke loses the parts within reach of it, leaving gaps where it was cut, and a stroke left
-// with nothing goes. Words are never erased. `changed` tells whether anything was touched.
+// The layers after an eraser circle of `radius` has been drawn along `path` (source pixels,
+// the pointer's positions in order): every stroke the circle reaches loses exactly what the
+// circle covered on its way from each position to the next, and a stroke covered whole goes.
+// A pass that goes on from where the stroke's last pass ended lengthens it, so one drag is one
+// pass however many pointer moves it took. Words are never erased. `changed` tells whether
+// anything was touched.
 std::vector<ImageLayer> erase(const std::vector<ImageLayer>& layers, const QList<QPointF>& path,
                               double radius, bool* changed = nullptr);
+// The area an eraser pass covers: the circle swept along its path.
+QPainterPath eraserArea(const EraserPass& pass);
 
 // ---- Words ----
 

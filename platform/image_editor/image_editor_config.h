@@ -45,6 +45,11 @@ struct ImageEditorTexts {
     QString closeMessage = QStringLiteral("Your changes will not be saved.");
     QString closeOk = QStringLiteral("OK");
     QString closeCancel = QStringLiteral("Cancel");
+    // Back or Escape in a tool after something was done in it.
+    QString leaveToolTitle = QStringLiteral("Discard Changes?");
+    QString leaveToolMessage =
+        QStringLiteral("Going back takes away what you did in this tool. Done keeps it.");
+    QString leaveToolOk = QStringLiteral("Discard");
     QString textTool = QStringLiteral("Text");
     QString cropTool = QStringLiteral("Crop/ Rotate");
     QString paintTool = QStringLiteral("Paint");

@@ -50,12 +50,48 @@ void paintStroke(QPainter& painter, const PaintStroke& stroke, const QTransform&
         drawer = config.strokeDrawer(stroke.mode);
     const StrokeDrawing drawing =
         drawer && *drawer ? (*drawer)(stroke, 1.0) : defaultStrokeDrawing(stroke, 1.0);
+    if (stroke.erased.isEmpty()) {
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setTransform(sourceToTarget);
+        painter.setPen(drawing.pen);
+        painter.setBrush(drawing.brush);
+        painter.drawPath(drawing.outline);
+        painter.restore();
+        return;
+    }
+    // An erased stroke is drawn on its own transparent sheet, the eraser's areas are cleared
+    // from it, and the sheet goes over what lies below: only this stroke loses those pixels,
+    // never the picture or the layers under it.
+    const double pad = drawing.pen.widthF() + 2;
+    const QRectF reach =
+        sourceToTarget.mapRect(drawing.outline.boundingRect().adjusted(-pad, -pad, pad, pad));
+    const qreal dpr = painter.device()->devicePixelRatioF();
+    const QRectF device(0, 0, painter.device()->width() / dpr, painter.device()->height() / dpr);
+    const QRect area = reach.intersected(device).toAlignedRect();
+    if (area.isEmpty())
+        return;
+    QImage sheet((QSizeF(area.size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+    if (sheet.isNull())
+        return;
+    sheet.setDevicePixelRatio(dpr);
+    sheet.fill(Qt::transparent);
+    {
+        QPainter p(&sheet);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setTransform(sourceToTarget * QTransform::fromTranslate(-area.left(), -area.top()));
+        p.setPen(drawing.pen);
+        p.setBrush(drawing.brush);
+        p.drawPath(drawing.outline);
+        p.setCompositionMode(QPainter::CompositionMode_Clear);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::black);
+        for (const EraserPass& pass : stroke.erased)
+            p.drawPath(eraserArea(pass));
+    }
     painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setTransform(sourceToTarget);
-    painter.setPen(drawing.pen);
-    painter.setBrush(drawing.brush);
-    painter.drawPath(drawing.outline);
+    painter.resetTransform();
+    painter.drawImage(QPointF(area.topLeft()), sheet);
     painter.restore();
 }
 
@@ -124,7 +160,9 @@ QImage renderEdited(const QImage& picture, QSizeF source, const ImageEditState& 
     QImage out(size, QImage::Format_RGB32);
     if (out.isNull())
         return {};
-    out.fill(Qt::black);
+    // A JPEG holds no transparency: what the picture leaves see-through is laid on white, as
+    // the checkerboard on the editing surface promised, not on black.
+    out.fill(Qt::white);
     QPainter painter(&out);
     const QTransform frameToTarget =
         QTransform::fromTranslate(-crop.left(), -crop.top()) *

@@ -144,6 +144,46 @@ private slots:
         QVERIFY(near(out.pixelColor(10, 10), Qt::blue));
     }
 
+    // A PNG with see-through parts, saved: the JPEG has them laid on white, half see-through
+    // blue comes out half blue on white, and what was solid stays as it was; the editor's
+    // rendering and the plain JPEG writer agree.
+    void transparencyFlattensOnWhite_data() {
+        QTest::addColumn<QPoint>("at");
+        QTest::addColumn<QColor>("expected");
+        QTest::newRow("clear") << QPoint(40, 100) << QColor(255, 255, 255);
+        QTest::newRow("half blue") << QPoint(150, 100) << QColor(127, 127, 255);
+        QTest::newRow("solid red") << QPoint(260, 100) << QColor(255, 0, 0);
+    }
+    void transparencyFlattensOnWhite() {
+        QFETCH(QPoint, at);
+        QFETCH(QColor, expected);
+        QImage image(300, 200, QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        {
+            QPainter p(&image);
+            p.setCompositionMode(QPainter::CompositionMode_Source);
+            p.fillRect(100, 0, 100, 200, QColor(0, 0, 255, 128));
+            p.fillRect(200, 0, 100, 200, QColor(255, 0, 0));
+        }
+        QTemporaryDir dir;
+        const QString path = dir.filePath("see-through.png");
+        QVERIFY(image.save(path));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray png = file.readAll();
+
+        const RenderedPhoto saved = renderPhoto(png, {}, ImageEditorConfig{});
+        QVERIFY2(!saved.jpeg.isEmpty(), qPrintable(saved.error));
+        const QByteArray direct = encodeJpeg(decodePicture(png).image, 90);
+        for (const QByteArray& jpeg : {saved.jpeg, direct}) {
+            const QColor got = decodePicture(jpeg).image.pixelColor(at);
+            QVERIFY2(std::abs(got.red() - expected.red()) <= 6 &&
+                         std::abs(got.green() - expected.green()) <= 6 &&
+                         std::abs(got.blue() - expected.blue()) <= 6,
+                     qPrintable(got.name()));
+        }
+    }
+
     // Bad input gives a sentence, never a crash; a damaged JPEG shows what arrived; a huge
     // one opens as a working copy and still ends at 2000 px.
     void badInput() {

@@ -2,9 +2,13 @@
 #include "platform/image_editor/image_edits.h"
 #include "platform/image_editor/image_render.h"
 
+#include <QLineF>
 #include <QTest>
+#include <limits>
 
 using namespace orvane::platform;
+
+Q_DECLARE_METATYPE(orvane::platform::PaintStroke)
 
 namespace {
 
@@ -127,42 +131,101 @@ private slots:
         }
     }
 
-    // The eraser cuts what it crosses and nothing else.
-    void eraserSplitsStrokes() {
-        std::vector<ImageLayer> layers{line({0, 100}, {400, 100}), line({0, 300}, {400, 300}),
-                                       TextLayer{"Hi",
-                                                 Qt::AlignHCenter,
-                                                 Qt::white,
-                                                 Qt::transparent,
-                                                 TextBackgroundMode::colourOnly,
-                                                 1,
-                                                 {200, 100},
-                                                 0,
-                                                 1}};
+    // The eraser takes out what its circle covered between the pointer's positions, however
+    // far apart they are, and not a pixel more: a thick line crossed at a slant, a zigzag
+    // drawn fast (few points far apart), a filled shape nicked at its edge and inside.
+    void eraserTakesWhatTheCircleCovered_data() {
+        QTest::addColumn<PaintStroke>("stroke");
+        QTest::addColumn<QList<QPointF>>("path");
+        PaintStroke thick = line({100, 300}, {700, 300}, 30);
+        QTest::newRow("thick line, slanted pass")
+            << thick << QList<QPointF>{{100, 280}, {700, 330}};
+        PaintStroke zigzag = line({100, 100}, {300, 500}, 8);
+        zigzag.points << QPointF(500, 100) << QPointF(700, 500);
+        QTest::newRow("fast zigzag") << zigzag << QList<QPointF>{{100, 300}, {700, 300}};
+        PaintStroke loop = line({200, 200}, {600, 200}, 6);
+        loop.points << QPointF(600, 400) << QPointF(200, 400) << QPointF(200, 200);
+        loop.fill = true;
+        QTest::newRow("filled shape") << loop << QList<QPointF>{{150, 300}, {320, 300}};
+        QTest::newRow("two far-apart positions")
+            << line({50, 300}, {750, 300}, 12) << QList<QPointF>{{400, 40}, {400, 560}};
+        QTest::newRow("a pause, then on")
+            << thick << QList<QPointF>{{300, 200}, {300, 200}, {500, 400}};
+    }
+    void eraserTakesWhatTheCircleCovered() {
+        QFETCH(PaintStroke, stroke);
+        QFETCH(QList<QPointF>, path);
+        const double radius = 12;
+        QImage picture(800, 600, QImage::Format_RGB32);
+        picture.fill(QColor(0x30, 0x60, 0x90));
+        const QSizeF source(800, 600);
+        const ImageEditorConfig config;
+        ImageEditState before;
+        before.layers = {stroke};
+        ImageEditState after = before;
         bool changed = false;
-        // Across the first line, down through its middle.
+        // Pointer move by pointer move, as the canvas erases.
+        after.layers = erase(after.layers, {path.front()}, radius, &changed);
+        for (qsizetype i = 1; i < path.size(); ++i)
+            after.layers = erase(after.layers, {path[i - 1], path[i]}, radius, &changed);
+        QCOMPARE(after.layers.size(), 1u);
+        QCOMPARE(std::get<PaintStroke>(after.layers[0]).erased.size(), 1); // one drag, one pass
+        const QImage drawn = renderEdited(picture, source, before, config);
+        const QImage erased = renderEdited(picture, source, after, config);
+        int takenOutside = 0, leftInside = 0, taken = 0;
+        for (int y = 0; y < 600; ++y)
+            for (int x = 0; x < 800; ++x) {
+                QPointF at(x + 0.5, y + 0.5);
+                double d = std::numeric_limits<double>::max();
+                for (qsizetype i = 1; i < path.size(); ++i) {
+                    const QPointF a = path[i - 1], ab = path[i] - a;
+                    const double len2 = QPointF::dotProduct(ab, ab);
+                    const double t =
+                        len2 > 0 ? std::clamp(QPointF::dotProduct(at - a, ab) / len2, 0.0, 1.0) : 0;
+                    d = std::min(d, QLineF(at, a + ab * t).length());
+                }
+                const bool wasStroke = drawn.pixel(x, y) != picture.pixel(x, y);
+                const bool isPicture = erased.pixel(x, y) == picture.pixel(x, y);
+                // A pixel and a half either way for the smoothing of edges.
+                if (d > radius + 1.5 && erased.pixel(x, y) != drawn.pixel(x, y))
+                    ++takenOutside;
+                if (d < radius - 1.5 && wasStroke && !isPicture)
+                    ++leftInside;
+                if (wasStroke && isPicture)
+                    ++taken;
+            }
+        QCOMPARE(takenOutside, 0);
+        QCOMPARE(leftInside, 0);
+        QVERIFY(taken > 100);
+    }
+
+    // What the eraser leaves alone: words, strokes out of its reach; a line covered whole goes.
+    void eraserKeepsAndRemoves() {
+        const TextLayer words{"Hi",
+                              Qt::AlignHCenter,
+                              Qt::white,
+                              Qt::transparent,
+                              TextBackgroundMode::colourOnly,
+                              1,
+                              {200, 100},
+                              0,
+                              1};
+        std::vector<ImageLayer> layers{line({0, 100}, {400, 100}), line({0, 300}, {400, 300}),
+                                       words};
+        bool changed = false;
         const auto after = erase(layers, {{200, 50}, {200, 150}}, 10, &changed);
         QVERIFY(changed);
         QCOMPARE(after.size(), 3u);
-        const auto& cut = std::get<PaintStroke>(after[0]);
-        QCOMPARE(cut.pieceCount(), 2);
-        for (const auto& p : cut.points)
-            if (p)
-                QVERIFY(std::abs(p->x() - 200) > 10 + 2); // eraser plus half the line
-        QCOMPARE(cut.points.front()->x(), 0.0);
-        QCOMPARE(cut.points.back()->x(), 400.0);
-        QCOMPARE(after[1], layers[1]); // not touched
+        QCOMPARE(std::get<PaintStroke>(after[0]).erased.size(), 1);
+        QCOMPARE(after[1], layers[1]); // out of reach
         QCOMPARE(after[2], layers[2]); // words are never erased
-
-        // Erasing the whole of a line takes it away; missing it changes nothing.
         const auto gone = erase(layers, {{-20, 100}, {420, 100}}, 10, &changed);
         QCOMPARE(gone.size(), 2u);
         erase(layers, {{0, 200}, {400, 200}}, 10, &changed);
         QVERIFY(!changed);
-
-        // A second cut through a piece splits it again.
+        // A new drag over the same line is a pass of its own.
         const auto twice = erase(after, {{100, 50}, {100, 150}}, 10);
-        QCOMPARE(std::get<PaintStroke>(twice[0]).pieceCount(), 3);
+        QCOMPARE(std::get<PaintStroke>(twice[0]).erased.size(), 2);
     }
 
     // A mode the host draws itself goes through the host's drawing, in the final image too.

@@ -6,6 +6,7 @@
 #include <QGestureEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPinchGesture>
 #include <QTimer>
 #include <QWheelEvent>
@@ -19,6 +20,20 @@ constexpr double kCornerReach = 26; // a press this close to a crop corner takes
 constexpr double kEdgeReach = 16;   // ... and this close to an edge
 constexpr double kTurnHandle = 12;  // radius of the words' turn-and-scale handle
 constexpr double kMinCropSide = 48; // screen pixels
+
+// Light squares of kChecker pixels, the usual sign of transparency.
+constexpr int kChecker = 8;
+const QColor kCheckerLight(0xFF, 0xFF, 0xFF);
+const QColor kCheckerDark(0xCC, 0xCC, 0xCC);
+
+QBrush checkerboard() {
+    QPixmap tile(2 * kChecker, 2 * kChecker);
+    tile.fill(kCheckerLight);
+    QPainter p(&tile);
+    p.fillRect(0, 0, kChecker, kChecker, kCheckerDark);
+    p.fillRect(kChecker, kChecker, kChecker, kChecker, kCheckerDark);
+    return QBrush(tile);
+}
 
 double angleOf(QPointF v) {
     return std::atan2(v.y(), v.x()) * 180.0 / M_PI;
@@ -104,6 +119,16 @@ void ImageCanvas::rebuildBase() {
     if (!cropping) {
         // Outside the crop there is nothing: the final image ends at its edge.
         p.setClipRect(view.mapRect(effectiveCrop(g, m_editor->sourceSize())));
+    }
+    if (m_editor->m_picture.hasAlphaChannel()) {
+        // See-through parts show as a checkerboard, so they are not taken for the dark
+        // surface behind; the saved photo has them white.
+        const QSizeF source = m_editor->sourceSize();
+        const QPolygonF shape =
+            (sourceToFrame(g, source) * view).map(QPolygonF(QRectF(QPointF(0, 0), source)));
+        QPainterPath area;
+        area.addPolygon(shape);
+        p.fillPath(area, checkerboard());
     }
     paintPicture(p, m_editor->m_picture, m_editor->sourceSize(), g, view);
     paintLayers(p, shownLayers(), m_editor->sourceSize(), g, view, m_editor->config());
@@ -344,6 +369,8 @@ void ImageCanvas::mouseMoveEvent(QMouseEvent* event) {
         break;
     }
     case Drag::erase: {
+        // The circle sweeps from the last position to this one, however far the pointer
+        // jumped between two moves.
         const QList<QPointF> segment{m_eraserPath.back(), toSource(at)};
         m_eraserPath.append(segment.back());
         bool changed = false;
@@ -395,8 +422,13 @@ void ImageCanvas::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void ImageCanvas::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton)
-        finishDrag();
+    if (event->button() != Qt::LeftButton)
+        return;
+    // A quick flick may bring its last position only with the release: the line and the
+    // eraser go on to it.
+    if ((m_drag == Drag::stroke || m_drag == Drag::erase) && event->position() != m_lastAt)
+        mouseMoveEvent(event);
+    finishDrag();
 }
 
 void ImageCanvas::finishDrag() {

@@ -259,25 +259,24 @@ void ImageEditor::build() {
     panel->setFixedWidth(420);
     auto* panelLayout = new QVBoxLayout(panel);
     panelLayout->setContentsMargins(24, 20, 24, 12);
-    auto* questionTitle = new QLabel(m_config.texts.closeTitle, panel);
-    QFont qf = questionTitle->font();
+    m_questionTitle = new QLabel(m_config.texts.closeTitle, panel);
+    QFont qf = m_questionTitle->font();
     qf.setPixelSize(20);
     qf.setWeight(QFont::DemiBold);
-    questionTitle->setFont(qf);
-    auto* questionText = new QLabel(m_config.texts.closeMessage, panel);
-    questionText->setWordWrap(true);
+    m_questionTitle->setFont(qf);
+    m_questionText = new QLabel(m_config.texts.closeMessage, panel);
+    m_questionText->setWordWrap(true);
     // A wrapped label in a layout only gets its height right at a known width.
-    questionText->setFixedWidth(420 - 48);
-    questionText->setMinimumHeight(questionText->heightForWidth(420 - 48));
+    m_questionText->setFixedWidth(420 - 48);
     auto* questionButtons = new QHBoxLayout;
     questionButtons->addStretch();
     auto* cancel = new QPushButton(m_config.texts.closeCancel, panel);
-    auto* ok = new QPushButton(m_config.texts.closeOk, panel);
+    m_questionOk = new QPushButton(m_config.texts.closeOk, panel);
     questionButtons->addWidget(cancel);
-    questionButtons->addWidget(ok);
-    panelLayout->addWidget(questionTitle);
+    questionButtons->addWidget(m_questionOk);
+    panelLayout->addWidget(m_questionTitle);
     panelLayout->addSpacing(8);
-    panelLayout->addWidget(questionText);
+    panelLayout->addWidget(m_questionText);
     panelLayout->addSpacing(12);
     panelLayout->addLayout(questionButtons);
     questionLayout->addStretch();
@@ -285,9 +284,11 @@ void ImageEditor::build() {
     questionLayout->addStretch();
     m_question->hide();
     connect(cancel, &QPushButton::clicked, this, [this] { m_question->hide(); });
-    connect(ok, &QPushButton::clicked, this, [this] {
+    connect(m_questionOk, &QPushButton::clicked, this, [this] {
         m_question->hide();
-        if (m_callbacks.onCloseEditor)
+        if (m_asking == Question::leaveTool)
+            closeTool(false);
+        else if (m_callbacks.onCloseEditor)
             m_callbacks.onCloseEditor(ImageEditorMode::main);
     });
 
@@ -384,13 +385,24 @@ QWidget* ImageEditor::buildPaintBar() {
     fill->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     connect(fill, &QToolButton::clicked, this, [this] { toggleFill(); });
     auto* colourLabel = new QLabel(m_config.texts.color, bar);
+    // The sliders and the colours take a row each, so the bar fits a narrow window (600 px)
+    // with the sliders long enough to use; in one row it held the window at 665 px.
+    for (QSlider* slider : {m_widthSlider, m_opacitySlider}) {
+        slider->setMinimumWidth(100);
+        slider->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
     settings->addStretch();
     settings->addWidget(widthLabel);
-    settings->addWidget(m_widthSlider);
+    settings->addWidget(m_widthSlider, 1);
     settings->addWidget(opacityLabel);
-    settings->addWidget(m_opacitySlider);
+    settings->addWidget(m_opacitySlider, 1);
     settings->addWidget(fill);
-    settings->addWidget(colourLabel);
+    settings->addStretch();
+    column->addLayout(settings);
+    auto* colours = new QHBoxLayout;
+    colours->setSpacing(6);
+    colours->addStretch();
+    colours->addWidget(colourLabel);
     for (QRgb rgb : kPaintColours) {
         auto* swatch = new QToolButton(bar);
         swatch->setIcon(swatchIcon(QColor::fromRgba(rgb)));
@@ -402,10 +414,10 @@ QWidget* ImageEditor::buildPaintBar() {
         m_swatches.emplace_back(rgb, swatch);
         connect(swatch, &QToolButton::clicked, this,
                 [this, rgb] { setPaintColour(QColor::fromRgba(rgb)); });
-        settings->addWidget(swatch);
+        colours->addWidget(swatch);
     }
-    settings->addStretch();
-    column->addLayout(settings);
+    colours->addStretch();
+    column->addLayout(colours);
     return bar;
 }
 
@@ -640,6 +652,7 @@ void ImageEditor::openTool(ImageEditorTool tool) {
         return;
     }
     m_toolStart = m_edits.index();
+    m_toolStartState = state();
     m_canvas->resetView();
     refresh();
 }
@@ -650,7 +663,14 @@ void ImageEditor::closeTool(bool keep) {
     if (!keep) {
         while (m_edits.index() > m_toolStart && m_edits.undo()) {
         }
+        // Past the history's limit the oldest steps go and the index no longer marks the
+        // tool's start: the edit it opened on is put back as a step of its own.
+        if (!(state() == m_toolStartState))
+            m_edits.apply(m_toolStartState);
+        m_selected.reset();
+        m_canvas->invalidate();
     }
+    m_question->hide();
     const ImageEditorMode closing = m_mode;
     m_mode = ImageEditorMode::main;
     m_tiltLine = false;
@@ -761,17 +781,32 @@ void ImageEditor::requestClose() {
     if (m_busy)
         return;
     if (m_mode != ImageEditorMode::main) {
-        closeTool(false);
+        // Strokes and turns are work: Back never drops them without a word.
+        if (state() == m_toolStartState)
+            closeTool(false);
+        else
+            ask(Question::leaveTool);
         return;
     }
     if (m_edits.hasChanges()) {
-        m_question->setGeometry(rect());
-        m_question->raise();
-        m_question->show();
+        ask(Question::close);
         return;
     }
     if (m_callbacks.onCloseEditor)
         m_callbacks.onCloseEditor(ImageEditorMode::main);
+}
+
+void ImageEditor::ask(Question question) {
+    m_asking = question;
+    const bool leaving = question == Question::leaveTool;
+    const ImageEditorTexts& t = m_config.texts;
+    m_questionTitle->setText(leaving ? t.leaveToolTitle : t.closeTitle);
+    m_questionText->setText(leaving ? t.leaveToolMessage : t.closeMessage);
+    m_questionText->setMinimumHeight(m_questionText->heightForWidth(m_questionText->width()));
+    m_questionOk->setText(leaving ? t.leaveToolOk : t.closeOk);
+    m_question->setGeometry(rect());
+    m_question->raise();
+    m_question->show();
 }
 
 QCoro::Task<> ImageEditor::addText() {

@@ -10,6 +10,7 @@
 
 class QAbstractButton;
 class QLabel;
+class QPushButton;
 class QSlider;
 class QStackedWidget;
 class QToolButton;
@@ -59,7 +60,8 @@ public:
     QWidget* canvas() const;
     // The button showing `text` (tooltips count), in the bar that is shown; for tests.
     QAbstractButton* button(const QString& text) const;
-    // Whether the close question is up.
+    // Whether a question is up: closing the editor with changes, or leaving a tool with what
+    // was done in it.
     bool isAsking() const;
     // Frame pixels to the canvas's pixels, as drawn now.
     QPointF toCanvas(QPointF frame) const;
@@ -80,6 +82,8 @@ public:
     void chooseAspect(const AspectRatioChoice& choice);
     void resetGeometry();
     void closeTool(bool keep);
+    // Close or Back, the Escape key and the window's back: in a tool where something was done
+    // it asks before taking that away, in the main editor with changes it asks before closing.
     void requestClose();
     QCoro::Task<> addText();
     QCoro::Task<> editText(int layer);
@@ -107,6 +111,8 @@ private:
     QWidget* buildMainBar();
     QWidget* buildPaintBar();
     QWidget* buildCropBar();
+    enum class Question { close, leaveTool };
+    void ask(Question question);
     QCoro::Task<> load(QSize wanted);
     QSize screenDecodeSize() const;
     void commit(ImageEditState next);
@@ -121,7 +127,8 @@ private:
     QString m_error;
     ImageEdits m_edits;
     ImageEditorMode m_mode = ImageEditorMode::main;
-    std::size_t m_toolStart = 0; // the history's index when a tool was opened
+    std::size_t m_toolStart = 0;     // the history's index when a tool was opened
+    ImageEditState m_toolStartState; // ... and the edit then
     PaintMode m_paintMode;
     QColor m_paintColour = Qt::white;
     double m_paintWidth = 6; // screen pixels
@@ -152,6 +159,10 @@ private:
     QSlider* m_opacitySlider = nullptr;
     QLabel* m_message = nullptr;
     QWidget* m_question = nullptr;
+    QLabel* m_questionTitle = nullptr;
+    QLabel* m_questionText = nullptr;
+    QPushButton* m_questionOk = nullptr;
+    Question m_asking = Question::close;
     std::vector<std::pair<PaintMode, QToolButton*>> m_modeButtons;
     std::vector<std::pair<QString, QToolButton*>> m_ratioButtons;
     std::vector<std::pair<QRgb, QToolButton*>> m_swatches;

@@ -1,11 +1,15 @@
 #include "platform/image_editor/image_codec.h"
+#include "platform/image_editor/image_render.h"
 #include "platform/image_editor/view/image_editor.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFile>
+#include <QMap>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace orvane::platform;
@@ -108,11 +112,11 @@ private slots:
         QCOMPARE(stroke.pieceCount(), 1);
         QVERIFY(std::abs(stroke.points.front()->x() - 100) < 2);
 
-        // The eraser down through it cuts it in two.
+        // The eraser down through it: one drag, one pass over the line.
         QVERIFY(click(editor, "Eraser"));
         drag(canvas, {editor.toCanvas({400, 200}), editor.toCanvas({400, 400})});
         QCOMPARE(editor.state().layers.size(), 1u);
-        QCOMPARE(std::get<PaintStroke>(editor.state().layers[0]).pieceCount(), 2);
+        QCOMPARE(std::get<PaintStroke>(editor.state().layers[0]).erased.size(), 1);
         QVERIFY(click(editor, "Done")); // back to the main editor, keeping both steps
         QCOMPARE(editor.mode(), ImageEditorMode::main);
         QCOMPARE(host.closed, QList<ImageEditorMode>{ImageEditorMode::paint});
@@ -181,21 +185,76 @@ private slots:
         QVERIFY(!host.result);
     }
 
-    // A tool's Back takes back what was done in it; words emptied by the host go away.
-    void toolCancelAndEmptiedWords() {
+    // Back or Escape in Paint or Crop/Rotate after a stroke or a turn asks first: Cancel (or
+    // Escape again) stays in the tool with the work, Discard goes back without it. With
+    // nothing done it goes straight back.
+    void leavingAToolAsks_data() {
+        QTest::addColumn<ImageEditorTool>("tool");
+        QTest::addColumn<bool>("escape");
+        QTest::addColumn<bool>("work");
+        QTest::newRow("paint, back") << ImageEditorTool::paint << false << true;
+        QTest::newRow("paint, escape") << ImageEditorTool::paint << true << true;
+        QTest::newRow("crop, back") << ImageEditorTool::cropRotate << false << true;
+        QTest::newRow("crop, escape") << ImageEditorTool::cropRotate << true << true;
+        QTest::newRow("paint, nothing done") << ImageEditorTool::paint << false << false;
+        QTest::newRow("crop, nothing done") << ImageEditorTool::cropRotate << true << false;
+    }
+    void leavingAToolAsks() {
+        QFETCH(ImageEditorTool, tool);
+        QFETCH(bool, escape);
+        QFETCH(bool, work);
+        Host host;
+        ImageEditor editor(photo(), configWithRatios(), host.callbacks());
+        editor.resize(1000, 800);
+        editor.show();
+        QTRY_VERIFY(editor.isReady());
+        editor.openTool(tool);
+        const ImageEditorMode mode = editor.mode();
+        QVERIFY(mode != ImageEditorMode::main);
+        if (work && tool == ImageEditorTool::paint)
+            drag(editor.canvas(), {editor.toCanvas({100, 300}), editor.toCanvas({700, 300})});
+        if (work && tool == ImageEditorTool::cropRotate)
+            QVERIFY(click(editor, "Rotate"));
+        const ImageEditState done = editor.state();
+        QCOMPARE(done == ImageEditState{}, !work);
+        auto leave = [&] {
+            if (escape)
+                QTest::keyClick(&editor, Qt::Key_Escape);
+            else
+                QVERIFY(click(editor, "Back"));
+        };
+        leave();
+        if (!work) {
+            QVERIFY(!editor.isAsking());
+            QCOMPARE(editor.mode(), ImageEditorMode::main);
+            return;
+        }
+        QVERIFY(editor.isAsking());
+        QCOMPARE(editor.mode(), mode);
+        QVERIFY(host.closed.isEmpty());
+        QVERIFY(click(editor, "Cancel"));
+        QVERIFY(!editor.isAsking());
+        QCOMPARE(editor.state(), done);
+        leave();
+        QTest::keyClick(&editor, Qt::Key_Escape);
+        QVERIFY(!editor.isAsking());
+        QCOMPARE(editor.mode(), mode);
+        QCOMPARE(editor.state(), done);
+        leave();
+        QVERIFY(click(editor, "Discard"));
+        QCOMPARE(editor.mode(), ImageEditorMode::main);
+        QCOMPARE(editor.state(), ImageEditState{});
+        QCOMPARE(host.closed, QList<ImageEditorMode>{mode});
+        QVERIFY(!editor.isAsking());
+    }
+
+    // Words emptied by the host go away; empty new words are not added.
+    void emptiedWords() {
         Host host;
         ImageEditor editor(photo(), configWithRatios(), host.callbacks());
         editor.resize(900, 700);
         editor.show();
         QTRY_VERIFY(editor.isReady());
-        editor.openTool(ImageEditorTool::cropRotate);
-        editor.turn();
-        editor.flip();
-        editor.setTilt(12);
-        QCOMPARE(editor.state().geometry.turns, 1);
-        QVERIFY(click(editor, "Back"));
-        QCOMPARE(editor.state().geometry, ImageGeometry{});
-
         host.nextText = TextLayer{"Hi"};
         QCoro::Task<> adding = editor.addText();
         QTRY_COMPARE(editor.state().layers.size(), 1u);
@@ -204,7 +263,7 @@ private slots:
         host.nextText = TextLayer{""};
         QCoro::Task<> addingEmpty = editor.addText();
         QTest::qWait(20);
-        QCOMPARE(editor.state().layers.size(), 1u); // empty words are not added
+        QCOMPARE(editor.state().layers.size(), 1u);
     }
 
     // In the tilt tool a line drawn along a slanted horizon levels it; words turn and grow
@@ -241,6 +300,94 @@ private slots:
         QCOMPARE(qRound(after.scale * 10), 20);
         QCOMPARE(qRound(after.rotation), 90);
         QCOMPARE(after.position, before.position);
+    }
+
+    // A fast eraser stroke, its pointer seen only where it was pressed, once far off and where
+    // it was let go: the circle's whole way between them is erased from the thick lines it
+    // crosses at a slant, and the lines stay whole off that way.
+    void fastEraserSweepsItsPath() {
+        Host host;
+        ImageEditor editor(photo(), configWithRatios(), host.callbacks());
+        editor.resize(1000, 800);
+        editor.show();
+        QTRY_VERIFY(editor.isReady());
+        QWidget* canvas = editor.canvas();
+        const double k = QLineF(editor.toCanvas({0, 0}), editor.toCanvas({1, 0})).length();
+        QVERIFY(click(editor, "Paint"));
+        editor.setPaintWidth(30);
+        const QList<int> rows{220, 330, 450};
+        for (int y : rows) {
+            send(canvas, QEvent::MouseButtonPress, editor.toCanvas({60, double(y)}),
+                 Qt::LeftButton);
+            send(canvas, QEvent::MouseButtonRelease, editor.toCanvas({740, double(y)}),
+                 Qt::NoButton);
+        }
+        QCOMPARE(editor.state().layers.size(), 3u);
+        QVERIFY(click(editor, "Eraser"));
+        editor.setPaintWidth(10);
+        const double radius = 15 / k; // the circle shown: one and a half line widths
+        const QPointF a(100, 120), b(420, 330), c(700, 520);
+        send(canvas, QEvent::MouseButtonPress, editor.toCanvas(a), Qt::LeftButton);
+        send(canvas, QEvent::MouseMove, editor.toCanvas(b), Qt::LeftButton);
+        send(canvas, QEvent::MouseButtonRelease, editor.toCanvas(c), Qt::NoButton);
+        QCOMPARE(editor.state().layers.size(), 3u);
+
+        const QImage picture = decodePicture(photo()).image;
+        const QImage out =
+            renderEdited(picture, editor.sourceSize(), editor.state(), editor.config());
+        auto away = [&](QPointF p) {
+            auto toSegment = [p](QPointF from, QPointF to) {
+                const QPointF d = to - from;
+                const double t = std::clamp(
+                    QPointF::dotProduct(p - from, d) / QPointF::dotProduct(d, d), 0., 1.);
+                return QLineF(p, from + d * t).length();
+            };
+            return std::min(toSegment(a, b), toSegment(b, c));
+        };
+        int erased = 0;
+        for (int y : rows)
+            for (int dy : {-6, 0, 6}) // the middle of each line and near both its edges
+                for (int x = 70; x < 730; ++x) {
+                    const double d = away(QPointF(x + 0.5, y + dy + 0.5));
+                    if (d < radius - 2) {
+                        QCOMPARE(out.pixel(x, y + dy), picture.pixel(x, y + dy));
+                        ++erased;
+                    } else if (d > radius + 2) {
+                        QCOMPARE(out.pixelColor(x, y + dy), QColor(Qt::white));
+                    }
+                }
+        QVERIFY(erased > 60);
+    }
+
+    // A picture with see-through parts shows them as a light checkerboard, not as the dark
+    // surface; its solid parts show as they are.
+    void transparencyShowsAsCheckerboard() {
+        QImage image(400, 300, QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        QPainter(&image).fillRect(200, 0, 200, 300, Qt::red);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("see-through.png");
+        QVERIFY(image.save(path));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        Host host;
+        ImageEditor editor(file.readAll(), configWithRatios(), host.callbacks());
+        editor.resize(1000, 800);
+        editor.show();
+        QSignalSpy drawn(&editor, &ImageEditor::firstFrameDrawn);
+        QVERIFY(drawn.wait(5000));
+        const QImage shown = editor.canvas()->grab().toImage();
+        const QPoint clear = editor.toCanvas({100, 150}).toPoint();
+        QMap<QRgb, int> colours;
+        for (int y = clear.y() - 20; y < clear.y() + 20; ++y)
+            for (int x = clear.x() - 20; x < clear.x() + 20; ++x)
+                ++colours[shown.pixel(x, y) | 0xFF000000];
+        QCOMPARE(colours.size(), 2); // two shades, squares of each
+        for (auto [rgb, count] : colours.asKeyValueRange()) {
+            QVERIFY(qGray(rgb) > 180);
+            QVERIFY(count > 300);
+        }
+        QCOMPARE(shown.pixelColor(editor.toCanvas({300, 150}).toPoint()), QColor(Qt::red));
     }
 
     // A file that is not a picture shows a sentence and cannot be finished.
