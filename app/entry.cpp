@@ -4,6 +4,7 @@
 #include "orvane_ffmpeg/share_ready.h"
 #include "orvane_media/media_drafts.h"
 #include "orvane_media/video_format.h"
+#include "orvane_media/work_sweep.h"
 #include "orvane_ui/hold_loupe.h"
 #include "orvane_ui/scrollbars.h"
 #include "orvane_ui/text_size.h"
@@ -24,6 +25,8 @@ std::unique_ptr<QWidget> entry() {
     ui::TextSize::setDeviceScale(ui::TextSize::desktopScale());
     // The stored text size arrives after the first frame; until then the standard size.
     ui::TextSize::load();
+    // What earlier runs left in the work folders and no draft needs goes, off the UI thread.
+    media::sweepWorkFilesInBackground();
     // Drafts are written in the background; the last ones must not be lost with the window.
     QObject::connect(qApp, &QCoreApplication::aboutToQuit,
                      [] { media::MediaDrafts::instance().flush(); });

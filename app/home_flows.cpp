@@ -3,6 +3,7 @@
 #include "app/editor_home.h"
 #include "orvane_audio_editor/edit_audio.h"
 #include "orvane_ffmpeg/camera_media_exception.h"
+#include "orvane_ffmpeg/work_files.h"
 #include "orvane_media/media_saving.h"
 #include "orvane_ui/notification_bar.h"
 #include "orvane_ui/show_in_folder.h"
@@ -32,6 +33,8 @@ QCoro::Task<> soundFlowFor(EditorHome& home, QString path) {
         const QString name = stem + QStringLiteral(" (part).") + QFileInfo(part).suffix();
         QCoro::Task<QString> saving = media::saveAudioToDevice(part, name);
         co_await std::move(saving);
+        // Stored in Music: the editor's copy in the work folder has done its part.
+        ffmpeg::removeWorkFile(part);
     };
     QCoro::Task<std::optional<edit::EditResult<QString>>> editing =
         audio::editAudioRecording(&home, path, std::move(keepAsNew));
@@ -43,6 +46,7 @@ QCoro::Task<> soundFlowFor(EditorHome& home, QString path) {
     QCoro::Task<QString> saving = media::saveAudioToDevice(edited->value, name);
     const QString stored = co_await std::move(saving);
     edited->stored();
+    ffmpeg::removeWorkFile(edited->value);
     if (guard)
         ui::NotificationBar::show(
             &home, QStringLiteral("Saved to your sounds: %1.").arg(QFileInfo(stored).fileName()),

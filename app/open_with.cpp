@@ -22,19 +22,33 @@ QCoro::Task<> openWith(EditorHome& home, QString path) {
         co_await std::move(editing);
         co_return;
     }
-    case FileKind::video:
-    case FileKind::photo:
-        // Their editors are not in this program yet.
-        throw ffmpeg::CameraMediaException("This editor is not available yet.");
+    case FileKind::video: {
+        QCoro::Task<> editing = videoFlowFor(home, file.absoluteFilePath());
+        co_await std::move(editing);
+        co_return;
+    }
+    case FileKind::photo: {
+        QCoro::Task<> editing = photoFlowFor(home, file.absoluteFilePath());
+        co_await std::move(editing);
+        co_return;
+    }
     case FileKind::unknown:
         break;
     }
-    throw ffmpeg::CameraMediaException(
-        QStringLiteral("%1 is not a sound, video or photo this program can open.")
-            .arg(file.fileName()));
+    throw ffmpeg::CameraMediaException(whatOpens(file.fileName()));
 }
 
 } // namespace
+
+QString whatOpens(const QString& name) {
+    const auto endings = [](const platform::FileTypeGroup& group) {
+        return group.extensions.join(QStringLiteral(", "));
+    };
+    return QStringLiteral("%1 is not a sound, video or picture this program can open. It opens "
+                          "sounds (%2), videos (%3) and pictures (%4).")
+        .arg(name, endings(platform::FileTypes::sounds()), endings(platform::FileTypes::videos()),
+             endings(platform::FileTypes::images()));
+}
 
 FileKind fileKind(const QString& path) {
     const QString ending = QFileInfo(path).suffix().toLower();

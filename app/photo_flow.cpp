@@ -2,7 +2,9 @@
 #include "app/home_flows.h"
 #include "orvane_ffmpeg/camera_media_exception.h"
 #include "orvane_ffmpeg/work_files.h"
+#include "orvane_media/media_names.h"
 #include "orvane_media/media_saving.h"
+#include "orvane_media/photo_dates.h"
 #include "orvane_photo_editor/edit_photo.h"
 #include "orvane_ui/dialogs.h"
 #include "orvane_ui/modal.h"
@@ -10,6 +12,7 @@
 
 #include <QCoro/QCoroFuture>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QPointer>
@@ -79,7 +82,7 @@ QString problemOf(const std::exception& e) {
     if (dynamic_cast<const ffmpeg::CameraMediaException*>(&e))
         return QString::fromUtf8(e.what());
     qCDebug(lcPhotoFlow).noquote() << "photo flow:" << e.what();
-    return QStringLiteral("Could not save it to the phone.");
+    return QStringLiteral("The photo could not be written to a work file.");
 }
 
 } // namespace
@@ -91,17 +94,29 @@ QCoro::Task<> photoFlow(EditorHome& home) {
     const std::optional<QString> chosen = co_await std::move(choosing);
     if (!chosen || !guard || !home.isVisible())
         co_return;
-    QFuture<std::optional<QByteArray>> reading = QtConcurrent::run(&readPicture, *chosen);
+    QCoro::Task<> editing = photoFlowFor(home, *chosen);
+    co_await std::move(editing);
+}
+
+QCoro::Task<> photoFlowFor(EditorHome& home, QString path) {
+    QPointer<EditorHome> guard(&home);
+    QFuture<std::optional<QByteArray>> reading = QtConcurrent::run(&readPicture, path);
     const std::optional<QByteArray> bytes = co_await std::move(reading);
     if (!guard || !home.isVisible())
         co_return;
     if (!bytes)
-        throw ffmpeg::CameraMediaException("That picture could not be read.");
+        throw ffmpeg::CameraMediaException(
+            QStringLiteral("%1 could not be read.").arg(QFileInfo(path).fileName()));
     QCoro::Task<std::optional<edit::EditResult<QByteArray>>> editing =
         photo::editPhoto(&home, *bytes);
     std::optional<edit::EditResult<QByteArray>> edited = co_await std::move(editing);
     if (!edited || !guard)
         co_return;
+    // The editor draws a new picture and leaves the source's EXIF behind: when it was taken is
+    // the user's to keep, where it was taken is not carried on to a copy they may share.
+    edited->value = media::withDateTaken(*bytes, edited->value);
+    const QString title =
+        media::MediaNames::edited(path, QStringLiteral("photo.jpg"), QStringLiteral("photo"));
     // The photo editor keeps no draft, so a finished photo that could not be saved lives only
     // here: the user is asked until it is saved somewhere or thrown away.
     QString kept;
@@ -113,9 +128,10 @@ QCoro::Task<> photoFlow(EditorHome& home) {
                     QCoro::Task<QString> keeping = media::keepPhoto(edited->value);
                     kept = co_await std::move(keeping);
                 }
-                QCoro::Task<QString> saving = media::saveToGallery(kept, false);
+                QCoro::Task<QString> saving = media::saveToGallery(kept, false, title);
                 co_await std::move(saving);
                 edited->stored();
+                ffmpeg::removeWorkFile(kept);
                 if (guard)
                     home.say(QStringLiteral("Saved to your photos."));
                 co_return;
@@ -138,8 +154,8 @@ QCoro::Task<> photoFlow(EditorHome& home) {
             problem.reset();
             continue;
         }
-        QCoro::Task<std::optional<QString>> placing = platform::FileChooser::instance().saveFile(
-            &home, QStringLiteral("photo.jpg"), platform::FileTypes::images());
+        QCoro::Task<std::optional<QString>> placing =
+            platform::FileChooser::instance().saveFile(&home, title, platform::FileTypes::images());
         const std::optional<QString> target = co_await std::move(placing);
         if (!guard)
             co_return;

@@ -9,6 +9,7 @@
 #include "platform/wav/wav_header.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <cmath>
 #include <cstdlib>
 
@@ -215,6 +216,27 @@ QCoro::Task<> runAudioGraph(QStringList inputs, QString graph, QString output) {
     if (ok)
         co_return;
     qCDebug(lcFfmpeg).noquote() << "sound edit:" << logs;
+    // FFmpeg's log says which stream was missing in its own terms; the user is told which of
+    // their files was no sound (a picture dropped on the editor, a silent video).
+    for (const QString& input : std::as_const(inputs)) {
+        std::optional<MediaInformation> info;
+        try {
+            QCoro::Task<std::optional<MediaInformation>> probing =
+                FFmpegRunner::instance().probe(input);
+            info = co_await std::move(probing);
+        } catch (const std::exception& e) {
+            qCDebug(lcFfmpeg).noquote() << "sound edit probe:" << QString::fromUtf8(e.what());
+            break;
+        }
+        const QString name = QFileInfo(input).fileName();
+        if (!info)
+            throw CameraMediaException(
+                QStringLiteral("Could not change the sound: %1 cannot be read as a sound.")
+                    .arg(name));
+        if (!info->firstStream(QStringLiteral("audio")))
+            throw CameraMediaException(
+                QStringLiteral("Could not change the sound: %1 holds no sound.").arg(name));
+    }
     throw CameraMediaException(
         failureSentence(QStringLiteral("Could not change the sound."), logs));
 }

@@ -211,6 +211,29 @@ bool sameFile(const QString& a, const QString& b) {
 #endif
 }
 
+bool isWorkFile(const QString& path) {
+    if (path.isEmpty())
+        return false;
+    QString folder;
+    try {
+        folder = QFileInfo(workFolder()).canonicalFilePath();
+    } catch (const std::exception&) {
+        return false;
+    }
+    // Both folders with links resolved: the temporary folder named another way still matches,
+    // a folder that only starts with the work folder's name does not, and a link lying in the
+    // work folder is a work file of its own (removing it leaves what it points at).
+    const QFileInfo file(path);
+    const QString in = QFileInfo(file.absolutePath()).canonicalFilePath();
+    return !folder.isEmpty() && !in.isEmpty() &&
+           (in == folder || in.startsWith(folder + QLatin1Char('/')));
+}
+
+void removeWorkFile(const QString& path) {
+    if (isWorkFile(path) && !QFile::remove(path) && QFileInfo::exists(path))
+        qCDebug(lcFfmpeg).noquote() << "work files: could not remove" << path;
+}
+
 WorkFileGuard::~WorkFileGuard() {
     if (!m_path.isEmpty())
         QFile::remove(m_path);

@@ -36,6 +36,14 @@ QString mediaInput(const QString& path);
 // hard and symbolic links. False when either is missing.
 bool sameFile(const QString& a, const QString& b);
 
+// Whether `path` lies inside this user's work folder (through no link out of it): the files
+// the program made for itself, never one of the user's.
+bool isWorkFile(const QString& path);
+
+// Removes `path` when it is a work file (isWorkFile); anything else, the user's own source
+// handed back unchanged included, is left alone. For a result once it is stored elsewhere.
+void removeWorkFile(const QString& path);
+
 // Removes a work file when the scope ends, unless keep() was called: a run that fails or is
 // stopped leaves no partial file behind.
 class WorkFileGuard {

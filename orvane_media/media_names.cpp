@@ -1,5 +1,6 @@
 #include "orvane_media/media_names.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
 
 namespace orvane::media {
@@ -40,6 +41,20 @@ QString MediaNames::clean(const QString& path, const QString& kind, const QDateT
                            : audio ? QStringLiteral("REC")
                                    : QStringLiteral("IMG");
     return prefix + QLatin1Char('_') + stamp(now) + QLatin1Char('.') + extension;
+}
+
+QString MediaNames::edited(const QString& source, const QString& result, const QString& kind,
+                           const QDateTime& now) {
+    const QString original = clean(source, kind, now);
+    if (QFileInfo(result).isAbsolute() &&
+        QFileInfo(source).absoluteFilePath() == QFileInfo(result).absoluteFilePath())
+        return original;
+    static const QRegularExpression marked(QStringLiteral(" \\(edited\\)( \\(\\d+\\))?$"));
+    QString stem = QFileInfo(original).completeBaseName();
+    stem.remove(marked);
+    // What was made decides the extension: a PNG edited in the photo editor comes back a JPEG.
+    const QString extension = QFileInfo(clean(result, kind, now)).suffix();
+    return stem + QStringLiteral(" (edited).") + extension;
 }
 
 QString MediaNames::stamp(const QDateTime& time) {

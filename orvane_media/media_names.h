@@ -12,6 +12,13 @@ struct MediaNames {
     static QString clean(const QString& path, const QString& kind,
                          const QDateTime& now = QDateTime::currentDateTime());
 
+    // The title of an edited result, after the source the user opened: "clip (edited).mp4",
+    // with the extension of `result` (what was made). A source that was itself an edited result
+    // ("clip (edited) (2).mp4") is not marked twice. The source's own title when `result` is
+    // the source (nothing was changed).
+    static QString edited(const QString& source, const QString& result, const QString& kind,
+                          const QDateTime& now = QDateTime::currentDateTime());
+
     // "yyyyMMdd_HHmmss" of the local time.
     static QString stamp(const QDateTime& time);
 };

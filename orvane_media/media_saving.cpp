@@ -21,10 +21,15 @@ using ffmpeg::CameraMediaException;
 
 namespace {
 
-// Blocking; returns the new path, or throws with the system's reason.
+// Blocking; returns the new path, or throws CameraMediaException with the reason.
 QString writePhoto(const QByteArray& bytes) {
     const QDir folder(ffmpeg::workFolder());
     const qint64 ms = QDateTime::currentMSecsSinceEpoch();
+    const auto cannot = [](const QString& why) {
+        return CameraMediaException(
+            QStringLiteral("The finished photo could not be written to the work folder: %1.")
+                .arg(why));
+    };
     // Two photos kept within one millisecond would share a name; the second gets a suffix
     // instead of replacing the first.
     for (int n = 0; n < 1000; ++n) {
@@ -34,22 +39,21 @@ QString writePhoto(const QByteArray& bytes) {
         if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
             if (file.exists())
                 continue;
-            throw std::runtime_error(
-                QStringLiteral("cannot write %1: %2").arg(path, file.errorString()).toStdString());
+            throw cannot(reasonOf(file));
         }
         if (file.write(bytes) != bytes.size() || !ffmpeg::syncToDisk(file)) {
-            const QString why = file.errorString();
+            const QString why = reasonOf(file);
             file.remove();
-            throw std::runtime_error(
-                QStringLiteral("cannot write %1: %2").arg(path, why).toStdString());
+            throw cannot(why);
         }
         return path;
     }
-    throw std::runtime_error("no free name for a photo in the work folder");
+    throw cannot(QStringLiteral("every name was taken"));
 }
 
 // Kept out of the coroutine below: GCC 12 mistranslates lambdas with init-captures and
-// structured bindings inside coroutines.
+// structured bindings inside coroutines. The sentence comes back as text: QtConcurrent would
+// hide it in a wrapper.
 QFuture<std::pair<QString, QString>> writePhotoInBackground(QByteArray bytes) {
     return QtConcurrent::run([bytes = std::move(bytes)] {
         try {
@@ -58,6 +62,14 @@ QFuture<std::pair<QString, QString>> writePhotoInBackground(QByteArray bytes) {
             return std::pair{QString(), QString::fromUtf8(e.what())};
         }
     });
+}
+
+// What the user reads of a failed save: the library's own sentence (which folder, and why),
+// or, from a library that gave none, what could not be saved.
+QString sentenceOf(const std::exception& e, const QString& what) {
+    if (const auto* told = dynamic_cast<const CameraMediaException*>(&e))
+        return told->message();
+    return QStringLiteral("The %1 could not be saved.").arg(what);
 }
 
 QCoro::Task<QString> saveStep(const QString& path, const QString& title, bool isVideo) {
@@ -72,15 +84,17 @@ QCoro::Task<QString> saveStep(const QString& path, const QString& title, bool is
 QCoro::Task<QString> keepPhoto(QByteArray bytes) {
     const std::pair<QString, QString> written = co_await writePhotoInBackground(std::move(bytes));
     if (written.first.isEmpty())
-        throw std::runtime_error(written.second.toStdString());
+        throw CameraMediaException(written.second);
     co_return written.first;
 }
 
-QCoro::Task<QString> saveToGallery(QString path, bool isVideo) {
+QCoro::Task<QString> saveToGallery(QString path, bool isVideo, QString title) {
     if (isVideo)
         path = co_await ffmpeg::shareReady(path);
-    const QString title =
-        MediaNames::clean(path, isVideo ? QStringLiteral("video") : QStringLiteral("photo"));
+    if (title.isEmpty())
+        title =
+            MediaNames::clean(path, isVideo ? QStringLiteral("video") : QStringLiteral("photo"));
+    const QString what = isVideo ? QStringLiteral("video") : QStringLiteral("photo");
 
     // The first failure is neither logged nor shown: it is what asking for permission is for.
     try {
@@ -97,33 +111,40 @@ QCoro::Task<QString> saveToGallery(QString path, bool isVideo) {
     }
     if (!state) {
         qCDebug(lcMedia).noquote() << "save to gallery permission:" << problem;
-        throw CameraMediaException(QStringLiteral("Could not save it to the phone."));
+        throw CameraMediaException(
+            QStringLiteral("The %1 could not be saved: the system did not say whether it may "
+                           "be added to your %2.")
+                .arg(what, isVideo ? QStringLiteral("videos") : QStringLiteral("pictures")));
     }
     if (*state != PhotoLibrary::Permission::Authorized &&
         *state != PhotoLibrary::Permission::Limited)
         throw CameraMediaException(
             QStringLiteral("Saving needs permission to add to your photos."));
 
+    QString sentence;
     try {
         co_return co_await saveStep(path, title, isVideo);
     } catch (const std::exception& e) {
         problem = QString::fromUtf8(e.what());
+        sentence = sentenceOf(e, what);
     }
     qCDebug(lcMedia).noquote() << "save to gallery:" << problem;
-    throw CameraMediaException(QStringLiteral("Could not save it to the phone."));
+    throw CameraMediaException(sentence);
 }
 
 QCoro::Task<QString> saveAudioToDevice(QString path, QString name) {
     const QString title = MediaNames::clean(name.isEmpty() ? path : name, QStringLiteral("audio"));
     QString problem;
+    QString sentence;
     try {
         co_return co_await PhotoLibrary::instance().saveSound(path, title,
                                                               QStringLiteral("Music/Orvane"));
     } catch (const std::exception& e) {
         problem = QString::fromUtf8(e.what());
+        sentence = sentenceOf(e, QStringLiteral("sound"));
     }
     qCDebug(lcMedia).noquote() << "save audio:" << problem;
-    throw CameraMediaException(QStringLiteral("Could not save the sound."));
+    throw CameraMediaException(sentence);
 }
 
 } // namespace orvane::media

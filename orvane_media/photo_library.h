@@ -1,5 +1,6 @@
 #pragma once
 #include <QCoro/QCoroTask>
+#include <QFileDevice>
 #include <QString>
 #include <memory>
 
@@ -41,8 +42,19 @@ public:
     static QString folderOf(const QString& relative);
     // Copies `source` into `folder` as `title`, or "stem (2).ext" and so on when that is
     // taken; the copy reaches the disk before it takes its name, so a half file never shows
-    // under a real name. Blocking: run it off the UI thread.
+    // under a real name. Blocking: run it off the UI thread. Throws CameraMediaException with
+    // what failed and why ("Videos/Orvane cannot be written: permission denied.").
     static QString storeCopy(const QString& source, const QString& folder, const QString& title);
 };
+
+// A folder as the user knows it: from their home folder on ("Videos/Orvane"), else whole.
+QString shownFolder(const QString& folder);
+
+// The system's words for a failed file operation (strerror's, as Qt's errorString() passes
+// them on) as the end of a sentence for the user: "permission denied", "there is no room left
+// on the disk".
+QString plainReason(const QString& systemWords);
+// plainReason() of why the last operation on `file` failed. Call right after the failure.
+QString reasonOf(const QFileDevice& file);
 
 } // namespace orvane::media

@@ -85,6 +85,91 @@ QString makePicture(const QString& dir, const QString& name, int width, int heig
     return mustRun(args, out);
 }
 
+namespace {
+
+// A big-endian TIFF IFD at `at` of (tag, type, count, value) entries; values over four bytes
+// follow it, at even offsets.
+struct IfdEntry {
+    quint16 tag;
+    quint16 type;
+    quint32 count;
+    QByteArray value;
+};
+
+QByteArray be16(quint16 v) {
+    QByteArray bytes;
+    bytes.append(char(v >> 8)).append(char(v & 0xFF));
+    return bytes;
+}
+QByteArray be32(quint32 v) {
+    return be16(quint16(v >> 16)) + be16(quint16(v & 0xFFFF));
+}
+
+QByteArray ifdAt(quint32 at, const QList<IfdEntry>& entries) {
+    QByteArray table = be16(quint16(entries.size()));
+    QByteArray data;
+    const quint32 dataAt = at + 2 + 12 * quint32(entries.size()) + 4;
+    for (const IfdEntry& e : entries) {
+        table += be16(e.tag) + be16(e.type) + be32(e.count);
+        if (e.value.size() <= 4) {
+            table += e.value.leftJustified(4, '\0');
+        } else {
+            table += be32(dataAt + quint32(data.size()));
+            data += e.value;
+            if (data.size() % 2)
+                data += '\0';
+        }
+    }
+    return table + be32(0) + data;
+}
+
+} // namespace
+
+QString makeCameraPhoto(const QString& dir, const QString& name, int width, int height) {
+    const QString plain = makePicture(dir, "plain-" + name, width, height);
+    QFile in(plain);
+    if (plain.isEmpty() || !in.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray jpeg = in.readAll();
+    in.close();
+    QFile::remove(plain);
+    constexpr quint16 ascii = 2, longType = 4, rational = 5;
+    const QByteArray taken("2021:06:05 14:03:09\0", 20);
+    const QByteArray zone("+02:00\0", 7);
+    // Laid out one after another: IFD0 at 8, then the EXIF IFD, then the GPS IFD.
+    const auto ifd0 = [&](quint32 exifAt, quint32 gpsAt) {
+        return ifdAt(8, {{0x010F, ascii, 7, QByteArray("Orvane\0", 7)},
+                         {0x8769, longType, 1, be32(exifAt)},
+                         {0x8825, longType, 1, be32(gpsAt)}});
+    };
+    const quint32 exifAt = 8 + quint32(ifd0(0, 0).size());
+    const QByteArray exif = ifdAt(exifAt, {{0x9003, ascii, 20, taken}, {0x9011, ascii, 7, zone}});
+    const quint32 gpsAt = exifAt + quint32(exif.size());
+    const QByteArray gps = ifdAt(
+        gpsAt,
+        {{0x0001, ascii, 2, QByteArray("N\0", 2)},
+         {0x0002, rational, 3, be32(48) + be32(1) + be32(51) + be32(1) + be32(30) + be32(1)}});
+    const QByteArray tiff = QByteArray("MM\0*", 4) + be32(8) + ifd0(exifAt, gpsAt) + exif + gps;
+    const QByteArray app1 = QByteArray("Exif\0\0", 6) + tiff;
+    const QByteArray segment = QByteArray("\xFF\xE1", 2) + be16(quint16(app1.size() + 2)) + app1;
+    return writeFile(dir, name, jpeg.left(2) + segment + jpeg.mid(2));
+}
+
+QMap<QString, QString> pictureTags(const QString& path) {
+    QProcess p;
+    p.start("ffprobe", {"-v", "error", "-show_frames", path});
+    QMap<QString, QString> tags;
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return tags;
+    for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split('\n')) {
+        if (!line.startsWith("TAG:"))
+            continue;
+        const qsizetype eq = line.indexOf('=');
+        tags.insert(line.mid(4, eq - 4), line.mid(eq + 1).trimmed());
+    }
+    return tags;
+}
+
 QString writeFile(const QString& dir, const QString& name, const QByteArray& bytes) {
     const QString out = QDir(dir).filePath(name);
     QFile f(out);

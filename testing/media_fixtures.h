@@ -1,4 +1,5 @@
 #pragma once
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -12,6 +13,13 @@ QString makeVideo(const QString& dir, const QString& name, double seconds = 1.0,
 QString makeTone(const QString& dir, const QString& name, double seconds = 1.0, int channels = 2,
                  int sampleRate = 44100, int frequency = 440);
 QString makePicture(const QString& dir, const QString& name, int width = 160, int height = 90);
+// A JPEG (made by ffmpeg) with the EXIF a camera writes, big-endian: its make, when it was
+// taken ("2021:06:05 14:03:09", "+02:00") and where (GPS, 48° 51' 30" north).
+QString makeCameraPhoto(const QString& dir, const QString& name, int width = 160, int height = 90);
+// The EXIF tags of a picture as ffprobe reads them from its frame ("DateTimeOriginal" ->
+// "2021:06:05 14:03:09", "GPSLatitude" -> ...); empty when it has none or ffprobe fails.
+QMap<QString, QString> pictureTags(const QString& path);
+
 QString writeFile(const QString& dir, const QString& name, const QByteArray& bytes);
 
 // Runs ffmpeg with `args` (after -hide_banner -loglevel error -y); returns whether it succeeded.

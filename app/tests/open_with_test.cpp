@@ -2,8 +2,11 @@
 #include "app/open_with.h"
 #include "app/root_app.h"
 #include "orvane_audio_editor/audio_edit_page.h"
+#include "orvane_photo_editor/photo_editor_page.h"
 #include "orvane_ui/navigator.h"
 #include "orvane_ui/notification_bar.h"
+#include "orvane_video_editor_minimal/video_edit_page.h"
+#include "platform/image_editor/view/image_editor.h"
 #include "platform/settings/settings_store.h"
 #include "testing/await.h"
 #include "testing/isolated_env.h"
@@ -65,6 +68,50 @@ private slots:
         QCOMPARE(qobject_cast<audio::AudioEditPage*>(top())->path(), wav);
     }
 
+    // A video or a picture, named on the command line or dropped on the home screen, opens in
+    // its editor through the card's own flow.
+    void videosAndPicturesOpenTheirEditors_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("dropped");
+        for (const bool dropped : {false, true}) {
+            const char* how = dropped ? "dropped" : "command line";
+            QTest::addRow("video, %s", how) << "clip.mp4" << dropped;
+            QTest::addRow("picture, %s", how) << "wallpaper.PNG" << dropped;
+        }
+    }
+    void videosAndPicturesOpenTheirEditors() {
+        QFETCH(QString, name);
+        QFETCH(bool, dropped);
+        const bool video = name.endsWith(".mp4");
+        const QString path = video ? orvane::testing::makeVideo(media.path(), name, 1.0)
+                                   : orvane::testing::makePicture(media.path(), name, 320, 180);
+        QWidget* home = top();
+        if (dropped) {
+            QMimeData data;
+            data.setUrls({QUrl::fromLocalFile(path)});
+            const QPoint at = home->rect().center();
+            QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(home, &enter);
+            QVERIFY(enter.isAccepted());
+            QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(home, &drop);
+        } else {
+            app::openFromCommandLine(root.get(), {path});
+        }
+        if (video) {
+            QVERIFY(spinUntil([&] { return qobject_cast<video::VideoEditPage*>(top()); }, 30000));
+            auto* editor = qobject_cast<video::VideoEditPage*>(top());
+            QVERIFY(spinUntil([&] { return editor->isOpen(); }, 30000));
+            QVERIFY(!editor->state().error);
+        } else {
+            QVERIFY(spinUntil([&] { return qobject_cast<photo::PhotoEditorPage*>(top()); }, 30000));
+            auto* editor = qobject_cast<photo::PhotoEditorPage*>(top())->editor();
+            QVERIFY(spinUntil([&] { return editor->isReady(); }, 30000));
+            QVERIFY(editor->error().isEmpty());
+        }
+        QVERIFY(ui::NotificationBar::shownText().isEmpty());
+    }
+
     void aFileThatCannotBeOpenedStaysHome_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("content"); // empty: the file is not made
@@ -73,8 +120,10 @@ private slots:
                                  << "That did not work: There is no file at %1.";
         QTest::newRow("unknown kind")
             << "notes.txt" << QByteArray("words")
-            << "That did not work: notes.txt is not a sound, video or photo this program can "
-               "open.";
+            << "That did not work: notes.txt is not a sound, video or picture this program can "
+               "open. It opens sounds (m4a, mp3, aac, wav, ogg, opus, flac), videos (mov, wmv, "
+               "mkv, mp4, webm, avi, mpeg, mpg) and pictures (jpg, jpeg, png, bmp, webp, gif, "
+               "tif, tiff, apng).";
     }
     void aFileThatCannotBeOpenedStaysHome() {
         QFETCH(QString, name);

@@ -40,9 +40,12 @@ class PhotoFlowTest : public QObject {
         return QDir(media::FolderPhotoLibrary::folderOf("Pictures/Orvane")).entryList(QDir::Files);
     }
 
-    // A 320x180 picture picked from the home screen, turned a quarter and finished with Done.
-    bool turnAndFinish(const QString& name) {
-        harness.chooser().answer(orvane::testing::makePicture(media.path(), name, 320, 180));
+    // A 320x180 picture (made by name, or the file given) picked from the home screen, turned a
+    // quarter and finished with Done.
+    bool turnAndFinish(const QString& picture) {
+        harness.chooser().answer(
+            picture.contains('/') ? picture
+                                  : orvane::testing::makePicture(media.path(), picture, 320, 180));
         tapPhotoCard();
         if (!spinUntil([&] { return editor() && editor()->isReady(); }))
             return false;
@@ -65,17 +68,25 @@ private slots:
         QVERIFY(ui::NotificationBar::shownText().isEmpty());
     }
 
-    // A picked photo, turned and finished, lands in Pictures/Orvane turned.
+    // A picked photo, turned and finished, lands in Pictures/Orvane turned, named after it, with
+    // the date it was taken and without where; the kept work file is gone once it is stored.
     void anEditedPhotoIsSavedToThePicturesFolder() {
         app::EditorHome* start = home();
-        QVERIFY(turnAndFinish("harbour.png"));
+        const QStringList workBefore = QDir(ffmpeg::workFolder()).entryList(QDir::Files);
+        QVERIFY(
+            turnAndFinish(orvane::testing::makeCameraPhoto(media.path(), "harbour.jpg", 320, 180)));
         QVERIFY(spinUntil([&] { return !start->state().busy; }, 30000));
         QCOMPARE(ui::NotificationBar::shownText(), QString("Saved to your photos."));
-        QCOMPARE(pictures().size(), 1);
-        QFile saved(QDir(media::FolderPhotoLibrary::folderOf("Pictures/Orvane"))
-                        .filePath(pictures().first()));
+        QCOMPARE(pictures(), QStringList{"harbour (edited).jpg"});
+        const QString stored = QDir(media::FolderPhotoLibrary::folderOf("Pictures/Orvane"))
+                                   .filePath(pictures().first());
+        QFile saved(stored);
         QVERIFY(saved.open(QIODevice::ReadOnly));
         QCOMPARE(platform::decodePicture(saved.readAll()).image.size(), QSize(180, 320));
+        const QMap<QString, QString> tags = orvane::testing::pictureTags(stored);
+        QCOMPARE(tags.value("DateTimeOriginal"), QString("2021:06:05 14:03:09"));
+        QVERIFY2(!tags.contains("GPSLatitude"), qPrintable(tags.keys().join(", ")));
+        QCOMPARE(QDir(ffmpeg::workFolder()).entryList(QDir::Files), workBefore);
     }
 
     // Closing the editor saves nothing and says nothing; a file that is no picture opens

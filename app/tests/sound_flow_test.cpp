@@ -4,6 +4,7 @@
 #include "orvane_audio_editor/audio_edit_page.h"
 #include "orvane_audio_editor/audio_waveform.h"
 #include "orvane_audio_editor/core/audio_wav.h"
+#include "orvane_ffmpeg/work_files.h"
 #include "orvane_media/photo_library.h"
 #include "orvane_ui/look.h"
 #include "orvane_ui/modal.h"
@@ -65,6 +66,7 @@ private slots:
         const QDir music(media::FolderPhotoLibrary::folderOf("Music/Orvane"));
         QStringList shown;
         ui::setFolderOpener([&](const QString&, const QString& file) { shown << file; });
+        const QStringList workBefore = QDir(ffmpeg::workFolder()).entryList(QDir::Files);
         for (const QString expected : {"birdsong.m4a", "birdsong (2).m4a"}) {
             harness.chooser().answer(source);
             app::EditorHome* start = home();
@@ -84,6 +86,8 @@ private slots:
             QCOMPARE(banner->actionButton()->text(), QString("Show in folder"));
             banner->actionButton()->click();
             QCOMPARE(shown.last(), music.filePath(expected));
+            // Stored, the finished sound in the work folder has done its part.
+            QCOMPARE(QDir(ffmpeg::workFolder()).entryList(QDir::Files), workBefore);
         }
         ui::setFolderOpener({});
         QCOMPARE(music.entryList(QDir::Files).size(), 2);
@@ -137,6 +141,7 @@ private slots:
     }
 
     void aPartKeptAsNewIsNamedAfterTheSource() {
+        const QStringList workBefore = QDir(ffmpeg::workFolder()).entryList(QDir::Files);
         harness.chooser().answer(orvane::testing::makeTone(media.path(), "birdsong.wav", 1.5, 2));
         tapSoundCard();
         QVERIFY(spinUntil([&] { return editor() && !editor()->isOpening(); }, 30000));
@@ -146,6 +151,7 @@ private slots:
         const QDir music(media::FolderPhotoLibrary::folderOf("Music/Orvane"));
         QVERIFY2(music.exists("birdsong (part).m4a"),
                  qPrintable(music.entryList(QDir::Files).join(", ")));
+        QCOMPARE(QDir(ffmpeg::workFolder()).entryList(QDir::Files), workBefore);
     }
 };
 

@@ -217,6 +217,12 @@ private slots:
         app::EditorHome* start = home();
         // Sources of their own per row: drafts are kept per source.
         const QString stem = editor + QString::number(room);
+        // What the user is told: which folder, and why, in the words of the desktop.
+        const auto why = [room](const QString& library) {
+            return QString("%1/Orvane cannot be written: %2.")
+                .arg(library, room == folderIsAFile ? library + " is a file, not a folder"
+                                                    : QString("there is no room left on the disk"));
+        };
 
         if (editor == "sound") {
             const QString source = orvane::testing::makeTone(media.path(), stem + ".wav", 1.5);
@@ -244,8 +250,7 @@ private slots:
                 QVERIFY(spinUntil([&] { return !start->state().busy; }, 60000));
             } else {
                 QVERIFY(spinUntil([&] { return !start->state().busy; }, 60000));
-                QCOMPARE(ui::NotificationBar::shownText(),
-                         QString("That did not work: Could not save the sound."));
+                QCOMPARE(ui::NotificationBar::shownText(), "That did not work: " + why("Music"));
             }
             QCOMPARE(digest(source), before);
             // Opened again, the editor resumes on the edited sound.
@@ -279,8 +284,7 @@ private slots:
                 QVERIFY(spinUntil([&] { return !start->state().busy; }, 60000));
             } else {
                 QVERIFY(spinUntil([&] { return !start->state().busy; }, 120000));
-                QCOMPARE(ui::NotificationBar::shownText(),
-                         QString("That did not work: Could not save it to the phone."));
+                QCOMPARE(ui::NotificationBar::shownText(), "That did not work: " + why("Videos"));
             }
             QCOMPARE(digest(clip), before);
             const auto draft =
@@ -308,12 +312,17 @@ private slots:
             QPushButton* elsewhere = button("Save elsewhere…", 60000);
             QVERIFY(elsewhere);
             limitFileSizes(false);
+            // Without room anywhere the finished photo cannot even be put in the work folder.
+            const QString reason =
+                room == noRoomLeft ? QString("The finished photo could not be written to the work "
+                                             "folder: there is no room left on the disk.")
+                                   : why("Pictures");
             QStringList told;
             for (QLabel* label : elsewhere->window()->findChildren<QLabel*>())
-                if (label->isVisible() && label->accessibleName().startsWith("Could not save it"))
+                if (label->isVisible() && label->accessibleName().startsWith(reason))
                     told << label->accessibleName();
-            QCOMPARE(told, QStringList{"Could not save it to the phone. The finished photo is "
-                                       "kept until you save it or throw it away."});
+            QCOMPARE(told, QStringList{reason + " The finished photo is kept until you save it or "
+                                                "throw it away."});
             QCOMPARE(digest(picture), before);
             if (room == noRoomLeft) {
                 // With room again, trying again stores it where photos go.

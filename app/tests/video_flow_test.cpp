@@ -1,6 +1,8 @@
 #include "app/editor_home.h"
 #include "app/root_app.h"
 #include "app/tests/home_harness.h"
+#include "orvane_ffmpeg/ffmpeg_runner.h"
+#include "orvane_ffmpeg/work_files.h"
 #include "orvane_media/media_drafts.h"
 #include "orvane_media/photo_library.h"
 #include "orvane_ui/look.h"
@@ -68,15 +70,26 @@ private slots:
         QVERIFY(ui::NotificationBar::shownText().isEmpty());
     }
 
+    // Named after the source, a second one beside it; what was stored is what was trimmed, and
+    // the editor's file in the work folder is gone once it is stored.
     void anEditedVideoEndsInTheVideosFolder() {
         const QString clip = orvane::testing::makeVideo(media.path(), "holiday.mp4", 3.0);
-        app::EditorHome* start = editAndFinish(clip);
-        QVERIFY(start);
-        QVERIFY(spinUntil([&] { return !start->state().busy; }, 60000));
-        QCOMPARE(ui::NotificationBar::shownText(), QString("Saved to your videos."));
         const QDir movies(media::FolderPhotoLibrary::folderOf("Movies/Orvane"));
-        QCOMPARE(movies.entryList(QDir::Files).size(), 1);
-        QVERIFY(spinUntil([&] { return !draftFor(clip); }));
+        const QStringList workBefore = QDir(ffmpeg::workFolder()).entryList(QDir::Files);
+        for (const QString expected : {"holiday (edited).mp4", "holiday (edited) (2).mp4"}) {
+            app::EditorHome* start = editAndFinish(clip);
+            QVERIFY(start);
+            QVERIFY(spinUntil([&] { return !start->state().busy; }, 60000));
+            QCOMPARE(ui::NotificationBar::shownText(), QString("Saved to your videos."));
+            QVERIFY2(movies.exists(expected), qPrintable(movies.entryList().join(", ")));
+            const auto info = orvane::testing::await(
+                ffmpeg::FFmpegRunner::instance().probe(movies.filePath(expected)));
+            QVERIFY(info && info->duration);
+            QVERIFY(std::abs(info->duration->toDouble() - 1.5) < 0.1);
+            QCOMPARE(QDir(ffmpeg::workFolder()).entryList(QDir::Files), workBefore);
+            QVERIFY(spinUntil([&] { return !draftFor(clip); }));
+        }
+        QCOMPARE(movies.entryList(QDir::Files).size(), 2);
     }
 
     void aFailedSaveKeepsTheDraft() {

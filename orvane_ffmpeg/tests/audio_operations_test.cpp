@@ -285,8 +285,13 @@ private slots:
                                  << "Could not open the recording to play.";
         QTest::newRow("edit") << "edit"
                               << "Could not change the recording.";
-        QTest::newRow("graph") << "graph"
-                               << "Could not change the sound.";
+        QTest::newRow("graph on a file that is no media")
+            << "graph"
+            << "Could not change the sound: garbage.wav cannot be read as a sound.";
+        // A picture dropped on the sound editor to be put in.
+        QTest::newRow("graph on a picture") << "picture"
+                                            << "Could not change the sound: harbour.png holds "
+                                               "no sound.";
         QTest::newRow("bad graph on a good file") << "bad graph"
                                                   << "Could not change the sound.";
     }
@@ -304,8 +309,11 @@ private slots:
         } else {
             QStringList inputs;
             inputs << (operation == "graph" ? garbage : tone);
-            const QString graph =
-                operation == "graph" ? "[0:a]anull[out]" : "[0:a]nosuchfilter[out]";
+            if (operation == "picture")
+                inputs << orvane::testing::makePicture(dir, "harbour.png");
+            const QString graph = operation == "graph"     ? "[0:a]anull[out]"
+                                  : operation == "picture" ? "[0:a][1:a]concat=n=2:v=0:a=1[out]"
+                                                           : "[0:a]nosuchfilter[out]";
             error = awaitError(runAudioGraph(inputs, graph, QDir(dir).filePath("never.wav")));
         }
         QCOMPARE(error.value_or("(no error)"), sentence);

@@ -267,6 +267,45 @@ private slots:
         QCOMPARE(sameFile(d.filePath(other), d.filePath("a.wav")), same);
     }
 
+    // A stored result's work file goes; what is not the program's own stays, however it is
+    // named: the user's source handed back unchanged, a folder named like the work folder, a
+    // path that climbs out of it, and what a link in the work folder points at.
+    void onlyWorkFilesAreRemoved_data() {
+        QTest::addColumn<QString>("where"); // "work", "user", "twin", "climb", "link"
+        QTest::addColumn<bool>("removed");
+        QTest::newRow("a work file") << "work" << true;
+        QTest::newRow("the user's file") << "user" << false;
+        QTest::newRow("beside, in a folder named like the work folder") << "twin" << false;
+        QTest::newRow("climbing out of the work folder") << "climb" << false;
+        QTest::newRow("a link in the work folder") << "link" << true;
+    }
+    void onlyWorkFilesAreRemoved() {
+        QFETCH(QString, where);
+        QFETCH(bool, removed);
+        const QString work = workFolder();
+        const QString user = QDir(dir).filePath("clip.mp4");
+        writeBytes(user, "the user's");
+        QString path = fresh("mp4");
+        if (where == "user") {
+            path = user;
+        } else if (where == "twin") {
+            QDir().mkpath(work + "-twin");
+            path = work + "-twin/made.mp4";
+            writeBytes(path, "made");
+        } else if (where == "climb") {
+            path = work + "/../" + QFileInfo(work).fileName() + "-twin/made.mp4";
+            QDir().mkpath(QFileInfo(path).path());
+            writeBytes(path, "made");
+        } else if (where == "link") {
+            QFile::remove(path);
+            QVERIFY(QFile::link(user, path));
+        }
+        QCOMPARE(isWorkFile(path), removed);
+        removeWorkFile(path);
+        QCOMPARE(QFileInfo(path).exists() || QFileInfo(path).isSymLink(), !removed);
+        QCOMPARE(contentsOf(user), QByteArray("the user's"));
+    }
+
     void aFileBesideReplacesTheTargetOnlyWhenCommitted() {
         const QString target = QDir(dir).filePath("out.wav");
         writeBytes(target, "older");

@@ -13,7 +13,9 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTest>
+#include <csignal>
 #include <stdexcept>
+#include <sys/resource.h>
 
 using namespace orvane::media;
 using orvane::testing::await;
@@ -65,6 +67,8 @@ class MediaSavingTest : public QObject {
 
 private slots:
     void initTestCase() {
+        // A write over the file size limit fails with EFBIG instead of ending the test.
+        std::signal(SIGXFSZ, SIG_IGN);
         dir = env.path("work");
         QDir().mkpath(dir);
     }
@@ -125,6 +129,49 @@ private slots:
                  title);
     }
 
+    // Results are named after the source the user opened, with the extension of what was made.
+    void editedNames_data() {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("result");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("video") << "/home/u/Videos/clip.mp4"
+                               << "/tmp/camera-0/1798931634027-1505-1-309827ba.mp4"
+                               << "video"
+                               << "clip (edited).mp4";
+        QTest::newRow("png photo comes back a jpeg") << "/home/u/Pictures/wallpaper.png"
+                                                     << "edited.jpg"
+                                                     << "photo"
+                                                     << "wallpaper (edited).jpg";
+        QTest::newRow("an edited result edited again is marked once")
+            << "/home/u/Videos/Orvane/clip (edited) (2).mp4"
+            << "/tmp/camera-0/17-1-2-3.mp4"
+            << "video"
+            << "clip (edited).mp4";
+        QTest::newRow("stamps in front of the source go") << "/x/1700000000000_beach.mov"
+                                                          << "/tmp/camera-0/1.mp4"
+                                                          << "video"
+                                                          << "beach (edited).mp4";
+        QTest::newRow("a source of only digits gets a stamped name")
+            << "/x/12345678.jpg"
+            << "edited.jpg"
+            << "photo"
+            << "IMG_20240131_094502 (edited).jpg";
+        QTest::newRow("nothing changed: the source's own name") << "/home/u/Videos/clip.mp4"
+                                                                << "/home/u/Videos/clip.mp4"
+                                                                << "video"
+                                                                << "clip.mp4";
+    }
+    void editedNames() {
+        QFETCH(QString, source);
+        QFETCH(QString, result);
+        QFETCH(QString, kind);
+        QFETCH(QString, title);
+        QCOMPARE(MediaNames::edited(source, result, kind,
+                                    QDateTime(QDate(2024, 1, 31), QTime(9, 45, 2))),
+                 title);
+    }
+
     void stampPadsEveryField() {
         QCOMPARE(MediaNames::stamp(QDateTime(QDate(2025, 3, 7), QTime(9, 5, 0))),
                  QString("20250307_090500"));
@@ -175,18 +222,63 @@ private slots:
         QCOMPARE(contents(stored), QByteArray("shareable"));
     }
 
-    void galleryFailureIsRetriedOnceThenReported() {
-        // A file where the folder should be: every save fails for real.
-        const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-        QDir(pictures).removeRecursively();
-        QDir().mkpath(pictures);
-        orvane::testing::writeFile(pictures, "Orvane", "in the way");
-        const QString photo = orvane::testing::writeFile(dir, "x.jpg", "x");
+    // A save that cannot be done says which folder and why, in the words of the desktop: a
+    // file in the way (named), or a disk without room (a file size limit fails writes as a full
+    // disk does). Tried twice, and nothing half-written is left in the folder.
+    void failedSavesSayWhatAndWhy_data() {
+        QTest::addColumn<QString>("library"); // relative library folder
+        QTest::addColumn<QString>("blocked"); // made a file, relative to the user's folder
+        QTest::addColumn<bool>("noRoom");
+        QTest::addColumn<QString>("sentence");
+        QTest::newRow("photo, folder is a file")
+            << "Pictures/Orvane"
+            << "Orvane" << false
+            << "Pictures/Orvane cannot be written: Orvane is a file, not a folder.";
+        QTest::newRow("video, its parent is a file")
+            << "Movies/Orvane"
+            << "." << false << "Videos/Orvane cannot be written: Videos is a file, not a folder.";
+        QTest::newRow("sound, no room left") << "Music/Orvane"
+                                             << "" << true
+                                             << "Music/Orvane cannot be written: there is no room "
+                                                "left on the disk.";
+    }
+    void failedSavesSayWhatAndWhy() {
+        QFETCH(QString, library);
+        QFETCH(QString, blocked);
+        QFETCH(bool, noRoom);
+        QFETCH(QString, sentence);
+        const QString folder = FolderPhotoLibrary::folderOf(library);
+        const QString user = QFileInfo(folder).path();
+        QDir(user).removeRecursively();
+        if (blocked == ".") {
+            QDir().mkpath(QFileInfo(user).path());
+            orvane::testing::writeFile(QFileInfo(user).path(), QFileInfo(user).fileName(), "x");
+        } else if (!blocked.isEmpty()) {
+            QDir().mkpath(user);
+            orvane::testing::writeFile(user, blocked, "in the way");
+        }
+        const QString made =
+            orvane::testing::writeFile(dir, "made.bin", QByteArray(64 * 1024, 'm'));
         const DiagnosticLines lines;
-        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^save to gallery: "));
-        QCOMPARE(awaitError(saveToGallery(photo, false)),
-                 QString("Could not save it to the phone."));
-        QDir(pictures).removeRecursively();
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^save (to gallery|audio): "));
+        rlimit limit{};
+        getrlimit(RLIMIT_FSIZE, &limit);
+        if (noRoom) {
+            rlimit small = limit;
+            small.rlim_cur = 4096;
+            setrlimit(RLIMIT_FSIZE, &small);
+        }
+        std::optional<QString> error;
+        if (library.startsWith("Music"))
+            error = awaitError(saveAudioToDevice(made, "made.m4a"));
+        else
+            error = awaitError(saveToGallery(made, library.startsWith("Movies")));
+        setrlimit(RLIMIT_FSIZE, &limit);
+        QCOMPARE(error.value_or("(saved)"), sentence);
+        if (QFileInfo(folder).isDir())
+            QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList());
+        QFile::remove(user);
+        QDir(user).removeRecursively();
     }
 
     void permissionPath_data() {
@@ -202,8 +294,11 @@ private slots:
         QTest::newRow("limited counts as granted")
             << 1 << int(PhotoLibrary::Permission::Limited) << "" << 2;
         QTest::newRow("granted, fails again") << 2 << int(PhotoLibrary::Permission::Authorized)
-                                              << "Could not save it to the phone." << 2;
-        QTest::newRow("asking fails") << 1 << -1 << "Could not save it to the phone." << 1;
+                                              << "The photo could not be saved." << 2;
+        QTest::newRow("asking fails") << 1 << -1
+                                      << "The photo could not be saved: the system did not say "
+                                         "whether it may be added to your pictures."
+                                      << 1;
         QTest::newRow("first try works") << 0 << int(PhotoLibrary::Permission::Denied) << "" << 1;
     }
     void permissionPath() {
@@ -230,7 +325,7 @@ private slots:
             QRegularExpression("/Music/Orvane/REC_\\d{8}_\\d{6}\\.m4a$").match(stored).hasMatch());
         QCOMPARE(contents(stored), QByteArray("aac"));
         QCOMPARE(awaitError(saveAudioToDevice(QDir(dir).filePath("gone.m4a"), "gone.m4a")),
-                 QString("Could not save the sound."));
+                 QString("The finished file could not be read: no such file or directory."));
     }
 };
 
