@@ -5,6 +5,7 @@
 #include "orvane_ffmpeg/ffmpeg_runner.h"
 #include "orvane_ffmpeg/run_ffmpeg.h"
 #include "orvane_ffmpeg/share_ready.h"
+#include "orvane_ffmpeg/video_frames.h"
 #include "orvane_ffmpeg/work_files.h"
 
 #include <QFile>
@@ -28,14 +29,72 @@ void writeOverlay(const QString& path, const QByteArray& bytes) {
         throw CameraMediaException(QStringLiteral("Could not make the video."));
 }
 
+// The frames of a trim and how the picture gets them: copied packet by packet when that
+// holds exactly those frames, else decoded and encoded again.
+struct Cut {
+    VideoFrameIndex index;
+    FrameCut frames;
+    bool copy() const { return frames.copyPackets.has_value(); }
+
+    // The video input, from the first kept frame's start. A copy starts at that keyframe; a
+    // re-encoding decodes from the keyframe before and ends where the last kept frame ends.
+    QStringList input(const QString& path) const {
+        QStringList args;
+        args << QStringLiteral("-ss") << tickSeconds(index, frames.first);
+        if (!copy())
+            args << QStringLiteral("-to") << tickSeconds(index, frames.until);
+        args << QStringLiteral("-i") << mediaInput(path);
+        return args;
+    }
+    // How the picture is written. A copy takes the kept packets and drops every later one: a
+    // copy cut by time alone goes on for the frames decoded before the last one shown. An
+    // encoder keeps each frame at its time, so no frame of a variable rate is doubled or lost.
+    // `graph`: the picture comes out of a filter graph that ends with keptFrames().
+    QStringList picture(const QStringList& options, bool graph = false) const {
+        QStringList args;
+        if (copy() && !graph) {
+            args << QStringLiteral("-c:v") << QStringLiteral("copy") << QStringLiteral("-bsf:v")
+                 << QStringLiteral("noise=drop=gte(n\\,%1)").arg(*frames.copyPackets);
+            return args;
+        }
+        if (!graph)
+            args << QStringLiteral("-vf") << keptFrames();
+        args << options << QStringLiteral("-fps_mode") << QStringLiteral("passthrough")
+             << QStringLiteral("-enc_time_base") << keptTimeBase(index);
+        return args;
+    }
+    // A filter that passes the kept frames and no more: where the input ends exactly after the
+    // last one, a graph still sends that frame once more at the end's time.
+    QString keptFrames() const {
+        return QStringLiteral("trim=end_frame=%1").arg(frames.lastFrame - frames.firstFrame + 1);
+    }
+    QString length() const { return tickSeconds(index, frames.until - frames.first); }
+};
+
+QCoro::Task<Cut> cutOf(QString path, TimeMs start, TimeMs end, JobHandle job, QString failure) {
+    QString log;
+    auto indexing = videoFrames(path, job, &log);
+    std::optional<VideoFrameIndex> index = co_await std::move(indexing);
+    std::optional<FrameCut> frames;
+    if (index)
+        frames = frameCut(*index, start, end);
+    if (!frames) {
+        logRun("video frames: ", QStringLiteral("cannot list the frames of ") + path);
+        // The listing is written to the work folder too: a full disk shows here first.
+        throw CameraMediaException(failureSentence(failure, log));
+    }
+    co_return Cut{std::move(*index), *frames};
+}
+
 // FFmpeg's argument list for one way of rendering.
-QStringList renderArguments(const RenderRequest& r, const QString& picture, bool mix,
-                            const QStringList& options, const QString& output) {
+QStringList renderArguments(const RenderRequest& r, const Cut& cut, const QString& picture,
+                            bool mix, const QStringList& options, const QString& output) {
     const bool overlay = !picture.isEmpty();
     QStringList graph;
     if (overlay)
         graph << QStringLiteral("[1:v][0:v]scale2ref[ov][base]")
-              << QStringLiteral("[base][ov]overlay=0:0,format=yuv420p[v]");
+              << QStringLiteral("[base][ov]overlay=0:0,format=yuv420p,") + cut.keptFrames() +
+                     QStringLiteral("[v]");
     if (r.song) {
         const QString volume = QStringLiteral("[%1:a]volume=%2")
                                    .arg(overlay ? 2 : 1)
@@ -48,9 +107,7 @@ QStringList renderArguments(const RenderRequest& r, const QString& picture, bool
     }
 
     QStringList args;
-    args << QStringLiteral("-y") << QStringLiteral("-ss") << secondsArg(r.start)
-         << QStringLiteral("-to") << secondsArg(r.end) << QStringLiteral("-i")
-         << mediaInput(r.path);
+    args << QStringLiteral("-y") << cut.input(r.path);
     if (overlay)
         args << QStringLiteral("-loop") << QStringLiteral("1") << QStringLiteral("-i") << picture;
     if (r.song)
@@ -62,16 +119,13 @@ QStringList renderArguments(const RenderRequest& r, const QString& picture, bool
         args << QStringLiteral("-map") << QStringLiteral("[a]");
     else if (!r.mute)
         args << QStringLiteral("-map") << QStringLiteral("0:a?");
-    if (overlay)
-        args << options;
-    else
-        args << QStringLiteral("-c:v") << QStringLiteral("copy");
+    args << cut.picture(options, overlay);
     if (r.song)
         args << QStringLiteral("-c:a") << QStringLiteral("aac") << QStringLiteral("-b:a")
              << QStringLiteral("192k");
     else
         args << QStringLiteral("-c:a") << QStringLiteral("copy");
-    args << QStringLiteral("-t") << secondsArg(r.end - r.start) << QStringLiteral("-map_metadata")
+    args << QStringLiteral("-t") << cut.length() << QStringLiteral("-map_metadata")
          << QStringLiteral("0") << QStringLiteral("-movflags") << QStringLiteral("+faststart")
          << output;
     return args;
@@ -135,29 +189,43 @@ QString secondsArg(TimeMs time) {
         .arg(magnitude % 1000, 3, 10, QLatin1Char('0'));
 }
 
-QCoro::Task<QString> trimVideo(QString path, TimeMs start, TimeMs end, bool mute) {
-    const QString output = fresh(QStringLiteral("mp4"));
-    WorkFileGuard partial(output);
-    QStringList args;
-    args << QStringLiteral("-y") << QStringLiteral("-ss") << secondsArg(start)
-         << QStringLiteral("-to") << secondsArg(end) << QStringLiteral("-i") << mediaInput(path)
-         << QStringLiteral("-map") << QStringLiteral("0:v:0");
-    if (!mute)
-        args << QStringLiteral("-map") << QStringLiteral("0:a?");
-    args << QStringLiteral("-c") << QStringLiteral("copy") << QStringLiteral("-map_metadata")
-         << QStringLiteral("0") << QStringLiteral("-movflags") << QStringLiteral("+faststart")
-         << output;
+QCoro::Task<QString> trimVideo(QString path, TimeMs start, TimeMs end, bool mute, JobHandle job) {
+    const QString failure = QStringLiteral("Could not trim the video.");
+    auto cutting = cutOf(path, start, end, job, failure);
+    const Cut cut = co_await std::move(cutting);
+    // A copy has nothing to fall back on; a re-encoding tries each encoder in turn.
+    std::vector<QStringList> optionSets;
+    if (cut.copy())
+        optionSets.emplace_back();
+    else
+        optionSets = encoderOptionSets();
     QString log;
-    auto task = runFFmpeg(args, log);
-    if (co_await std::move(task)) {
-        partial.keep();
-        co_return output;
+    for (const QStringList& options : optionSets) {
+        const QString output = fresh(QStringLiteral("mp4"));
+        WorkFileGuard partial(output);
+        QStringList args;
+        args << QStringLiteral("-y") << cut.input(path) << QStringLiteral("-map")
+             << QStringLiteral("0:v:0");
+        if (!mute)
+            args << QStringLiteral("-map") << QStringLiteral("0:a?");
+        args << cut.picture(options) << QStringLiteral("-c:a") << QStringLiteral("copy")
+             << QStringLiteral("-t") << cut.length() << QStringLiteral("-map_metadata")
+             << QStringLiteral("0") << QStringLiteral("-movflags") << QStringLiteral("+faststart")
+             << output;
+        auto task = runFFmpeg(args, log, {}, job);
+        if (co_await std::move(task)) {
+            partial.keep();
+            co_return output;
+        }
     }
     logRun("trim video: ", log);
-    throw CameraMediaException(failureSentence(QStringLiteral("Could not trim the video."), log));
+    throw CameraMediaException(failureSentence(failure, log));
 }
 
-QCoro::Task<QString> filterVideo(QString path, QString filter) {
+QCoro::Task<QString> filterVideo(QString path, QString filter, JobHandle job) {
+    // Each frame keeps its time, so the trim after this step finds the frames the user saw.
+    auto indexing = videoFrames(path, job);
+    const std::optional<VideoFrameIndex> index = co_await std::move(indexing);
     QString reason;
     QString lastLog;
     const std::vector<QStringList> optionSets = encoderOptionSets();
@@ -168,11 +236,15 @@ QCoro::Task<QString> filterVideo(QString path, QString filter) {
         args << QStringLiteral("-y") << QStringLiteral("-i") << mediaInput(path)
              << QStringLiteral("-vf") << filter + QStringLiteral(",format=yuv420p")
              << QStringLiteral("-map") << QStringLiteral("0:v:0") << QStringLiteral("-map")
-             << QStringLiteral("0:a?") << options << QStringLiteral("-c:a")
-             << QStringLiteral("copy") << QStringLiteral("-map_metadata") << QStringLiteral("0")
-             << QStringLiteral("-movflags") << QStringLiteral("+faststart") << output;
+             << QStringLiteral("0:a?") << options;
+        if (index)
+            args << QStringLiteral("-fps_mode") << QStringLiteral("passthrough")
+                 << QStringLiteral("-enc_time_base") << keptTimeBase(*index);
+        args << QStringLiteral("-c:a") << QStringLiteral("copy") << QStringLiteral("-map_metadata")
+             << QStringLiteral("0") << QStringLiteral("-movflags") << QStringLiteral("+faststart")
+             << output;
         QString log;
-        auto task = runFFmpeg(args, log);
+        auto task = runFFmpeg(args, log, {}, job);
         if (co_await std::move(task)) {
             partial.keep();
             auto ready = shareReady(output);
@@ -191,9 +263,12 @@ QCoro::Task<QString> filterVideo(QString path, QString filter) {
 
 QCoro::Task<QString> renderVideo(RenderRequest request) {
     if (!request.overlay && !request.song) {
-        auto task = trimVideo(request.path, request.start, request.end, request.mute);
+        auto task = trimVideo(request.path, request.start, request.end, request.mute, request.job);
         co_return co_await std::move(task);
     }
+    auto cutting = cutOf(request.path, request.start, request.end, request.job,
+                         QStringLiteral("Could not make the video."));
+    const Cut cut = co_await std::move(cutting);
 
     QString picture;
     if (request.overlay)
@@ -208,7 +283,7 @@ QCoro::Task<QString> renderVideo(RenderRequest request) {
         mixModes.push_back(true);
     mixModes.push_back(false);
     std::vector<QStringList> optionSets;
-    if (request.overlay)
+    if (request.overlay || !cut.copy())
         optionSets = encoderOptionSets();
     else
         optionSets.emplace_back();
@@ -218,9 +293,9 @@ QCoro::Task<QString> renderVideo(RenderRequest request) {
         for (const QStringList& options : optionSets) {
             const QString output = fresh(QStringLiteral("mp4"));
             WorkFileGuard partial(output);
-            const QStringList args = renderArguments(request, picture, mix, options, output);
+            const QStringList args = renderArguments(request, cut, picture, mix, options, output);
             QString log;
-            auto task = runFFmpeg(args, log);
+            auto task = runFFmpeg(args, log, {}, request.job);
             if (co_await std::move(task)) {
                 partial.keep();
                 auto ready = shareReady(output);

@@ -1,5 +1,6 @@
 #pragma once
 #include "orvane_edit/edit_time.h"
+#include "orvane_ffmpeg/run_ffmpeg.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
@@ -32,13 +33,19 @@ QStringList h264Options();
 // (1500 ms is "1.500").
 QString secondsArg(TimeMs time);
 
-// The span start..end of the video, its streams copied (no re-encoding), as a new MP4 work
-// file; `mute` leaves the sound out. Throws CameraMediaException "Could not trim the video.".
-QCoro::Task<QString> trimVideo(QString path, TimeMs start, TimeMs end, bool mute);
+// The span start..end of the video as a new MP4 work file: from the frame the player shows at
+// `start` to the one it shows at `end`, both kept, and nothing hidden before or after them.
+// The streams are copied when a copy holds exactly those frames (the first is a keyframe and
+// no later frame is needed to decode them); otherwise the picture is re-encoded, each frame
+// at its own time. `mute` leaves the sound out. With a `job`, its runs. Throws
+// CameraMediaException "Could not trim the video.".
+QCoro::Task<QString> trimVideo(QString path, TimeMs start, TimeMs end, bool mute,
+                               JobHandle job = {});
 
-// The video with an FFmpeg picture filter (mirror, turns, crop) applied, the sound copied.
-// Throws CameraMediaException "Could not filter the video: " and FFmpeg's reason.
-QCoro::Task<QString> filterVideo(QString path, QString filter);
+// The video with an FFmpeg picture filter (mirror, turns, crop) applied, the sound copied;
+// every frame keeps its time. Throws CameraMediaException "Could not filter the video: " and
+// FFmpeg's reason.
+QCoro::Task<QString> filterVideo(QString path, QString filter, JobHandle job = {});
 
 // What the simple editor's Done renders: the span start..end with a words picture laid over
 // it and a song under it.
@@ -51,10 +58,12 @@ struct RenderRequest {
     std::optional<QByteArray> overlay; // TGA bytes, scaled to the picture
     std::optional<QString> song;       // a sound file
     double songVolume = 1.0;
+    JobHandle job; // the runs belong to this job when set
 };
 
-// Renders the request into a new MP4 work file; with neither overlay nor song this is exactly
-// trimVideo. A mix that fails (a video without sound) is tried again with the song alone.
+// Renders the request into a new MP4 work file, keeping the frames trimVideo keeps (the
+// picture copied only when trimVideo would copy it); with neither overlay nor song this is
+// exactly trimVideo. A mix that fails (a video without sound) is tried again with the song alone.
 // Throws CameraMediaException "Could not make the video.". The overlay's work file never
 // outlives the call.
 QCoro::Task<QString> renderVideo(RenderRequest request);

@@ -3,6 +3,7 @@
 #include "orvane_ffmpeg/camera_media_exception.h"
 #include "orvane_media/media_drafts.h"
 #include "orvane_ui/app_bar.h"
+#include "orvane_ui/dialogs.h"
 #include "orvane_ui/elided_label.h"
 #include "orvane_ui/icons.h"
 #include "orvane_ui/look.h"
@@ -25,6 +26,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
 #include <QSlider>
@@ -122,6 +124,9 @@ VideoEditPage::VideoEditPage(QString path, QWidget* parent)
 }
 
 VideoEditPage::~VideoEditPage() {
+    // A page that goes while Done runs leaves nothing running and nothing half made.
+    if (m_job)
+        m_job->stop();
     disconnect(&m_player, nullptr, this, nullptr);
     m_song.release();
     m_player.release();
@@ -187,11 +192,24 @@ void VideoEditPage::build() {
     scrubberBox->setContentsMargins(8, 0, 8, 0);
     scrubberBox->addWidget(m_scrubber);
     openLayout->addLayout(scrubberBox);
+    // While Done runs: how far it has got, and a way to stop it.
+    m_busyRow = new QWidget;
+    auto* busyRow = new QHBoxLayout(m_busyRow);
+    busyRow->setContentsMargins(16, 0, 8, 0);
+    busyRow->setSpacing(12);
     m_progress = new QProgressBar;
     m_progress->setRange(0, 0);
     m_progress->setTextVisible(false);
     m_progress->setFixedHeight(4);
-    openLayout->addWidget(m_progress);
+    busyRow->addWidget(m_progress, 1);
+    m_progressText = smallText(QString(), ui::TextRole::labelLarge);
+    m_progressText->setWordWrap(false);
+    busyRow->addWidget(m_progressText);
+    m_stop = ui::textButton(QStringLiteral("Stop"));
+    m_stop->setAccessibleName(QStringLiteral("Stop"));
+    connect(m_stop, &QPushButton::clicked, this, &VideoEditPage::stopDone);
+    busyRow->addWidget(m_stop);
+    openLayout->addWidget(m_busyRow);
     m_errorLine = smallText(QString(), ui::TextRole::bodyMedium);
     m_errorLine->setContentsMargins(16, 4, 16, 4);
     openLayout->addWidget(m_errorLine);
@@ -337,7 +355,17 @@ void VideoEditPage::refresh() {
     m_picture->words()->setCaptions(c.captions);
     // While Done runs the words stay put, but a tap on them still plays and pauses.
     m_picture->words()->setAttribute(Qt::WA_TransparentForMouseEvents, m_state.busy);
-    m_progress->setVisible(m_state.busy);
+    m_busyRow->setVisible(m_state.busy);
+    if (m_state.progress) {
+        const int permille = int(std::lround(std::clamp(*m_state.progress, 0.0, 1.0) * 1000));
+        m_progress->setRange(0, 1000);
+        m_progress->setValue(permille);
+        m_progressText->setText(QStringLiteral("Making the video… %1 %").arg(permille / 10));
+    } else {
+        // Until the first run tells how far it is, the bar only moves.
+        m_progress->setRange(0, 0);
+        m_progressText->setText(QStringLiteral("Making the video…"));
+    }
     m_errorLine->setVisible(m_state.error.has_value());
     m_errorLine->setText(m_state.error.value_or(QString()));
     m_errorLine->setStyleSheet(QStringLiteral("color: %1;").arg(scheme.error.name()));
@@ -688,6 +716,36 @@ void VideoEditPage::keepDraft() {
         media::MediaDrafts::instance().save(QString::fromLatin1(kVideoEditor), m_path, *document);
 }
 
+std::function<void(double)> VideoEditPage::progressReporter() {
+    return [guard = QPointer<VideoEditPage>(this)](double share) {
+        if (!guard || !guard->m_state.busy)
+            return;
+        guard->m_state.progress = share;
+        guard->refresh();
+    };
+}
+
+void VideoEditPage::stopDone() {
+    if (m_job)
+        m_job->stop();
+}
+
+QCoro::Task<bool> VideoEditPage::mayLeave() {
+    QPointer<VideoEditPage> guard(this);
+    if (!m_state.busy)
+        co_return true;
+    auto asking = ui::orvaneConfirm(
+        this, QStringLiteral("Stop making the video?"),
+        QStringLiteral("The video is not finished. Leaving stops it and removes what was made "
+                       "of it; your changes stay for next time."));
+    const bool leave = co_await std::move(asking);
+    if (!guard || !leave)
+        co_return false;
+    // Done may have ended while the question was open; then there is nothing to stop.
+    stopDone();
+    co_return true;
+}
+
 QCoro::Task<> VideoEditPage::done() {
     QPointer<VideoEditPage> guard(this);
     if (!isOpen() || m_state.busy)
@@ -701,6 +759,9 @@ QCoro::Task<> VideoEditPage::done() {
     pauseAll();
     m_state.busy = true;
     m_state.error.reset();
+    m_state.progress.reset();
+    const ffmpeg::JobHandle job = std::make_shared<ffmpeg::RunJob>();
+    m_job = job;
     refresh();
     try {
         // The words picture is drawn on a worker: at 1920 pixels it would stall the screen.
@@ -711,11 +772,15 @@ QCoro::Task<> VideoEditPage::done() {
         std::optional<QByteArray> picture = co_await drawing;
         if (!guard)
             co_return;
+        job->throwIfStopped();
         SaveRequest request{m_path, m_state.choices, m_state.length, std::move(picture)};
+        request.job = job;
+        request.onProgress = progressReporter();
         auto saving = saveVideo(std::move(request));
         const QString result = co_await std::move(saving);
         if (!guard)
             co_return;
+        m_job.reset();
         ui::Navigator* nav = ui::Navigator::of(this);
         if (nav)
             nav->pop(this, QVariant(result));
@@ -723,9 +788,13 @@ QCoro::Task<> VideoEditPage::done() {
     } catch (const std::exception& e) {
         if (!guard)
             co_return;
-        m_state.error = QString::fromUtf8(e.what());
+        // Stopped by the user: back to the page as it was, with nothing to report.
+        if (!job->isStopped())
+            m_state.error = QString::fromUtf8(e.what());
     }
+    m_job.reset();
     m_state.busy = false;
+    m_state.progress.reset();
     refresh();
 }
 

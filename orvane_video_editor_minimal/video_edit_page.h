@@ -1,4 +1,5 @@
 #pragma once
+#include "orvane_ffmpeg/run_ffmpeg.h"
 #include "orvane_ui/navigator.h"
 #include "orvane_video_editor_minimal/core/video_edit_state.h"
 #include "platform/video_player/video_player.h"
@@ -9,6 +10,7 @@
 
 class QLabel;
 class QProgressBar;
+class QPushButton;
 class QScrollArea;
 class QSlider;
 class QStackedWidget;
@@ -36,6 +38,8 @@ public:
         VideoEditChoices choices;
         bool busy = false;
         std::optional<QString> error;
+        // How much of Done's work is done, 0 to 1, once its first run tells.
+        std::optional<double> progress;
         // The source's length once the video is open.
         TimeMs length{0};
     };
@@ -67,6 +71,10 @@ public:
     QCoro::Task<> chooseRotation();
     QCoro::Task<> chooseCrop();
     QCoro::Task<> done();
+    // Stop while Done runs: its runs end, what they made is removed, the choices stay.
+    void stopDone();
+    // Back while Done runs asks first; leaving stops Done.
+    QCoro::Task<bool> mayLeave() override;
     // The draft as the page would keep it now.
     void keepDraft();
 
@@ -85,6 +93,9 @@ public:
     QWidget* songRow() const { return m_songRow; }
     QWidget* keepSoundRow() const { return m_keepRow; }
     QLabel* muteLabel() const { return m_muteLabel; }
+    QProgressBar* progressBar() const { return m_progress; }
+    QLabel* progressText() const { return m_progressText; }
+    QPushButton* stopButton() const { return m_stop; }
 
 protected:
     void resizeEvent(QResizeEvent*) override;
@@ -97,6 +108,7 @@ private:
     void onPlayerChanged();
     void pauseAll();
     QCoro::Task<> startSong(TimeMs offset);
+    std::function<void(double)> progressReporter();
 
     QString m_path;
     State m_state;
@@ -112,7 +124,12 @@ private:
     QLabel* m_centreMessage = nullptr;
     PictureBox* m_picture = nullptr;
     VideoScrubber* m_scrubber = nullptr;
+    // Done's runs while it goes on.
+    ffmpeg::JobHandle m_job;
+    QWidget* m_busyRow = nullptr;
     QProgressBar* m_progress = nullptr;
+    QLabel* m_progressText = nullptr;
+    QPushButton* m_stop = nullptr;
     QLabel* m_errorLine = nullptr;
     QScrollArea* m_scroll = nullptr;
     QWidget* m_panel = nullptr;

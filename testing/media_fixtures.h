@@ -1,7 +1,9 @@
 #pragma once
+#include <QImage>
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <vector>
 
 namespace orvane::testing {
 
@@ -21,6 +23,20 @@ QString makeCameraPhoto(const QString& dir, const QString& name, int width = 160
 QMap<QString, QString> pictureTags(const QString& path);
 
 QString writeFile(const QString& dir, const QString& name, const QByteArray& bytes);
+
+// A 160x90 video whose frames show their own numbers (0, 1, 2, ... in showing order) as ten
+// black or white bars, the lowest bit at the left, which survive any encoding; with a tone.
+// `rate` as ffmpeg writes it ("25", "30000/1001"). `variable`: the frames last 30 and 50 ms in
+// turn instead (a start every 40 ms, the frame after 30 ms later). H.264 with B frames and a
+// keyframe every 12 frames, so some cuts can be copies and most cannot.
+QString makeNumberedVideo(const QString& dir, const QString& name, const QString& rate,
+                          bool variable = false, double seconds = 4.0);
+// The number a frame of such a video shows, at any size; -1 when the picture shows none.
+int frameNumber(const QImage& frame);
+// The numbers of every frame of a video, in showing order, as ffmpeg decodes them.
+std::vector<int> frameNumbers(const QString& path);
+// How many packets of the first picture stream an edit list hides (decoded, never shown).
+int hiddenPictures(const QString& path);
 
 // Runs ffmpeg with `args` (after -hide_banner -loglevel error -y); returns whether it succeeded.
 bool runFfmpeg(const QStringList& args, QString* log = nullptr);

@@ -20,6 +20,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTest>
@@ -130,6 +131,24 @@ private slots:
 
         int storedRounds = 0;
         int resumableRounds = 0;
+        // How long Done takes to store the sound here, timed on a first run left to finish:
+        // the kills are spread over that span and as much again, so both ends are hit on a
+        // quick machine as on a loaded one.
+        qint64 storing = 0;
+        {
+            if (!draftResumesTheEdit(source))
+                prepareEdit(source, edited);
+            QProcess child;
+            child.setProcessEnvironment(environment);
+            child.start(QCoreApplication::applicationFilePath(), {});
+            QVERIFY(child.waitForStarted());
+            QVERIFY2(child.waitForReadyRead(60000), qPrintable(child.readAllStandardError()));
+            QElapsedTimer clock;
+            clock.start();
+            QVERIFY(child.waitForFinished(60000));
+            storing = clock.elapsed();
+        }
+        const int spread = int(std::clamp<qint64>(2 * storing, 40, 3000));
         for (int round = 0; round < rounds(); ++round) {
             const int storedBefore = int(storedSounds().size());
             if (!draftResumesTheEdit(source))
@@ -138,9 +157,13 @@ private slots:
             child.setProcessEnvironment(environment);
             child.start(QCoreApplication::applicationFilePath(), {});
             QVERIFY(child.waitForStarted());
-            QVERIFY2(child.waitForReadyRead(60000), qPrintable(child.readAllStandardError()));
+            QVERIFY2(child.waitForReadyRead(60000),
+                     qPrintable(QString("round %1: exit %2: %3")
+                                    .arg(round)
+                                    .arg(child.exitCode())
+                                    .arg(QString::fromLocal8Bit(child.readAllStandardError()))));
             // Somewhere between Done and a while after the file is stored.
-            QTest::qWait(QRandomGenerator::global()->bounded(0, 1500));
+            QTest::qWait(QRandomGenerator::global()->bounded(0, spread));
             if (child.state() != QProcess::NotRunning) {
                 child.kill();
                 QVERIFY(child.waitForFinished(10000));
@@ -161,8 +184,8 @@ private slots:
                 ++resumableRounds;
             }
         }
-        qInfo("kills: %d, the sound stored in %d, the draft resumable in %d", rounds(),
-              storedRounds, resumableRounds);
+        qInfo("kills: %d within %d ms, the sound stored in %d, the draft resumable in %d",
+              rounds(), spread, storedRounds, resumableRounds);
         QVERIFY(storedRounds > 0 && resumableRounds > 0);
     }
 };

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTest>
+#include <numeric>
 
 using namespace orvane::cli;
 using orvane::cli::testing::cli;
@@ -66,6 +67,76 @@ private slots:
         QCOMPARE(failed.code, int(Failed));
         QVERIFY(QFile::exists(out));
         QCOMPARE(cli({"video-edit", video, draft, video}).code, int(WrongUse));
+    }
+
+    // A trim keeps the frames the player showed at its start and end, both kept, in the copy
+    // (trim alone) and in the re-encoding (words on the picture), at each rate.
+    void videoEditKeepsTheFramesChosen_data() {
+        QTest::addColumn<QString>("rate");
+        QTest::addColumn<bool>("variable");
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("end");
+        QTest::addColumn<bool>("words");
+        QTest::addColumn<int>("first");
+        QTest::addColumn<int>("last");
+        QTest::addColumn<QString>("codec"); // h264: copied; mpeg4: re-encoded
+        // 25 a second: frame 25 shows from 1000 ms, frame 50 from 2000 ms.
+        QTest::newRow("25, between frames")
+            << "25" << false << 1010 << 2010 << false << 25 << 50 << "mpeg4";
+        QTest::newRow("25, words") << "25" << false << 1010 << 2010 << true << 25 << 50 << "mpeg4";
+        // Keyframe 24, and nothing after frame 35 is needed to show it: a copy.
+        QTest::newRow("25, copied") << "25" << false << 960 << 1410 << false << 24 << 35 << "h264";
+        // 30 a second: frame 30 shows from 1000 ms to 1033.3, frame 60 from 2000 ms.
+        QTest::newRow("30, between frames")
+            << "30" << false << 1033 << 2033 << false << 30 << 60 << "mpeg4";
+        QTest::newRow("30, words") << "30" << false << 1033 << 2033 << true << 30 << 60 << "mpeg4";
+        QTest::newRow("30, copied") << "30" << false << 1200 << 1570 << false << 36 << 47 << "h264";
+        // 29.97 a second: frame 30 shows from 1001 ms to 1034.4, frame 60 from 2002 ms.
+        QTest::newRow("29.97, between frames")
+            << "30000/1001" << false << 1034 << 2035 << false << 30 << 60 << "mpeg4";
+        QTest::newRow("29.97, words")
+            << "30000/1001" << false << 1034 << 2035 << true << 30 << 60 << "mpeg4";
+        QTest::newRow("29.97, copied")
+            << "30000/1001" << false << 1202 << 1570 << false << 36 << 47 << "h264";
+        // Variable: frame 25 shows from 990 ms, 26 from 1040, 50 from 2000, 51 from 2030.
+        QTest::newRow("variable, between frames")
+            << "25" << true << 1000 << 2010 << false << 25 << 50 << "mpeg4";
+        QTest::newRow("variable, words")
+            << "25" << true << 1000 << 2010 << true << 25 << 50 << "mpeg4";
+        QTest::newRow("variable, copied")
+            << "25" << true << 960 << 1410 << false << 24 << 35 << "h264";
+    }
+    void videoEditKeepsTheFramesChosen() {
+        QFETCH(QString, rate);
+        QFETCH(bool, variable);
+        QFETCH(int, start);
+        QFETCH(int, end);
+        QFETCH(bool, words);
+        QFETCH(int, first);
+        QFETCH(int, last);
+        QFETCH(QString, codec);
+        const QString name = QString("numbered-%1%2.mp4")
+                                 .arg(QString(rate).replace('/', '-'))
+                                 .arg(variable ? "-vfr" : "");
+        QString source = QDir(dir).filePath(name);
+        if (!QFile::exists(source))
+            source = orvane::testing::makeNumberedVideo(dir, name, rate, variable);
+        QVERIFY(!source.isEmpty());
+        // Small words at the top, clear of the bars' middle where the numbers are read.
+        const QString captions =
+            words ? R"(, "captions": [{"text": "Hi", "size": 0.5, "x": 0.5, "y": 0.05}])" : "";
+        const QString draft = orvane::testing::writeFile(
+            dir, "frames.json",
+            QString(R"({"start": %1, "end": %2%3})").arg(start).arg(end).arg(captions).toUtf8());
+        const QString out = QDir(dir).filePath("frames.mp4");
+        const Outcome o = cli({"video-edit", source, draft, out});
+        QCOMPARE(o.code, int(Done));
+
+        std::vector<int> expected(std::size_t(last - first + 1));
+        std::iota(expected.begin(), expected.end(), first);
+        QCOMPARE(orvane::testing::frameNumbers(out), expected);
+        QCOMPARE(orvane::testing::hiddenPictures(out), 0);
+        QCOMPARE(probed(out).firstStream("video")->codec, codec);
     }
 
     // The cut goes where it is asked to go, like every other command's result.

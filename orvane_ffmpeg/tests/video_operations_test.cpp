@@ -58,16 +58,19 @@ class VideoOperationsTest : public QObject {
     Q_OBJECT
     orvane::testing::IsolatedEnv env;
     QString dir;
-    QString video;  // 3 s, 160x90, 25 fps, with a tone
-    QString silent; // 3 s, 160x90, no sound track
+    // 3 s, 160x90, 25 fps, with a tone; a keyframe each second, so cuts from 1 s are copies.
+    QString video;
+    QString silent; // the same without a sound track
     QString song;   // 2 s tone
 
 private slots:
     void initTestCase() {
         dir = env.path("media");
         QDir().mkpath(dir);
-        video = orvane::testing::makeVideo(dir, "clip.mp4", 3.0);
-        silent = orvane::testing::makeVideo(dir, "silent.mp4", 3.0, false);
+        const QStringList keyframes = QStringList() << "-g"
+                                                    << "25";
+        video = orvane::testing::makeVideo(dir, "clip.mp4", 3.0, true, 160, 90, 25, keyframes);
+        silent = orvane::testing::makeVideo(dir, "silent.mp4", 3.0, false, 160, 90, 25, keyframes);
         song = orvane::testing::makeTone(dir, "song.m4a", 2.0, 2, 44100, 660);
         QVERIFY(!video.isEmpty() && !silent.isEmpty() && !song.isEmpty());
     }
@@ -86,7 +89,7 @@ private slots:
     }
 
     void trimCopiesTheSpan() {
-        const QString cut = await(trimVideo(video, 500ms, 2500ms, false));
+        const QString cut = await(trimVideo(video, 1000ms, 3000ms, false));
         const MediaInformation info = probed(cut);
         QVERIFY2(std::abs(seconds(info) - 2.0) < 0.15, qPrintable(*info.duration));
         QCOMPARE(info.firstStream("video")->codec, QString("h264"));
@@ -136,8 +139,8 @@ private slots:
         QFETCH(bool, withPicture);
         QFETCH(QString, audioCodec);
         RenderRequest request{.path = ownSound ? video : silent,
-                              .start = 500ms,
-                              .end = 2500ms,
+                              .start = 1000ms,
+                              .end = 3000ms,
                               .keepSound = keepSound,
                               .mute = mute};
         if (withSong)

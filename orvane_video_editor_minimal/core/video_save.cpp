@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
+#include <algorithm>
 
 namespace orvane::video {
 namespace {
@@ -27,7 +28,50 @@ void noteMade(QStringList& made, const QString& path, const QString& source) {
         made << path;
 }
 
+// The job's progress while the step at `step` runs. Made outside the coroutine: GCC 12
+// mistranslates capturing lambdas inside coroutines.
+void followStep(const SaveRequest& request, const std::vector<TimeMs>& steps, std::size_t step) {
+    if (!request.onProgress)
+        return;
+    const std::function<void(double)> report = request.onProgress;
+    report(doneShare(steps, step, TimeMs(0)));
+    if (request.job)
+        request.job->onTime = [report, steps, step](qint64 ms) {
+            report(doneShare(steps, step, TimeMs(ms)));
+        };
+}
+
+ffmpeg::CaptionProgress captionProgress(const SaveRequest& request,
+                                        const std::vector<TimeMs>& steps, std::size_t step) {
+    if (!request.onProgress)
+        return {};
+    const std::function<void(double)> report = request.onProgress;
+    return [report, steps, step](double fraction, const QString&) {
+        const TimeMs length = steps[step];
+        report(doneShare(steps, step, TimeMs(qint64(double(length.count()) * fraction))));
+    };
+}
+
+void throwIfStopped(const SaveRequest& request) {
+    if (request.job)
+        request.job->throwIfStopped();
+}
+
 } // namespace
+
+double doneShare(const std::vector<TimeMs>& steps, std::size_t step, TimeMs written) {
+    qint64 total = 0;
+    qint64 done = 0;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const qint64 length = std::max<qint64>(steps[i].count(), 1);
+        total += length;
+        if (i < step)
+            done += length;
+        else if (i == step)
+            done += std::clamp<qint64>(written.count(), 0, length);
+    }
+    return total > 0 ? std::clamp(double(done) / double(total), 0.0, 1.0) : 0.0;
+}
 
 QCoro::Task<QString> saveVideo(SaveRequest request) {
     const VideoEditChoices& c = request.choices;
@@ -37,14 +81,28 @@ QCoro::Task<QString> saveVideo(SaveRequest request) {
 
     QStringList made;
     QString path = source;
+    const QString chain = shapeChain(c);
+    const bool render = remade(c, request.length);
+    // Each step writes the whole video (the filter) or the trimmed span.
+    const TimeMs span = c.trim->end - c.trim->start;
+    std::vector<TimeMs> steps;
+    if (!chain.isEmpty())
+        steps.push_back(request.length);
+    if (render)
+        steps.push_back(span);
+    if (c.spoken)
+        steps.push_back(span);
+    std::size_t step = 0;
     try {
-        const QString chain = shapeChain(c);
         if (!chain.isEmpty()) {
-            auto filtering = ffmpeg::filterVideo(path, chain);
+            followStep(request, steps, step);
+            auto filtering = ffmpeg::filterVideo(path, chain, request.job);
             path = co_await std::move(filtering);
             noteMade(made, path, source);
+            ++step;
         }
-        if (remade(c, request.length)) {
+        if (render) {
+            followStep(request, steps, step);
             ffmpeg::RenderRequest render;
             render.path = path;
             render.start = c.trim->start;
@@ -54,16 +112,22 @@ QCoro::Task<QString> saveVideo(SaveRequest request) {
             render.overlay = c.captions.empty() ? std::nullopt : request.picture;
             render.song = c.song;
             render.songVolume = c.songVolume;
+            render.job = request.job;
             auto rendering = ffmpeg::renderVideo(std::move(render));
             path = co_await std::move(rendering);
             noteMade(made, path, source);
+            ++step;
         }
         if (c.spoken) {
+            throwIfStopped(request);
             std::optional<TimeMs> to = c.trim->end;
-            auto burning = media::burnCaptions(path, *c.spoken, c.trim->start, to);
+            auto burning = media::burnCaptions(path, *c.spoken, c.trim->start, to,
+                                               captionProgress(request, steps, step));
             path = co_await std::move(burning);
             noteMade(made, path, source);
         }
+        // A stop asked for while the last step ended still ends the save with nothing made.
+        throwIfStopped(request);
     } catch (...) {
         removeMade(made, source, QString());
         throw;

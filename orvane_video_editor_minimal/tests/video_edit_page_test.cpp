@@ -1,4 +1,5 @@
 #include "orvane_ffmpeg/ffmpeg_runner.h"
+#include "orvane_ffmpeg/work_files.h"
 #include "orvane_media/media_drafts.h"
 #include "orvane_ui/app_bar.h"
 #include "orvane_ui/app_frame.h"
@@ -24,8 +25,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <numeric>
 #include <sys/stat.h>
 
 using namespace orvane;
@@ -45,6 +48,11 @@ QCoro::Task<> collect(QCoro::Task<std::optional<edit::EditResult<QString>>> task
                       std::shared_ptr<Outcome> outcome) {
     outcome->result = co_await std::move(task);
     outcome->ended = true;
+}
+
+// The work folder's files, to see that a stopped Done leaves none of its own.
+QStringList workFiles() {
+    return QDir(ffmpeg::workFolder()).entryList(QDir::Files | QDir::Hidden);
 }
 
 std::optional<media::DraftDocument> draftFor(const QString& source) {
@@ -358,6 +366,124 @@ private slots:
         QVERIFY(spinUntil([&] { return outcome->ended; }));
         QVERIFY(draftFor(path));
         await(media::MediaDrafts::instance().clear(kVideoEditor, path));
+    }
+
+    // I and O with the arrow keys, as a user sets a trim on a frame: Done's video starts on the
+    // frame shown at I and ends on the frame shown at O, copied or re-encoded, at each rate.
+    void keysTrimToTheFramesShown_data() {
+        QTest::addColumn<QString>("rate");
+        QTest::addColumn<bool>("variable");
+        QTest::addColumn<int>("start"); // where I is pressed, after a step on and back
+        QTest::addColumn<int>("end");   // where O is pressed, after a step back and on
+        QTest::addColumn<bool>("words");
+        QTest::addColumn<QString>("codec");
+        QTest::newRow("25, words") << "25" << false << 1010 << 2010 << true << "mpeg4";
+        // From keyframe 24 to frame 39, which nothing later is needed for: a copy.
+        QTest::newRow("25, copied") << "25" << false << 960 << 1570 << false << "h264";
+        QTest::newRow("30") << "30" << false << 1033 << 2033 << false << "mpeg4";
+        QTest::newRow("29.97, words") << "30000/1001" << false << 1034 << 2035 << true << "mpeg4";
+        QTest::newRow("variable") << "25" << true << 1000 << 2010 << false << "mpeg4";
+        QTest::newRow("variable, copied") << "25" << true << 960 << 1570 << false << "h264";
+    }
+    void keysTrimToTheFramesShown() {
+        QFETCH(QString, rate);
+        QFETCH(bool, variable);
+        QFETCH(int, start);
+        QFETCH(int, end);
+        QFETCH(bool, words);
+        QFETCH(QString, codec);
+        const QString name = QString("numbered-%1%2.mp4")
+                                 .arg(QString(rate).replace('/', '-'))
+                                 .arg(variable ? "-vfr" : "");
+        QString source = QDir(dir).filePath(name);
+        if (!QFile::exists(source))
+            source = orvane::testing::makeNumberedVideo(dir, name, rate, variable);
+        QVERIFY(!source.isEmpty());
+        await(media::MediaDrafts::instance().clear(kVideoEditor, source));
+        VideoEditPage* page = open(source);
+        QVERIFY(page && page->isOpen());
+        platform::VideoPlayer* player = page->player();
+        // The number on screen once the seek asked for by a key has been drawn.
+        const auto shownAfter = [&](Qt::Key key) {
+            QTest::keyClick(page, key);
+            spinUntil([&] { return !player->isSeeking(); });
+            QTest::qWait(30);
+            return orvane::testing::frameNumber(player->currentFrame());
+        };
+        await(player->seekTo(std::chrono::milliseconds(start)));
+        shownAfter(Qt::Key_Right);
+        const int first = shownAfter(Qt::Key_Left);
+        QTest::keyClick(page, Qt::Key_I);
+        await(player->seekTo(std::chrono::milliseconds(end)));
+        shownAfter(Qt::Key_Left);
+        const int last = shownAfter(Qt::Key_Right);
+        QTest::keyClick(page, Qt::Key_O);
+        QCOMPARE(page->state().choices.trim, (TimeSpan{TimeMs(start), TimeMs(end)}));
+        QVERIFY2(first >= 0 && last > first, qPrintable(QString("%1 %2").arg(first).arg(last)));
+        if (words) {
+            page->addText();
+            answerText("Hi");
+            QVERIFY(spinUntil([&] { return page->state().choices.captions.size() == 1; }));
+        }
+        QTest::mouseClick(page->doneButton()->button(), Qt::LeftButton);
+        QVERIFY(spinUntil([&] { return outcome->ended; }, 60000));
+        QVERIFY(outcome->result);
+
+        std::vector<int> expected(std::size_t(last - first + 1));
+        std::iota(expected.begin(), expected.end(), first);
+        QCOMPARE(orvane::testing::frameNumbers(outcome->result->value), expected);
+        QCOMPARE(orvane::testing::hiddenPictures(outcome->result->value), 0);
+        const auto info = await(ffmpeg::FFmpegRunner::instance().probe(outcome->result->value));
+        QVERIFY(info && info->firstStream("video"));
+        QCOMPARE(info->firstStream("video")->codec, codec);
+    }
+
+    // Done shows how much of the work is done and can be stopped; Back while it runs asks, and
+    // either keeps it running or stops it. A stopped Done leaves no file in the work folder.
+    void doneCanBeFollowedStoppedAndLeft() {
+        const QString longVideo = QDir(dir).filePath("long.mp4");
+        if (!QFile::exists(longVideo))
+            QVERIFY(!orvane::testing::makeVideo(dir, "long.mp4", 60.0, true, 640, 360).isEmpty());
+        await(media::MediaDrafts::instance().clear(kVideoEditor, longVideo));
+        VideoEditPage* page = open(longVideo);
+        QVERIFY(page && page->isOpen());
+        page->moveTrim(TimeSpan{1000ms, page->state().length});
+        page->addText();
+        answerText("Long");
+        QVERIFY(spinUntil([&] { return page->state().choices.captions.size() == 1; }));
+        const VideoEditChoices choices = page->state().choices;
+        const QStringList before = workFiles();
+        auto& runner = ffmpeg::FFmpegRunner::instance();
+
+        // Progress as a share of the work, with Stop beside it.
+        QTest::mouseClick(page->doneButton()->button(), Qt::LeftButton);
+        QVERIFY(spinUntil([&] { return page->progressBar()->maximum() == 1000; }, 20000));
+        QVERIFY(spinUntil([&] { return page->progressBar()->value() > 0; }, 20000));
+        QVERIFY(page->progressBar()->value() < 1000);
+        QVERIFY(page->progressText()->text().contains(" %"));
+        QVERIFY(page->stopButton()->isVisible());
+        QTest::mouseClick(page->stopButton(), Qt::LeftButton);
+        QVERIFY(spinUntil([&] { return !page->state().busy && runner.runningCount() == 0; }));
+        QVERIFY(!outcome->ended);
+        QVERIFY(!page->state().error);
+        QCOMPARE(page->state().choices, choices);
+        QCOMPARE(workFiles(), before);
+
+        // Back while it runs, answered to stay: it runs on.
+        QTest::mouseClick(page->doneButton()->button(), Qt::LeftButton);
+        QVERIFY(spinUntil([&] { return runner.runningCount() > 0; }));
+        frame->navigator()->maybePop(page);
+        tap("Cancel");
+        QTest::qWait(300);
+        QVERIFY(page->state().busy && runner.runningCount() > 0);
+        QCOMPARE(frame->navigator()->topPage(), page);
+
+        // Answered to leave: the page goes, the runs end and their files with them.
+        frame->navigator()->maybePop(page);
+        tap("OK");
+        QVERIFY(spinUntil([&] { return outcome->ended; }));
+        QVERIFY(!outcome->result);
+        QVERIFY(spinUntil([&] { return runner.runningCount() == 0 && workFiles() == before; }));
     }
 
     void doneGivesTheVideoAndTheDraftGoesOnlyWhenStored() {
