@@ -101,7 +101,7 @@ struct Voice {
     qint64 discardLeft = 0;
     bool consistent = false; // the stretcher in its consistent pitch mode
     bool sounded = false;    // has played since its start or last seek
-    qint64 steadyFrames = 0; // played since the pitch last moved
+    qint64 steadyFrames = 0; // played since the pitch last came to, left or crossed 1
     int fadeDone = kSettleFade;
     std::array<std::vector<float>, 2> in;
     std::array<std::vector<float>, 2> out;
@@ -274,16 +274,22 @@ struct SoundEngine::Impl {
         v.fadeDone = kSettleFade;
     }
 
-    // The consistent mode costs about twice the fast one, so a pitch that has held still for a
-    // quarter of a second goes back to the fast mode. That moves where Rubber Band resamples,
-    // which would jump; so the stretcher's next frames in the old mode are kept, the stretcher
-    // restarts in the fast mode at the heard position, and its first frames fade in over them.
+    // The consistent mode costs about twice the fast one, so a pitch that has kept to one side
+    // of 1 for a quarter of a second goes back to the fast mode, even while it is still moved. That
+    // moves where Rubber Band resamples, which would jump; so the stretcher's next frames in the
+    // old mode are kept, the stretcher restarts in the fast mode at the heard position, and its
+    // first frames fade in over them.
     void settlePitch(Voice& v) {
         stretch(v, kSettleFade);
         for (int c = 0; c < v.channels; ++c)
             std::copy_n(v.out[size_t(c)].begin(), kSettleFade, v.fade[size_t(c)].begin());
-        v.readPos = v.heardPos;
         restartStretcher(v);
+        // The new stretcher's start pad is the sound just before the heard position rather
+        // than silence: it then begins in the middle of the sound, with no onset to sharpen
+        // into a click while the pitch is still being moved.
+        const qint64 warm = std::min(v.padLeft, qint64(v.heardPos / v.step));
+        v.padLeft -= warm;
+        v.readPos = v.heardPos - double(warm) * v.step;
         v.fadeDone = 0;
     }
 
@@ -299,6 +305,8 @@ struct SoundEngine::Impl {
         }
         v.fadeDone += k;
     }
+
+    static int sideOfOne(double pitch) { return pitch > 1.0 ? 1 : pitch < 1.0 ? -1 : 0; }
 
     void end(int s, Voice& v) {
         v.active = false;
@@ -357,15 +365,22 @@ struct SoundEngine::Impl {
             break;
         case Command::Shift:
             if (v.stretcher) {
-                // A pitch that moves while the voice plays must not jump: the consistent mode
-                // (which resamples always, at twice the cost) until the pitch holds still or
-                // the voice restarts. A voice that has not played since then has nothing to
-                // jump from.
-                if (!v.paused && v.sounded && !v.consistent) {
+                // A pitch that moves while the voice plays must not jump. The fast mode
+                // resamples before stretching above a pitch of 1, after it below 1 and not at
+                // all at 1, and restarts its resampler when that changes: a move that keeps to
+                // one side of 1 glides, one that reaches, leaves or crosses 1 would jump. Only
+                // those take the consistent mode (which resamples always, at twice the cost),
+                // until the pitch has kept to one side for a while or the voice restarts; so a
+                // slider dragged on one side costs what a pitch set once does. A voice that has
+                // not played since it restarted has nothing to jump from.
+                const double before = v.stretcher->getPitchScale();
+                const bool crosses = sideOfOne(before) != sideOfOne(c.value);
+                if (crosses && !v.paused && v.sounded && !v.consistent) {
                     v.stretcher->setPitchOption(RubberBandStretcher::OptionPitchHighConsistency);
                     v.consistent = true;
                 }
-                v.steadyFrames = 0;
+                if (crosses)
+                    v.steadyFrames = 0;
                 v.stretcher->setPitchScale(c.value);
             }
             break;

@@ -574,6 +574,62 @@ private slots:
         QVERIFY(engine.isValidVoice(other));
         QVERIFY(!engine.failure(other));
     }
+
+    // A pitch slider dragged while the voice plays, a new value every 100 ms: the sound glides
+    // with it, never stepping further between two samples than the highest pitch reached does
+    // on its own (a click would), and never dropping out, on either side of 1 or across it.
+    // (A stretcher's tone wavers by itself, to about half its level over 10 ms while a pitch
+    // moves; a drop-out goes far below that.)
+    void aDraggedPitchGlides_data() {
+        QTest::addColumn<double>("from");
+        QTest::addColumn<double>("to");
+        QTest::newRow("up, above 1") << 1.2 << 1.5;
+        QTest::newRow("down, below 1") << 0.8 << 0.6;
+        QTest::newRow("across 1") << 0.85 << 1.15;
+        QTest::newRow("from 1 upwards") << 1.0 << 1.3;
+    }
+    void aDraggedPitchGlides() {
+        QFETCH(double, from);
+        QFETCH(double, to);
+        const double highest = std::max(from, to);
+        auto steepest = [](const std::vector<float>& v) {
+            float most = 0;
+            for (size_t i = 2; i < v.size(); i += 2)
+                most = std::max(most, std::abs(v[i] - v[i - 2]));
+            return most;
+        };
+        float still;
+        {
+            SoundEngine engine;
+            const auto source = engine.load(m_tone);
+            engine.activatePitchShift(source);
+            const auto voice = engine.play(source);
+            engine.setPitchShift(voice, highest);
+            render(engine, kRate / 4);
+            still = steepest(render(engine, kRate / 2));
+        }
+        SoundEngine engine;
+        const auto source = engine.load(m_tone);
+        engine.activatePitchShift(source);
+        const auto voice = engine.play(source);
+        engine.setPitchShift(voice, from);
+        render(engine, kRate / 4);
+        std::vector<float> dragged;
+        constexpr int kSteps = 16;
+        for (int step = 1; step <= kSteps; ++step) {
+            engine.setPitchShift(voice, from + (to - from) * step / kSteps);
+            const auto piece = render(engine, kRate / 10);
+            dragged.insert(dragged.end(), piece.begin(), piece.end());
+        }
+        QVERIFY(engine.isValidVoice(voice));
+        const size_t window = kRate / 100;
+        const double level = rms(dragged, 0, dragged.size() / 2);
+        QVERIFY2(steepest(dragged) < 1.2f * still,
+                 qPrintable(QString("%1 against %2").arg(steepest(dragged)).arg(still)));
+        for (size_t at = 0; at + window <= dragged.size() / 2; at += window)
+            QVERIFY2(rms(dragged, at, at + window) > 0.3 * level,
+                     qPrintable(QString("dips at %1 ms").arg(at * 1000 / kRate)));
+    }
 };
 
 QTEST_GUILESS_MAIN(SoundEngineTest)
