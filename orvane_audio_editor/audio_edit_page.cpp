@@ -529,6 +529,10 @@ void AudioEditPage::onTick() {
         m_ticker->stop();
         m_state.playing = false;
         refresh();
+        // The sound is read from its work file as it plays; that file changing under it ends
+        // the voice early, and the user is told rather than left with a silent play line.
+        if (const std::optional<QString> why = engine().failure(m_state.voice))
+            say(*why);
         return;
     }
     const SoundTime p(std::llround(engine().position(m_state.voice) * 1e6));

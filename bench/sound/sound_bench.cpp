@@ -1,5 +1,6 @@
 // sound_bench [seconds]: figures for the sound editor's hot paths, each run alternately with its
-// peer several times after a warm-up, quoting medians. Work files go to the temp folder.
+// peer several times after a warm-up, quoting medians; the memory a long sound holds while it
+// plays, against what the process held before. Work files go to the temp folder.
 #include "orvane_audio_editor/core/audio_samples.h"
 #include "orvane_audio_editor/core/audio_wav.h"
 #include "orvane_audio_editor/core/audio_wave_painter.h"
@@ -197,6 +198,38 @@ void benchSampleZoom(const QString& dir) {
                 statusKb("VmRSS:") - rssBefore);
 }
 
+// What opening and playing a long sound holds, done as the editor's page does it: the
+// waveform's peaks, the engine's source and a voice through the pitch filter, played from the
+// start and again from the middle after a seek. Taken as the process's resident memory before
+// the sound was opened and while it plays.
+void benchMemory(const QString& dir) {
+    constexpr int kSeconds = 45 * 60;
+    const QString path = makeWav(dir + "/forty-five-minutes.wav", kSeconds);
+    const long before = statusKb("VmRSS:");
+    const auto wav = audio::SoundWav::readNow(path);
+    platform::SoundEngine e;
+    const auto source = e.load(path);
+    e.activatePitchShift(source);
+    const auto voice = e.play(source);
+    e.setPitchShift(voice, std::pow(2.0, 4 / 12.0));
+    std::vector<float> buffer(512 * 2);
+    auto play = [&](double seconds) {
+        for (int i = 0; i < int(seconds * 44100 / 512); ++i)
+            e.render(buffer.data(), 512);
+    };
+    play(10);
+    e.seek(voice, kSeconds / 2.0);
+    play(10);
+    const long playing = statusKb("VmRSS:");
+    if (!e.isValidVoice(voice) || wav.peaks.isEmpty())
+        qFatal("the long sound did not play");
+    std::printf("memory while a 45-minute stereo WAV (%.0f MB) plays: %.1f MB before opening, "
+                "%.1f MB while playing: %.1f MB more (target < 150 MB more)\n",
+                QFile(path).size() / 1e6, before / 1024.0, playing / 1024.0,
+                (playing - before) / 1024.0);
+    e.dispose(source);
+}
+
 // How the pitch reaches +4 semitones: set before any sound, as the editor's Play does; moved
 // once the voice sounds, as when the slider is let go during playback; or dragged all along,
 // a new value every 100 ms for the whole sound.
@@ -271,6 +304,8 @@ int main(int argc, char** argv) {
         benchPeaks(dir);
         benchPaint();
         benchSampleZoom(dir);
+        // Last of these: it would raise the high-water mark the peaks' figure is read from.
+        benchMemory(dir);
     }
     for (PitchMove move :
          {PitchMove::BeforeSound, PitchMove::WhilePlaying, PitchMove::DraggedAllAlong})

@@ -41,6 +41,7 @@ struct Command {
     double value2 = 0;
     const WavSource* source = nullptr;
     RubberBandStretcher* stretcher = nullptr;
+    struct VoiceBuffer* buffer = nullptr;
 };
 
 // One producer (callers serialise through the engine's mutex), one consumer (the mixer).
@@ -70,6 +71,14 @@ private:
     alignas(64) std::atomic<size_t> m_tail{0};
 };
 
+// Where a voice keeps the piece of its source it reads from: the samples of its own channels, and
+// the file's bytes they were converted from. Made on the callers' side, as the mixer never
+// allocates.
+struct VoiceBuffer {
+    std::vector<char> scratch;
+    std::vector<qint16> samples;
+};
+
 // The mixer's own view of a voice; touched only by the rendering thread.
 struct Voice {
     bool active = false;
@@ -77,6 +86,10 @@ struct Voice {
     quint32 generation = 0;
     const WavSource* source = nullptr;
     RubberBandStretcher* stretcher = nullptr;
+    VoiceBuffer* buffer = nullptr;
+    qint64 pieceStart = 0; // the source frames the buffer holds
+    qint64 pieceEnd = 0;
+    bool failed = false; // the file stopped holding the sound while the voice read it
     int channels = 1;    // channels the voice produces: 1 or 2
     double readPos = 0;  // source frames, where resampling reads next
     double heardPos = 0; // source frames, what has come out of the voice so far
@@ -88,7 +101,7 @@ struct Voice {
     qint64 discardLeft = 0;
     bool consistent = false; // the stretcher in its consistent pitch mode
     bool sounded = false;    // has played since its start or last seek
-    qint64 steadyFrames = 0; // played since the pitch last moved
+    qint64 steadyFrames = 0; // played since the pitch last came to, left or crossed 1
     int fadeDone = kSettleFade;
     std::array<std::vector<float>, 2> in;
     std::array<std::vector<float>, 2> out;
@@ -99,6 +112,7 @@ struct Voice {
 struct VoiceStatus {
     std::atomic<double> position{0};
     std::atomic<quint32> endedGeneration{0};
+    std::atomic<quint32> failedGeneration{0};
 };
 
 // The callers' view of a voice slot.
@@ -110,6 +124,8 @@ struct Slot {
     double seekPosition = 0;
     std::unique_ptr<RubberBandStretcher> stretcher;
     int stretcherChannels = 0;
+    std::unique_ptr<VoiceBuffer> buffer;
+    QString path; // of the source, for the sentence when it fails
 };
 
 struct SourceEntry {
@@ -117,7 +133,8 @@ struct SourceEntry {
     bool pitchShift = false;
 };
 
-using Retired = std::variant<std::shared_ptr<WavSource>, std::unique_ptr<RubberBandStretcher>>;
+using Retired = std::variant<std::shared_ptr<WavSource>, std::unique_ptr<RubberBandStretcher>,
+                             std::unique_ptr<VoiceBuffer>>;
 
 SoundVoice makeHandle(int slot, quint32 generation) {
     return (generation << 8) | quint32(slot);
@@ -238,7 +255,7 @@ struct SoundEngine::Impl {
     void publish() {
         for (size_t s = 0; s < voices.size(); ++s)
             if (voices[s].active)
-                status[s].position.store(voices[s].heardPos / voices[s].source->sampleRate,
+                status[s].position.store(voices[s].heardPos / voices[s].source->sampleRate(),
                                          std::memory_order_relaxed);
         appliedSerial.store(drained, std::memory_order_release);
     }
@@ -257,16 +274,22 @@ struct SoundEngine::Impl {
         v.fadeDone = kSettleFade;
     }
 
-    // The consistent mode costs about twice the fast one, so a pitch that has held still for a
-    // quarter of a second goes back to the fast mode. That moves where Rubber Band resamples,
-    // which would jump; so the stretcher's next frames in the old mode are kept, the stretcher
-    // restarts in the fast mode at the heard position, and its first frames fade in over them.
+    // The consistent mode costs about twice the fast one, so a pitch that has kept to one side
+    // of 1 for a quarter of a second goes back to the fast mode, even while it is still moved. That
+    // moves where Rubber Band resamples, which would jump; so the stretcher's next frames in the
+    // old mode are kept, the stretcher restarts in the fast mode at the heard position, and its
+    // first frames fade in over them.
     void settlePitch(Voice& v) {
         stretch(v, kSettleFade);
         for (int c = 0; c < v.channels; ++c)
             std::copy_n(v.out[size_t(c)].begin(), kSettleFade, v.fade[size_t(c)].begin());
-        v.readPos = v.heardPos;
         restartStretcher(v);
+        // The new stretcher's start pad is the sound just before the heard position rather
+        // than silence: it then begins in the middle of the sound, with no onset to sharpen
+        // into a click while the pitch is still being moved.
+        const qint64 warm = std::min(v.padLeft, qint64(v.heardPos / v.step));
+        v.padLeft -= warm;
+        v.readPos = v.heardPos - double(warm) * v.step;
         v.fadeDone = 0;
     }
 
@@ -283,8 +306,12 @@ struct SoundEngine::Impl {
         v.fadeDone += k;
     }
 
+    static int sideOfOne(double pitch) { return pitch > 1.0 ? 1 : pitch < 1.0 ? -1 : 0; }
+
     void end(int s, Voice& v) {
         v.active = false;
+        if (v.failed)
+            status[size_t(s)].failedGeneration.store(v.generation, std::memory_order_relaxed);
         status[size_t(s)].endedGeneration.store(v.generation, std::memory_order_release);
     }
 
@@ -301,11 +328,14 @@ struct SoundEngine::Impl {
             v.generation = c.generation;
             v.source = c.source;
             v.stretcher = c.stretcher;
-            v.channels = std::min(c.source->channels, 2);
+            v.buffer = c.buffer;
+            v.pieceStart = v.pieceEnd = 0;
+            v.failed = false;
+            v.channels = std::min(c.source->channels(), 2);
             v.paused = c.flag;
             v.readPos = v.heardPos = 0;
             v.speed = 1;
-            v.step = double(c.source->sampleRate) / sampleRate;
+            v.step = double(c.source->sampleRate()) / sampleRate;
             v.volume = v.gain = float(c.value);
             if (v.stretcher)
                 v.stretcher->setPitchScale(c.value2);
@@ -320,7 +350,7 @@ struct SoundEngine::Impl {
             break;
         case Command::Seek:
             v.readPos = v.heardPos =
-                std::clamp(c.value * v.source->sampleRate, 0.0, double(v.source->frames));
+                std::clamp(c.value * v.source->sampleRate(), 0.0, double(v.source->frames()));
             restartStretcher(v);
             break;
         case Command::Pause:
@@ -328,22 +358,29 @@ struct SoundEngine::Impl {
             break;
         case Command::Speed:
             v.speed = c.value;
-            v.step = c.value * v.source->sampleRate / sampleRate;
+            v.step = c.value * v.source->sampleRate() / sampleRate;
             break;
         case Command::Volume:
             v.volume = float(c.value);
             break;
         case Command::Shift:
             if (v.stretcher) {
-                // A pitch that moves while the voice plays must not jump: the consistent mode
-                // (which resamples always, at twice the cost) until the pitch holds still or
-                // the voice restarts. A voice that has not played since then has nothing to
-                // jump from.
-                if (!v.paused && v.sounded && !v.consistent) {
+                // A pitch that moves while the voice plays must not jump. The fast mode
+                // resamples before stretching above a pitch of 1, after it below 1 and not at
+                // all at 1, and restarts its resampler when that changes: a move that keeps to
+                // one side of 1 glides, one that reaches, leaves or crosses 1 would jump. Only
+                // those take the consistent mode (which resamples always, at twice the cost),
+                // until the pitch has kept to one side for a while or the voice restarts; so a
+                // slider dragged on one side costs what a pitch set once does. A voice that has
+                // not played since it restarted has nothing to jump from.
+                const double before = v.stretcher->getPitchScale();
+                const bool crosses = sideOfOne(before) != sideOfOne(c.value);
+                if (crosses && !v.paused && v.sounded && !v.consistent) {
                     v.stretcher->setPitchOption(RubberBandStretcher::OptionPitchHighConsistency);
                     v.consistent = true;
                 }
-                v.steadyFrames = 0;
+                if (crosses)
+                    v.steadyFrames = 0;
                 v.stretcher->setPitchScale(c.value);
             }
             break;
@@ -352,43 +389,68 @@ struct SoundEngine::Impl {
         }
     }
 
+    // Makes the voice's buffer hold the source's frames `first` up to, not including, `need`,
+    // reading the piece that starts at `first` when it does not. False once the file failed.
+    bool hold(Voice& v, qint64 first, qint64 need) {
+        if (first >= v.pieceStart && need <= v.pieceEnd)
+            return true;
+        if (v.failed)
+            return false;
+        const WavSource& src = *v.source;
+        const int count = int(std::min<qint64>(src.pieceFrames(), src.frames() - first));
+        if (!src.read(first, count, v.channels, v.buffer->scratch.data(),
+                      v.buffer->samples.data())) {
+            v.failed = true;
+            v.pieceStart = v.pieceEnd = 0;
+            return false;
+        }
+        v.pieceStart = first;
+        v.pieceEnd = first + count;
+        // What comes next is read by the system while this piece plays.
+        src.readAhead(v.pieceEnd, 2 * qint64(src.pieceFrames()));
+        return true;
+    }
+
     // Resamples the next `n` output frames of the source into `dst` (one array per voice
-    // channel) by linear interpolation; silence past the end and while the stretcher's start
-    // pad is fed.
+    // channel) by linear interpolation; silence past the end, after the file failed and while
+    // the stretcher's start pad is fed.
     void resample(Voice& v, float* const* dst, int n) {
         int i = 0;
         for (; i < n && v.padLeft > 0; ++i, --v.padLeft)
             for (int c = 0; c < v.channels; ++c)
                 dst[c][i] = 0.f;
         const WavSource& src = *v.source;
-        const qint16* samples = src.samples.data();
-        const int sc = src.channels;
-        const qint64 last = src.frames - 1;
+        const qint64 frames = src.frames();
+        const qint64 last = frames - 1;
+        const int vc = v.channels;
         constexpr float kScale = 1.f / 32768.f;
         // At the source's own rate and on a whole frame there is nothing to interpolate: the
-        // samples are only converted.
+        // samples are only converted, a piece at a time.
         if (v.step == 1.0 && v.readPos == std::floor(v.readPos)) {
-            const qint64 f = qint64(v.readPos);
-            const int k = int(std::clamp<qint64>(src.frames - f, 0, n - i));
-            const qint16* a = samples + f * sc;
-            for (int j = 0; j < k; ++j, a += sc)
-                for (int c = 0; c < v.channels; ++c)
-                    dst[c][i + j] = float(a[c]) * kScale;
-            i += k;
-            v.readPos += k;
+            qint64 f = qint64(v.readPos);
+            while (i < n && f < frames && hold(v, f, f + 1)) {
+                const int k = int(std::min<qint64>(v.pieceEnd - f, n - i));
+                const qint16* a = v.buffer->samples.data() + (f - v.pieceStart) * vc;
+                for (int j = 0; j < k; ++j, a += vc)
+                    for (int c = 0; c < vc; ++c)
+                        dst[c][i + j] = float(a[c]) * kScale;
+                i += k;
+                f += k;
+            }
+            v.readPos = double(f);
         }
         for (; i < n; ++i) {
             const qint64 f = qint64(v.readPos);
-            if (f > last) {
+            if (f > last || !hold(v, f, std::min(f + 2, frames))) {
                 for (; i < n; ++i)
-                    for (int c = 0; c < v.channels; ++c)
+                    for (int c = 0; c < vc; ++c)
                         dst[c][i] = 0.f;
                 break;
             }
             const float t = float(v.readPos - double(f));
-            const qint16* a = samples + f * sc;
-            const qint16* b = f < last ? a + sc : a;
-            for (int c = 0; c < v.channels; ++c)
+            const qint16* a = v.buffer->samples.data() + (f - v.pieceStart) * vc;
+            const qint16* b = f < last ? a + vc : a;
+            for (int c = 0; c < vc; ++c)
                 dst[c][i] = (float(a[c]) + t * float(b[c] - a[c])) * kScale;
             v.readPos += v.step;
         }
@@ -453,8 +515,10 @@ struct SoundEngine::Impl {
             }
             v.gain = v.volume;
             v.heardPos += v.step * n;
-            if (v.heardPos >= double(v.source->frames)) {
-                v.heardPos = double(v.source->frames);
+            if (v.failed) {
+                end(int(s), v);
+            } else if (v.heardPos >= double(v.source->frames())) {
+                v.heardPos = double(v.source->frames());
                 end(int(s), v);
             }
         }
@@ -532,9 +596,7 @@ int SoundEngine::sampleRate() const {
 }
 
 SoundSource SoundEngine::load(const QString& path) {
-    auto data = std::make_shared<WavSource>(loadWavSource(path));
-    if (data->frames == 0)
-        throw SoundEngineError("The WAV file has no sound in it.");
+    std::shared_ptr<WavSource> data = WavSource::open(path);
     std::lock_guard lock(d->mutex);
     const SoundSource id = d->nextSource++;
     d->sources[id] = SourceEntry{std::move(data), false};
@@ -546,7 +608,7 @@ double SoundEngine::sourceLength(SoundSource source) const {
     const auto it = d->sources.find(source);
     if (it == d->sources.end())
         return 0;
-    return double(it->second.data->frames) / it->second.data->sampleRate;
+    return double(it->second.data->frames()) / it->second.data->sampleRate();
 }
 
 void SoundEngine::activatePitchShift(SoundSource source) {
@@ -570,7 +632,7 @@ SoundVoice SoundEngine::play(SoundSource source, double volume, bool paused) {
         return 0;
     Slot& slot = d->voiceSlots[size_t(free)];
     const WavSource* data = it->second.data.get();
-    const int channels = std::min(data->channels, 2);
+    const int channels = std::min(data->channels(), 2);
     // The mixer may use the slot's old stretcher until it sees the start below.
     std::unique_ptr<RubberBandStretcher> replaced;
     if (it->second.pitchShift && (!slot.stretcher || slot.stretcherChannels != channels)) {
@@ -586,11 +648,20 @@ SoundVoice SoundEngine::play(SoundSource source, double volume, bool paused) {
         slot.stretcher->setMaxProcessSize(kBlock);
         slot.stretcherChannels = channels;
     }
+    std::unique_ptr<VoiceBuffer> oldBuffer;
+    if (!slot.buffer || slot.buffer->scratch.size() < size_t(data->pieceBytes()) ||
+        slot.buffer->samples.size() < size_t(data->pieceFrames()) * 2) {
+        oldBuffer = std::move(slot.buffer);
+        slot.buffer = std::make_unique<VoiceBuffer>();
+        slot.buffer->scratch.resize(size_t(data->pieceBytes()));
+        slot.buffer->samples.resize(size_t(data->pieceFrames()) * 2);
+    }
     slot.generation = (slot.generation + 1) & 0xFFFFFF;
     if (slot.generation == 0)
         slot.generation = 1;
     slot.inUse = true;
     slot.source = source;
+    slot.path = data->path();
     slot.seekPosition = 0;
     Command c;
     c.type = Command::Start;
@@ -598,12 +669,15 @@ SoundVoice SoundEngine::play(SoundSource source, double volume, bool paused) {
     c.generation = slot.generation;
     c.source = data;
     c.stretcher = it->second.pitchShift ? slot.stretcher.get() : nullptr;
+    c.buffer = slot.buffer.get();
     c.value = std::isfinite(volume) ? std::max(volume, 0.0) : 1.0;
     c.value2 = 1.0;
     c.flag = paused;
     slot.seekSerial = d->send(c);
     if (replaced)
         d->retire(std::move(replaced));
+    if (oldBuffer)
+        d->retire(std::move(oldBuffer));
     return makeHandle(free, slot.generation);
 }
 
@@ -634,8 +708,8 @@ void SoundEngine::seek(SoundVoice voice, double seconds) {
     Slot* slot = d->liveSlot(voice);
     if (!slot)
         return;
-    const double length =
-        double(d->sources[slot->source].data->frames) / d->sources[slot->source].data->sampleRate;
+    const WavSource& data = *d->sources[slot->source].data;
+    const double length = double(data.frames()) / data.sampleRate();
     slot->seekPosition = std::clamp(seconds, 0.0, length);
     slot->seekSerial = d->send(voiceCommand(Command::Seek, voice, seconds));
 }
@@ -660,6 +734,21 @@ void SoundEngine::setVolume(SoundVoice voice, double volume) {
     std::lock_guard lock(d->mutex);
     if (d->liveSlot(voice))
         d->send(voiceCommand(Command::Volume, voice, std::max(volume, 0.0)));
+}
+
+std::optional<QString> SoundEngine::failure(SoundVoice voice) const {
+    std::lock_guard lock(d->mutex);
+    const int s = slotOf(voice);
+    if (voice == 0 || s >= kMaxVoices)
+        return std::nullopt;
+    const Slot& slot = d->voiceSlots[size_t(s)];
+    if (slot.generation != generationOf(voice) ||
+        d->status[size_t(s)].failedGeneration.load(std::memory_order_acquire) !=
+            generationOf(voice))
+        return std::nullopt;
+    return QStringLiteral("The sound stopped playing: its file %1 was cut short, replaced or "
+                          "removed while it played.")
+        .arg(slot.path);
 }
 
 bool SoundEngine::isValidVoice(SoundVoice voice) const {

@@ -2,6 +2,7 @@
 #include <QString>
 #include <QtGlobal>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 namespace orvane::platform {
@@ -20,8 +21,9 @@ using SoundVoice = quint32;
 
 class SoundOutput;
 
-// Plays WAV files as voices. Each voice reads its source by resampling (so a relative play
-// speed moves the pitch with it) and, when the pitch filter of its source is active, passes
+// Plays WAV files as voices. A source is its open file: each voice reads it a piece at a time
+// as it plays (a few hundred kilobytes whatever the sound's length), by resampling (so a relative
+// play speed moves the pitch with it) and, when the pitch filter of its source is active, passes
 // through its own real-time Rubber Band stretcher whose pitch factor can change while it plays.
 //
 // All calls except render() come from the UI thread (load() may also run on a worker). They
@@ -59,8 +61,9 @@ public:
     // the device is still being opened.
     bool playsSilently() const;
 
-    // Reads a whole WAV file (8, 16, 24 or 32-bit integer or 32-bit float PCM) into memory.
-    // Safe to call from a worker thread. Throws SoundEngineError.
+    // Opens a WAV file (8, 16, 24 or 32-bit integer or 32-bit float PCM) and reads its header;
+    // its sound is read as voices play it. Safe to call from a worker thread. Throws
+    // SoundEngineError.
     SoundSource load(const QString& path);
     // Length of a source in seconds; 0 for an unknown source.
     double sourceLength(SoundSource source) const;
@@ -79,6 +82,10 @@ public:
     void setVolume(SoundVoice voice, double volume);
     // False once the voice has played to its end, was stopped or its source disposed.
     bool isValidVoice(SoundVoice voice) const;
+    // Why the voice ended early, when it did because its file stopped holding the sound while
+    // it played (cut short, written over, replaced or removed): a sentence for the user.
+    // Nothing for a voice that played to its end, was stopped, or still plays.
+    std::optional<QString> failure(SoundVoice voice) const;
     // Where the voice is in its source, in seconds (0 for an invalid voice).
     double position(SoundVoice voice) const;
     void stop(SoundVoice voice);

@@ -2,11 +2,14 @@
 #include "testing/await.h"
 #include "testing/media_fixtures.h"
 
+#include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
 #include <vector>
 
 using orvane::platform::SoundEngine;
@@ -15,6 +18,48 @@ using orvane::platform::SoundEngineError;
 namespace {
 
 constexpr int kRate = 44100;
+
+QByteArray wavBytes(int channels, int rate, const std::vector<qint16>& samples);
+
+// Sample values that never repeat in a pattern, so a piece read from the wrong place shows.
+std::vector<qint16> noise(size_t count, quint32 seed = 1) {
+    std::vector<qint16> s(count);
+    for (auto& x : s) {
+        seed = seed * 1664525u + 1013904223u;
+        x = qint16(seed >> 16);
+    }
+    return s;
+}
+
+// A WAV of `bits` (16 or 24) whose 16-bit values are `samples`; 24-bit ones get a low byte that
+// must be dropped.
+QByteArray wavBytes(int channels, int rate, const std::vector<qint16>& samples, int bits) {
+    if (bits == 16)
+        return wavBytes(channels, rate, samples);
+    QByteArray b = wavBytes(channels, rate, {});
+    const quint32 dataBytes = quint32(samples.size() * 3);
+    qToLittleEndian<quint32>(36 + dataBytes, b.data() + 4);
+    qToLittleEndian<quint16>(quint16(channels * 3), b.data() + 32);
+    qToLittleEndian<quint16>(24, b.data() + 34);
+    qToLittleEndian<quint32>(quint32(rate * channels * 3), b.data() + 28);
+    qToLittleEndian<quint32>(dataBytes, b.data() + 40);
+    for (qint16 x : samples) {
+        b.append(char(0x5a));
+        b.append(char(quint16(x) & 0xFF));
+        b.append(char(quint16(x) >> 8));
+    }
+    return b;
+}
+
+long residentKb() {
+    QFile f("/proc/self/status");
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    return -1;
+}
 
 QByteArray wavBytes(int channels, int rate, const std::vector<qint16>& samples) {
     QByteArray b;
@@ -365,6 +410,225 @@ private slots:
         engine.setRelativePlaySpeed(voice, 4.0);
         QVERIFY(orvane::testing::spinUntil([&] { return engine.position(voice) > 0.1; }, 3000));
         QVERIFY(orvane::testing::spinUntil([&] { return !engine.isValidVoice(voice); }, 3000));
+    }
+
+    // A voice reads its file a piece at a time as it plays; what comes out is what the whole
+    // sound held in memory gave, sample for sample: across piece edges, after seeks forward
+    // and back, at speeds that interpolate, to the end of the file and past it, and from files
+    // whose samples are converted.
+    void playsWhatTheFileHolds_data() {
+        QTest::addColumn<int>("channels");
+        QTest::addColumn<int>("bits");
+        QTest::addColumn<double>("speed");
+        QTest::addColumn<int>("firstFrames");
+        QTest::addColumn<double>("seekTo"); // seconds, after the first frames; < 0: no seek
+        QTest::addColumn<int>("moreFrames");
+        QTest::newRow("stereo to the end and past it") << 2 << 16 << 1.0 << 40000 << -1.0 << 3000;
+        QTest::newRow("seek just before a piece edge")
+            << 2 << 16 << 1.0 << 100 << 16380.0 / kRate << 40;
+        QTest::newRow("half speed across a piece edge")
+            << 2 << 16 << 0.5 << 10 << 16000.0 / kRate << 2000;
+        QTest::newRow("odd speed to the end") << 2 << 16 << 1.37 << 31000 << -1.0 << 2000;
+        QTest::newRow("back to the start after playing")
+            << 2 << 16 << 1.0 << 34000 << 0.01 << 20000;
+        QTest::newRow("seek into the last frames")
+            << 2 << 16 << 1.0 << 10 << 41990.0 / kRate << 100;
+        QTest::newRow("mono at double speed") << 1 << 16 << 2.0 << 20000 << -1.0 << 2000;
+        QTest::newRow("six channels, the front two heard") << 6 << 16 << 1.0 << 9000 << 0.1 << 3000;
+        QTest::newRow("24-bit, slow") << 2 << 24 << 0.73 << 25000 << -1.0 << 100;
+    }
+    void playsWhatTheFileHolds() {
+        QFETCH(int, channels);
+        QFETCH(int, bits);
+        QFETCH(double, speed);
+        QFETCH(int, firstFrames);
+        QFETCH(double, seekTo);
+        QFETCH(int, moreFrames);
+        constexpr qint64 kFrames = 42000; // two and a half pieces of a stereo voice
+        const std::vector<qint16> held = noise(size_t(kFrames * channels), quint32(channels));
+        const QString path = orvane::testing::writeFile(m_dir.path(), "held.wav",
+                                                        wavBytes(channels, kRate, held, bits));
+        SoundEngine engine;
+        const auto voice = engine.play(engine.load(path));
+        engine.setRelativePlaySpeed(voice, speed);
+        std::vector<float> out = render(engine, firstFrames);
+        if (seekTo >= 0)
+            engine.seek(voice, seekTo);
+        const std::vector<float> more = render(engine, moreFrames);
+        out.insert(out.end(), more.begin(), more.end());
+
+        // What the mixer made of the samples when it held all of them.
+        std::vector<float> expected;
+        double pos = 0;
+        const int heard = std::min(channels, 2);
+        for (int i = 0; i < firstFrames + moreFrames; ++i) {
+            if (i == firstFrames && seekTo >= 0)
+                pos = std::clamp(seekTo * kRate, 0.0, double(kFrames));
+            const qint64 f = qint64(pos);
+            for (int c = 0; c < 2; ++c) {
+                const int ch = std::min(c, heard - 1);
+                float x = 0;
+                if (f < kFrames) {
+                    const qint16 a = held[size_t(f * channels + ch)];
+                    const qint16 b = f + 1 < kFrames ? held[size_t((f + 1) * channels + ch)] : a;
+                    const float t = float(pos - double(f));
+                    x = (float(a) + t * float(b - a)) * (1.f / 32768.f);
+                }
+                expected.push_back(x);
+            }
+            if (f < kFrames)
+                pos += speed;
+        }
+        QCOMPARE(out.size(), expected.size());
+        for (size_t i = 0; i < out.size(); ++i)
+            if (out[i] != expected[i])
+                QFAIL(qPrintable(QString("frame %1, side %2: %3, held in memory %4")
+                                     .arg(i / 2)
+                                     .arg(i % 2)
+                                     .arg(out[i])
+                                     .arg(expected[i])));
+    }
+
+    // Two hours of sound (a sparse file, so the disk holds none of it) open and play from the
+    // middle with the memory of a few pieces, not the 1.2 GB of its samples.
+    void aLongSoundIsNotHeld() {
+        const QString path = m_dir.filePath("two-hours.wav");
+        {
+            const qint64 frames = 2LL * 3600 * kRate;
+            QByteArray header = wavBytes(2, kRate, {});
+            qToLittleEndian<quint32>(quint32(36 + frames * 4), header.data() + 4);
+            qToLittleEndian<quint32>(quint32(frames * 4), header.data() + 40);
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(header);
+            QVERIFY(f.resize(44 + frames * 4));
+        }
+        const long before = residentKb();
+        SoundEngine engine;
+        const auto source = engine.load(path);
+        QCOMPARE(engine.sourceLength(source), 7200.0);
+        engine.activatePitchShift(source);
+        const auto voice = engine.play(source);
+        engine.setPitchShift(voice, 1.5);
+        engine.seek(voice, 3600);
+        render(engine, kRate);
+        QVERIFY(engine.isValidVoice(voice));
+        QVERIFY(std::abs(engine.position(voice) - 3601) < 0.01);
+        const long grown = residentKb() - before;
+        QVERIFY2(grown < 32 * 1024, qPrintable(QString("%1 kB").arg(grown)));
+    }
+
+    // The file a voice plays may change under it (another program, a disk that fills up): the
+    // voice ends there with a sentence that says why, and the mixer goes on in silence.
+    void aFileChangedWhilePlayingEndsWithASentence_data() {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("cut short") << "cut";
+        QTest::newRow("written over with less") << "overwrite";
+        QTest::newRow("replaced by another file") << "replace";
+        QTest::newRow("removed") << "remove";
+        QTest::newRow("left alone") << "";
+    }
+    void aFileChangedWhilePlayingEndsWithASentence() {
+        QFETCH(QString, change);
+        const QString path = orvane::testing::writeFile(
+            m_dir.path(), "changing.wav", wavBytes(2, kRate, noise(size_t(kRate) * 3)));
+        const QByteArray shorter = wavBytes(2, kRate, noise(size_t(kRate) / 2, 7));
+        SoundEngine engine;
+        const auto source = engine.load(path);
+        engine.activatePitchShift(source); // the stretcher reads ahead of what is heard
+        const auto voice = engine.play(source);
+        render(engine, kRate / 10);
+        if (change == "cut") {
+            QVERIFY(QFile::resize(path, 44 + kRate));
+        } else if (change == "overwrite") {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(shorter);
+        } else if (change == "replace") {
+            orvane::testing::writeFile(m_dir.path(), "new.wav", shorter);
+            std::filesystem::rename(m_dir.filePath("new.wav").toStdString(), path.toStdString());
+        } else if (change == "remove") {
+            QVERIFY(QFile::remove(path));
+        }
+        int frames = kRate / 10;
+        while (engine.isValidVoice(voice) && frames < 5 * kRate) {
+            render(engine, 512);
+            frames += 512;
+        }
+        QVERIFY(!engine.isValidVoice(voice));
+        if (change.isEmpty()) {
+            QVERIFY2(frames >= kRate * 1.5, qPrintable(QString::number(frames)));
+            QVERIFY(!engine.failure(voice));
+        } else {
+            QVERIFY2(frames < kRate * 1.5, qPrintable(QString::number(frames)));
+            QCOMPARE(engine.failure(voice).value_or("none"),
+                     QString("The sound stopped playing: its file %1 was cut short, replaced or "
+                             "removed while it played.")
+                         .arg(path));
+        }
+        const auto after = render(engine, 1024);
+        QVERIFY(std::all_of(after.begin(), after.end(), [](float x) { return x == 0; }));
+        // The engine still plays what it can read.
+        const auto other = engine.play(engine.load(m_ramp));
+        render(engine, 100);
+        QVERIFY(engine.isValidVoice(other));
+        QVERIFY(!engine.failure(other));
+    }
+
+    // A pitch slider dragged while the voice plays, a new value every 100 ms: the sound glides
+    // with it, never stepping further between two samples than the highest pitch reached does
+    // on its own (a click would), and never dropping out, on either side of 1 or across it.
+    // (A stretcher's tone wavers by itself, to about half its level over 10 ms while a pitch
+    // moves; a drop-out goes far below that.)
+    void aDraggedPitchGlides_data() {
+        QTest::addColumn<double>("from");
+        QTest::addColumn<double>("to");
+        QTest::newRow("up, above 1") << 1.2 << 1.5;
+        QTest::newRow("down, below 1") << 0.8 << 0.6;
+        QTest::newRow("across 1") << 0.85 << 1.15;
+        QTest::newRow("from 1 upwards") << 1.0 << 1.3;
+    }
+    void aDraggedPitchGlides() {
+        QFETCH(double, from);
+        QFETCH(double, to);
+        const double highest = std::max(from, to);
+        auto steepest = [](const std::vector<float>& v) {
+            float most = 0;
+            for (size_t i = 2; i < v.size(); i += 2)
+                most = std::max(most, std::abs(v[i] - v[i - 2]));
+            return most;
+        };
+        float still;
+        {
+            SoundEngine engine;
+            const auto source = engine.load(m_tone);
+            engine.activatePitchShift(source);
+            const auto voice = engine.play(source);
+            engine.setPitchShift(voice, highest);
+            render(engine, kRate / 4);
+            still = steepest(render(engine, kRate / 2));
+        }
+        SoundEngine engine;
+        const auto source = engine.load(m_tone);
+        engine.activatePitchShift(source);
+        const auto voice = engine.play(source);
+        engine.setPitchShift(voice, from);
+        render(engine, kRate / 4);
+        std::vector<float> dragged;
+        constexpr int kSteps = 16;
+        for (int step = 1; step <= kSteps; ++step) {
+            engine.setPitchShift(voice, from + (to - from) * step / kSteps);
+            const auto piece = render(engine, kRate / 10);
+            dragged.insert(dragged.end(), piece.begin(), piece.end());
+        }
+        QVERIFY(engine.isValidVoice(voice));
+        const size_t window = kRate / 100;
+        const double level = rms(dragged, 0, dragged.size() / 2);
+        QVERIFY2(steepest(dragged) < 1.2f * still,
+                 qPrintable(QString("%1 against %2").arg(steepest(dragged)).arg(still)));
+        for (size_t at = 0; at + window <= dragged.size() / 2; at += window)
+            QVERIFY2(rms(dragged, at, at + window) > 0.3 * level,
+                     qPrintable(QString("dips at %1 ms").arg(at * 1000 / kRate)));
     }
 };
 
