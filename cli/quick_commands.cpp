@@ -29,7 +29,9 @@ const std::vector<Command>& quickCommands() {
          "OTHER in place of A to B (A = B: in at A). NAME is fade-in, fade-out, normalize, "
          "gain DB (-20 to 20), even-out, reduce-noise, reduce-noise-strong, remove-rumble, "
          "remove-hiss, clearer-voice, bass-treble BASS,TREBLE (-12 to 12 dB each), speed FACTOR "
-         "(0.5 to 2, pitch kept), echo, room, reverse, remove-pauses, or mono (the whole sound).",
+         "(0.5 to 2, pitch kept), echo, room, reverse, remove-pauses, loudness TARGET (LUFS from "
+         "-50 to -5: measured, then one gain with true peaks under -1 dBTP; prints what the "
+         "result measures), or mono (the whole sound).",
          5, 7, soundCommand},
         {"finish-sound", "IN OUT.m4a [OPTIONS]",
          "Writes IN from --from MS to --to MS (default: all of it) as AAC with the sound "

@@ -3,9 +3,11 @@
 #include "cli/sound_shape.h"
 #include "orvane_audio_editor/core/audio_steps.h"
 #include "orvane_audio_editor/core/audio_tools.h"
+#include "orvane_audio_editor/core/sound_loudness.h"
 #include "orvane_ffmpeg/audio_operations.h"
 #include "orvane_ffmpeg/camera_media_exception.h"
 #include "orvane_ffmpeg/sound_limits.h"
+#include "orvane_ffmpeg/sound_measure.h"
 #include "orvane_ffmpeg/work_files.h"
 
 #include <QFileInfo>
@@ -148,6 +150,11 @@ QString effectFilter(const StepWords& s, qint64 rangeMs) {
     throw WrongWords{QStringLiteral("There is no effect \"%1\".").arg(name)};
 }
 
+// The target of `effect A B loudness TARGET`; nothing when the word is none.
+std::optional<double> parseLoudnessTargetWord(const QString& word) {
+    return word.isEmpty() ? std::nullopt : audio::parseLoudnessTarget(word);
+}
+
 // How long the result of the step can get, so that a step whose result would pass 24 hours
 // is refused before it writes anything. `a`..`b` lies within the sound.
 qint64 resultLength(const StepWords& s, qint64 lengthMs, qint64 a, qint64 b, qint64 otherMs) {
@@ -227,6 +234,32 @@ QCoro::Task<int> soundCommand(const QStringList& arguments, CommandIo& io) {
     }
     QString layout = channels == 1 ? QStringLiteral("mono") : QStringLiteral("stereo");
 
+    // Loudness is measured before its filter can be made: the gain is the target less what
+    // the span holds now.
+    std::optional<double> loudnessTarget;
+    QString loudnessFilter;
+    if (step.kind == QLatin1String("effect") && step.effect == QLatin1String("loudness")) {
+        loudnessTarget = parseLoudnessTargetWord(step.effectValue);
+        if (!loudnessTarget) {
+            io.err << audio::loudnessTargetProblem() << '\n';
+            co_return WrongUse;
+        }
+        try {
+            QCoro::Task<ffmpeg::LoudnessReading> measuring =
+                ffmpeg::measureLoudness(in, step.a, std::min(step.b, lengthMs));
+            const ffmpeg::LoudnessReading measured = co_await std::move(measuring);
+            const audio::LoudnessPlan plan = audio::planLoudness(measured, *loudnessTarget);
+            if (plan.refusal) {
+                io.err << *plan.refusal << '\n';
+                co_return Failed;
+            }
+            loudnessFilter = plan.filter;
+        } catch (const ffmpeg::CameraMediaException& e) {
+            io.err << e.message() << '\n';
+            co_return Failed;
+        }
+    }
+
     // Like the editor's selection, a span never reaches past the end of the sound.
     const qint64 a = std::min(step.a, lengthMs);
     const qint64 b = std::min(step.b, lengthMs);
@@ -253,6 +286,8 @@ QCoro::Task<int> soundCommand(const QStringList& arguments, CommandIo& io) {
             whole.filter = audio::SoundEffects::monoMix(channels, shape.channelMask);
             pieces.append(whole);
             layout = QStringLiteral("mono");
+        } else if (loudnessTarget) {
+            pieces = audio::SoundSteps::effect(from, to, loudnessFilter);
         } else {
             pieces = audio::SoundSteps::effect(from, to, effectFilter(step, b - a));
         }
@@ -276,6 +311,16 @@ QCoro::Task<int> soundCommand(const QStringList& arguments, CommandIo& io) {
         co_return Failed;
     }
     io.out << out << '\n';
+    if (loudnessTarget) {
+        // What the written file measures, beside what was asked.
+        try {
+            QCoro::Task<ffmpeg::LoudnessReading> measuring = ffmpeg::measureLoudness(out, a, b);
+            const ffmpeg::LoudnessReading after = co_await std::move(measuring);
+            io.out << audio::loudnessResult(after, *loudnessTarget) << '\n';
+        } catch (const ffmpeg::CameraMediaException& e) {
+            io.err << e.message() << '\n';
+        }
+    }
     co_return Done;
 }
 

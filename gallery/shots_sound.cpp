@@ -87,6 +87,20 @@ void addSoundShots() {
                  ui::ModalEntry::setAnimationsEnabled(false);
                  openEditor(f, -1)->showKeys();
              }});
+    // The Loudness dialog with the selection's measurement, wide and narrow at the largest text.
+    for (int width : {1100, 600})
+        addShot({QString("sound_loudness_%1").arg(width), width, 900, [width](ui::AppFrame& f) {
+                     ui::ModalEntry::setAnimationsEnabled(false);
+                     ui::TextSize::apply(&f);
+                     if (width < 1100)
+                         ui::TextSize::set(ui::TextSizeStep::largest);
+                     audio::AudioEditPage* page = openEditor(f, 1);
+                     page->useTool(audio::ToolId::loudness);
+                     QElapsedTimer t;
+                     t.start();
+                     while (!f.findChild<QWidget*>("measured") && t.elapsed() < 10000)
+                         QTest::qWait(20);
+                 }});
     addShot({"sound_put_in_silence", 1100, 820, [](ui::AppFrame& f) {
                  ui::ModalEntry::setAnimationsEnabled(false);
                  openEditor(f, 0)->useTool(audio::ToolId::putInSilence);

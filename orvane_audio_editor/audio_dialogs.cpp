@@ -1,13 +1,19 @@
 #include "orvane_audio_editor/audio_dialogs.h"
 
 #include "orvane_audio_editor/core/audio_edit_rules.h"
+#include "orvane_audio_editor/core/sound_loudness.h"
 #include "orvane_ui/dialogs.h"
+#include "orvane_ui/theme.h"
 #include "orvane_ui/typography.h"
 
+#include <QButtonGroup>
 #include <QDoubleSpinBox>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSlider>
 #include <QVBoxLayout>
 #include <cmath>
@@ -96,6 +102,96 @@ QWidget* bassTrebleDialog() {
     };
     return new ui::OrvaneDialogFrame(ui::DialogIcon{ui::Icon::graphicEq, std::nullopt},
                                      "Bass and treble", content, cancelApply(value));
+}
+
+QWidget* loudnessDialog(const ffmpeg::LoudnessReading& measured) {
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* now = new QLabel(QStringLiteral("Measured: ") + loudnessLine(measured));
+    now->setObjectName("measured");
+    now->setWordWrap(true);
+    ui::Typography::style(now, ui::TextRole::bodyLarge);
+    column->addWidget(now);
+    auto* group = new QButtonGroup(content);
+    int id = 0;
+    for (const LoudnessPreset& preset : loudnessPresets()) {
+        auto* choice = new QRadioButton(QString::fromUtf8(preset.label));
+        choice->setObjectName(QStringLiteral("preset%1").arg(id));
+        group->addButton(choice, id++);
+        column->addWidget(choice);
+    }
+    group->button(0)->setChecked(true);
+    auto* ownRow = new QHBoxLayout;
+    auto* own = new QRadioButton(QStringLiteral("Your own target"));
+    own->setObjectName("own");
+    group->addButton(own, id);
+    auto* typed = new QLineEdit;
+    typed->setObjectName("target");
+    typed->setAccessibleName(QStringLiteral("Target in LUFS"));
+    typed->setPlaceholderText(QStringLiteral("\u221218"));
+    auto* unit = new QLabel(QStringLiteral("LUFS"));
+    ownRow->addWidget(own);
+    ownRow->addWidget(typed, 1);
+    ownRow->addWidget(unit);
+    column->addLayout(ownRow);
+    auto* problem = new QLabel;
+    problem->setObjectName("problem");
+    problem->setWordWrap(true);
+    ui::Typography::style(problem, ui::TextRole::bodyMedium);
+    problem->setStyleSheet(QStringLiteral("color: %1").arg(ui::Theme::scheme().error.name()));
+    problem->hide();
+    column->addWidget(problem);
+    auto* ceiling = new QLabel(QStringLiteral("One gain for the whole range; true peaks stay "
+                                              "under \u22121 dBTP."));
+    ceiling->setWordWrap(true);
+    ui::Typography::style(ceiling, ui::TextRole::bodyMedium);
+    column->addWidget(ceiling);
+    // Typing a target means that one.
+    QObject::connect(typed, &QLineEdit::textEdited, own, [own, problem] {
+        own->setChecked(true);
+        problem->hide();
+    });
+
+    QPushButton* cancel = ui::textButton("Cancel");
+    QPushButton* apply = ui::filledButton("Apply");
+    ui::ModalEntry::markDefault(apply);
+    QObject::connect(cancel, &QPushButton::clicked, cancel, [cancel] {
+        if (ui::ModalEntry* entry = ui::ModalEntry::of(cancel))
+            entry->dismiss();
+    });
+    const int ownId = id;
+    QObject::connect(apply, &QPushButton::clicked, apply, [apply, group, typed, problem, ownId] {
+        ui::ModalEntry* entry = ui::ModalEntry::of(apply);
+        if (!entry)
+            return;
+        const int chosen = group->checkedId();
+        if (chosen != ownId) {
+            entry->close(std::any(loudnessPresets()[std::size_t(chosen)].lufs));
+            return;
+        }
+        // A typo stays in the field, told what it takes, rather than closing the dialog.
+        if (const std::optional<double> target = parseLoudnessTarget(typed->text())) {
+            entry->close(std::any(*target));
+            return;
+        }
+        problem->setText(loudnessTargetProblem());
+        problem->show();
+        typed->setFocus();
+    });
+    std::vector<QWidget*> actions;
+    actions.push_back(cancel);
+    actions.push_back(apply);
+    return new ui::OrvaneDialogFrame(ui::DialogIcon{ui::Icon::graphicEq, std::nullopt}, "Loudness",
+                                     content, actions);
+}
+
+QCoro::Task<std::optional<double>> askLoudness(const QWidget* context,
+                                               ffmpeg::LoudnessReading measured) {
+    ui::DialogBuilder builder = [measured] { return loudnessDialog(measured); };
+    QCoro::Task<std::optional<double>> asked =
+        ui::orvaneDialog<double>(context, std::move(builder));
+    co_return co_await std::move(asked);
 }
 
 QWidget* selectionDialog(edit::TimeSpan now, edit::TimeMs length) {

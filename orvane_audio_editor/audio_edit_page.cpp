@@ -141,6 +141,69 @@ void AudioEditPage::stopPlayback() {
         engine().dispose(m_state.source);
     m_state.voice = 0;
     m_state.source = 0;
+    dropOriginal();
+}
+
+platform::SoundSource AudioEditPage::heardSource() const {
+    return m_state.hearingOriginal && m_originalSource ? m_originalSource : m_state.source;
+}
+
+void AudioEditPage::dropOriginal() {
+    if (m_originalSource)
+        engine().dispose(m_originalSource);
+    m_originalSource = 0;
+    m_state.original.reset();
+    m_state.hearingOriginal = false;
+}
+
+QCoro::Task<> AudioEditPage::loadOriginal(QString file) {
+    QPointer<AudioEditPage> guard(this);
+    const int generation = m_showGeneration;
+    QFuture<platform::SoundSource> loading = QtConcurrent::run([file]() -> platform::SoundSource {
+        try {
+            return engine().load(file);
+        } catch (const std::exception& e) {
+            qCDebug(lcSound).noquote() << "preview load:" << e.what();
+            return 0;
+        }
+    });
+    const platform::SoundSource loaded = co_await loading;
+    // Another entry was shown meanwhile: this original belongs to no clean-up on screen.
+    if (!guard || generation != m_showGeneration || m_state.original != file) {
+        if (loaded)
+            engine().dispose(loaded);
+        co_return;
+    }
+    if (loaded)
+        engine().activatePitchShift(loaded);
+    m_originalSource = loaded;
+    refresh();
+}
+
+void AudioEditPage::switchOriginal() {
+    if (!m_state.original || !m_originalSource || busy())
+        return;
+    const bool wasPlaying = m_state.playing;
+    // The same place in the other sound: both are as long, the clean-up moves nothing.
+    double at = seconds(m_state.view.play);
+    if (engine().isValidVoice(m_state.voice)) {
+        at = engine().position(m_state.voice);
+        engine().stop(m_state.voice);
+    }
+    m_state.voice = 0;
+    m_state.hearingOriginal = !m_state.hearingOriginal;
+    if (wasPlaying) {
+        m_state.voice = engine().play(heardSource(), m_state.settings.volume, true);
+        if (m_state.voice) {
+            engine().seek(m_state.voice, at);
+            applyAll();
+            engine().setPaused(m_state.voice, false);
+        } else {
+            m_ticker->stop();
+            m_state.playing = false;
+        }
+    }
+    refresh();
 }
 
 QString AudioEditPage::freshName(const QString& kind) {
@@ -277,6 +340,9 @@ QCoro::Task<> AudioEditPage::show(QString file) {
         engine().dispose(m_state.source);
     m_state.voice = 0;
     m_state.source = 0;
+    // A/B and the loudness figures belong to the step that made the entry shown until now.
+    dropOriginal();
+    m_state.loudnessResult.reset();
 
     auto why = std::make_shared<QString>();
     QFuture<platform::SoundSource> loading =
@@ -500,7 +566,7 @@ void AudioEditPage::playPause() {
     }
     const SoundTime start = playStart(m_state.view.play, m_state.view.selection, length());
     if (!engine().isValidVoice(m_state.voice))
-        m_state.voice = engine().play(m_state.source, m_state.settings.volume, true);
+        m_state.voice = engine().play(heardSource(), m_state.settings.volume, true);
     if (!m_state.voice)
         return;
     engine().seek(m_state.voice, seconds(start));

@@ -4,6 +4,7 @@
 #include "orvane_audio_editor/core/audio_tools.h"
 #include "orvane_audio_editor/core/audio_wav.h"
 #include "orvane_audio_editor/edit_audio.h"
+#include "orvane_ffmpeg/sound_measure.h"
 #include "orvane_ui/navigator.h"
 #include "platform/sound_engine/sound_engine.h"
 
@@ -60,6 +61,13 @@ public:
         std::optional<QString> busyLabel;
         bool cancelling = false;
         std::optional<QString> message;
+        // The noise "Learn the noise" took from a selection; the clean-up takes it out.
+        std::optional<ffmpeg::NoiseProfile> noise;
+        // After a clean-up: the entry it was made from, heard instead while `hearingOriginal`.
+        std::optional<QString> original;
+        bool hearingOriginal = false;
+        // The measurement after the last Loudness step, beside its target.
+        std::optional<QString> loudnessResult;
     };
 
     // What a step does besides laying out its pieces.
@@ -95,6 +103,9 @@ public:
     void select(std::optional<SoundSpan> selection);
     void setView(TimeSpan window);
     void setSettings(const OutputSettings& settings, bool keep);
+    // A/B after a clean-up: plays the sound before it, or the cleaned one again, from the same
+    // place, playing or paused as it was.
+    void switchOriginal();
 
     // The tools of the cards (their table is in the core).
     QCoro::Task<> useTool(ToolId id);
@@ -121,6 +132,8 @@ public:
     QPushButton* zoomInButton() const { return m_zoomIn; }
     QPushButton* zoomOutButton() const { return m_zoomOut; }
     QPushButton* selectAllButton() const { return m_selectAll; }
+    QPushButton* compareButton() const { return m_compare; }
+    QLabel* loudnessLabel() const { return m_loudnessLabel; }
     const std::vector<ui::OrvaneFoldCard*>& cards() const { return m_cards; }
 
     // The sheet of every key (F1 or "?").
@@ -182,6 +195,12 @@ private:
     QCoro::Task<> bassTrebleTool();
     QCoro::Task<> speedTool();
     QCoro::Task<> makeMonoTool();
+    QCoro::Task<> loudnessTool();
+    QCoro::Task<> learnNoiseTool();
+    QCoro::Task<> cleanUpVoiceTool();
+    QCoro::Task<> loadOriginal(QString file);
+    void dropOriginal();
+    platform::SoundSource heardSource() const;
 
     QString m_path;
     KeepAsNew m_keepAsNew;
@@ -209,6 +228,9 @@ private:
     QPushButton* m_zoomOut = nullptr;
     QPushButton* m_zoomIn = nullptr;
     QPushButton* m_selectAll = nullptr;
+    QPushButton* m_compare = nullptr;
+    QLabel* m_loudnessLabel = nullptr;
+    platform::SoundSource m_originalSource = 0;
     QWidget* m_busyRow = nullptr;
     QLabel* m_busyLabel = nullptr;
     QPushButton* m_cancel = nullptr;

@@ -1,7 +1,9 @@
 // The tools of the "Edit" and "Effects" cards: each one step, or a short operation around one.
 #include "orvane_audio_editor/audio_dialogs.h"
 #include "orvane_audio_editor/audio_edit_page.h"
+#include "orvane_audio_editor/core/sound_loudness.h"
 #include "orvane_ffmpeg/audio_operations.h"
+#include "orvane_ffmpeg/sound_measure.h"
 #include "platform/file_chooser/file_chooser.h"
 
 #include <QFile>
@@ -77,6 +79,12 @@ QCoro::Task<> AudioEditPage::useTool(ToolId id) {
             return speedTool();
         case ToolId::makeMono:
             return makeMonoTool();
+        case ToolId::loudness:
+            return loudnessTool();
+        case ToolId::learnNoise:
+            return learnNoiseTool();
+        case ToolId::cleanUpVoice:
+            return cleanUpVoiceTool();
         default:
             return nothing();
         }
@@ -320,6 +328,113 @@ QCoro::Task<> AudioEditPage::makeMonoTool() {
     QCoro::Task<> stepping =
         step(QString::fromUtf8(soundTool(ToolId::makeMono).busy), pieces, options);
     co_await std::move(stepping);
+}
+
+// Measure, ask for a target, level the range with one gain under the true-peak ceiling, and
+// measure again: the result stands beside the target, so the user sees it was reached.
+QCoro::Task<> AudioEditPage::loudnessTool() {
+    QPointer<AudioEditPage> guard(this);
+    const SoundSpan range = toolRange(m_state.view.selection, length());
+    const QString entry = m_state.history.current();
+    auto measured = std::make_shared<std::optional<ffmpeg::LoudnessReading>>();
+    Action measuring = [entry, range, measured]() -> QCoro::Task<> {
+        QCoro::Task<ffmpeg::LoudnessReading> reading = ffmpeg::measureLoudness(
+            entry, roundedMs(range.start).count(), roundedMs(range.end).count());
+        *measured = co_await std::move(reading);
+    };
+    QCoro::Task<> first = run(QStringLiteral("Measuring the loudness…"), std::move(measuring));
+    co_await std::move(first);
+    if (!guard || !*measured)
+        co_return;
+    QCoro::Task<std::optional<double>> asking = askLoudness(this, **measured);
+    const std::optional<double> target = co_await std::move(asking);
+    if (!guard || !target || m_state.history.current() != entry)
+        co_return;
+    const LoudnessPlan plan = planLoudness(**measured, *target);
+    if (plan.refusal) {
+        say(*plan.refusal);
+        co_return;
+    }
+    auto after = std::make_shared<std::optional<ffmpeg::LoudnessReading>>();
+    Action levelling = [this, plan, range, after]() -> QCoro::Task<> {
+        QPointer<AudioEditPage> inner(this);
+        const QString before = m_state.history.current();
+        StepOptions options;
+        options.select = m_state.view.selection;
+        QCoro::Task<> stepping =
+            stepAction(SoundSteps::effect(range.start, range.end, plan.filter), options);
+        co_await std::move(stepping);
+        if (!inner || m_state.history.current() == before)
+            co_return;
+        QCoro::Task<ffmpeg::LoudnessReading> reading =
+            ffmpeg::measureLoudness(m_state.history.current(), roundedMs(range.start).count(),
+                                    roundedMs(range.end).count());
+        *after = co_await std::move(reading);
+    };
+    QCoro::Task<> second = run(busyOf(ToolId::loudness), std::move(levelling));
+    co_await std::move(second);
+    if (!guard || !*after)
+        co_return;
+    m_state.loudnessResult = loudnessResult(**after, *target);
+    refresh();
+}
+
+QCoro::Task<> AudioEditPage::learnNoiseTool() {
+    if (!needSelection())
+        co_return;
+    const SoundSpan s = *m_state.view.selection;
+    if (roundedMs(s.length()).count() < kShortestNoiseMs) {
+        say(QStringLiteral("Select at least 0.3 s that holds only noise, then Learn the noise."));
+        co_return;
+    }
+    QPointer<AudioEditPage> guard(this);
+    const QString entry = m_state.history.current();
+    auto profile = std::make_shared<std::optional<ffmpeg::NoiseProfile>>();
+    Action learning = [entry, s, profile]() -> QCoro::Task<> {
+        QCoro::Task<ffmpeg::NoiseProfile> sampling =
+            ffmpeg::learnNoise(entry, roundedMs(s.start).count(), roundedMs(s.end).count());
+        *profile = co_await std::move(sampling);
+    };
+    QCoro::Task<> running = run(busyOf(ToolId::learnNoise), std::move(learning));
+    co_await std::move(running);
+    if (!guard || !*profile)
+        co_return;
+    m_state.noise = **profile;
+    refresh();
+    say(QStringLiteral("Noise learnt. Clean up the voice takes it out of the selection, or of "
+                       "the whole sound."));
+}
+
+QCoro::Task<> AudioEditPage::cleanUpVoiceTool() {
+    if (!m_state.noise) {
+        say(QStringLiteral("Select a part that holds only noise and tap Learn the noise first."));
+        co_return;
+    }
+    QPointer<AudioEditPage> guard(this);
+    const bool hasSelection = m_state.view.selection.has_value();
+    QCoro::Task<std::optional<double>> asking = askSoundNumber(this, cleanUpQuestion(hasSelection));
+    const std::optional<double> strength = co_await std::move(asking);
+    if (!guard || !strength || !m_state.noise)
+        co_return;
+    const SoundSpan range = toolRange(m_state.view.selection, length());
+    const QString filter = cleanUpFilter(*m_state.noise, *strength);
+    Action cleaning = [this, range, filter]() -> QCoro::Task<> {
+        QPointer<AudioEditPage> inner(this);
+        const QString before = m_state.history.current();
+        StepOptions options;
+        options.select = m_state.view.selection;
+        QCoro::Task<> stepping =
+            stepAction(SoundSteps::effect(range.start, range.end, filter), options);
+        co_await std::move(stepping);
+        if (!inner || m_state.history.current() == before)
+            co_return;
+        // The entry before stays in the history, so A/B can play it beside the clean one.
+        m_state.original = before;
+        QCoro::Task<> loading = loadOriginal(before);
+        co_await std::move(loading);
+    };
+    QCoro::Task<> running = run(busyOf(ToolId::cleanUpVoice), std::move(cleaning));
+    co_await std::move(running);
 }
 
 } // namespace orvane::audio

@@ -410,6 +410,18 @@ QWidget* AudioEditPage::buildEffectsCard() {
     auto* box = new ToolGrid(body);
     addTools(box, ToolCard::effects);
     column->addWidget(box);
+    // What the last Loudness step measured, and the A/B switch of the last clean-up.
+    m_loudnessLabel = bodyLabel(QString());
+    m_loudnessLabel->setObjectName("loudnessResult");
+    m_loudnessLabel->hide();
+    column->addWidget(m_loudnessLabel);
+    m_compare = ui::outlinedButton("Hear the original");
+    m_compare->setObjectName("compare");
+    m_compare->setFocusPolicy(Qt::TabFocus);
+    m_compare->setToolTip("Switch between the sound before the clean-up and after it (A/B)");
+    m_compare->hide();
+    connect(m_compare, &QPushButton::clicked, this, [this] { switchOriginal(); });
+    column->addWidget(m_compare, 0, Qt::AlignLeft);
     return body;
 }
 
@@ -665,6 +677,16 @@ void AudioEditPage::refresh() {
         tool->setEnabled(!isBusy);
     if (QPushButton* mono = toolButton(ToolId::makeMono))
         mono->setVisible(sound.channels > 1);
+    m_loudnessLabel->setVisible(m_state.loudnessResult.has_value());
+    m_loudnessLabel->setText(m_state.loudnessResult.value_or(QString()));
+    m_compare->setVisible(m_state.original.has_value());
+    m_compare->setEnabled(!isBusy && m_originalSource != 0);
+    const QString compareWords = m_state.hearingOriginal ? QStringLiteral("Hear the clean-up")
+                                                         : QStringLiteral("Hear the original");
+    if (m_compare->text() != compareWords) {
+        m_compare->setText(compareWords);
+        m_compare->setAccessibleName(compareWords);
+    }
 
     const OutputSettings& s = m_state.settings;
     m_outputBody->setEnabled(!isBusy);

@@ -3,7 +3,9 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
+#include <cmath>
 
 namespace orvane::testing {
 
@@ -281,6 +283,77 @@ int hiddenPictures(const QString& path) {
         if (flags.contains('D'))
             ++hidden;
     return hidden;
+
+QString makeSpeechLike(const QString& dir, const QString& name, double seconds, double leadSeconds,
+                       double hiss, bool plosives, double level) {
+    const QString out = QDir(dir).filePath(name);
+    const QString burst = plosives ? QString("*(1+1.5*lt(mod(t,0.7),0.03))") : QString();
+    const QString voice = QString("aevalsrc='%1*if(lt(t,%2),0,(0.55+0.4*sin(2*PI*4*t))%3*"
+                                  "(0.20*sin(2*PI*150*t)+0.12*sin(2*PI*300*t)+0.08*sin(2*PI*450*t)+"
+                                  "0.05*sin(2*PI*900*t)))':s=44100:d=%4")
+                              .arg(level)
+                              .arg(leadSeconds)
+                              .arg(burst)
+                              .arg(seconds);
+    QString graph = voice + "[v];";
+    if (hiss > 0)
+        graph += QString("anoisesrc=r=44100:a=%1:c=white:d=%2:seed=7,highpass=f=3000,"
+                         "highpass=f=3000[n];[v][n]amix=inputs=2:normalize=0[out]")
+                     .arg(hiss)
+                     .arg(seconds);
+    else
+        graph += "[v]anull[out]";
+    QStringList args;
+    args << "-filter_complex" << graph << "-map"
+         << "[out]"
+         << "-c:a"
+         << "pcm_s16le" << out;
+    return mustRun(args, out);
+}
+
+namespace {
+QString infoLog(const QString& path, const QString& filters) {
+    QProcess p;
+    p.start("ffmpeg", QStringList() << "-hide_banner"
+                                    << "-nostats"
+                                    << "-i" << path << "-af" << filters << "-f"
+                                    << "null"
+                                    << "-");
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(p.readAllStandardError());
+}
+
+QString trim(qint64 fromMs, qint64 toMs) {
+    QString t = QString("atrim=start=%1").arg(double(fromMs) / 1000, 0, 'f', 3);
+    if (toMs >= 0)
+        t += QString(":end=%1").arg(double(toMs) / 1000, 0, 'f', 3);
+    return t + ",asetpts=PTS-STARTPTS";
+}
+
+double lastNumber(const QString& log, const QString& pattern) {
+    QRegularExpressionMatchIterator it = QRegularExpression(pattern).globalMatch(log);
+    double v = std::nan("");
+    while (it.hasNext())
+        v = it.next().captured(1).toDouble();
+    return v;
+}
+} // namespace
+
+R128 ebur128Of(const QString& path, qint64 fromMs, qint64 toMs) {
+    const QString log = infoLog(path, trim(fromMs, toMs) + ",ebur128=peak=true");
+    // The summary comes last; the per-frame lines are not printed without framelog.
+    return {lastNumber(log, "\\bI:\\s+(-?[0-9.]+) LUFS"),
+            lastNumber(log, "Peak:\\s+(-?[0-9.]+) dBFS")};
+}
+
+double bandLevel(const QString& path, qint64 fromMs, qint64 toMs, int lowHz, int highHz) {
+    const QString log = infoLog(
+        path, trim(fromMs, toMs) + QString(",highpass=f=%1,highpass=f=%1,lowpass=f=%2,lowpass=f=%2,"
+                                           "volumedetect")
+                                       .arg(lowHz)
+                                       .arg(highHz));
+    return lastNumber(log, "mean_volume: (-?[0-9.]+) dB");
 }
 
 } // namespace orvane::testing

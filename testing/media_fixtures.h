@@ -38,6 +38,25 @@ std::vector<int> frameNumbers(const QString& path);
 // How many packets of the first picture stream an edit list hides (decoded, never shown).
 int hiddenPictures(const QString& path);
 
+// A voice-like sound: tones on a 150 Hz fundamental up to 900 Hz, rising and falling four
+// times a second like syllables, after `leadSeconds` of nothing; `hiss` adds white noise of
+// that amplitude above 3 kHz over the whole sound (so the lead holds only hiss), and
+// `plosives` a short burst at two and a half times the level every 0.7 s. Mono, 44100 Hz.
+QString makeSpeechLike(const QString& dir, const QString& name, double seconds,
+                       double leadSeconds = 0, double hiss = 0, bool plosives = false,
+                       double level = 1.0);
+
+// A file's EBU R128 integrated loudness (LUFS) and true peak (dBTP) as ffmpeg's ebur128
+// measures them from `fromMs` to `toMs` (to the end when below 0); NaN when it fails.
+struct R128 {
+    double integrated = 0;
+    double truePeak = 0;
+};
+R128 ebur128Of(const QString& path, qint64 fromMs = 0, qint64 toMs = -1);
+// The mean level (dB of full scale, ffmpeg's volumedetect) of the band lowHz..highHz from
+// `fromMs` to `toMs`; NaN when it fails.
+double bandLevel(const QString& path, qint64 fromMs, qint64 toMs, int lowHz, int highHz);
+
 // Runs ffmpeg with `args` (after -hide_banner -loglevel error -y); returns whether it succeeded.
 bool runFfmpeg(const QStringList& args, QString* log = nullptr);
 

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTest>
 #include <algorithm>
@@ -307,6 +308,15 @@ private slots:
         QTest::newRow("a span past the end")
             << QStringList{"sound", "TEN", out, "delete", "20000", "21000"} << int(WrongUse)
             << "The step starts at 20000 ms, after the end of the sound, which is 10000 ms long.";
+        QTest::newRow("loudness without a target")
+            << QStringList{"sound", "TEN", out, "effect", "0", "10", "loudness"} << int(WrongUse)
+            << "Type a target from −50 to −5 LUFS";
+        QTest::newRow("loudness louder than it can be")
+            << QStringList{"sound", "TEN", out, "effect", "0", "10000", "loudness", "-2"}
+            << int(WrongUse) << "Type a target from";
+        QTest::newRow("loudness of too short a span")
+            << QStringList{"sound", "TEN", out, "effect", "0", "100", "loudness", "-16"}
+            << int(Failed) << "There is nothing loud enough to measure here";
         QTest::newRow("paste of nothing")
             << QStringList{"sound", "TEN", out, "paste", "0", "10", "/no/such.wav"} << int(WrongUse)
             << "There is no file /no/such.wav to paste.";
@@ -331,6 +341,55 @@ private slots:
         QVERIFY(!QFile::exists(out));
         QFile f(ten);
         QVERIFY(f.open(QIODevice::ReadOnly) && f.readAll() == before);
+    }
+
+    // Measured by ebur128 on the written file, not by the loudnorm pass the command measured
+    // with: the span reaches its target within half a LU, its true peaks stay under -1 dBTP,
+    // and what lies outside the span keeps its loudness. The printed result is the file's.
+    void loudnessReachesItsTarget_data() {
+        QTest::addColumn<double>("level"); // of the voice, of the fixture's
+        QTest::addColumn<bool>("plosives");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::newRow("quiet voice to podcast") << 0.3 << false << "-16" << 0 << 4000;
+        QTest::newRow("loud voice to broadcast") << 3.0 << false << "−23" << 0 << 4000;
+        // Lifted 12 dB its bursts would pass full scale: the limiter holds them.
+        QTest::newRow("bursts to streaming") << 1.0 << true << "-14" << 0 << 4000;
+        QTest::newRow("a span of it") << 0.5 << false << "-16" << 1000 << 3000;
+    }
+    void loudnessReachesItsTarget() {
+        QFETCH(double, level);
+        QFETCH(bool, plosives);
+        QFETCH(QString, target);
+        QFETCH(int, from);
+        QFETCH(int, to);
+        const QString in = orvane::testing::makeSpeechLike(dir, QString("voice%1.wav").arg(++made),
+                                                           4.0, 0, 0, plosives, level);
+        QVERIFY(!in.isEmpty());
+        const orvane::testing::R128 before = orvane::testing::ebur128Of(in);
+        const QString out = outPath("wav");
+        const Outcome o = cli({"sound", in, out, "effect", QString::number(from),
+                               QString::number(to), "loudness", target});
+        QVERIFY2(o.code == Done, qPrintable(o.err));
+        const double wanted = -target.mid(1).toDouble();
+        const orvane::testing::R128 after = orvane::testing::ebur128Of(out, from, to);
+        QVERIFY2(
+            std::abs(after.integrated - wanted) <= 0.5,
+            qPrintable(QString("%1 LUFS, was %2").arg(after.integrated).arg(before.integrated)));
+        QVERIFY2(after.truePeak <= -1.0, qPrintable(QString::number(after.truePeak)));
+        const QRegularExpressionMatch said =
+            QRegularExpression("Now −([0-9.]+) LUFS \\(target −([0-9]+) LUFS\\)").match(o.out);
+        QVERIFY2(said.hasMatch(), qPrintable(o.out));
+        QVERIFY2(std::abs(-said.captured(1).toDouble() - after.integrated) <= 0.2,
+                 qPrintable(o.out));
+        QCOMPARE(-said.captured(2).toDouble(), wanted);
+        QCOMPARE(SoundWav::readNow(out).length, SoundWav::readNow(in).length);
+        if (from > 0) {
+            const double kept = orvane::testing::ebur128Of(out, 0, from).integrated;
+            QVERIFY2(std::abs(kept - orvane::testing::ebur128Of(in, 0, from).integrated) < 0.1,
+                     qPrintable(QString::number(kept)));
+        }
     }
 
     void finishSoundWritesTheSettings_data() {

@@ -1,6 +1,7 @@
 #include "orvane_audio_editor/core/audio_questions.h"
 
 #include "orvane_audio_editor/core/audio_edit_rules.h"
+#include "orvane_audio_editor/core/sound_loudness.h"
 
 #include <algorithm>
 #include <cmath>
@@ -45,6 +46,17 @@ NumberQuestion speedQuestion(bool hasSelection) {
             30,
             1.25,
             [](double v) { return QString::number(v, 'f', 2) + "×"; }};
+}
+
+NumberQuestion cleanUpQuestion(bool hasSelection) {
+    return {"Clean up the voice",
+            QString("Take the noise down in ") +
+                (hasSelection ? "the selection" : "the whole sound") + " by",
+            kWeakestCleanUp,
+            kStrongestCleanUp,
+            15,
+            kDefaultCleanUp,
+            [](double v) { return QString::number(std::lround(v)) + " dB"; }};
 }
 
 } // namespace orvane::audio

@@ -26,5 +26,7 @@ struct NumberQuestion {
 NumberQuestion putInSilenceQuestion();
 NumberQuestion louderQuestion(bool hasSelection);
 NumberQuestion speedQuestion(bool hasSelection);
+// How far the voice clean-up takes the learnt noise down, 6 to 36 dB in steps of 2.
+NumberQuestion cleanUpQuestion(bool hasSelection);
 
 } // namespace orvane::audio

@@ -11,7 +11,7 @@ using enum ToolId;
 using enum ToolCard;
 using enum ToolKind;
 
-const std::array<SoundTool, 27> kTools{{
+const std::array<SoundTool, 30> kTools{{
     {cut, "cut", "Cut", "Cutting…", 0xe14e, edit, special, true, false, nullptr, "Ctrl+X"},
     {copy, "copy", "Copy", "Copying…", 0xe14d, edit, special, true, false, nullptr, "Ctrl+C"},
     {paste, "paste", "Paste", "Pasting…", 0xe14f, edit, special, false, false, nullptr, "Ctrl+V"},
@@ -30,6 +30,8 @@ const std::array<SoundTool, 27> kTools{{
     {fadeOut, "fade-out", "Fade out", "Fading out…", 0xe8e3, effects, fade},
     {normalize, "normalize", "Normalize", "Normalizing…", 0xe01d, effects, fixedEffect, false,
      false, "loudnorm=I=-16:TP=-1.5:LRA=11,aresample=44100"},
+    // Measures first, then asks for a target: its filter is made of the measurement.
+    {loudness, "loudness", "Loudness", "Setting the loudness…", 0xe1b8, effects, special},
     {louder, "gain", "Louder or quieter", "Making it louder…", 0xe050, effects, asksValue},
     {evenOut, "even-out", "Even out loudness", "Evening out…", 0xe258, effects, fixedEffect, false,
      false, "acompressor=threshold=0.1:ratio=4:attack=5:release=200:makeup=2"},
@@ -37,6 +39,11 @@ const std::array<SoundTool, 27> kTools{{
      false, false, "afftdn=nr=12:nf=-40"},
     {reduceNoiseStrong, "reduce-noise-strong", "Reduce noise (strong)", "Taking out noise…", 0xe04e,
      effects, fixedEffect, false, false, "afftdn=nr=24:nf=-30"},
+    // The profile of the selected noise, then that noise taken out of the range by its bands.
+    {learnNoise, "learn-noise", "Learn the noise", "Learning the noise…", 0xe029, effects, special,
+     true},
+    {cleanUpVoice, "clean-up-voice", "Clean up the voice", "Cleaning up the voice…", 0xe31d,
+     effects, special},
     {removeRumble, "remove-rumble", "Remove rumble", "Taking out rumble…", 0xe62d, effects,
      fixedEffect, false, false, "highpass=f=80"},
     {removeHiss, "remove-hiss", "Remove hiss", "Taking out hiss…", 0xe3a5, effects, fixedEffect,

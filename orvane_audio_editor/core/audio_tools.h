@@ -24,10 +24,13 @@ enum class ToolId {
     fadeIn,
     fadeOut,
     normalize,
+    loudness,
     louder,
     evenOut,
     reduceNoise,
     reduceNoiseStrong,
+    learnNoise,
+    cleanUpVoice,
     removeRumble,
     removeHiss,
     clearerVoice,
@@ -48,7 +51,8 @@ enum class ToolKind {
     fade,          // a fade over its range
     fixedEffect,   // `filter` over the selection, or the whole sound without one
     asksValue,     // a value from the user first (louder, bass and treble, speed, silence)
-    special,       // its own operation: clipboard, other files, new sounds, the channel layout
+    special,       // its own operation: clipboard, other files, new sounds, the channel layout,
+                   // a measurement first (loudness, the noise)
 };
 
 struct SoundTool {
