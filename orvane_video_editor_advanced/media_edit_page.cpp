@@ -1717,7 +1717,7 @@ QCoro::Task<bool> MediaEditPage::deliver(QString path) {
     // The user's copy is in its place; the one made here would only pile up. Unsaved, it stays
     // for another try.
     if (saved && !ffmpeg::sameFile(path, *target))
-        QFile::remove(path);
+        releaseExport(path);
     co_return saved;
 }
 
