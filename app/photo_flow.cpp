@@ -148,6 +148,8 @@ QCoro::Task<> photoFlowFor(EditorHome& home, QString path) {
         if (next == QStringLiteral("discard")) {
             if (!kept.isEmpty())
                 QFile::remove(kept);
+            // Thrown away on purpose: the editor must not bring it back.
+            edited->stored();
             co_return;
         }
         if (next != QStringLiteral("elsewhere")) {

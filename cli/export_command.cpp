@@ -2,6 +2,7 @@
 #include "cli/command_options.h"
 #include "orvane_ffmpeg/camera_media_exception.h"
 #include "orvane_video_editor_advanced/core/edit_project.h"
+#include "orvane_video_editor_advanced/core/timeline_files.h"
 #include "orvane_video_editor_advanced/core/timeline_media.h"
 
 #include <QFile>
@@ -71,6 +72,7 @@ QCoro::Task<int> exportCommand(const QStringList& arguments, CommandIo& io) {
         io.err << *problem << '\n';
         co_return Failed;
     }
+    timeline::releaseExport(exported.path);
     io.out << QFileInfo(output).absoluteFilePath() << '\n';
     if (exported.mismatch)
         io.out << "Check: " << *exported.mismatch << '\n';

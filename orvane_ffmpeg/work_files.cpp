@@ -134,6 +134,24 @@ QString fresh(const QString& extension) {
             .arg(folder.path()));
 }
 
+QString freshFolder(const QString& prefix) {
+    const QDir folder(workFolder());
+    const qint64 pid = QCoreApplication::applicationPid();
+    for (int attempt = 0; attempt < kNameTries; ++attempt) {
+        const QString path = folder.filePath(
+            QStringLiteral("%1-%2-%3%4").arg(prefix).arg(pid).arg(randomPart(), randomPart()));
+        if (QDir().mkdir(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+            return path;
+        if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
+            throw CameraMediaException(
+                QStringLiteral("Could not make a work folder in %1.").arg(folder.path()));
+        qCDebug(lcFfmpeg).noquote() << "work files: name taken:" << path;
+    }
+    throw CameraMediaException(
+        QStringLiteral("Could not make a work folder in %1: every name was taken.")
+            .arg(folder.path()));
+}
+
 QString mediaArg(const QString& path) {
     if (path.isEmpty() || QFileInfo(path).isAbsolute())
         return path;

@@ -19,6 +19,12 @@ QString workFolder();
 // writes it replaces the empty file. Throws CameraMediaException when no file can be made.
 QString fresh(const QString& extension);
 
+// A new, empty folder in the work folder: "<prefix>-<process id>-<random>", made exclusively
+// (mkdir fails on anything already there) and readable by this user alone. What a run names
+// inside it, a file the user named included, can clash with no other run. Throws
+// CameraMediaException when no folder can be made.
+QString freshFolder(const QString& prefix);
+
 // A path as an FFmpeg argument: relative paths become absolute, so a name that starts with
 // "-" is never read as an option and one with a ":" never as a protocol.
 QString mediaArg(const QString& path);

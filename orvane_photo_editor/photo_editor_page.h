@@ -2,6 +2,8 @@
 #include "orvane_ui/navigator.h"
 
 #include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QFuture>
 #include <QPointer>
 #include <optional>
 
@@ -39,12 +41,17 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void setUp();
+    QCoro::Task<> setUp();
     void close();
+    // Hands the result over once it is kept on disk.
+    QCoro::Task<> handOver();
 
     State m_state;
     QStackedLayout* m_stack = nullptr;
     QPointer<platform::ImageEditor> m_editor;
+    bool m_settingUp = false;
+    // The finished photo being written to disk (keepFinishedPhoto).
+    QFuture<bool> m_keeping;
 };
 
 } // namespace orvane::photo

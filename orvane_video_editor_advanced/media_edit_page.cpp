@@ -1,9 +1,10 @@
 #include "orvane_video_editor_advanced/media_edit_page.h"
 
 #include "orvane_audio_editor/edit_audio.h"
+#include "orvane_ffmpeg/work_files.h"
+#include "orvane_media/editor_lock.h"
 #include "orvane_media/media_drafts.h"
 #include "orvane_photo_editor/edit_photo.h"
-#include "orvane_ffmpeg/work_files.h"
 #include "orvane_ui/app_bar.h"
 #include "orvane_ui/dialogs.h"
 #include "orvane_ui/elided_label.h"
@@ -39,6 +40,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLockFile>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
@@ -134,6 +136,15 @@ QCoro::Task<> openMediaEditor(const QWidget* context) {
     ui::Navigator* nav = ui::Navigator::of(context);
     if (!nav)
         co_return;
+    // One timeline at a time: there is one project draft, and a second window would write its
+    // project over this one's. Held until the page closes.
+    const std::shared_ptr<QLockFile> hold =
+        media::holdDraft(QString::fromLatin1(draftEditor), QString::fromLatin1(draftSource));
+    if (!hold) {
+        ui::NotificationBar::show(context,
+                                  QStringLiteral("The timeline is open in another window."));
+        co_return;
+    }
     ui::PageBuilder builder = []() -> QWidget* { return new MediaEditPage; };
     ui::RouteSettings settings{QStringLiteral("/media_editor"), {}};
     QCoro::Task<std::optional<QVariant>> pushed =
@@ -1706,7 +1717,7 @@ QCoro::Task<bool> MediaEditPage::deliver(QString path) {
     // The user's copy is in its place; the one made here would only pile up. Unsaved, it stays
     // for another try.
     if (saved && !ffmpeg::sameFile(path, *target))
-        QFile::remove(path);
+        releaseExport(path);
     co_return saved;
 }
 

@@ -1,6 +1,7 @@
 #include "orvane_video_editor_minimal/video_edit_page.h"
 
 #include "orvane_ffmpeg/camera_media_exception.h"
+#include "orvane_media/editor_lock.h"
 #include "orvane_media/media_drafts.h"
 #include "orvane_ui/app_bar.h"
 #include "orvane_ui/dialogs.h"
@@ -25,6 +26,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLockFile>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
@@ -100,6 +102,14 @@ QCoro::Task<std::optional<edit::EditResult<QString>>> editVideo(const QWidget* c
     ui::Navigator* nav = ui::Navigator::of(context);
     if (!nav)
         co_return std::nullopt;
+    // A second window on the same video would write its draft over this one's: the later
+    // writer would drop the other's change without a word. Held until the page closes.
+    const std::shared_ptr<QLockFile> hold =
+        media::holdDraft(QString::fromLatin1(kVideoEditor), path);
+    if (!hold) {
+        ui::NotificationBar::show(context, QStringLiteral("This video is open in another window."));
+        co_return std::nullopt;
+    }
     ui::PageBuilder builder = [path]() -> QWidget* { return new VideoEditPage(path); };
     ui::RouteSettings settings{QStringLiteral("/video_edit"), {}};
     QCoro::Task<std::optional<QVariant>> pushed =

@@ -1,3 +1,4 @@
+#include "orvane_photo_editor/core/finished_photo.h"
 #include "orvane_photo_editor/edit_photo.h"
 #include "orvane_photo_editor/photo_editor_page.h"
 #include "orvane_ui/tests/modal_testing.h"
@@ -5,6 +6,7 @@
 #include "orvane_ui/text_field.h"
 #include "platform/image_editor/image_codec.h"
 #include "platform/image_editor/view/image_editor.h"
+#include "testing/isolated_env.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -41,6 +43,7 @@ bool click(platform::ImageEditor* editor, const QString& text) {
 
 class PhotoEditorPageTest : public QObject {
     Q_OBJECT
+    orvane::testing::IsolatedEnv env;
 
     // Opens the editor over the window's page and waits until the picture is shown.
     static photo::PhotoEditorPage* open(Window& w, Answer<Result>& answer) {
@@ -55,6 +58,9 @@ class PhotoEditorPageTest : public QObject {
     }
 
 private slots:
+    // Each case opens the photo as never finished before.
+    void init() { photo::forgetFinishedPhoto(greenPhoto()); }
+
     // Words through the text entry sheet, then changed from boxed to plain; Done hands back
     // a JPEG of the photo.
     void wordsThroughTheSheetAndDone() {

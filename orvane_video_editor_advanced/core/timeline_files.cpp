@@ -24,6 +24,9 @@ namespace {
 // and the partial file's suffix.
 constexpr qsizetype longestNameBytes = 200;
 
+// The folders namedFile makes in the work folder, one per export.
+constexpr char exportPrefix[] = "export";
+
 qint64 freshMicroseconds() {
     static std::atomic<qint64> last{0};
     const qint64 now = std::chrono::duration_cast<std::chrono::microseconds>(
@@ -113,7 +116,24 @@ QString namedFile(const QString& name, const QString& extension) {
         clean.chop(clean.size() >= 2 && clean.back().isLowSurrogate() ? 2 : 1);
     if (clean.isEmpty())
         clean = QStringLiteral("edit_%1").arg(freshMicroseconds());
-    return QDir(timelineFolder()).filePath(clean + QLatin1Char('.') + extension);
+    return QDir(ffmpeg::freshFolder(QString::fromLatin1(exportPrefix)))
+        .filePath(clean + QLatin1Char('.') + extension);
+}
+
+void releaseExport(const QString& path) {
+    if (path.isEmpty() || !ffmpeg::isWorkFile(path))
+        return;
+    const QFileInfo folder(QFileInfo(path).absolutePath());
+    try {
+        if (!folder.fileName().startsWith(QLatin1String(exportPrefix) + QLatin1Char('-')) ||
+            !directlyIn(folder.absoluteFilePath(), ffmpeg::workFolder()))
+            return;
+    } catch (const ffmpeg::CameraMediaException&) {
+        return;
+    }
+    QFile::remove(path);
+    // Only once empty: a partial file of a run still going stays with its folder.
+    QDir().rmdir(folder.absoluteFilePath());
 }
 
 QString partialFile(const QString& target) {

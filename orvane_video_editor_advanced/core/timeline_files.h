@@ -50,8 +50,16 @@ QString pictureExtension(const QByteArray& bytes);
 
 // The export file for the name the user typed: characters that are not allowed in file names on
 // some systems (and control characters) become "_", spaces at the ends go, a very long name is
-// shortened; an empty result becomes a fresh "edit_..." name. Always inside the folder.
+// shortened; an empty result becomes a fresh "edit_..." name. The file lies in a new private
+// folder of its own in the work folder (ffmpeg::freshFolder), never at the top of the shared
+// temporary folder: two exports of the same name, in this copy of the program or another,
+// never write or hand over each other's file, and the name is still the user's for the save
+// dialog. Throws CameraMediaException when no folder can be made.
 QString namedFile(const QString& name, const QString& extension);
+
+// Removes an export made by namedFile once it is stored elsewhere (or moved away), with the
+// folder made for it. Anything else is left alone.
+void releaseExport(const QString& path);
 
 // Where a file is written until it is complete: beside the target, with the same extension so
 // FFmpeg picks the same format, and a name of its own for each call, so two runs for the same

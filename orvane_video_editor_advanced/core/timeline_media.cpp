@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 #include <algorithm>
 #include <cmath>
@@ -110,6 +111,10 @@ struct NamedInput {
     QString path;
     QString name;
     bool picture = false;
+    // What the run takes from a file that is no picture; a file swapped for one of another
+    // kind would otherwise fail with FFmpeg's words on a stream specifier.
+    bool needsVideo = false;
+    bool needsSound = false;
 };
 
 NamedInput namedInput(const EditTrack& track) {
@@ -117,7 +122,12 @@ NamedInput namedInput(const EditTrack& track) {
     const QString shown = track.name.isEmpty() || track.name == file
                               ? file
                               : QStringLiteral("%1 (%2)").arg(file, track.name);
-    return {track.path, shown, track.isStill};
+    NamedInput input{track.path, shown, track.isStill};
+    if (!track.isStill) {
+        input.needsVideo = track.kind == TrackKind::video;
+        input.needsSound = track.kind == TrackKind::audio;
+    }
+    return input;
 }
 
 QString quotedList(const QStringList& names) {
@@ -156,6 +166,47 @@ QCoro::Task<> refuseBadInputs(std::vector<NamedInput> inputs, QString made) {
             sentence += missing.size() == 1
                             ? QStringLiteral(" Put it back, or remove its track.")
                             : QStringLiteral(" Put them back, or remove their tracks.");
+        throw CameraMediaException(sentence);
+    }
+    // A track's file changed kind: a sound where the video was, a picture or a silent video
+    // where a sound was. Each file is probed once, whatever tracks read it.
+    QStringList lacking;
+    QStringList lacks;
+    QHash<QString, std::optional<MediaProbe>> probes;
+    QSet<QString> told;
+    for (const NamedInput& input : inputs) {
+        if (input.picture || (!input.needsVideo && !input.needsSound))
+            continue;
+        if (!probes.contains(input.path)) {
+            auto probing = probeMedia(input.path);
+            probes.insert(input.path, co_await std::move(probing));
+        }
+        const std::optional<MediaProbe>& probe = probes.value(input.path);
+        const bool noVideo = input.needsVideo && !(probe && probe->hasVideo);
+        const bool noSound = input.needsSound && !(probe && probe->hasAudio);
+        if ((!noVideo && !noSound) || told.contains(input.name))
+            continue;
+        told.insert(input.name);
+        lacking << input.name;
+        lacks << (noVideo ? QStringLiteral("a video") : QStringLiteral("a sound"));
+    }
+    if (!lacking.isEmpty()) {
+        QString sentence;
+        if (lacking.size() == 1) {
+            sentence = QStringLiteral("%1 no longer holds %2, so %3 cannot be made.")
+                           .arg(quotedList(lacking), lacks.front(), made);
+        } else {
+            QStringList each;
+            for (qsizetype i = 0; i < lacking.size(); ++i)
+                each << QStringLiteral("\u201c%1\u201d (%2)").arg(lacking[i], lacks[i]);
+            sentence = QStringLiteral("These files no longer hold what their tracks need, so %1 "
+                                      "cannot be made: %2.")
+                           .arg(made, each.join(QStringLiteral(", ")));
+        }
+        if (tracks)
+            sentence += lacking.size() == 1
+                            ? QStringLiteral(" Replace it, or remove its track.")
+                            : QStringLiteral(" Replace them, or remove their tracks.");
         throw CameraMediaException(sentence);
     }
     QStringList unreadable;
@@ -233,8 +284,26 @@ QCoro::Task<std::optional<QString>> checkExport(QString path, double expected, b
     co_return problems.join(QLatin1Char(' '));
 }
 
+// Takes the export's own folder away when the export ends without a file.
+class ExportFolderGuard {
+public:
+    explicit ExportFolderGuard(QString target) : m_target(std::move(target)) {}
+    ~ExportFolderGuard() {
+        if (!m_kept)
+            releaseExport(m_target);
+    }
+    ExportFolderGuard(const ExportFolderGuard&) = delete;
+    ExportFolderGuard& operator=(const ExportFolderGuard&) = delete;
+    void keep() { m_kept = true; }
+
+private:
+    QString m_target;
+    bool m_kept = false;
+};
+
 QCoro::Task<ExportedFile> runExport(ExportPlan plan, std::shared_ptr<MediaExport> handle,
                                     ExportProgress onProgress) {
+    ExportFolderGuard folder(plan.target);
     if (plan.refusal)
         throw CameraMediaException(*plan.refusal);
     auto checking = refuseBadInputs(std::move(plan.inputs), QStringLiteral("the file"));
@@ -264,6 +333,7 @@ QCoro::Task<ExportedFile> runExport(ExportPlan plan, std::shared_ptr<MediaExport
         if (run->returnCode() == 0) {
             if (!moveIntoPlace(plan.partial, plan.target))
                 throw CameraMediaException(QStringLiteral("Could not make the file."));
+            folder.keep();
             if (onProgress)
                 onProgress(1.0);
             auto checking = checkExport(plan.target, plan.expected, plan.soundOnly, plan.hasSound);
@@ -452,8 +522,12 @@ QCoro::Task<ExportedFile> exportProject(const EditProject& project,
     plan.expected = project.savedLength();
     plan.soundOnly = soundOnly;
     plan.hasSound = !project.audio.empty();
-    plan.target = namedFile(name, soundOnly ? QStringLiteral("mp3") : QStringLiteral("mp4"));
-    plan.partial = partialFile(plan.target);
+    try {
+        plan.target = namedFile(name, soundOnly ? QStringLiteral("mp3") : QStringLiteral("mp4"));
+        plan.partial = partialFile(plan.target);
+    } catch (const CameraMediaException& e) {
+        plan.refusal = plan.refusal.value_or(e.message());
+    }
     for (const TrackPtr& track : exportedTracks(project, soundOnly))
         plan.inputs.push_back(namedInput(*track));
     if (!plan.refusal) {

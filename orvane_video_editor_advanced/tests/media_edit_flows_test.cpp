@@ -242,6 +242,10 @@ private slots:
 
         const QString target = env.path("kept/holiday.mp4");
         QDir().mkpath(QFileInfo(target).path());
+        // Another run's file of the same name at the top of the shared temporary folder: the
+        // export neither goes through it nor takes it away.
+        const QString other =
+            orvane::testing::writeFile(temp(), "holiday.mp4", "another run's holiday");
         chooser->answerSave(target);
         startSaving("holiday");
         QPushButton* ok = nullptr;
@@ -249,8 +253,14 @@ private slots:
         QCOMPARE(chooser->suggested(), QStringList{"holiday.mp4"});
         QTest::mouseClick(ok, Qt::LeftButton);
         QVERIFY(QFileInfo(target).isFile());
-        // Once the user's copy is in place, the one made in the temporary folder goes.
-        QVERIFY(spinUntil([&] { return !QFile::exists(QDir::temp().filePath("holiday.mp4")); }));
+        // Once the user's copy is in place, the one made in the work folder goes, with the
+        // folder made for it.
+        QVERIFY(spinUntil([&] {
+            return QDir(ffmpeg::workFolder()).entryList({"export-*"}, QDir::Dirs).isEmpty();
+        }));
+        QFile planted(other);
+        QVERIFY(planted.open(QIODevice::ReadOnly));
+        QCOMPARE(planted.readAll(), QByteArray("another run's holiday"));
         QVERIFY(std::abs(duration(target) - page->state().project.savedLength()) < 0.15);
         // The photos show in their span (0 to 4 s) and not after it.
         QCOMPARE(centre(target, 1.0), QColor(255, 0, 255));

@@ -1,4 +1,5 @@
 #include "orvane_ffmpeg/ffmpeg_runner.h"
+#include "orvane_ffmpeg/work_files.h"
 #include "orvane_video_editor_advanced/core/timeline_files.h"
 #include "orvane_video_editor_advanced/core/timeline_media.h"
 #include "testing/await.h"
@@ -6,6 +7,7 @@
 #include "testing/media_fixtures.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
@@ -97,8 +99,32 @@ QRect redBox(const QImage& image) {
     return box;
 }
 
+// Files of that stem left by the runs: at the top of the temporary folder, where none may be,
+// and in the work folder's export folders.
 QStringList leftInTemp(const QString& stem) {
-    return QDir(tempFolder()).entryList(QStringList{stem + "*"}, QDir::Files);
+    QStringList left =
+        QDir(tempFolder())
+            .entryList(QStringList{stem + "*", "." + stem + "*"}, QDir::Files | QDir::Hidden);
+    QDirIterator it(orvane::ffmpeg::workFolder(), {stem + "*", "." + stem + "*"},
+                    QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        left << QFileInfo(it.next()).fileName();
+    return left;
+}
+
+// The export folders in the work folder.
+QStringList exportFolders() {
+    return QDir(orvane::ffmpeg::workFolder()).entryList({"export-*"}, QDir::Dirs | QDir::Hidden);
+}
+
+// Whether an export lies in a private folder of its own, directly in the work folder.
+bool inItsOwnFolder(const QString& path) {
+    const QFileInfo folder(QFileInfo(path).absolutePath());
+    return folder.fileName().startsWith("export-") &&
+           QFileInfo(folder.absolutePath()).canonicalFilePath() ==
+               QFileInfo(orvane::ffmpeg::workFolder()).canonicalFilePath() &&
+           folder.permissions() == (QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                    QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
 }
 
 } // namespace
@@ -175,7 +201,8 @@ private slots:
         const ExportedFile out =
             await(exportProject(project, std::make_shared<MediaExport>(), false, "my:clip?",
                                 [&](double f) { progress.push_back(f); }));
-        QCOMPARE(out.path, QDir(tempFolder()).filePath("my_clip_.mp4"));
+        QCOMPARE(QFileInfo(out.path).fileName(), QString("my_clip_.mp4"));
+        QVERIFY2(inItsOwnFolder(out.path), qPrintable(out.path));
         QVERIFY2(!out.mismatch, qPrintable(out.mismatch.value_or("")));
         QVERIFY(std::abs(lengthOf(out.path) - 5.0) <= 0.041);
         QVERIFY(!progress.empty());
@@ -203,10 +230,14 @@ private slots:
     void exportedSoundFollowsThePlan() {
         const ExportedFile out =
             await(exportProject(project, std::make_shared<MediaExport>(), true, "  sound  "));
-        QCOMPARE(out.path, QDir(tempFolder()).filePath("sound.mp3"));
+        QCOMPARE(QFileInfo(out.path).fileName(), QString("sound.mp3"));
+        QVERIFY2(inItsOwnFolder(out.path), qPrintable(out.path));
         QVERIFY2(!out.mismatch, qPrintable(out.mismatch.value_or("")));
         QVERIFY(std::abs(lengthOf(out.path) - 5.0) <= 0.05);
         QVERIFY(loudestAt(out.path, 1.2, 1.6) > -30);
+        // Stored elsewhere, the export goes with its folder.
+        releaseExport(out.path);
+        QVERIFY(!QFileInfo::exists(QFileInfo(out.path).absolutePath()));
     }
 
     // A track that claims more than its file holds gives a shorter file than planned: the export
@@ -381,9 +412,17 @@ private slots:
     void namedFile() {
         QFETCH(QString, name);
         QFETCH(QString, file);
+        const QStringList before = exportFolders();
         const QString path = orvane::timeline::namedFile(name, "mp4");
-        QCOMPARE(QFileInfo(path).absolutePath(), QFileInfo(tempFolder()).absoluteFilePath());
+        QVERIFY2(inItsOwnFolder(path), qPrintable(path));
         QCOMPARE(QFileInfo(path).fileName(), file);
+        // The same name again is another file: two exports of one name never meet.
+        const QString again = orvane::timeline::namedFile(name, "mp4");
+        QCOMPARE(QFileInfo(again).fileName(), file);
+        QVERIFY(QFileInfo(again).absolutePath() != QFileInfo(path).absolutePath());
+        releaseExport(path);
+        releaseExport(again);
+        QCOMPARE(exportFolders(), before);
     }
 
     void aNameOfSpacesGetsAFreshName() {
@@ -403,20 +442,66 @@ private slots:
         QCOMPARE(leftInTemp("x."), QStringList());
     }
 
-    void aFailedExportTellsTheLastLogLineAndKeepsTheEarlierFile() {
-        const QString earlier = orvane::timeline::namedFile("broken", "mp4");
-        orvane::testing::writeFile(tempFolder(), "broken.mp4", "an earlier export");
-        EditProject bad = project;
-        bad.video->path = notes;
+    void aFailedExportTellsTheLastLogLineAndLeavesNothing() {
+        // Too wide for the MPEG-4 encoder: every file is what its track needs, and the run
+        // itself fails.
+        const QString wide =
+            lavfi(dir, "wide.mp4", "color=c=blue:s=8200x16:r=5:d=1",
+                  {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
+        orvane::testing::writeFile(tempFolder(), "broken.mp4", "someone else's file");
+        EditProject bad;
+        bad.video = track(bad.nextId(), TrackKind::video, wide, 1, 0);
+        const QStringList before = exportFolders();
         const auto error = awaitError(exportProject(bad, nullptr, false, "broken"));
         QVERIFY(error);
-        QVERIFY2(error->startsWith("Could not make the file. (") && error->endsWith(")") &&
-                     error->contains("Invalid data found when processing input"),
+        QVERIFY2(error->startsWith("Could not make the file. (") && error->endsWith(")"),
                  qPrintable(*error));
         QCOMPARE(leftInTemp("broken"), QStringList{"broken.mp4"});
-        QFile f(earlier);
+        QCOMPARE(exportFolders(), before);
+        QFile f(QDir(tempFolder()).filePath("broken.mp4"));
         QVERIFY(f.open(QIODevice::ReadOnly));
-        QCOMPARE(f.readAll(), QByteArray("an earlier export"));
+        QCOMPARE(f.readAll(), QByteArray("someone else's file"));
+    }
+
+    // A track whose file was swapped for one of another kind is named in a sentence before
+    // FFmpeg starts, never told in FFmpeg's words about stream specifiers.
+    void aTrackWhoseFileChangedKindIsNamed_data() {
+        QTest::addColumn<QString>("videoFile"); // the main video's file, or none
+        QTest::addColumn<QString>("soundFile"); // one sound track's file
+        QTest::addColumn<bool>("soundOnly");
+        QTest::addColumn<QString>("sentence");
+        const QString end = " Replace it, or remove its track.";
+        QTest::newRow("a sound where the video was")
+            << tone << tone << false
+            << "\u201ctone.wav\u201d no longer holds a video, so the file cannot be made." + end;
+        QTest::newRow("a silent video where a sound was")
+            << blue << blue << false
+            << "\u201c"
+               "blue.mp4\u201d no longer holds a sound, so the file cannot be made." +
+                   end;
+        QTest::newRow("a picture where a sound was, sound only")
+            << QString() << red << true
+            << "\u201cred.png\u201d no longer holds a sound, so the file cannot be made." + end;
+        QTest::newRow("both")
+            << tone << red << false
+            << "These files no longer hold what their tracks need, so the file cannot be made: "
+               "\u201ctone.wav\u201d (a video), \u201cred.png\u201d (a sound). Replace them, "
+               "or remove their tracks.";
+    }
+    void aTrackWhoseFileChangedKindIsNamed() {
+        QFETCH(QString, videoFile);
+        QFETCH(QString, soundFile);
+        QFETCH(bool, soundOnly);
+        QFETCH(QString, sentence);
+        EditProject changed;
+        if (!videoFile.isEmpty())
+            changed.video = track(changed.nextId(), TrackKind::video, videoFile, 3, 0);
+        changed.audio.push_back(track(changed.nextId(), TrackKind::audio, soundFile, 3, 0));
+        const QStringList before = exportFolders();
+        QCOMPARE(awaitError(exportProject(changed, nullptr, soundOnly, "changed")),
+                 std::optional<QString>(sentence));
+        QCOMPARE(leftInTemp("changed"), QStringList());
+        QCOMPARE(exportFolders(), before);
     }
 
     void stoppingLeavesNothingBehind() {
