@@ -283,6 +283,7 @@ int hiddenPictures(const QString& path) {
         if (flags.contains('D'))
             ++hidden;
     return hidden;
+}
 
 QString makeSpeechLike(const QString& dir, const QString& name, double seconds, double leadSeconds,
                        double hiss, bool plosives, double level) {
