@@ -27,6 +27,7 @@ std::string fullProgramPath() {
 } // namespace
 
 int main(int argc, char** argv) {
+    orvane::cli::keepQtNotesOffStandardError();
     const std::vector<orvane::cli::Command>& quick = orvane::cli::quickCommands();
     if (argc > 1 && orvane::cli::findCommand(QString::fromLocal8Bit(argv[1]), quick)) {
         QCoreApplication app(argc, argv);
