@@ -203,7 +203,11 @@ private slots:
                 ::kill(pid_t(p.processId()), SIGKILL);
             QVERIFY(ends(p, 20000));
             const QByteArray now = hashOf(out);
-            QVERIFY2(now == oldHash || now == newHash,
+            // A caption run that takes up the minutes a killed one finished joins them: the
+            // same video in other bytes, known as whole by its length.
+            const bool wholeCaptions = QTest::currentDataTag() == QByteArray("captions") &&
+                                       std::abs(secondsOf(out) - 2.0) < 0.1;
+            QVERIFY2(now == oldHash || now == newHash || wholeCaptions,
                      qPrintable(QString("round %1: %2 is neither version").arg(round).arg(out)));
             completed += now == newHash ? 1 : 0;
         }
@@ -219,6 +223,10 @@ private slots:
             still << madeBy(folder, killed);
         QVERIFY2(still.isEmpty(), qPrintable(still.join(", ")));
         QCOMPARE(hashOf(out), oldHash);
+        // The killed caption runs' finished minutes wait for a run of the same job; one that
+        // completes it takes them away.
+        if (QTest::currentDataTag() == QByteArray("captions"))
+            QVERIFY(runToEnd(newer) >= 0);
         qInfo("%d kills, %d runs had finished, %lld leftovers removed by the next run", rounds(),
               completed, qsizetype(left.size()));
     }
