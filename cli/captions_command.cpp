@@ -5,7 +5,6 @@
 #include "orvane_media/burn_captions.h"
 #include "orvane_media/timed_words.h"
 
-#include <QFile>
 #include <cmath>
 #include <memory>
 
@@ -40,14 +39,10 @@ struct LinesFile {
 
 LinesFile readLines(const QString& path) {
     LinesFile result;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        result.problem = QStringLiteral("Could not read %1: %2.").arg(path, file.errorString());
+    const auto read = readJsonFile(path, QStringLiteral("a list of caption lines"), result.problem);
+    if (!read)
         return result;
-    }
-    const QByteArray bytes = file.readAll();
-    const auto json =
-        nlohmann::ordered_json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
+    const nlohmann::ordered_json& json = *read;
     if (!json.is_array()) {
         result.problem = QStringLiteral("%1 must hold a JSON array of lines such as "
                                         "{\"start\": 1000, \"end\": 2500, \"text\": \"Hello\"} "
@@ -66,12 +61,12 @@ QCoro::Task<int> captionsCommand(const QStringList& arguments, CommandIo& io) {
     QStringList valueOptions;
     valueOptions << QStringLiteral("--from") << QStringLiteral("--to");
     const ParsedWords words = parseWords(arguments, valueOptions, QStringList());
-    if (!words.problem.isEmpty() || words.positional.size() != 2) {
+    if (!words.problem.isEmpty() || words.positional.size() < 2 || words.positional.size() > 3) {
         io.err << (words.problem.isEmpty() ? QStringLiteral("Give a video and a lines file.")
                                            : words.problem)
                << '\n'
-               << QStringLiteral("Usage: orvane_cli captions VIDEO LINES.json [--from MS] "
-                                 "[--to MS]\n");
+               << QStringLiteral("Usage: orvane_cli captions VIDEO LINES.json [OUT.mp4] [--from "
+                                 "TIME] [--to TIME]\n");
         co_return WrongUse;
     }
     std::chrono::milliseconds from{0};
@@ -98,8 +93,14 @@ QCoro::Task<int> captionsCommand(const QStringList& arguments, CommandIo& io) {
     }
 
     const QString video = words.positional.at(0);
-    if (const auto refused = checkFiles(io, QStringList() << video << words.positional.at(1)))
+    const QString output = words.positional.value(2);
+    if (const auto refused =
+            checkFiles(io, QStringList() << video << words.positional.at(1), output))
         co_return *refused;
+    if (!output.isEmpty())
+        if (const auto refused =
+                checkEnding(io, "captions", output, {QStringLiteral("mp4")}, "an MP4 video"))
+            co_return *refused;
     const LinesFile file = readLines(words.positional.at(1));
     if (!file.problem.isEmpty()) {
         io.err << file.problem << '\n';
@@ -122,6 +123,12 @@ QCoro::Task<int> captionsCommand(const QStringList& arguments, CommandIo& io) {
     }
     if (result == video)
         io.err << "No line shows within the video, so it is unchanged.\n";
+    if (!output.isEmpty()) {
+        if (const auto failed =
+                result == video ? placeCopy(io, video, output) : placeResult(io, result, output))
+            co_return *failed;
+        result = output;
+    }
     io.out << result << '\n';
     co_return Done;
 }

@@ -54,6 +54,22 @@ QCoro::Task<int> runCli(QStringList arguments, CommandIo& io, const std::vector<
         co_return WrongUse;
     }
     const QString name = arguments.takeFirst();
+    if (name == QLatin1String("--version")) {
+        io.out << QStringLiteral("orvane_cli %1\n").arg(QLatin1String(ORVANE_VERSION));
+        co_return Done;
+    }
+    // "help COMMAND" is that command's help.
+    if (isHelp(name) && arguments.size() == 1) {
+        if (const Command* asked = findCommand(arguments.first(), table)) {
+            io.out << QStringLiteral("Usage: %1\n%2\n")
+                          .arg(usageOf(*asked), QString::fromUtf8(asked->summary));
+            co_return Done;
+        }
+        io.err << QStringLiteral(
+                      "There is no command \"%1\". Run orvane_cli --help for the list.\n")
+                      .arg(arguments.first());
+        co_return WrongUse;
+    }
     if (isHelp(name)) {
         io.out << helpText(table);
         co_return Done;

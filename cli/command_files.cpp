@@ -1,10 +1,82 @@
 #include "cli/command_files.h"
 
+#include "orvane_ffmpeg/camera_media_exception.h"
 #include "orvane_ffmpeg/work_files.h"
 
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
+#include <cstdio>
+#include <unistd.h>
 
 namespace orvane::cli {
+
+namespace {
+
+// The deepest nesting of the JSON text, strings skipped; stops counting past `limit`.
+int depthOf(const QByteArray& bytes, int limit) {
+    int depth = 0;
+    int deepest = 0;
+    bool inString = false;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const char c = bytes.at(i);
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            deepest = std::max(deepest, ++depth);
+            if (deepest > limit)
+                return deepest;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return deepest;
+}
+
+QString joinedEndings(const QStringList& endings) {
+    QStringList dotted;
+    for (const QString& e : endings)
+        dotted << QLatin1Char('.') + e;
+    if (dotted.size() <= 1)
+        return dotted.value(0);
+    return dotted.mid(0, dotted.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" or ") +
+           dotted.last();
+}
+
+// Why nothing can be put at `output`, in a few words, when the folder tells.
+QString whyNotWritable(const QString& output) {
+    const QFileInfo folder(QFileInfo(output).absolutePath());
+    if (!folder.exists())
+        return QStringLiteral("there is no folder %1").arg(folder.filePath());
+    if (!folder.isDir())
+        return QStringLiteral("%1 is not a folder").arg(folder.filePath());
+    if (!folder.isWritable())
+        return QStringLiteral("the folder %1 cannot be written").arg(folder.filePath());
+    return QStringLiteral("the disk refused it");
+}
+
+QString& theRunFolder() {
+    static QString folder;
+    return folder;
+}
+
+} // namespace
+
+QString runFolder() {
+    return theRunFolder().isEmpty() ? ffmpeg::workFolder() : theRunFolder();
+}
+
+void setRunFolder(const QString& folder) {
+    theRunFolder() = folder;
+}
 
 std::optional<int> checkFiles(CommandIo& io, const QStringList& inputs, const QString& output) {
     for (const QString& input : inputs) {
@@ -15,10 +87,20 @@ std::optional<int> checkFiles(CommandIo& io, const QStringList& inputs, const QS
     }
     if (output.isEmpty())
         return std::nullopt;
-    if (QFileInfo(output).isDir()) {
+    const QFileInfo out(output);
+    if (out.isDir()) {
         io.err
             << QStringLiteral("%1 is a folder; give the name of a file for the result.").arg(output)
             << '\n';
+        return WrongUse;
+    }
+    // A finished result is renamed over OUT: a device or a pipe there would be replaced by a
+    // plain file, and whoever reads the pipe would never get it.
+    if (out.exists() && !out.isFile()) {
+        io.err << QStringLiteral("%1 is a device or a pipe, not a file; give the name of a file "
+                                 "for the result.")
+                      .arg(output)
+               << '\n';
         return WrongUse;
     }
     for (const QString& input : inputs) {
@@ -28,6 +110,129 @@ std::optional<int> checkFiles(CommandIo& io, const QStringList& inputs, const QS
         }
     }
     return std::nullopt;
+}
+
+std::optional<int> checkEnding(CommandIo& io, const char* command, const QString& output,
+                               const QStringList& endings, const char* what) {
+    if (endings.contains(QFileInfo(output).suffix().toLower()))
+        return std::nullopt;
+    io.err << QStringLiteral("%1 writes %2: give OUT a name ending in %3.")
+                  .arg(QLatin1String(command), QString::fromUtf8(what), joinedEndings(endings))
+           << '\n';
+    return WrongUse;
+}
+
+std::optional<nlohmann::ordered_json> readJsonFile(const QString& path, const QString& what,
+                                                   QString& problem) {
+    QFile file(path);
+    if (const auto why = ffmpeg::notAFile(path)) {
+        problem = *why;
+        return std::nullopt;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        problem = QStringLiteral("Could not read %1 %2: %3.").arg(what, path, file.errorString());
+        return std::nullopt;
+    }
+    if (file.size() > kJsonBytes) {
+        problem = QStringLiteral("%1 is too large for %2 (%3 MB; at most %4 MB).")
+                      .arg(path, what)
+                      .arg(file.size() / (1024 * 1024))
+                      .arg(kJsonBytes / (1024 * 1024));
+        return std::nullopt;
+    }
+    const QByteArray bytes = file.read(kJsonBytes + 1);
+    if (depthOf(bytes, kJsonDepth) > kJsonDepth) {
+        problem = QStringLiteral("%1 is nested more than %2 levels deep, so it is not %3.")
+                      .arg(path)
+                      .arg(kJsonDepth)
+                      .arg(what);
+        return std::nullopt;
+    }
+    auto document =
+        nlohmann::ordered_json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
+    if (document.is_discarded()) {
+        problem = QStringLiteral("%1 is not JSON, so it is not %2.").arg(path, what);
+        return std::nullopt;
+    }
+    return document;
+}
+
+std::optional<int> placeCopy(CommandIo& io, const QString& source, const QString& output) {
+    try {
+        ffmpeg::FileBeside copy(output);
+        QFile in(source);
+        QFile out(copy.path());
+        if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            throw ffmpeg::CameraMediaException(QString());
+        QByteArray piece(1 << 20, Qt::Uninitialized);
+        qint64 n = 0;
+        while ((n = in.read(piece.data(), piece.size())) > 0)
+            if (out.write(piece.constData(), n) != n)
+                throw ffmpeg::CameraMediaException(QString());
+        if (n < 0 || !out.flush())
+            throw ffmpeg::CameraMediaException(QString());
+        out.close();
+        copy.commit();
+        return std::nullopt;
+    } catch (const ffmpeg::CameraMediaException&) {
+        io.err << QStringLiteral("Could not write %1: %2.").arg(output, whyNotWritable(output))
+               << '\n';
+        return Failed;
+    }
+}
+
+std::optional<int> placeResult(CommandIo& io, const QString& made, const QString& output) {
+    if (made.isEmpty() ||
+        QFileInfo(made).absoluteFilePath() == QFileInfo(output).absoluteFilePath())
+        return std::nullopt;
+    // moveInto takes the work file away whether it succeeds or not; a copy is kept first by a
+    // second name (a hard link, so no bytes are copied) for the case it fails.
+    QString kept;
+    try {
+        const QDir keep(QDir(ffmpeg::workFolder()).filePath(QStringLiteral("kept")));
+        QDir().mkpath(keep.path());
+        // One name per OUT: the name itself when it fits, else shortened with a digest of the
+        // whole, so every later failure for the same OUT replaces the copy kept before.
+        QString name = QFileInfo(output).fileName();
+        if (name.toUtf8().size() > 200)
+            name = QString::fromLatin1(
+                       QCryptographicHash::hash(QFileInfo(output).absoluteFilePath().toUtf8(),
+                                                QCryptographicHash::Sha1)
+                           .toHex()) +
+                   QLatin1Char('.') + QFileInfo(output).suffix();
+        kept = keep.filePath(name);
+    } catch (const ffmpeg::CameraMediaException&) {
+    }
+    // Named as a file beside its target, so what a kill leaves here is known for a leftover.
+    const QString spare =
+        kept.isEmpty() ? QString()
+                       : ffmpeg::besideName(kept, QStringLiteral("%1-%2")
+                                                      .arg(QCoreApplication::applicationPid())
+                                                      .arg(QRandomGenerator::global()->generate(),
+                                                           8, 16, QLatin1Char('0')));
+    if (!spare.isEmpty()) {
+        QFile::remove(spare);
+        if (::link(QFile::encodeName(made).constData(), QFile::encodeName(spare).constData()) != 0)
+            QFile::copy(made, spare);
+    }
+    try {
+        ffmpeg::moveInto(made, output);
+        if (!spare.isEmpty())
+            QFile::remove(spare);
+        return std::nullopt;
+    } catch (const ffmpeg::CameraMediaException&) {
+    }
+    QString where;
+    if (!spare.isEmpty() && QFileInfo::exists(spare) &&
+        std::rename(QFile::encodeName(spare).constData(), QFile::encodeName(kept).constData()) == 0)
+        where = kept;
+    io.err << QStringLiteral("Could not write %1: %2.").arg(output, whyNotWritable(output));
+    if (!where.isEmpty())
+        io.err << QStringLiteral(" The result is kept at %1 (one copy: a later try for the same "
+                                 "file replaces it).")
+                      .arg(where);
+    io.err << '\n';
+    return Failed;
 }
 
 } // namespace orvane::cli

@@ -58,27 +58,6 @@ std::optional<std::chrono::milliseconds> millisecondsOf(const QString& word) {
     return std::chrono::milliseconds(ms);
 }
 
-std::optional<QString> placeFile(const QString& from, const QString& to) {
-    const auto path = [](const QString& p) { return std::filesystem::path(p.toStdU16String()); };
-    if (QFileInfo(from).absoluteFilePath() == QFileInfo(to).absoluteFilePath())
-        return std::nullopt;
-    std::error_code error;
-    std::filesystem::rename(path(from), path(to), error);
-    if (!error)
-        return std::nullopt;
-    const QString partial = ffmpeg::besideName(to, QStringLiteral("partial"));
-    QFile::remove(partial);
-    if (QFile::copy(from, partial)) {
-        std::filesystem::rename(path(partial), path(to), error);
-        if (!error) {
-            QFile::remove(from);
-            return std::nullopt;
-        }
-    }
-    QFile::remove(partial);
-    return QStringLiteral("Could not write %1; the result is still at %2.").arg(to, from);
-}
-
 std::function<void(double)> percentPrinter(QTextStream& err) {
     auto shown = std::make_shared<int>(-1);
     return [&err, shown](double fraction) {

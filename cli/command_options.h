@@ -32,11 +32,6 @@ inline const char* const notMilliseconds =
 // A whole number of milliseconds, 0 or more; nothing for anything else.
 std::optional<std::chrono::milliseconds> millisecondsOf(const QString& word);
 
-// Moves a finished file to where the user asked for it, replacing what was there in one step (by
-// way of a partial file beside the target when the two are on different disks). Gives a
-// sentence for the user when it cannot.
-std::optional<QString> placeFile(const QString& from, const QString& to);
-
 // One progress line on standard error whenever the whole percent changes.
 std::function<void(double)> percentPrinter(QTextStream& err);
 

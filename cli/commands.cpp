@@ -20,11 +20,12 @@ const Command others[] = {
      "Writes the frame the player shows at MS milliseconds into VIDEO to OUT.png, at the "
      "picture's own size with its rotation applied.",
      3, 3, frameCommand},
-    {"captions", "VIDEO LINES.json [--from MS] [--to MS]",
+    {"captions", "VIDEO LINES.json [OUT.mp4] [--from TIME] [--to TIME]",
      "Burns the lines of LINES.json (a JSON array of {\"start\": ms, \"end\": ms, "
      "\"text\": ...}) into VIDEO, which holds the span --from..--to of the lines' source, "
-     "shows progress on standard error and prints the new file's path.",
-     2, 6, captionsCommand, true},
+     "shows progress on standard error, writes OUT.mp4 (without OUT: a new file in the "
+     "temporary folder) and prints its path.",
+     2, 7, captionsCommand, true},
     {"export", "PROJECT.json OUT.mp4|OUT.mp3",
      "Exports a timeline project kept in its JSON form as a video with every sound mixed in "
      "(.mp4) or as the sound alone (.mp3), shows progress on standard error, then prints the "
@@ -34,10 +35,10 @@ const Command others[] = {
      "Makes a 1280x720 video that shows each photo for its SECONDS (0.2 to 14400), fitted on "
      "black, in the order given, and prints its path.",
      3, 401, slideshowCommand},
-    {"download", "URL",
-     "Downloads a video or sound from an http or https link into the temporary folder, shows "
-     "progress on standard error and prints the file's path.",
-     1, 1, downloadCommand},
+    {"download", "URL [OUT]",
+     "Downloads a video or sound from an http or https link to OUT (without OUT: a new file "
+     "in the temporary folder), shows progress on standard error and prints the file's path.",
+     1, 2, downloadCommand},
     {"photo", "IN OUT.jpg [--crop L T R B] [--turns N] [--flip] [--tilt DEG] [--text WORDS X Y]",
      "Renders IN as the photo editor's Done does (upright, at most 2000 x 2000, JPEG quality "
      "90 4:4:4) with a crop (fractions of the picture as shown), quarter turns clockwise, a "

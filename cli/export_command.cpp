@@ -1,12 +1,14 @@
 #include "cli/command.h"
+#include "cli/command_files.h"
 #include "cli/command_options.h"
 #include "orvane_ffmpeg/camera_media_exception.h"
 #include "orvane_video_editor_advanced/core/edit_project.h"
 #include "orvane_video_editor_advanced/core/timeline_files.h"
 #include "orvane_video_editor_advanced/core/timeline_media.h"
 
-#include <QFile>
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 namespace orvane::cli {
 
@@ -23,26 +25,37 @@ qsizetype storedTracks(const timeline::ProjectJson& document) {
     return count;
 }
 
+// The paths of every track the document names, readable or not.
+QStringList trackFiles(const timeline::ProjectJson& document) {
+    QStringList paths;
+    const auto add = [&](const timeline::ProjectJson& track) {
+        if (const auto path = track.find("path"); path != track.end() && path->is_string())
+            paths << QString::fromStdString(path->get<std::string>());
+    };
+    if (const auto video = document.find("video"); video != document.end() && video->is_object())
+        add(*video);
+    for (const char* key : {"audio", "overlays"})
+        if (const auto list = document.find(key); list != document.end() && list->is_array())
+            for (const auto& track : *list)
+                if (track.is_object())
+                    add(track);
+    return paths;
+}
+
 } // namespace
 
 QCoro::Task<int> exportCommand(const QStringList& arguments, CommandIo& io) {
     const QString projectPath = arguments.at(0);
     const QString output = arguments.at(1);
-    const QString kind = QFileInfo(output).suffix().toLower();
-    if (kind != QLatin1String("mp4") && kind != QLatin1String("mp3")) {
-        io.err << "The output must end in .mp4 (video with sound) or .mp3 (sound only).\n"
-               << "Usage: orvane_cli export PROJECT.json OUT.mp4|OUT.mp3\n";
-        co_return WrongUse;
-    }
-    QFile file(projectPath);
-    if (!file.open(QIODevice::ReadOnly)) {
-        io.err << QStringLiteral("Could not read %1: %2.").arg(projectPath, file.errorString())
-               << '\n';
+    if (const auto refused = checkFiles(io, QStringList() << projectPath, output))
+        co_return *refused;
+    QString problem;
+    const auto read = readJsonFile(projectPath, QStringLiteral("a timeline project"), problem);
+    if (!read) {
+        io.err << problem << '\n';
         co_return Failed;
     }
-    const QByteArray bytes = file.readAll();
-    const auto document =
-        timeline::ProjectJson::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
+    const timeline::ProjectJson& document = *read;
     if (!document.is_object()) {
         io.err << QStringLiteral("%1 must hold a timeline project: a JSON object with \"video\", "
                                  "\"audio\", \"overlays\" and \"cuts\".")
@@ -50,6 +63,14 @@ QCoro::Task<int> exportCommand(const QStringList& arguments, CommandIo& io) {
                << '\n';
         co_return Failed;
     }
+    // Every file the project names is an input: the export must not land on one of them, and
+    // none may be a pipe or a device.
+    if (const auto refused = checkFiles(io, trackFiles(document) << projectPath, output))
+        co_return *refused;
+    if (const auto refused =
+            checkEnding(io, "export", output, {QStringLiteral("mp4"), QStringLiteral("mp3")},
+                        "a video with its sound or the sound alone"))
+        co_return *refused;
     const timeline::EditProject project = timeline::EditProject::fromJson(
         document, [](const QString& path) { return QFileInfo(path).isFile(); });
     if (const auto left = storedTracks(document) - qsizetype(project.tracks().size()); left > 0)
@@ -57,22 +78,28 @@ QCoro::Task<int> exportCommand(const QStringList& arguments, CommandIo& io) {
                       .arg(left)
                       .arg(left == 1 ? QStringLiteral("track") : QStringLiteral("tracks"));
 
-    const bool soundOnly = kind == QLatin1String("mp3");
+    const bool soundOnly = QFileInfo(output).suffix().toLower() == QLatin1String("mp3");
     timeline::ExportedFile exported;
     try {
-        auto task =
-            timeline::exportProject(project, std::make_shared<timeline::MediaExport>(), soundOnly,
-                                    QFileInfo(output).completeBaseName(), percentPrinter(io.err));
+        // A hidden name of this run's own in the temporary folder: two exports to the same OUT
+        // never meet there, and what a killed one leaves is known for a leftover.
+        const QString name =
+            QStringLiteral(".export-%1-%2")
+                .arg(QCoreApplication::applicationPid())
+                .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+        auto task = timeline::exportProject(project, std::make_shared<timeline::MediaExport>(),
+                                            soundOnly, name, percentPrinter(io.err));
         exported = co_await std::move(task);
     } catch (const ffmpeg::CameraMediaException& e) {
         io.err << e.message() << '\n';
         co_return Failed;
     }
-    if (const auto problem = placeFile(exported.path, output)) {
-        io.err << *problem << '\n';
-        co_return Failed;
-    }
+    // The export's own folder goes either way: a result that could not be placed is kept
+    // elsewhere by then.
+    const auto failed = placeResult(io, exported.path, output);
     timeline::releaseExport(exported.path);
+    if (failed)
+        co_return *failed;
     io.out << QFileInfo(output).absoluteFilePath() << '\n';
     if (exported.mismatch)
         io.out << "Check: " << *exported.mismatch << '\n';

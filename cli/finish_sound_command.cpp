@@ -83,10 +83,9 @@ QCoro::Task<int> finishSoundCommand(const QStringList& arguments, CommandIo& io)
     if (const auto refused = checkFiles(io, QStringList() << in, out))
         co_return *refused;
     // Whatever the name, the file is an MP4 container of AAC: only the name that says so.
-    if (!out.endsWith(QLatin1String(".m4a"), Qt::CaseInsensitive)) {
-        io.err << "finish-sound writes an M4A sound: give OUT a name ending in .m4a.\n";
-        co_return WrongUse;
-    }
+    if (const auto refused =
+            checkEnding(io, "finish-sound", out, {QStringLiteral("m4a")}, "an M4A sound"))
+        co_return *refused;
     // The sound's length, so that a span outside it is refused instead of written as a file
     // with no sound in it; and a sound beyond the editor's limits is refused before its run.
     SoundShape shape;

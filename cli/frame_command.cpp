@@ -19,6 +19,9 @@ QCoro::Task<int> frameCommand(const QStringList& arguments, CommandIo& io) {
     const QString out = arguments.at(2);
     if (const auto refused = checkFiles(io, QStringList() << arguments.at(0), out))
         co_return *refused;
+    if (const auto refused =
+            checkEnding(io, "frame", out, {QStringLiteral("png")}, "a PNG picture"))
+        co_return *refused;
     QImage frame;
     try {
         frame = co_await platform::grabFrame(arguments.at(0), std::chrono::milliseconds(ms));

@@ -6,6 +6,7 @@
 #include <memory>
 
 int main(int argc, char** argv) {
+    orvane::cli::keepQtNotesOffStandardError();
     // Caption strips are drawn with Qt's text engine, which needs a GUI application; the
     // offscreen platform gives it one without a display, so the tool runs in any terminal.
     // The other commands stay on the lighter core application.

@@ -20,13 +20,21 @@ std::string fullProgramPath() {
     const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
     if (length <= 0)
         return "orvane_cli_full";
-    std::string path(self, std::size_t(length));
-    return path.substr(0, path.rfind('/') + 1) + "orvane_cli_full";
+    const std::string path(self, std::size_t(length));
+    const std::string folder = path.substr(0, path.rfind('/') + 1);
+    const std::string beside = folder + "orvane_cli_full";
+#ifdef ORVANE_CLI_FULL_FROM_BIN
+    // Installed, it lives with the program's private libraries and modules.
+    if (::access(beside.c_str(), X_OK) != 0)
+        return folder + ORVANE_CLI_FULL_FROM_BIN + "/orvane_cli_full";
+#endif
+    return beside;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    orvane::cli::keepQtNotesOffStandardError();
     const std::vector<orvane::cli::Command>& quick = orvane::cli::quickCommands();
     if (argc > 1 && orvane::cli::findCommand(QString::fromLocal8Bit(argv[1]), quick)) {
         QCoreApplication app(argc, argv);

@@ -1,10 +1,15 @@
 #include "cli/command.h"
+#include "cli/command_files.h"
 #include "cli/command_options.h"
+#include "cli/stop_signals.h"
+#include "orvane_ffmpeg/camera_media_exception.h"
+#include "orvane_ffmpeg/work_files.h"
 #include "platform/image_editor/image_render.h"
 
+#include <QCoro/QCoroFuture>
 #include <QFile>
-#include <QSaveFile>
 #include <QSet>
+#include <QtConcurrent/QtConcurrentRun>
 #include <array>
 #include <cmath>
 
@@ -127,28 +132,56 @@ QCoro::Task<int> photoCommand(const QStringList& arguments, CommandIo& io) {
         io.err << p.problem << '\n';
         co_return WrongUse;
     }
-    QFile in(arguments.at(0));
+    const QString inPath = arguments.at(0);
+    const QString outPath = arguments.at(1);
+    if (const auto refused = checkFiles(io, QStringList() << inPath, outPath))
+        co_return *refused;
+    if (const auto refused =
+            checkEnding(io, "photo", outPath, {QStringLiteral("jpg"), QStringLiteral("jpeg")},
+                        "a JPEG picture"))
+        co_return *refused;
+    QFile in(inPath);
     if (!in.open(QIODevice::ReadOnly)) {
-        io.err << "Could not read " << arguments.at(0) << ".\n";
+        io.err << QStringLiteral("Could not read %1: %2.").arg(inPath, in.errorString()) << '\n';
         co_return Failed;
     }
     const QByteArray bytes = in.readAll();
     const std::optional<QSize> source = pictureSize(bytes);
     if (!source) {
-        io.err << "This file is not a picture that can be opened.\n";
+        io.err << QStringLiteral("%1 is not a picture that can be opened.").arg(inPath) << '\n';
         co_return Failed;
     }
-    ImageEditorConfig config; // quality 90, 4:4:4, at most 2000 x 2000
-    const RenderedPhoto photo = renderPhoto(bytes, stateOf(p, QSizeF(*source)), config);
+    // Rendered on a worker, so the loop here still hears Ctrl-C: a stopped run writes nothing.
+    const ImageEditState state = stateOf(p, QSizeF(*source));
+    QFuture<RenderedPhoto> rendering = QtConcurrent::run([bytes, state] {
+        ImageEditorConfig config; // quality 90, 4:4:4, at most 2000 x 2000
+        return renderPhoto(bytes, state, config);
+    });
+    const RenderedPhoto photo = co_await rendering;
+    if (stoppingSignal() != 0) {
+        io.err << "Stopped; nothing was written.\n";
+        co_return Failed;
+    }
     if (photo.jpeg.isEmpty()) {
-        io.err << photo.error << '\n';
+        io.err << QStringLiteral("Could not render %1: %2").arg(inPath, photo.error) << '\n';
         co_return Failed;
     }
-    // Written beside the target under a temporary name and renamed when complete.
-    QSaveFile out(arguments.at(1));
-    if (!out.open(QIODevice::WriteOnly) || out.write(photo.jpeg) != photo.jpeg.size() ||
-        !out.commit()) {
-        io.err << "Could not write the picture to " << arguments.at(1) << ".\n";
+    // Written beside the target under a name that fits beside any name, renamed when complete.
+    try {
+        ffmpeg::FileBeside beside(outPath);
+        QFile out(beside.path());
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+            out.write(photo.jpeg) != photo.jpeg.size() || !out.flush())
+            throw ffmpeg::CameraMediaException(
+                QStringLiteral("Could not write %1: %2.").arg(outPath, out.errorString()));
+        out.close();
+        if (stoppingSignal() != 0) {
+            io.err << "Stopped; nothing was written.\n";
+            co_return Failed;
+        }
+        beside.commit();
+    } catch (const ffmpeg::CameraMediaException& e) {
+        io.err << e.message() << '\n';
         co_return Failed;
     }
     io.out

@@ -1,4 +1,5 @@
 #include "cli/command.h"
+#include "cli/command_files.h"
 #include "cli/command_options.h"
 #include "orvane_ffmpeg/camera_media_exception.h"
 #include "orvane_video_editor_advanced/core/edit_project.h"
@@ -17,10 +18,6 @@ const char* const usage = "Usage: orvane_cli slideshow OUT.mp4 PHOTO SECONDS [PH
 
 QCoro::Task<int> slideshowCommand(const QStringList& arguments, CommandIo& io) {
     const QString output = arguments.at(0);
-    if (QFileInfo(output).suffix().toLower() != QLatin1String("mp4")) {
-        io.err << "The slideshow is an MP4: its name must end in .mp4.\n" << usage;
-        co_return WrongUse;
-    }
     if (arguments.size() % 2 == 0) {
         io.err << "Give each photo with its seconds.\n" << usage;
         co_return WrongUse;
@@ -37,18 +34,24 @@ QCoro::Task<int> slideshowCommand(const QStringList& arguments, CommandIo& io) {
         }
         photos.push_back({arguments.at(i), timeline::timeOf(seconds)});
     }
+    QStringList inputs;
+    for (const timeline::SlidePhoto& photo : photos)
+        inputs << photo.path;
+    if (const auto refused = checkFiles(io, inputs, output))
+        co_return *refused;
+    if (const auto refused =
+            checkEnding(io, "slideshow", output, {QStringLiteral("mp4")}, "an MP4 video"))
+        co_return *refused;
     QString made;
     try {
-        auto task = timeline::makeSlideshow(std::move(photos));
+        auto task = timeline::makeSlideshow(std::move(photos), runFolder());
         made = co_await std::move(task);
     } catch (const ffmpeg::CameraMediaException& e) {
         io.err << e.message() << '\n';
         co_return Failed;
     }
-    if (const auto problem = placeFile(made, output)) {
-        io.err << *problem << '\n';
-        co_return Failed;
-    }
+    if (const auto failed = placeResult(io, made, output))
+        co_return *failed;
     io.out << QFileInfo(output).absoluteFilePath() << '\n';
     co_return Done;
 }

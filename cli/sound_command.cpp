@@ -202,10 +202,8 @@ QCoro::Task<int> soundCommand(const QStringList& arguments, CommandIo& io) {
     if (const auto refused = checkFiles(io, inputs, out))
         co_return *refused;
     // The result is a WAV whatever its name; only a name that says so.
-    if (!out.endsWith(QLatin1String(".wav"), Qt::CaseInsensitive)) {
-        io.err << "sound writes a WAV sound: give OUT.wav a name ending in .wav.\n";
-        co_return WrongUse;
-    }
+    if (const auto refused = checkEnding(io, "sound", out, {QStringLiteral("wav")}, "a WAV sound"))
+        co_return *refused;
 
     SoundShape shape;
     SoundShape other;

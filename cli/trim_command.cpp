@@ -4,8 +4,6 @@
 #include "orvane_ffmpeg/camera_media_exception.h"
 #include "orvane_ffmpeg/video_operations.h"
 
-#include <QFile>
-
 namespace orvane::cli {
 
 QCoro::Task<int> trimCommand(const QStringList& arguments, CommandIo& io) {
@@ -34,6 +32,8 @@ QCoro::Task<int> trimCommand(const QStringList& arguments, CommandIo& io) {
     const QString out = words.positional.at(1);
     if (const auto refused = checkFiles(io, QStringList() << video, out))
         co_return *refused;
+    if (const auto refused = checkEnding(io, "trim", out, {QStringLiteral("mp4")}, "an MP4 video"))
+        co_return *refused;
     const bool mute = words.flags.contains(QStringLiteral("--mute"));
     QString result;
     try {
@@ -44,11 +44,8 @@ QCoro::Task<int> trimCommand(const QStringList& arguments, CommandIo& io) {
         co_return Failed;
     }
     // Cut in the work folder, then put where it was asked for in one step.
-    if (const auto why = placeFile(result, out)) {
-        QFile::remove(result);
-        io.err << *why << '\n';
-        co_return Failed;
-    }
+    if (const auto failed = placeResult(io, result, out))
+        co_return *failed;
     io.out << out << '\n';
     co_return Done;
 }

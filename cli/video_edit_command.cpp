@@ -1,4 +1,5 @@
 #include "cli/command.h"
+#include "cli/command_files.h"
 #include "cli/command_options.h"
 #include "orvane_ffmpeg/camera_media_exception.h"
 #include "orvane_ffmpeg/video_operations.h"
@@ -7,43 +8,23 @@
 #include "orvane_video_editor_minimal/core/video_save.h"
 #include "orvane_video_editor_minimal/core/words_picture.h"
 
-#include <QFile>
 #include <QFileInfo>
-#include <filesystem>
 
 namespace orvane::cli {
 
 namespace {
 
-std::optional<media::DraftDocument> readDocument(const QString& path, QString& problem) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        problem = QStringLiteral("Could not read the draft.");
-        return std::nullopt;
+// Every text of the draft that names a file there: the song and whatever else the editor
+// keeps a path of, read from all keys rather than a list that would go stale.
+void namedFiles(const media::DraftDocument& value, QStringList& files) {
+    if (value.is_string()) {
+        const QString text = QString::fromStdString(value.get<std::string>());
+        if (!text.isEmpty() && text.size() < 4096 && QFileInfo::exists(text))
+            files << text;
+    } else if (value.is_structured()) {
+        for (const auto& item : value)
+            namedFiles(item, files);
     }
-    const media::DraftDocument document =
-        media::DraftDocument::parse(file.readAll().toStdString(), nullptr, false);
-    if (!document.is_object()) {
-        problem = QStringLiteral("The draft is not a JSON object.");
-        return std::nullopt;
-    }
-    return document;
-}
-
-// The result is copied beside OUT under a temporary name and renamed over it only when
-// complete, so OUT is never half written.
-bool putInPlace(const QString& made, const QString& out) {
-    const QString part = out + QStringLiteral(".part");
-    QFile::remove(part);
-    if (!QFile::copy(made, part))
-        return false;
-    std::error_code error;
-    std::filesystem::rename(part.toStdString(), out.toStdString(), error);
-    if (error) {
-        QFile::remove(part);
-        return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -75,25 +56,37 @@ QCoro::Task<int> videoEditCommand(const QStringList& arguments, CommandIo& io) {
         }
     }
     const QString video = words.positional.at(0);
+    const QString draft = words.positional.at(1);
     const QString out = words.positional.at(2);
-    if (QFileInfo(out).absoluteFilePath() == QFileInfo(video).absoluteFilePath()) {
-        io.err << "The result cannot replace the video it is made from.\n";
-        co_return WrongUse;
-    }
+    if (const auto refused = checkFiles(io, QStringList() << video << draft, out))
+        co_return *refused;
     QString problem;
     const std::optional<media::DraftDocument> document =
-        readDocument(words.positional.at(1), problem);
+        readJsonFile(draft, QStringLiteral("a video editor's draft"), problem);
     if (!document) {
         io.err << problem << '\n';
         co_return Failed;
     }
+    if (!document->is_object()) {
+        io.err << QStringLiteral("%1 is not a video editor's draft: a JSON object.").arg(draft)
+               << '\n';
+        co_return Failed;
+    }
+    // The song and any other file the draft names are inputs too.
+    QStringList inputs{video, draft};
+    namedFiles(*document, inputs);
+    if (const auto refused = checkFiles(io, inputs, out))
+        co_return *refused;
+    if (const auto refused =
+            checkEnding(io, "video-edit", out, {QStringLiteral("mp4")}, "an MP4 video"))
+        co_return *refused;
 
     auto lengthTask = ffmpeg::videoLength(video);
     const std::optional<ffmpeg::TimeMs> length = co_await std::move(lengthTask);
     auto sizeTask = ffmpeg::videoDisplaySize(video);
     const std::optional<QSize> size = co_await std::move(sizeTask);
     if (!length || !size || size->isEmpty()) {
-        io.err << "Could not open the video.\n";
+        io.err << QStringLiteral("%1 is not a video this editor can open.").arg(video) << '\n';
         co_return Failed;
     }
     const video::VideoEditChoices choices = video::readDraft(*document, *length);
@@ -114,13 +107,9 @@ QCoro::Task<int> videoEditCommand(const QStringList& arguments, CommandIo& io) {
         io.err << QString::fromUtf8(e.what()) << '\n';
         co_return Failed;
     }
-    const bool placed = putInPlace(made, out);
-    if (made != video)
-        QFile::remove(made);
-    if (!placed) {
-        io.err << "Could not write " << out << ".\n";
-        co_return Failed;
-    }
+    // A draft that changes nothing hands the video back as it is: a copy of it is the result.
+    if (const auto failed = made == video ? placeCopy(io, video, out) : placeResult(io, made, out))
+        co_return *failed;
     io.out << out << '\n';
     co_return Done;
 }

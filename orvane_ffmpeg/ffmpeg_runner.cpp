@@ -216,7 +216,14 @@ QCoro::Task<RunHandle> FFmpegRunner::launch(QString program, QStringList argumen
 #ifdef Q_OS_LINUX
     // A run must not outlive this program: killed, it would leave ffmpeg writing a file that
     // nobody will finish or clean up.
-    process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    // Killed between the fork and this, the program is already gone and the signal would never
+    // come: the child then ends at once instead of writing a file after the next run's sweep.
+    const pid_t parent = ::getpid();
+    process->setChildProcessModifier([parent] {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent)
+            ::_exit(1);
+    });
 #endif
     process->setArguments(arguments);
     // FFmpeg reads keys from its input while it runs; there is no one to press them.

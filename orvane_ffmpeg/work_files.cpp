@@ -10,13 +10,18 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QStandardPaths>
+#include <QThread>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 #ifdef Q_OS_UNIX
+#include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -89,6 +94,57 @@ bool copyBytes(const QString& from, const QString& to) {
         if (out.write(piece.constData(), n) != n)
             return false;
     }
+}
+
+// The names that carry their maker's process id (see makerOf()).
+const QRegularExpression& workName() {
+    static const QRegularExpression re(QStringLiteral("^(\\d+)-(\\d+)-\\d+-[0-9a-f]{8}\\.[^./]+$"));
+    return re;
+}
+const QRegularExpression& besideTagged() {
+    static const QRegularExpression re(
+        QStringLiteral("^\\..+-(\\d+)-[0-9a-f]{8}(\\.partial)?(\\.[^./]+)?$"));
+    return re;
+}
+const QRegularExpression& runName() {
+    static const QRegularExpression re(QStringLiteral("^run-(\\d+)-(\\d+)$"));
+    return re;
+}
+
+#ifdef Q_OS_LINUX
+// When the process `pid` started, from the kernel's count of clock ticks since boot; nothing
+// when it cannot be told.
+std::optional<QDateTime> startOf(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    QFile system(QStringLiteral("/proc/stat"));
+    if (!stat.open(QIODevice::ReadOnly) || !system.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    // The command's name (in parentheses) may hold blanks; the fields after it are plain.
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    // Field 22 of the line is the start; the name was field 2, the state is now the first.
+    bool ticksRead = false;
+    const qint64 ticks = fields.value(19).toLongLong(&ticksRead);
+    qint64 boot = -1;
+    for (const QByteArray& entry : system.readAll().split('\n'))
+        if (entry.startsWith("btime "))
+            boot = entry.mid(6).trimmed().toLongLong();
+    const long perSecond = ::sysconf(_SC_CLK_TCK);
+    if (!ticksRead || boot < 0 || perSecond <= 0)
+        return std::nullopt;
+    return QDateTime::fromMSecsSinceEpoch(boot * 1000 + ticks * 1000 / perSecond);
+}
+#endif
+
+// Whether `info` is this user's own entry of that kind, not reached through a link.
+bool ownEntry(const QFileInfo& info, bool folder) {
+    if (info.isSymLink() || (folder ? !info.isDir() : !info.isFile()))
+        return false;
+#ifdef Q_OS_UNIX
+    return info.ownerId() == ::geteuid();
+#else
+    return true;
+#endif
 }
 
 } // namespace
@@ -274,6 +330,7 @@ QString besideName(const QString& target, const QString& tag) {
 
 FileBeside::FileBeside(const QString& target) : m_target(target) {
     const QFileInfo info(target);
+    removeLeftoversBeside(info.absolutePath());
     // A new file gets the usual permissions (less the user's mask); one that replaces an
     // older file keeps the older file's.
     const bool replaces = info.isFile();
@@ -329,6 +386,136 @@ void moveInto(const QString& made, const QString& target) {
         throw CameraMediaException(QStringLiteral("Could not write %1.").arg(target));
     }
     beside.commit();
+}
+
+} // namespace orvane::ffmpeg
+
+namespace orvane::ffmpeg {
+
+std::optional<qint64> makerOf(const QString& fileName) {
+    for (const auto& [re, group] :
+         {std::pair{&workName(), 2}, std::pair{&besideTagged(), 1}, std::pair{&runName(), 1}}) {
+        const QRegularExpressionMatch match = re->match(fileName);
+        bool ok = false;
+        const qint64 pid = match.hasMatch() ? match.captured(group).toLongLong(&ok) : 0;
+        if (ok && pid > 0)
+            return pid;
+    }
+    return std::nullopt;
+}
+
+bool runEnded(qint64 pid, const QDateTime& changed) {
+#ifdef Q_OS_UNIX
+    if (pid <= 0 || pid > std::numeric_limits<pid_t>::max())
+        return false;
+    if (pid == QCoreApplication::applicationPid())
+        return false;
+    // EPERM: a process of another user runs under that id.
+    if (::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
+        return true;
+#ifdef Q_OS_LINUX
+    // The start is known to the second; a margin keeps a run that began just before its first
+    // file from being taken for a later one.
+    if (const auto started = startOf(pid); started && *started > changed.addSecs(2))
+        return true;
+#else
+    Q_UNUSED(changed)
+#endif
+    return false;
+#else
+    Q_UNUSED(pid)
+    Q_UNUSED(changed)
+    return false;
+#endif
+}
+
+QStringList removeLeftoversBeside(const QString& folder) {
+    QStringList removed;
+    const QFileInfoList entries =
+        QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo& entry : entries) {
+        const QRegularExpressionMatch match = besideTagged().match(entry.fileName());
+        if (!match.hasMatch() || !ownEntry(entry, false) ||
+            !runEnded(match.captured(1).toLongLong(), entry.lastModified()))
+            continue;
+        if (QFile::remove(entry.absoluteFilePath()))
+            removed << entry.absoluteFilePath();
+    }
+    return removed;
+}
+
+WorkRun::WorkRun() {
+    const QDir work(workFolder());
+    const QString pid = QString::number(QCoreApplication::applicationPid());
+    for (int attempt = 0; attempt < kNameTries; ++attempt) {
+        const QString path = work.filePath(
+            QStringLiteral("run-%1-%2").arg(pid).arg(QDateTime::currentMSecsSinceEpoch()));
+#ifdef Q_OS_UNIX
+        if (::mkdir(QFile::encodeName(path).constData(), 0700) == 0) {
+#else
+        if (QDir().mkdir(path)) {
+#endif
+            m_folder = path;
+            return;
+        }
+        QThread::msleep(1);
+    }
+    throw CameraMediaException(
+        QStringLiteral("Could not make a work folder in %1: %2.").arg(work.path(), systemError()));
+}
+
+WorkRun::~WorkRun() {
+    if (!m_folder.isEmpty())
+        QDir(m_folder).removeRecursively();
+}
+
+QStringList removeLeftoversOfEndedRuns() {
+    QStringList removed;
+    QString work;
+    try {
+        work = workFolder();
+    } catch (const std::exception& e) {
+        qCDebug(lcFfmpeg).noquote() << "work files:" << e.what();
+        return removed;
+    }
+    const QFileInfoList entries = QDir(work).entryInfoList(QDir::AllEntries | QDir::Hidden |
+                                                           QDir::System | QDir::NoDotAndDotDot);
+    // Each ended run: its id and when it began.
+    std::vector<std::pair<qint64, qint64>> ended;
+    for (const QFileInfo& entry : entries) {
+        const QRegularExpressionMatch match = runName().match(entry.fileName());
+        if (!match.hasMatch() || !ownEntry(entry, true))
+            continue;
+        const qint64 pid = match.captured(1).toLongLong();
+        const qint64 began = match.captured(2).toLongLong();
+        if (!runEnded(pid, QDateTime::fromMSecsSinceEpoch(began)))
+            continue;
+        ended.emplace_back(pid, began);
+        if (QDir(entry.absoluteFilePath()).removeRecursively())
+            removed << entry.absoluteFilePath();
+    }
+    for (const QFileInfo& entry : entries) {
+        const QRegularExpressionMatch match = workName().match(entry.fileName());
+        if (!match.hasMatch() || !ownEntry(entry, false))
+            continue;
+        const qint64 made = match.captured(1).toLongLong();
+        const qint64 pid = match.captured(2).toLongLong();
+        // A work file named at or after an ended run's start by a process of its id is that
+        // run's; the clock in the name is the one the run's folder was named by.
+        const bool left = std::any_of(ended.begin(), ended.end(), [&](const auto& run) {
+            return run.first == pid && made >= run.second;
+        });
+        if (left && QFile::remove(entry.absoluteFilePath()))
+            removed << entry.absoluteFilePath();
+    }
+    removed << removeLeftoversBeside(work);
+    // Where orvane_cli keeps a failed result: its spare copies, made before each try.
+    removed << removeLeftoversBeside(QDir(work).filePath(QStringLiteral("kept")));
+    removed << removeLeftoversBeside(
+        QStandardPaths::writableLocation(QStandardPaths::TempLocation));
+    for (const QString& path : removed)
+        qCDebug(lcFfmpeg).noquote() << "work files: removed what an ended run left:" << path;
+    return removed;
 }
 
 } // namespace orvane::ffmpeg

@@ -1,4 +1,5 @@
 #pragma once
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -80,11 +81,54 @@ QStringList pictureInput(const QString& path);
 // 255 bytes a file name may have; a target whose own name is that long still gets one.
 QString besideName(const QString& target, const QString& tag);
 
+// The id of the process that, by its name, made a file the program writes for a while and
+// then renames or removes: a work file "<ms>-<pid>-<counter>-<random>.<ext>", a file beside a
+// target ".<name>-<pid>-<random>[.partial][.<ext>]" (besideName with a FileBeside's or a
+// partial file's tag) or a run's folder "run-<pid>-<ms>". Nothing for any other name.
+std::optional<qint64> makerOf(const QString& fileName);
+
+// Whether the process `pid` that made something last changed at `changed` has ended: no
+// process of that id runs, or the one that does started after the change (the id was given
+// again to another program).
+bool runEnded(qint64 pid, const QDateTime& changed);
+
+// Removes what killed runs left in `folder`: the hidden files beside a target (besideName's
+// ".<name>-<pid>-<random>..." names) whose maker has ended. Only this user's own regular
+// files, never through a link, never anything else. Returns the paths removed.
+QStringList removeLeftoversBeside(const QString& folder);
+
+// One run of a program that writes work files and may be killed (orvane_cli): a private folder
+// "run-<pid>-<ms at start>" in the work folder that stands for the run while it goes on and is
+// removed with everything in it at its end. A later run (or the program's start) that finds the
+// folder of an ended run removes it and the work files that run made (its id, changed since
+// its start): what a kill left behind. Work files of other programs, which drafts may name,
+// are never taken this way.
+class WorkRun {
+public:
+    // Throws CameraMediaException when the work folder cannot be used.
+    WorkRun();
+    ~WorkRun();
+    WorkRun(const WorkRun&) = delete;
+    WorkRun& operator=(const WorkRun&) = delete;
+
+    // The run's own folder, for files that need a folder rather than a name.
+    const QString& folder() const { return m_folder; }
+
+private:
+    QString m_folder;
+};
+
+// What ended runs left: the work files and folders of ended WorkRuns in the work folder, and
+// the files beside targets (removeLeftoversBeside) in the work folder and the temporary folder.
+// Never throws; returns the paths removed.
+QStringList removeLeftoversOfEndedRuns();
+
 // A file that replaces `target` only once it is complete. It is written under a unique name
 // beside the target (same folder, so the final rename is one step on one disk), created
 // exclusively; commit() puts its bytes on the disk and renames it over the target. Until then
 // the older target stays as it was, and a file never committed is removed when this goes
-// away. A link at the target is replaced, never written through.
+// away. A link at the target is replaced, never written through. What killed writers left
+// beside targets in that folder goes first (removeLeftoversBeside).
 class FileBeside {
 public:
     // Throws CameraMediaException when nothing can be made in the target's folder.

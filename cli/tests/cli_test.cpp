@@ -34,6 +34,27 @@ private slots:
         QVERIFY(o.out.contains("paste A B OTHER puts the sound file OTHER in place of A to B"));
     }
 
+    // What a terminal tool answers: its version, and one command's help by "help COMMAND".
+    void versionAndHelpOfOneCommand_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("--version") << QStringList{"--version"} << "orvane_cli 0.1\n";
+        QTest::newRow("help trim")
+            << QStringList{"help", "trim"}
+            << "Usage: orvane_cli trim VIDEO OUT.mp4 START_MS END_MS [--mute]\n";
+        QTest::newRow("--help export")
+            << QStringList{"--help", "export"} << "Usage: orvane_cli export PROJECT.json";
+    }
+    void versionAndHelpOfOneCommand() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, says);
+        const Outcome o = cli(arguments);
+        QCOMPARE(o.code, int(Done));
+        QVERIFY2(o.out.startsWith(says), qPrintable(o.out));
+        QVERIFY(!o.out.contains("Commands:"));
+        QVERIFY(o.err.isEmpty());
+    }
+
     void wrongUseSaysHow_data() {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("says");

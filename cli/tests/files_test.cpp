@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 #include <QtEndian>
 #include <csignal>
@@ -152,6 +153,15 @@ private slots:
         QVERIFY(!craftWav(dir, "empty-data.wav", 2, 44100, 0).isEmpty());
         QVERIFY(!craftWav(dir, "many-channels.wav", 65535, 44100, 100).isEmpty());
         QVERIFY(!craftWav(dir, "huge-rate.wav", 2, 4'000'000'000u, 4000).isEmpty());
+        QVERIFY(!orvane::testing::makePicture(dir, "photo.png").isEmpty());
+        const QString track = QString(R"({"id":%1,"kind":"%2","path":"%3","name":"clip",)"
+                                      R"("length":3.0,"start":0.0,"linked":%4})");
+        orvane::testing::writeFile(dir, "project.json",
+                                   QString(R"({"video":%1,"audio":[%2],"cuts":[],"ids":2})")
+                                       .arg(track.arg(1).arg("video", video, "false"),
+                                            track.arg(2).arg("audio", video, "true"))
+                                       .toUtf8());
+        orvane::testing::writeFile(dir, "draft.json", R"({"start": 0, "end": 1000})");
     }
 
     // Same device and inode: the same path, a hard link or a symbolic link to an input.
@@ -351,6 +361,97 @@ private slots:
         QCOMPARE(QFile(out).size(), 5);
         QCOMPARE(filesIn(dir), before);
         QCOMPARE(filesIn(work()), workBefore);
+    }
+
+    // Every command that writes an OUT: an older file's mode survives its replacement (the
+    // work file's 0600 never shows through), and a name of 255 bytes, the most a file name may
+    // have, is written like any other.
+    void resultsKeepTheModeAndTakeLongNames_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("ending");
+        QTest::newRow("sound") << QStringList{"sound", "SECOND", "OUT", "keep", "0", "500"}
+                               << "wav";
+        QTest::newRow("finish-sound") << QStringList{"finish-sound", "SECOND", "OUT"} << "m4a";
+        QTest::newRow("trim") << QStringList{"trim", "VIDEO", "OUT", "0", "1000"} << "mp4";
+        QTest::newRow("frame") << QStringList{"frame", "VIDEO", "500", "OUT"} << "png";
+        QTest::newRow("captions") << QStringList{"captions", "VIDEO", "@lines.json", "OUT"}
+                                  << "mp4";
+        QTest::newRow("export") << QStringList{"export", "@project.json", "OUT"} << "mp4";
+        QTest::newRow("slideshow") << QStringList{"slideshow", "OUT", "@photo.png", "0.5"} << "mp4";
+        QTest::newRow("photo") << QStringList{"photo", "@photo.png", "OUT"} << "jpg";
+        QTest::newRow("video-edit")
+            << QStringList{"video-edit", "VIDEO", "@draft.json", "OUT"} << "mp4";
+    }
+    void resultsKeepTheModeAndTakeLongNames() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, ending);
+        const QString folder = QDir(dir).filePath("outputs");
+        QDir(folder).removeRecursively();
+        QVERIFY(QDir().mkpath(folder));
+        const QString older = QDir(folder).filePath("older." + ending);
+        orvane::testing::writeFile(folder, "older." + ending, "older");
+        QVERIFY(::chmod(QFile::encodeName(older).constData(), 0640) == 0);
+        const QString longest =
+            QDir(folder).filePath(QString(254 - ending.size(), QLatin1Char('n')) + "." + ending);
+        QCOMPARE(QFileInfo(longest).fileName().toUtf8().size(), 255);
+        for (const QString& out : {older, longest}) {
+            QStringList words = filled(arguments);
+            words.replaceInStrings(QRegularExpression("^OUT$"), out);
+            QProcess p;
+            const Run run = runProgram(p, words, 60000);
+            QVERIFY2(run.finished && run.code == 0, qPrintable(out.right(20) + ": " + run.err));
+            QVERIFY(QFileInfo(out).size() > 100);
+        }
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(older).constData(), &st), 0);
+        QCOMPARE(int(st.st_mode & 0777), 0640);
+        QCOMPARE(filesIn(folder), QStringList({QFileInfo(longest).fileName(), "older." + ending}));
+    }
+
+    // A result that cannot be put where it was asked for (its folder is not there) is kept, in
+    // one copy however often it is tried, and the sentence says where.
+    void aResultThatCannotBePlacedIsKeptOnce_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("slideshow") << QStringList{"slideshow", "OUT", "@photo.png", "0.5"};
+        QTest::newRow("export") << QStringList{"export", "@project.json", "OUT"};
+    }
+    void aResultThatCannotBePlacedIsKeptOnce() {
+        QFETCH(QStringList, arguments);
+        const QString out = QDir(dir).filePath("no such folder/result.mp4");
+        QStringList words = filled(arguments);
+        words.replaceInStrings(QRegularExpression("^OUT$"), out);
+        const QString kept = QDir(work()).filePath("kept/result.mp4");
+        QFile::remove(kept);
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            QProcess p;
+            const Run run = runProgram(p, words, 60000);
+            QVERIFY(run.finished);
+            QCOMPARE(run.code, int(Failed));
+            QVERIFY2(run.err.contains(QString("Could not write %1: there is no folder").arg(out)),
+                     qPrintable(run.err));
+            QVERIFY2(run.err.contains("The result is kept at " + kept), qPrintable(run.err));
+        }
+        QCOMPARE(filesIn(QDir(work()).filePath("kept")), QStringList{"result.mp4"});
+        QVERIFY(QFileInfo(kept).size() > 1000);
+        QFile::remove(kept);
+    }
+
+    // Ctrl-C while a photo is rendered: the program ends by the signal and writes nothing.
+    void aStoppedPhotoWritesNothing() {
+        // Large enough that its render (turned, at most 2000 x 2000) takes most of a second.
+        const QString big = orvane::testing::makePicture(dir, "big.png", 12000, 9000);
+        QVERIFY(!big.isEmpty());
+        const QString out = QDir(dir).filePath("stopped-photo.jpg");
+        QProcess p;
+        p.start(ORVANE_CLI_PATH, {"photo", big, out, "--tilt", "20", "--text", "Hi", "0.5", "0.5"});
+        QVERIFY(p.waitForStarted());
+        QTest::qWait(350);
+        QVERIFY2(p.state() == QProcess::Running, "the photo was done before it could be stopped");
+        QCOMPARE(::kill(pid_t(p.processId()), SIGINT), 0);
+        QVERIFY(p.waitForFinished(20000));
+        QCOMPARE(p.exitStatus(), QProcess::CrashExit);
+        QVERIFY(!QFileInfo::exists(out));
+        QCOMPARE(filesIn(dir).filter(".stopped-photo"), QStringList());
     }
 
     // Links planted at every name the work folder would have handed out in the next 20 s under

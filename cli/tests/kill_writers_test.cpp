@@ -2,6 +2,7 @@
 #include "orvane_ffmpeg/work_files.h"
 #include "testing/await.h"
 #include "testing/isolated_env.h"
+#include "testing/loopback_server.h"
 #include "testing/media_fixtures.h"
 
 #include <QCryptographicHash>
@@ -13,6 +14,8 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSet>
+#include <QStandardPaths>
 #include <QTest>
 #include <csignal>
 
@@ -33,15 +36,36 @@ int rounds() {
     return ok && asked > 0 ? asked : 12;
 }
 
+// Waits for the program to end while this test's own loop runs (the download's server lives
+// in it); false when it is still running after `ms`.
+bool ends(QProcess& p, int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    while (p.state() != QProcess::NotRunning && clock.elapsed() < ms)
+        QTest::qWait(2);
+    return p.state() == QProcess::NotRunning;
+}
+
 // Runs the real program to its end; the time it took, or -1 when it failed.
 qint64 runToEnd(const QStringList& arguments) {
     QProcess p;
     QElapsedTimer clock;
     clock.start();
     p.start(ORVANE_CLI_PATH, arguments);
-    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+    if (!ends(p, 120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         return -1;
     return clock.elapsed();
+}
+
+// What in `folder` a process among `pids` made, by the name it gave it.
+QStringList madeBy(const QString& folder, const QSet<qint64>& pids) {
+    QStringList found;
+    const QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden |
+                                                     QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& name : names)
+        if (const auto maker = orvane::ffmpeg::makerOf(name); maker && pids.contains(*maker))
+            found << QDir(folder).filePath(name);
+    return found;
 }
 
 // Runs the real program to its end; its output, or nothing when it failed.
@@ -80,6 +104,7 @@ class KillWritersTest : public QObject {
     QString video;
     QString tone;
     QString photo;
+    orvane::testing::LoopbackServer server;
 
 private slots:
     void initTestCase() {
@@ -89,6 +114,20 @@ private slots:
         tone = orvane::testing::makeTone(dir, "tone.wav", 3.0);
         photo = orvane::testing::makePicture(dir, "photo.png", 640, 360);
         QVERIFY(!video.isEmpty() && !tone.isEmpty() && !photo.isEmpty());
+        orvane::testing::writeFile(dir, "older-lines.json",
+                                   R"([{"start": 0, "end": 1000, "text": "Older"}])");
+        orvane::testing::writeFile(dir, "newer-lines.json",
+                                   R"([{"start": 500, "end": 2000, "text": "Newer words"}])");
+        for (const auto& [route, file, type] : {std::tuple{"/older.mp4", video, "video/mp4"},
+                                                std::tuple{"/newer.wav", tone, "audio/wav"}}) {
+            QFile served(file);
+            QVERIFY(served.open(QIODevice::ReadOnly));
+            const QByteArray bytes = served.readAll();
+            const QByteArray kind = type;
+            server.routes[route] = [bytes, kind](QTcpSocket* socket) {
+                orvane::testing::LoopbackServer::answer(socket, "200 OK", kind, bytes);
+            };
+        }
         orvane::testing::writeFile(dir, "older.json", R"({"start": 0, "end": 1000})");
         orvane::testing::writeFile(dir, "newer.json",
                                    R"({"start": 200, "end": 1800, "mirror": "selfie"})");
@@ -126,6 +165,12 @@ private slots:
         QTest::newRow("slideshow")
             << at("slides.mp4") << QStringList{"slideshow", "OUT", photo, "1"}
             << QStringList{"slideshow", "OUT", photo, "1", photo, "1"};
+        QTest::newRow("captions") << at("captioned.mp4")
+                                  << QStringList{"captions", video, at("older-lines.json"), "OUT"}
+                                  << QStringList{"captions", video, at("newer-lines.json"), "OUT"};
+        QTest::newRow("download") << at("downloaded.media")
+                                  << QStringList{"download", server.url("/older.mp4"), "OUT"}
+                                  << QStringList{"download", server.url("/newer.wav"), "OUT"};
     }
     void aKilledWriterLeavesACompleteVersion() {
         QFETCH(QString, out);
@@ -143,6 +188,7 @@ private slots:
         QVERIFY(!oldHash.isEmpty() && oldHash != newHash);
 
         int completed = 0;
+        QSet<qint64> killed;
         for (int round = 0; round < rounds(); ++round) {
             // Start from the older file when the previous run got to its end.
             if (hashOf(out) == newHash)
@@ -150,15 +196,39 @@ private slots:
             QProcess p;
             p.start(ORVANE_CLI_PATH, newer);
             QVERIFY(p.waitForStarted());
-            QTest::qSleep(int(QRandomGenerator::global()->bounded(qint64(took * 1.3) + 20)));
-            ::kill(pid_t(p.processId()), SIGKILL);
-            p.waitForFinished();
+            killed << p.processId();
+            QTest::qWait(int(QRandomGenerator::global()->bounded(qint64(took * 1.3) + 20)));
+            // A run that already ended has no id left to kill (0 would be this test's group).
+            if (p.state() != QProcess::NotRunning && p.processId() > 0)
+                ::kill(pid_t(p.processId()), SIGKILL);
+            QVERIFY(ends(p, 20000));
             const QByteArray now = hashOf(out);
-            QVERIFY2(now == oldHash || now == newHash,
+            // A caption run that takes up the minutes a killed one finished joins them: the
+            // same video in other bytes, known as whole by its length.
+            const bool wholeCaptions = QTest::currentDataTag() == QByteArray("captions") &&
+                                       std::abs(secondsOf(out) - 2.0) < 0.1;
+            QVERIFY2(now == oldHash || now == newHash || wholeCaptions,
                      qPrintable(QString("round %1: %2 is neither version").arg(round).arg(out)));
             completed += now == newHash ? 1 : 0;
         }
-        qInfo("%d kills, %d runs had finished", rounds(), completed);
+        // A later run removes what the killed ones left: beside the target, in the work folder
+        // and in the temporary folder.
+        QStringList left;
+        const QString temp = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
+        for (const QString& folder : {dir, orvane::ffmpeg::workFolder(), temp})
+            left << madeBy(folder, killed);
+        QVERIFY(runToEnd(older) >= 0);
+        QStringList still;
+        for (const QString& folder : {dir, orvane::ffmpeg::workFolder(), temp})
+            still << madeBy(folder, killed);
+        QVERIFY2(still.isEmpty(), qPrintable(still.join(", ")));
+        QCOMPARE(hashOf(out), oldHash);
+        // The killed caption runs' finished minutes wait for a run of the same job; one that
+        // completes it takes them away.
+        if (QTest::currentDataTag() == QByteArray("captions"))
+            QVERIFY(runToEnd(newer) >= 0);
+        qInfo("%d kills, %d runs had finished, %lld leftovers removed by the next run", rounds(),
+              completed, qsizetype(left.size()));
     }
 
     // Every editor's draft, saved over and over by its own writer through the drafts store and

@@ -101,7 +101,7 @@ private slots:
         const QString text = orvane::testing::writeFile(dir, "letter.jpg", "Dear friend");
         const Outcome o = cli({"photo", text, QDir(dir).filePath("x.jpg")});
         QCOMPARE(o.code, int(Failed));
-        QCOMPARE(o.err.trimmed(), QString("This file is not a picture that can be opened."));
+        QCOMPARE(o.err.trimmed(), text + " is not a picture that can be opened.");
     }
 };
 

@@ -304,7 +304,7 @@ private slots:
                                      << int(Failed) << "That is not a sound this editor can read.";
         QTest::newRow("not a .wav name")
             << QStringList{"sound", "TEN", "OUT.mp3", "keep", "0", "10"} << int(WrongUse)
-            << "sound writes a WAV sound: give OUT.wav a name ending in .wav.";
+            << "sound writes a WAV sound: give OUT a name ending in .wav.";
         QTest::newRow("a span past the end")
             << QStringList{"sound", "TEN", out, "delete", "20000", "21000"} << int(WrongUse)
             << "The step starts at 20000 ms, after the end of the sound, which is 10000 ms long.";

@@ -79,12 +79,11 @@ private slots:
             << "There is no sound to save. Add an audio track, or load a video with sound.\n";
         QTest::newRow("not a project")
             << QStringList{"export", broken, QDir(dir).filePath("x.mp4")} << int(Failed)
-            << broken + " must hold a timeline project: a JSON object with \"video\", "
-                        "\"audio\", \"overlays\" and \"cuts\".\n";
+            << broken + " is not JSON, so it is not a timeline project.\n";
         QTest::newRow("another kind of file")
             << QStringList{"export", silent, QDir(dir).filePath("x.avi")} << int(WrongUse)
-            << "The output must end in .mp4 (video with sound) or .mp3 (sound only).\n"
-               "Usage: orvane_cli export PROJECT.json OUT.mp4|OUT.mp3\n";
+            << "export writes a video with its sound or the sound alone: give OUT a name ending "
+               "in .mp4 or .mp3.\n";
         QTest::newRow("photo without seconds")
             << QStringList{"slideshow", QDir(dir).filePath("s.mp4"), "a.png", "1", "b.png"}
             << int(WrongUse) << "Give each photo with its seconds.\n";
