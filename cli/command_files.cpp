@@ -217,8 +217,11 @@ std::optional<int> placeResult(CommandIo& io, const QString& made, const QString
     }
     try {
         ffmpeg::moveInto(made, output);
-        if (!spare.isEmpty())
+        if (!spare.isEmpty()) {
             QFile::remove(spare);
+            // Only once empty: another run's kept copy stays.
+            QDir().rmdir(QFileInfo(spare).absolutePath());
+        }
         return std::nullopt;
     } catch (const ffmpeg::CameraMediaException&) {
     }
