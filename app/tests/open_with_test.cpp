@@ -105,8 +105,10 @@ private slots:
             QVERIFY(!editor->state().error);
         } else {
             QVERIFY(spinUntil([&] { return qobject_cast<photo::PhotoEditorPage*>(top()); }, 30000));
-            auto* editor = qobject_cast<photo::PhotoEditorPage*>(top())->editor();
-            QVERIFY(spinUntil([&] { return editor->isReady(); }, 30000));
+            auto* page = qobject_cast<photo::PhotoEditorPage*>(top());
+            // The editor is made once the page has looked for a photo kept from an earlier Done.
+            QVERIFY(spinUntil([&] { return page->editor() && page->editor()->isReady(); }, 30000));
+            auto* editor = page->editor();
             QVERIFY(editor->error().isEmpty());
         }
         QVERIFY(ui::NotificationBar::shownText().isEmpty());

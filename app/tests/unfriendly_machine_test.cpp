@@ -300,7 +300,7 @@ private slots:
             harness.tapCard("Edit a photo");
             QVERIFY(spinUntil([&] {
                 auto* page = top<photo::PhotoEditorPage>();
-                return page && page->editor()->isReady();
+                return page && page->editor() && page->editor()->isReady();
             }));
             platform::ImageEditor* photo = top<photo::PhotoEditorPage>()->editor();
             photo->openTool(platform::ImageEditorTool::cropRotate);

@@ -475,7 +475,8 @@ private slots:
         frame->navigator()->maybePop(page);
         tap("Cancel");
         QTest::qWait(300);
-        QVERIFY(page->state().busy && runner.runningCount() > 0);
+        // Still at work (between two of its runs, on a loaded machine, none may be going).
+        QVERIFY(page->state().busy);
         QCOMPARE(frame->navigator()->topPage(), page);
 
         // Answered to leave: the page goes, the runs end and their files with them.
