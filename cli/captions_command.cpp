@@ -1,7 +1,9 @@
 #include "cli/command.h"
 #include "cli/command_files.h"
 #include "cli/command_options.h"
+#include "orvane_ffmpeg/bounded_json.h"
 #include "orvane_ffmpeg/camera_media_exception.h"
+#include "orvane_ffmpeg/input_file.h"
 #include "orvane_media/burn_captions.h"
 #include "orvane_media/timed_words.h"
 
@@ -40,14 +42,14 @@ struct LinesFile {
 
 LinesFile readLines(const QString& path) {
     LinesFile result;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        result.problem = QStringLiteral("Could not read %1: %2.").arg(path, file.errorString());
+    const ffmpeg::ReadFile read = ffmpeg::readInputFile(path, ffmpeg::kMaxDocumentBytes);
+    if (!read.bytes) {
+        result.problem = read.problem;
         return result;
     }
-    const QByteArray bytes = file.readAll();
+    const QByteArray& bytes = *read.bytes;
     const auto json =
-        nlohmann::ordered_json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
+        ffmpeg::parseBoundedJson<nlohmann::ordered_json>(bytes.constBegin(), bytes.constEnd());
     if (!json.is_array()) {
         result.problem = QStringLiteral("%1 must hold a JSON array of lines such as "
                                         "{\"start\": 1000, \"end\": 2500, \"text\": \"Hello\"} "

@@ -1,6 +1,8 @@
 #include "cli/command.h"
 #include "cli/command_options.h"
+#include "orvane_ffmpeg/bounded_json.h"
 #include "orvane_ffmpeg/camera_media_exception.h"
+#include "orvane_ffmpeg/input_file.h"
 #include "orvane_video_editor_advanced/core/edit_project.h"
 #include "orvane_video_editor_advanced/core/timeline_media.h"
 
@@ -33,15 +35,14 @@ QCoro::Task<int> exportCommand(const QStringList& arguments, CommandIo& io) {
                << "Usage: orvane_cli export PROJECT.json OUT.mp4|OUT.mp3\n";
         co_return WrongUse;
     }
-    QFile file(projectPath);
-    if (!file.open(QIODevice::ReadOnly)) {
-        io.err << QStringLiteral("Could not read %1: %2.").arg(projectPath, file.errorString())
-               << '\n';
+    const ffmpeg::ReadFile read = ffmpeg::readInputFile(projectPath, ffmpeg::kMaxDocumentBytes);
+    if (!read.bytes) {
+        io.err << read.problem << '\n';
         co_return Failed;
     }
-    const QByteArray bytes = file.readAll();
+    const QByteArray& bytes = *read.bytes;
     const auto document =
-        timeline::ProjectJson::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
+        ffmpeg::parseBoundedJson<timeline::ProjectJson>(bytes.constBegin(), bytes.constEnd());
     if (!document.is_object()) {
         io.err << QStringLiteral("%1 must hold a timeline project: a JSON object with \"video\", "
                                  "\"audio\", \"overlays\" and \"cuts\".")

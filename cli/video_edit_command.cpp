@@ -1,6 +1,8 @@
 #include "cli/command.h"
 #include "cli/command_options.h"
+#include "orvane_ffmpeg/bounded_json.h"
 #include "orvane_ffmpeg/camera_media_exception.h"
+#include "orvane_ffmpeg/input_file.h"
 #include "orvane_ffmpeg/video_operations.h"
 #include "orvane_media/video_format.h"
 #include "orvane_video_editor_minimal/core/video_edit_draft.h"
@@ -16,13 +18,13 @@ namespace orvane::cli {
 namespace {
 
 std::optional<media::DraftDocument> readDocument(const QString& path, QString& problem) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        problem = QStringLiteral("Could not read the draft.");
+    const ffmpeg::ReadFile read = ffmpeg::readInputFile(path, ffmpeg::kMaxDocumentBytes);
+    if (!read.bytes) {
+        problem = read.problem;
         return std::nullopt;
     }
-    const media::DraftDocument document =
-        media::DraftDocument::parse(file.readAll().toStdString(), nullptr, false);
+    const media::DraftDocument document = ffmpeg::parseBoundedJson<media::DraftDocument>(
+        read.bytes->constBegin(), read.bytes->constEnd());
     if (!document.is_object()) {
         problem = QStringLiteral("The draft is not a JSON object.");
         return std::nullopt;

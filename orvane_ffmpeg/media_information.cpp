@@ -1,5 +1,7 @@
 #include "orvane_ffmpeg/media_information.h"
 
+#include "orvane_ffmpeg/bounded_json.h"
+
 #include <cmath>
 #include <cstdlib>
 

@@ -1,5 +1,7 @@
 #include "orvane_ffmpeg/camera_media_exception.h"
+#include "orvane_ffmpeg/input_file.h"
 #include "orvane_ffmpeg/work_files.h"
+#include "testing/hostile_files.h"
 #include "testing/isolated_env.h"
 #include "testing/media_fixtures.h"
 
@@ -239,6 +241,36 @@ private slots:
             QVERIFY2(why->startsWith(path + " ") && why->contains(says), qPrintable(*why));
             QCOMPARE(thrownBy([&] { mediaInput(path); }), *why);
         }
+    }
+
+    // A file read whole (a draft, a project, a photo) is refused at once when it is no file or
+    // too large; the limit is the caller's.
+    void readInputFileTakesOnlySmallFiles_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("file") << "file" << QString();
+        QTest::newRow("pipe") << "fifo"
+                              << "is not a file that can be read";
+        QTest::newRow("link to /dev/zero") << "zero"
+                                           << "is not a file that can be read";
+        QTest::newRow("too large") << "huge"
+                                   << "is too large to be read here (more than 16 MB).";
+    }
+    void readInputFileTakesOnlySmallFiles() {
+        QFETCH(QString, kind);
+        QFETCH(QString, says);
+        const QString path = QDir(dir).filePath("input-" + kind);
+        if (kind == "file")
+            writeBytes(path, "{}");
+        else
+            orvane::testing::makeHostileFile(path, kind);
+        const ReadFile read = readInputFile(path, kMaxDocumentBytes);
+        QCOMPARE(read.bytes.has_value(), says.isEmpty());
+        if (read.bytes)
+            QCOMPARE(*read.bytes, QByteArray("{}"));
+        else
+            QVERIFY2(read.problem.startsWith(path + " ") && read.problem.contains(says),
+                     qPrintable(read.problem));
     }
 
     void sameFileSeesThroughLinks_data() {
