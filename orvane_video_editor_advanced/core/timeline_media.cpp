@@ -405,11 +405,35 @@ QStringList slideshowArguments(const std::vector<SlidePhoto>& photos, const QStr
     return args;
 }
 
+std::optional<QString> slideshowLengthProblem(const std::vector<SlidePhoto>& photos) {
+    const bool one = photos.size() == 1;
+    const double longest = one ? kLongestPhotoVideo : kLongestSlide;
+    for (const SlidePhoto& photo : photos) {
+        const double seconds = secondsOf(photo.length);
+        if (seconds > longest)
+            return QStringLiteral("\u201c%1\u201d would be shown for %2; %3 at most %4.")
+                .arg(QFileInfo(photo.path).fileName(), spokenLength(seconds),
+                     one ? QStringLiteral("a photo video lasts")
+                         : QStringLiteral("a photo of a slideshow is shown for"),
+                     spokenLength(longest));
+    }
+    double total = 0;
+    for (const SlidePhoto& photo : photos)
+        total += secondsOf(photo.length);
+    if (total > kLongestPhotoVideo)
+        return QStringLiteral("The slideshow would last %1; a slideshow lasts at most %2. Use "
+                              "fewer photos or shorter times.")
+            .arg(spokenLength(total), spokenLength(kLongestPhotoVideo));
+    return std::nullopt;
+}
+
 QCoro::Task<QString> makeSlideshow(std::vector<SlidePhoto> photos, QString folder) {
     if (photos.empty())
         throw CameraMediaException(QStringLiteral("No photos to combine."));
     const QString failed = photos.size() == 1 ? QStringLiteral("Could not create the photo video.")
                                               : QStringLiteral("Could not create the slideshow.");
+    if (const auto refusal = slideshowLengthProblem(photos))
+        throw CameraMediaException(*refusal);
     std::vector<NamedInput> inputs;
     for (const SlidePhoto& photo : photos)
         inputs.push_back({photo.path, QFileInfo(photo.path).fileName(), true});

@@ -512,6 +512,36 @@ private slots:
                                         "be made."));
         QCOMPARE(leftInTemp("edit_").filter("partial"), QStringList());
     }
+
+    // Lengths no one means are refused at once, naming the length, before anything is made.
+    void slideshowLengthsNoOneMeansAreRefused_data() {
+        QTest::addColumn<QList<int>>("seconds");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("one photo for 4 hours") << QList<int>{14400}
+                                               << "\u201cred.png\u201d would be shown for 4 hours; "
+                                                  "a photo video lasts at most 3 hours.";
+        QTest::newRow("a slideshow photo for 1,000 s")
+            << QList<int>{5, 1000}
+            << "\u201cred.png\u201d would be shown for 16 minutes 40 seconds; a photo of a "
+               "slideshow is shown for at most 10 minutes.";
+        QTest::newRow("twenty photos of 10 minutes")
+            << QList<int>(20, 600)
+            << "The slideshow would last 3 hours 20 minutes; a slideshow lasts at most 3 hours. "
+               "Use fewer photos or shorter times.";
+    }
+    void slideshowLengthsNoOneMeansAreRefused() {
+        QFETCH(QList<int>, seconds);
+        QFETCH(QString, refusal);
+        std::vector<SlidePhoto> photos;
+        for (int s : seconds)
+            photos.push_back({red, std::chrono::seconds(s)});
+        const QStringList before = leftInTemp("edit_");
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(awaitError(makeSlideshow(photos)), std::optional<QString>(refusal));
+        QVERIFY(clock.elapsed() < 2000);
+        QCOMPARE(leftInTemp("edit_"), before);
+    }
 };
 
 QTEST_GUILESS_MAIN(TimelineMediaTest)
