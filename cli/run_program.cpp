@@ -6,6 +6,8 @@
 #include <QLoggingCategory>
 #include <QTimer>
 
+#include <csignal>
+
 namespace orvane::cli {
 
 int runProgram(const std::vector<Command>& table) {
@@ -14,6 +16,13 @@ int runProgram(const std::vector<Command>& table) {
     QLoggingCategory::setFilterRules(QStringLiteral("orvane.*.debug=false"));
     QCoreApplication* app = QCoreApplication::instance();
     stopOnSignals(app);
+#ifdef SIGXFSZ
+    // Under a file size limit (ulimit -f) a write past it would kill the program on the spot,
+    // half a file left behind and nothing said. Ignored, the write fails with "File too large"
+    // and the command says the disk is full, as for any full disk; FFmpeg, started from here,
+    // inherits it.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
     QTextStream out(stdout);
     QTextStream err(stderr);
     CommandIo io{out, err};

@@ -10,6 +10,8 @@
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QTimer>
+#include <cerrno>
+#include <cstring>
 
 namespace orvane::timeline {
 namespace {
@@ -123,10 +125,12 @@ private:
         if (piece.isEmpty())
             return;
         m_quiet.start();
+        errno = 0;
         if (m_file.write(piece) != piece.size()) {
+            const int error = errno;
             qCDebug(lcTimeline).noquote()
                 << "download: cannot write" << m_file.fileName() << ":" << m_file.errorString();
-            return fail(notStored());
+            return fail(notStored(error));
         }
         m_received += piece.size();
         if (m_expected && m_received > *m_expected)
@@ -151,9 +155,12 @@ private:
         m_receivedAtPace = m_received;
     }
 
-    // A full disk or a file size limit is said as such: the user can make room.
-    QString notStored() const {
-        return ffmpeg::failureSentence(QString::fromUtf8(downloadNotStored), m_file.errorString());
+    // A full disk or a file size limit is said as such: the user can make room. The system's
+    // words are taken from errno: Qt's for a failed buffered write are "Unknown error".
+    QString notStored(int error) const {
+        return ffmpeg::failureSentence(QString::fromUtf8(downloadNotStored),
+                                       error ? QString::fromLocal8Bit(std::strerror(error))
+                                             : m_file.errorString());
     }
 
     void complete() {
@@ -186,12 +193,14 @@ private:
                 << "download: broke off after" << m_received << "bytes:" << m_reply->errorString();
             return fail(QString::fromUtf8(downloadBroken));
         }
+        errno = 0;
         const bool flushed = m_file.flush();
+        const int writeError = errno;
         m_file.close();
         if (!flushed || m_file.error() != QFileDevice::NoError) {
             qCDebug(lcTimeline).noquote()
                 << "download: cannot finish" << m_file.fileName() << ":" << m_file.errorString();
-            return fail(notStored());
+            return fail(notStored(writeError));
         }
         if (!QFile::rename(m_file.fileName(), m_target)) {
             qCDebug(lcTimeline).noquote() << "download: cannot rename" << m_file.fileName();
