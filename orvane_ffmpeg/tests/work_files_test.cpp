@@ -1,5 +1,6 @@
 #include "orvane_ffmpeg/camera_media_exception.h"
 #include "orvane_ffmpeg/input_file.h"
+#include "orvane_ffmpeg/picture_size.h"
 #include "orvane_ffmpeg/work_files.h"
 #include "testing/hostile_files.h"
 #include "testing/isolated_env.h"
@@ -110,6 +111,10 @@ private slots:
         QFile::remove(path);
         QVERIFY(QFile::rename(source, path));
         QCOMPARE(pictureDecoder(path), std::optional<QString>(decoder));
+        // The size as the header gives it, whatever the name; a TIFF's is not looked for.
+        QCOMPARE(pictureSize(path), decoder == "tiff"
+                                        ? std::nullopt
+                                        : std::optional(std::pair<qint64, qint64>(32, 24)));
 
         QProcess ffmpeg;
         ffmpeg.start("ffmpeg", QStringList{"-hide_banner", "-nostdin", "-v", "error", "-loop", "1",
@@ -128,6 +133,12 @@ private slots:
                  std::nullopt);
         QCOMPARE(pictureDecoder(orvane::testing::writeFile(dir, "empty.png", "")), std::nullopt);
         QCOMPARE(pictureDecoder(QDir(dir).filePath("missing.png")), std::nullopt);
+        QCOMPARE(pictureSize(QDir(dir).filePath("drawing.png")), std::nullopt);
+        QCOMPARE(pictureSize(QDir(dir).filePath("empty.png")), std::nullopt);
+        QCOMPARE(pictureSize(dir), std::nullopt);
+        // Behind a camera's EXIF, which comes before the frame's header.
+        QCOMPARE(pictureSize(orvane::testing::makeCameraPhoto(dir, "camera.jpg", 160, 90)),
+                 std::optional(std::pair<qint64, qint64>(160, 90)));
         QCOMPARE(pictureDecoder(dir), std::nullopt);
         QCOMPARE(pictureInput(QDir(dir).filePath("missing.png")),
                  (QStringList{"-f", "image2", "-pattern_type", "none", "-i",

@@ -287,6 +287,13 @@ private slots:
             << "\u201c"
                "drawing.png\u201d cannot be read as a picture, so the file cannot be made. "
                "Replace it, or remove its track.";
+        // 121 megapixels in 15 KB of PNG, decoded again for every frame it is shown in.
+        QTest::newRow("11,000 pixels a side")
+            << "huge"
+            << "huge.png" << QByteArray()
+            << "\u201chuge.png\u201d is 11000 \u00d7 11000 pixels, more than a picture can be here "
+               "(20000 pixels a side and 120 megapixels at most), so the file cannot be made. Make "
+               "it smaller, or remove its track.";
         QTest::newRow("cut short")
             << ""
             << "short.png" << QByteArray("\x89PNG\r\n\x1a\n\0\0", 10)
@@ -304,7 +311,10 @@ private slots:
             orvane::testing::writeFile(dir, stored, bytes);
         } else {
             const QString source =
-                lavfi(dir, "source." + made, "color=c=red:s=90x90", {"-frames:v", "1"});
+                made == "huge"
+                    ? lavfi(dir, "source.png", "color=c=black:s=11000x11000",
+                            {"-frames:v", "1", "-pix_fmt", "monob"})
+                    : lavfi(dir, "source." + made, "color=c=red:s=90x90", {"-frames:v", "1"});
             QFile::remove(path);
             QVERIFY(QFile::rename(source, path));
         }
