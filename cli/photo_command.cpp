@@ -1,5 +1,6 @@
 #include "cli/command.h"
 #include "cli/command_options.h"
+#include "orvane_ffmpeg/input_file.h"
 #include "platform/image_editor/image_render.h"
 
 #include <QFile>
@@ -127,12 +128,13 @@ QCoro::Task<int> photoCommand(const QStringList& arguments, CommandIo& io) {
         io.err << p.problem << '\n';
         co_return WrongUse;
     }
-    QFile in(arguments.at(0));
-    if (!in.open(QIODevice::ReadOnly)) {
-        io.err << "Could not read " << arguments.at(0) << ".\n";
+    // A pipe or /dev/zero given as the photo would block here or fill the memory.
+    const ffmpeg::ReadFile in = ffmpeg::readInputFile(arguments.at(0), ffmpeg::kMaxPictureBytes);
+    if (!in.bytes) {
+        io.err << in.problem << '\n';
         co_return Failed;
     }
-    const QByteArray bytes = in.readAll();
+    const QByteArray& bytes = *in.bytes;
     const std::optional<QSize> source = pictureSize(bytes);
     if (!source) {
         io.err << "This file is not a picture that can be opened.\n";

@@ -149,6 +149,9 @@ private slots:
         QTest::newRow("captions from a pipe") << "fifo" << captions << noFile;
         QTest::newRow("caption lines nested 100,000 deep")
             << "deep" << captions << "input must hold a JSON array of lines";
+        const QStringList photo{"photo", "@input", "@out.jpg"};
+        QTest::newRow("photo from a pipe") << "fifo" << photo << noFile;
+        QTest::newRow("photo from /dev/zero") << "zero" << photo << noFile;
         QTest::newRow("a slideshow photo of 14,400 s")
             << "" << QStringList{"slideshow", "@out.mp4", "PHOTO", "14400"}
             << "\u201cphoto.png\u201d would be shown for 4 hours";
