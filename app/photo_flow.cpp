@@ -1,6 +1,7 @@
 #include "app/editor_home.h"
 #include "app/home_flows.h"
 #include "orvane_ffmpeg/camera_media_exception.h"
+#include "orvane_ffmpeg/input_file.h"
 #include "orvane_ffmpeg/work_files.h"
 #include "orvane_media/media_names.h"
 #include "orvane_media/media_saving.h"
@@ -26,11 +27,9 @@ Q_LOGGING_CATEGORY(lcPhotoFlow, "orvane.app.photo")
 
 // Read off the UI thread: a photo on a slow disk must not stall the home screen. A plain
 // function, so no capturing lambda is made inside the coroutine below.
-std::optional<QByteArray> readPicture(QString path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return file.readAll();
+ffmpeg::ReadFile readPicture(QString path) {
+    // A pipe or /dev/zero chosen as a photo would block here or fill the memory.
+    return ffmpeg::readInputFile(path, ffmpeg::kMaxPictureBytes);
 }
 
 // Writes the photo at `target` through a file beside it; the reason it could not, or nothing.
@@ -100,13 +99,13 @@ QCoro::Task<> photoFlow(EditorHome& home) {
 
 QCoro::Task<> photoFlowFor(EditorHome& home, QString path) {
     QPointer<EditorHome> guard(&home);
-    QFuture<std::optional<QByteArray>> reading = QtConcurrent::run(&readPicture, path);
-    const std::optional<QByteArray> bytes = co_await std::move(reading);
+    QFuture<ffmpeg::ReadFile> reading = QtConcurrent::run(&readPicture, path);
+    const ffmpeg::ReadFile read = co_await std::move(reading);
     if (!guard || !home.isVisible())
         co_return;
-    if (!bytes)
-        throw ffmpeg::CameraMediaException(
-            QStringLiteral("%1 could not be read.").arg(QFileInfo(path).fileName()));
+    if (!read.bytes)
+        throw ffmpeg::CameraMediaException(read.problem);
+    const std::optional<QByteArray>& bytes = read.bytes;
     QCoro::Task<std::optional<edit::EditResult<QByteArray>>> editing =
         photo::editPhoto(&home, *bytes);
     std::optional<edit::EditResult<QByteArray>> edited = co_await std::move(editing);

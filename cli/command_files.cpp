@@ -1,6 +1,8 @@
 #include "cli/command_files.h"
 
+#include "orvane_ffmpeg/bounded_json.h"
 #include "orvane_ffmpeg/camera_media_exception.h"
+#include "orvane_ffmpeg/input_file.h"
 #include "orvane_ffmpeg/work_files.h"
 
 #include <QCoreApplication>
@@ -15,31 +17,6 @@
 namespace orvane::cli {
 
 namespace {
-
-// The deepest nesting of the JSON text, strings skipped; stops counting past `limit`.
-int depthOf(const QByteArray& bytes, int limit) {
-    int depth = 0;
-    int deepest = 0;
-    bool inString = false;
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const char c = bytes.at(i);
-        if (inString) {
-            if (c == '\\')
-                ++i;
-            else if (c == '"')
-                inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            deepest = std::max(deepest, ++depth);
-            if (deepest > limit)
-                return deepest;
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-    return deepest;
-}
 
 QString joinedEndings(const QStringList& endings) {
     QStringList dotted;
@@ -124,27 +101,17 @@ std::optional<int> checkEnding(CommandIo& io, const char* command, const QString
 
 std::optional<nlohmann::ordered_json> readJsonFile(const QString& path, const QString& what,
                                                    QString& problem) {
-    QFile file(path);
-    if (const auto why = ffmpeg::notAFile(path)) {
-        problem = *why;
+    // A pipe, a device or a file too large is refused before it is read, in the reader's words.
+    const ffmpeg::ReadFile read = ffmpeg::readInputFile(path, ffmpeg::kMaxDocumentBytes);
+    if (!read.bytes) {
+        problem = read.problem;
         return std::nullopt;
     }
-    if (!file.open(QIODevice::ReadOnly)) {
-        problem = QStringLiteral("Could not read %1 %2: %3.").arg(what, path, file.errorString());
-        return std::nullopt;
-    }
-    if (file.size() > kJsonBytes) {
-        problem = QStringLiteral("%1 is too large for %2 (%3 MB; at most %4 MB).")
-                      .arg(path, what)
-                      .arg(file.size() / (1024 * 1024))
-                      .arg(kJsonBytes / (1024 * 1024));
-        return std::nullopt;
-    }
-    const QByteArray bytes = file.read(kJsonBytes + 1);
-    if (depthOf(bytes, kJsonDepth) > kJsonDepth) {
+    const QByteArray& bytes = *read.bytes;
+    if (!ffmpeg::jsonNestsWithin(bytes.constBegin(), bytes.constEnd())) {
         problem = QStringLiteral("%1 is nested more than %2 levels deep, so it is not %3.")
                       .arg(path)
-                      .arg(kJsonDepth)
+                      .arg(ffmpeg::kJsonDepthLimit)
                       .arg(what);
         return std::nullopt;
     }

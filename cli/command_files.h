@@ -27,16 +27,10 @@ std::optional<int> checkFiles(CommandIo& io, const QStringList& inputs,
 std::optional<int> checkEnding(CommandIo& io, const char* command, const QString& output,
                                const QStringList& endings, const char* what);
 
-// The deepest nesting of arrays and objects a JSON file given to a command may have: drafts,
-// projects and caption lines are a few levels deep, and a file nested thousands deep is no
-// such document (its reading and writing recurse).
-inline constexpr int kJsonDepth = 64;
-// The largest JSON file a command reads: far more than any draft, project or list of lines.
-inline constexpr qint64 kJsonBytes = 16 * 1024 * 1024;
-
 // Reads `path` as a JSON document of the kind `what` names ("the draft", "the project"):
 // nothing, with a sentence naming the file and the cause in `problem`, when it cannot be read,
-// is too large or too deeply nested, or is not JSON.
+// is no regular file or too large (ffmpeg::readInputFile), is nested deeper than
+// ffmpeg::kJsonDepthLimit, or is not JSON.
 std::optional<nlohmann::ordered_json> readJsonFile(const QString& path, const QString& what,
                                                    QString& problem);
 

@@ -3,6 +3,7 @@
 #include "cli/command_options.h"
 #include "cli/stop_signals.h"
 #include "orvane_ffmpeg/camera_media_exception.h"
+#include "orvane_ffmpeg/input_file.h"
 #include "orvane_ffmpeg/work_files.h"
 #include "platform/image_editor/image_render.h"
 
@@ -140,12 +141,13 @@ QCoro::Task<int> photoCommand(const QStringList& arguments, CommandIo& io) {
             checkEnding(io, "photo", outPath, {QStringLiteral("jpg"), QStringLiteral("jpeg")},
                         "a JPEG picture"))
         co_return *refused;
-    QFile in(inPath);
-    if (!in.open(QIODevice::ReadOnly)) {
-        io.err << QStringLiteral("Could not read %1: %2.").arg(inPath, in.errorString()) << '\n';
+    // A pipe or /dev/zero given as the photo would block here or fill the memory.
+    const ffmpeg::ReadFile in = ffmpeg::readInputFile(inPath, ffmpeg::kMaxPictureBytes);
+    if (!in.bytes) {
+        io.err << in.problem << '\n';
         co_return Failed;
     }
-    const QByteArray bytes = in.readAll();
+    const QByteArray& bytes = *in.bytes;
     const std::optional<QSize> source = pictureSize(bytes);
     if (!source) {
         io.err << QStringLiteral("%1 is not a picture that can be opened.").arg(inPath) << '\n';

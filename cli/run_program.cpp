@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <memory>
 
+#include <csignal>
+
 namespace orvane::cli {
 
 namespace {
@@ -41,6 +43,13 @@ int runProgram(const std::vector<Command>& table) {
     keepQtNotesOffStandardError();
     QCoreApplication* app = QCoreApplication::instance();
     stopOnSignals(app);
+#ifdef SIGXFSZ
+    // Under a file size limit (ulimit -f) a write past it would kill the program on the spot,
+    // half a file left behind and nothing said. Ignored, the write fails with "File too large"
+    // and the command says the disk is full, as for any full disk; FFmpeg, started from here,
+    // inherits it.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
     // What killed runs left behind goes before this run adds its own; this run's work files are
     // known by its folder, should it be killed in turn.
     ffmpeg::removeLeftoversOfEndedRuns();

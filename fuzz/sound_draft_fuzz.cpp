@@ -2,6 +2,7 @@
 // that read back the same once written, and a selection a draft asks for lies inside the sound.
 #include "orvane_audio_editor/core/audio_edit_rules.h"
 #include "orvane_audio_editor/core/waveform_model.h"
+#include "orvane_ffmpeg/bounded_json.h"
 
 #include <climits>
 #include <cstdlib>
@@ -9,7 +10,9 @@
 using namespace orvane::audio;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const auto document = orvane::media::DraftDocument::parse(data, data + size, nullptr, false);
+    const auto* text = reinterpret_cast<const char*>(data);
+    const auto document =
+        orvane::ffmpeg::parseBoundedJson<orvane::media::DraftDocument>(text, text + size);
     if (document.is_discarded())
         return 0;
     const DraftReading draft = readDraft(document);

@@ -1,5 +1,6 @@
 // The simple video editor's draft: any JSON reads into choices that fit the video (the trim
 // inside it, the crop inside the picture) and whose own document reads back to the same.
+#include "orvane_ffmpeg/bounded_json.h"
 #include "orvane_video_editor_minimal/core/video_edit_draft.h"
 
 #include <cstdlib>
@@ -26,7 +27,9 @@ bool fits(const VideoEditChoices& c, TimeMs length) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const auto document = orvane::media::DraftDocument::parse(data, data + size, nullptr, false);
+    const auto* text = reinterpret_cast<const char*>(data);
+    const auto document =
+        orvane::ffmpeg::parseBoundedJson<orvane::media::DraftDocument>(text, text + size);
     if (document.is_discarded())
         return 0;
     // The song "exists" by a rule of the name alone, so a run never depends on the disk.

@@ -13,6 +13,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 namespace orvane::ffmpeg {
 
@@ -143,18 +145,24 @@ QString readTrimmed(const QString& path) {
 }
 
 // Whole or not at all: a job stopped while writing must never find half a picture or a marker
-// for a minute it did not finish.
-bool writeWhole(const QString& path, const QByteArray& bytes) {
+// for a minute it did not finish. Gives the system's reason when it could not.
+std::optional<QString> writeWhole(const QString& path, const QByteArray& bytes) {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        return false;
-    return file.commit();
+    errno = 0;
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        // Qt's own text for a failed flush is "Unknown error"; the system's is in errno.
+        const int error = errno;
+        return error ? QString::fromLocal8Bit(std::strerror(error)) : file.errorString();
+    }
+    return std::nullopt;
 }
 
 void mustWrite(const QString& path, const QByteArray& bytes) {
-    if (!writeWhole(path, bytes)) {
-        qCDebug(lcFfmpeg).noquote() << "caption video: cannot write" << path;
-        throw CameraMediaException(QStringLiteral("Could not add the captions."));
+    if (const auto why = writeWhole(path, bytes)) {
+        qCDebug(lcFfmpeg).noquote() << "caption video: cannot write" << path << *why;
+        // A full disk (or a file size limit) is the user's to mend, so it is named.
+        throw CameraMediaException(
+            failureSentence(QStringLiteral("Could not add the captions."), *why));
     }
 }
 

@@ -1,5 +1,7 @@
 #include "orvane_ffmpeg/media_information.h"
 
+#include "orvane_ffmpeg/bounded_json.h"
+
 #include <cmath>
 #include <cstdlib>
 
@@ -33,6 +35,15 @@ std::optional<int> intOf(const nlohmann::json& object, const char* key) {
     return std::nullopt;
 }
 
+// A turn in whole degrees from 0 to 359, or nothing for an angle that is none. A display matrix
+// of zeros has no angle: ffprobe prints its NaN as the smallest 64-bit integer, whose negation
+// (and any rounding of an angle beyond the range of an integer) is undefined.
+std::optional<int> degreesOf(double angle) {
+    if (!std::isfinite(angle) || std::fabs(angle) > 1e6)
+        return std::nullopt;
+    return int(std::lround(std::fabs(angle))) % 360;
+}
+
 } // namespace
 
 const MediaStream* MediaInformation::firstStream(const QString& type) const {
@@ -43,7 +54,7 @@ const MediaStream* MediaInformation::firstStream(const QString& type) const {
 }
 
 std::optional<MediaInformation> parseMediaInformation(const QByteArray& json) {
-    const auto doc = nlohmann::json::parse(json.constBegin(), json.constEnd(), nullptr, false);
+    const auto doc = parseBoundedJson<nlohmann::json>(json.constBegin(), json.constEnd());
     if (!doc.is_object())
         return std::nullopt;
     MediaInformation info;
@@ -71,14 +82,18 @@ std::optional<MediaInformation> parseMediaInformation(const QByteArray& json) {
 int rotationOf(const nlohmann::json& properties) {
     if (const auto tags = properties.find("tags"); tags != properties.end() && tags->is_object()) {
         if (const auto rotate = tags->find("rotate"); rotate != tags->end()) {
-            if (rotate->is_number_integer())
-                return std::abs(rotate->get<int>());
-            if (rotate->is_string()) {
+            std::optional<int> degrees;
+            if (rotate->is_number_integer()) {
+                degrees = degreesOf(rotate->get<double>());
+            } else if (rotate->is_string()) {
                 bool ok = false;
-                const int value = QString::fromStdString(rotate->get<std::string>()).toInt(&ok);
+                const qlonglong value =
+                    QString::fromStdString(rotate->get<std::string>()).toLongLong(&ok);
                 if (ok)
-                    return std::abs(value);
+                    degrees = degreesOf(double(value));
             }
+            if (degrees)
+                return *degrees;
         }
     }
     if (const auto list = properties.find("side_data_list");
@@ -88,7 +103,8 @@ int rotationOf(const nlohmann::json& properties) {
                 continue;
             const auto rotation = entry.find("rotation");
             if (rotation != entry.end() && rotation->is_number())
-                return static_cast<int>(std::abs(std::lround(rotation->get<double>())));
+                if (const auto degrees = degreesOf(rotation->get<double>()))
+                    return *degrees;
         }
     }
     return 0;

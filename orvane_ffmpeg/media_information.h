@@ -32,7 +32,8 @@ struct MediaInformation {
 std::optional<MediaInformation> parseMediaInformation(const QByteArray& json);
 
 // Degrees a stream is turned by when shown: the "rotate" tag when it holds a whole number,
-// else the first numeric "rotation" in the side data; always as a positive number.
+// else the first numeric "rotation" in the side data that is an angle; always from 0 to 359,
+// the direction left out. 0 when none is given.
 int rotationOf(const nlohmann::json& properties);
 
 // Width and height as shown on screen (rotation applied) of the first video stream; nothing

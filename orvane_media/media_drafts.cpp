@@ -1,6 +1,8 @@
 #include "orvane_media/media_drafts.h"
 
+#include "orvane_ffmpeg/bounded_json.h"
 #include "orvane_ffmpeg/file_sync.h"
+#include "orvane_ffmpeg/input_file.h"
 #include "orvane_media/media_log.h"
 
 #include <QCoreApplication>
@@ -10,6 +12,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QtConcurrent/QtConcurrentRun>
@@ -80,12 +83,17 @@ struct Loaded {
 };
 
 Loaded readDocument(const QString& path) {
-    QFile file(path);
-    if (!file.exists())
+    if (!QFileInfo::exists(path))
         return {};
-    if (!file.open(QIODevice::ReadOnly))
-        return {std::nullopt, QStringLiteral("cannot read %1: %2").arg(path, file.errorString())};
-    const QByteArray text = file.readAll();
+    // A pipe or a device in the draft's place would block the editor's opening for ever.
+    const ffmpeg::ReadFile read = ffmpeg::readInputFile(path, ffmpeg::kMaxDocumentBytes);
+    if (!read.bytes)
+        return {std::nullopt, read.problem};
+    const QByteArray& text = *read.bytes;
+    if (!ffmpeg::jsonNestsWithin(text.constBegin(), text.constEnd()))
+        return {std::nullopt, QStringLiteral("%1: nested more than %2 levels deep")
+                                  .arg(path)
+                                  .arg(ffmpeg::kJsonDepthLimit)};
     try {
         auto document = DraftDocument::parse(text.constBegin(), text.constEnd());
         if (!document.is_object())

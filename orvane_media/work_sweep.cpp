@@ -1,5 +1,7 @@
 #include "orvane_media/work_sweep.h"
 
+#include "orvane_ffmpeg/bounded_json.h"
+#include "orvane_ffmpeg/input_file.h"
 #include "orvane_ffmpeg/work_files.h"
 #include "orvane_media/media_drafts.h"
 #include "orvane_media/media_log.h"
@@ -36,16 +38,20 @@ std::optional<QStringList> namedByDrafts(const QString& draftsFolder, QString& r
             .entryInfoList({QStringLiteral("*.json")},
                            QDir::Files | QDir::Dirs | QDir::System | QDir::NoDotAndDotDot);
     for (const QFileInfo& draft : drafts) {
-        QFile file(draft.absoluteFilePath());
-        // A folder or a broken link under a draft's name cannot be read either.
-        if (!draft.isFile() || !file.open(QIODevice::ReadOnly)) {
+        // A folder or a broken link under a draft's name cannot be read either, nor a pipe, a
+        // device or a file too large to be a draft.
+        const ffmpeg::ReadFile read =
+            draft.isFile()
+                ? ffmpeg::readInputFile(draft.absoluteFilePath(), ffmpeg::kMaxDocumentBytes)
+                : ffmpeg::ReadFile{std::nullopt, QStringLiteral("not a file")};
+        if (!read.bytes) {
             qCDebug(lcMedia).noquote()
-                << "work sweep: cannot read" << draft.absoluteFilePath() << file.errorString();
+                << "work sweep: cannot read" << draft.absoluteFilePath() << read.problem;
             return std::nullopt;
         }
-        const QByteArray bytes = file.readAll();
-        const nlohmann::json document = nlohmann::json::parse(
-            bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
+        const QByteArray& bytes = *read.bytes;
+        const nlohmann::json document = ffmpeg::parseBoundedJson<nlohmann::json>(
+            bytes.constData(), bytes.constData() + bytes.size());
         if (document.is_discarded()) {
             rawTexts += QString::fromUtf8(bytes);
             continue;

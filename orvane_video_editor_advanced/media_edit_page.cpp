@@ -1,6 +1,8 @@
 #include "orvane_video_editor_advanced/media_edit_page.h"
 
 #include "orvane_audio_editor/edit_audio.h"
+#include "orvane_ffmpeg/camera_media_exception.h"
+#include "orvane_ffmpeg/input_file.h"
 #include "orvane_ffmpeg/work_files.h"
 #include "orvane_media/editor_lock.h"
 #include "orvane_media/media_drafts.h"
@@ -1766,10 +1768,11 @@ QCoro::Task<> MediaEditPage::openOwnEditor(TrackPtr track) {
     bool failed = false;
     try {
         if (track->isStill) {
-            QFile in(track->path);
-            if (!in.open(QIODevice::ReadOnly))
-                throw std::runtime_error("Could not read the photo.");
-            QByteArray bytes = in.readAll();
+            // A pipe or a device put in the photo's place would block the page for ever.
+            ffmpeg::ReadFile read = ffmpeg::readInputFile(track->path, ffmpeg::kMaxPictureBytes);
+            if (!read.bytes)
+                throw ffmpeg::CameraMediaException(read.problem);
+            QByteArray bytes = std::move(*read.bytes);
             QCoro::Task<std::optional<edit::EditResult<QByteArray>>> editing =
                 photo::editPhoto(this, std::move(bytes));
             photo = co_await std::move(editing);

@@ -12,6 +12,7 @@
 #include "platform/image_editor/view/image_editor.h"
 #include "platform/settings/settings_store.h"
 #include "testing/await.h"
+#include "testing/hostile_files.h"
 #include "testing/isolated_env.h"
 #include "testing/media_fixtures.h"
 
@@ -103,6 +104,31 @@ private slots:
         QVERIFY(spinUntil([&] { return !start->state().busy; }, 30000));
         QVERIFY(ui::NotificationBar::shownText().isEmpty());
         QCOMPARE(int(pictures().size()), before);
+    }
+
+    // A pipe or /dev/zero picked as the photo is refused with a sentence at once, the home
+    // screen free again; it blocked the reading for ever or filled the memory.
+    void aPhotoThatIsNoFileIsRefusedAtOnce_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("pipe") << "fifo";
+        QTest::newRow("link to /dev/zero") << "zero";
+    }
+    void aPhotoThatIsNoFileIsRefusedAtOnce() {
+        QFETCH(QString, kind);
+        const QString path = QDir(media.path()).filePath("photo-" + kind + ".jpg");
+        orvane::testing::makeHostileFile(path, kind);
+        harness.chooser().answer(path);
+        app::EditorHome* start = home();
+        tapPhotoCard();
+        const bool ended = spinUntil([&] { return !start->state().busy; }, 5000);
+        orvane::testing::releaseFifo(path);
+        QVERIFY(spinUntil([&] { return !start->state().busy; }));
+        QVERIFY2(ended, "reading the photo did not end within 5 s");
+        QCOMPARE(ui::NotificationBar::shownText(),
+                 QString("That did not work: %1 is not a file that can be read (it is a pipe, a "
+                         "device or a socket).")
+                     .arg(path));
+        QVERIFY(!editor());
     }
 
     // Pictures cannot be written: the finished photo is kept and the user asked until it is

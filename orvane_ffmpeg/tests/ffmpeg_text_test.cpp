@@ -1,9 +1,11 @@
+#include "orvane_ffmpeg/bounded_json.h"
 #include "orvane_ffmpeg/media_information.h"
 #include "orvane_ffmpeg/progress_reader.h"
 #include "orvane_ffmpeg/run_ffmpeg.h"
 #include "orvane_ffmpeg/share_ready.h"
 #include "orvane_ffmpeg/work_files.h"
 #include "testing/await.h"
+#include "testing/hostile_files.h"
 #include "testing/isolated_env.h"
 
 #include <QDir>
@@ -83,6 +85,8 @@ private slots:
         QVERIFY(mediaArg("a:b.mp4").startsWith('/'));
     }
 
+    // Each stream is read as the probe's whole answer, so the size it is shown at is checked
+    // with its turn: a quarter turn shows 160x90 as 90x160.
     void rotation_data() {
         QTest::addColumn<QByteArray>("stream");
         QTest::addColumn<int>("rotation");
@@ -93,11 +97,49 @@ private slots:
         QTest::newRow("first numeric side data")
             << QByteArray(R"({"side_data_list":[{"a":1},"x",{"rotation":"9"},{"rotation":180.4}]})")
             << 180;
+        // ffprobe's angle of a display matrix of zeros.
+        QTest::newRow("zero display matrix")
+            << QByteArray(R"({"side_data_list":[{"side_data_type":"Display Matrix",)"
+                          R"("rotation":-9223372036854775808}]})")
+            << 0;
+        QTest::newRow("smallest 32-bit tag")
+            << QByteArray(R"({"tags":{"rotate":"-2147483648"}})") << 0;
+        QTest::newRow("angle past any integer, then a real one")
+            << QByteArray(R"({"side_data_list":[{"rotation":1e300},{"rotation":90}]})") << 90;
+        QTest::newRow("a turn and a quarter") << QByteArray(R"({"tags":{"rotate":450}})") << 90;
     }
     void rotation() {
         QFETCH(QByteArray, stream);
         QFETCH(int, rotation);
-        QCOMPARE(rotationOf(nlohmann::json::parse(stream.toStdString())), rotation);
+        nlohmann::json entry = nlohmann::json::parse(stream.toStdString());
+        QCOMPARE(rotationOf(entry), rotation);
+        entry["codec_type"] = "video";
+        entry["width"] = 160;
+        entry["height"] = 90;
+        nlohmann::json answer = nlohmann::json::object();
+        answer["streams"] = nlohmann::json::array({entry});
+        const auto info = parseMediaInformation(QByteArray::fromStdString(answer.dump()));
+        QVERIFY(info);
+        const auto size = displaySize(*info);
+        QVERIFY(size);
+        QCOMPARE(*size, rotation % 180 ? std::pair(90, 160) : std::pair(160, 90));
+    }
+
+    void nesting_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("within");
+        QTest::newRow("64 levels") << QByteArray(64, '[') + QByteArray(64, ']') << true;
+        QTest::newRow("65 levels") << QByteArray(65, '[') + QByteArray(65, ']') << false;
+        QTest::newRow("objects count") << QByteArray(R"({"a":)").repeated(65) << false;
+        QTest::newRow("brackets in a text do not")
+            << "[\"" + QByteArray(100, '[') + "\\\"{\"]" << true;
+        QTest::newRow("closers never go below the top")
+            << QByteArray(100, ']') + QByteArray(64, '[') << true;
+    }
+    void nesting() {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, within);
+        QCOMPARE(jsonNestsWithin(text.constBegin(), text.constEnd()), within);
     }
 
     void probeDocumentsThatAreNotOnes() {
@@ -108,6 +150,9 @@ private slots:
         QVERIFY(!info->duration);
         QCOMPARE(info->streams.size(), size_t(1));
         QVERIFY(!info->streams[0].sampleRate);
+        // Read whole, this one overflowed the stack in its first copy.
+        QVERIFY(
+            !parseMediaInformation(R"({"format":)" + orvane::testing::deeplyNestedJson() + "}"));
     }
 
     void shareReadyGivesThePathBack() {

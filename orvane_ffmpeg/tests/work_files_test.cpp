@@ -1,5 +1,8 @@
 #include "orvane_ffmpeg/camera_media_exception.h"
+#include "orvane_ffmpeg/input_file.h"
+#include "orvane_ffmpeg/picture_size.h"
 #include "orvane_ffmpeg/work_files.h"
+#include "testing/hostile_files.h"
 #include "testing/isolated_env.h"
 #include "testing/media_fixtures.h"
 
@@ -108,6 +111,10 @@ private slots:
         QFile::remove(path);
         QVERIFY(QFile::rename(source, path));
         QCOMPARE(pictureDecoder(path), std::optional<QString>(decoder));
+        // The size as the header gives it, whatever the name; a TIFF's is not looked for.
+        QCOMPARE(pictureSize(path), decoder == "tiff"
+                                        ? std::nullopt
+                                        : std::optional(std::pair<qint64, qint64>(32, 24)));
 
         QProcess ffmpeg;
         ffmpeg.start("ffmpeg", QStringList{"-hide_banner", "-nostdin", "-v", "error", "-loop", "1",
@@ -126,6 +133,12 @@ private slots:
                  std::nullopt);
         QCOMPARE(pictureDecoder(orvane::testing::writeFile(dir, "empty.png", "")), std::nullopt);
         QCOMPARE(pictureDecoder(QDir(dir).filePath("missing.png")), std::nullopt);
+        QCOMPARE(pictureSize(QDir(dir).filePath("drawing.png")), std::nullopt);
+        QCOMPARE(pictureSize(QDir(dir).filePath("empty.png")), std::nullopt);
+        QCOMPARE(pictureSize(dir), std::nullopt);
+        // Behind a camera's EXIF, which comes before the frame's header.
+        QCOMPARE(pictureSize(orvane::testing::makeCameraPhoto(dir, "camera.jpg", 160, 90)),
+                 std::optional(std::pair<qint64, qint64>(160, 90)));
         QCOMPARE(pictureDecoder(dir), std::nullopt);
         QCOMPARE(pictureInput(QDir(dir).filePath("missing.png")),
                  (QStringList{"-f", "image2", "-pattern_type", "none", "-i",
@@ -239,6 +252,36 @@ private slots:
             QVERIFY2(why->startsWith(path + " ") && why->contains(says), qPrintable(*why));
             QCOMPARE(thrownBy([&] { mediaInput(path); }), *why);
         }
+    }
+
+    // A file read whole (a draft, a project, a photo) is refused at once when it is no file or
+    // too large; the limit is the caller's.
+    void readInputFileTakesOnlySmallFiles_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("file") << "file" << QString();
+        QTest::newRow("pipe") << "fifo"
+                              << "is not a file that can be read";
+        QTest::newRow("link to /dev/zero") << "zero"
+                                           << "is not a file that can be read";
+        QTest::newRow("too large") << "huge"
+                                   << "is too large to be read here (more than 16 MB).";
+    }
+    void readInputFileTakesOnlySmallFiles() {
+        QFETCH(QString, kind);
+        QFETCH(QString, says);
+        const QString path = QDir(dir).filePath("input-" + kind);
+        if (kind == "file")
+            writeBytes(path, "{}");
+        else
+            orvane::testing::makeHostileFile(path, kind);
+        const ReadFile read = readInputFile(path, kMaxDocumentBytes);
+        QCOMPARE(read.bytes.has_value(), says.isEmpty());
+        if (read.bytes)
+            QCOMPARE(*read.bytes, QByteArray("{}"));
+        else
+            QVERIFY2(read.problem.startsWith(path + " ") && read.problem.contains(says),
+                     qPrintable(read.problem));
     }
 
     void sameFileSeesThroughLinks_data() {

@@ -1,6 +1,7 @@
 #include "orvane_media/media_drafts.h"
 #include "orvane_media/media_log.h"
 #include "testing/await.h"
+#include "testing/hostile_files.h"
 #include "testing/isolated_env.h"
 #include "testing/media_fixtures.h"
 
@@ -185,6 +186,42 @@ private slots:
             QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^drafts: "));
         const auto loaded = await(drafts.load("video_edit", "/x.mp4"));
         QCOMPARE(loaded.has_value(), loads);
+    }
+
+    // What is in a draft's place cannot hang or crash the editor opening on it: it is no draft,
+    // said in a log line, and left as it was.
+    void hostileFileIsNoDraft_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("pipe") << "fifo";
+        QTest::newRow("link to /dev/zero") << "zero";
+        QTest::newRow("larger than any draft") << "huge";
+        QTest::newRow("nested 100,000 deep") << "deep";
+    }
+    void hostileFileIsNoDraft() {
+        QFETCH(QString, kind);
+        const QString folder = newFolder();
+        QDir().mkpath(folder);
+        const QString path =
+            QDir(folder).filePath(MediaDrafts::keyOf("video_edit", "/h.mp4") + ".json");
+        orvane::testing::makeHostileFile(path, kind);
+        const QFileInfo before(path);
+        MediaDrafts drafts(folder);
+        const DiagnosticLines lines;
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^drafts: "));
+        std::optional<std::optional<DraftDocument>> loaded;
+        auto loading = [&]() -> QCoro::Task<> {
+            loaded = co_await drafts.load("video_edit", "/h.mp4");
+        };
+        QCoro::Task<> task = loading();
+        const bool ended = orvane::testing::spinUntil([&] { return loaded.has_value(); }, 5000);
+        orvane::testing::releaseFifo(path);
+        QVERIFY(orvane::testing::spinUntil([&] { return loaded.has_value(); }));
+        QVERIFY2(ended, "reading the draft did not end within 5 s");
+        QVERIFY(!*loaded);
+        const QFileInfo after(path);
+        QCOMPARE(after.isSymLink(), before.isSymLink());
+        QCOMPARE(after.isFile(), before.isFile());
+        QCOMPARE(after.size(), before.size());
     }
 
     void clearDuringAWriteLeavesNoDocument() {

@@ -143,4 +143,13 @@ inline const char* const noVideoToSave =
     "There is no video to save. Load a video, or save the sound as MP3.";
 inline const char* const everythingCut = "Everything would be cut out.";
 
+// The longest file an export makes: a whole evening's recording fits; a project that runs a
+// day is a slip (a photo given hours, a sound looped on), and its export would run for hours
+// and fill the disk before anyone noticed.
+constexpr double kLongestExport = 12 * 3600.0;
+
+// A length as a person says it: "24 hours", "16 minutes 40 seconds", "1 hour 30 minutes",
+// "0.5 seconds".
+QString spokenLength(double seconds);
+
 } // namespace orvane::timeline

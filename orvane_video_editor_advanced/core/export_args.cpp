@@ -37,7 +37,31 @@ std::optional<QString> EditProject::problem(bool soundOnly) const {
         return QString::fromUtf8(noVideoToSave);
     if (savedLength() < 0.2)
         return QString::fromUtf8(everythingCut);
+    if (savedLength() > kLongestExport)
+        return QStringLiteral("The %1 would last %2; the longest file made here lasts %3. Cut "
+                              "some of it out or shorten a track.")
+            .arg(soundOnly ? QStringLiteral("sound") : QStringLiteral("video"),
+                 spokenLength(savedLength()), spokenLength(kLongestExport));
     return std::nullopt;
+}
+
+QString spokenLength(double seconds) {
+    if (!(seconds >= 0))
+        seconds = 0;
+    if (seconds < 60 && seconds != std::floor(seconds))
+        return QStringLiteral("%1 seconds").arg(QString::number(seconds, 'g', 3));
+    const qint64 whole = qint64(std::llround(std::min(seconds, 1e12)));
+    const auto part = [](qint64 count, const char* one, const char* many) {
+        return QStringLiteral("%1 %2").arg(count).arg(QLatin1String(count == 1 ? one : many));
+    };
+    QStringList parts;
+    if (whole >= 3600)
+        parts << part(whole / 3600, "hour", "hours");
+    if (whole % 3600 >= 60)
+        parts << part(whole % 3600 / 60, "minute", "minutes");
+    if (whole % 60 || whole == 0)
+        parts << part(whole % 60, "second", "seconds");
+    return parts.join(QLatin1Char(' '));
 }
 
 QString EditProject::cutExpression() const {

@@ -17,6 +17,11 @@ struct DownloadLimits {
     edit::TimeMs quiet{30000};
     // Redirects followed, each from http or https to http or https, never from https to http.
     int redirects = 5;
+    // The least a body must bring over each `slowWindow` once the answer has come: a link that
+    // trickles a few bytes before each silence runs out would otherwise never end. 10 KB a
+    // second is a minute of a small sound in about as long; any working link brings far more.
+    qint64 minimumRate = 10 * 1024; // bytes a second
+    edit::TimeMs slowWindow{60000};
 };
 
 // Fetches a media file from an http or https link into a new file in `folder` (the timeline
@@ -56,6 +61,8 @@ inline const char* const redirectRefused =
     "The link leads on to an address that cannot be followed safely.";
 inline const char* const tooManyRedirects = "The link leads on through too many addresses.";
 inline const char* const downloadNotStored = "Could not store the downloaded file.";
+inline const char* const downloadTooSlow =
+    "The link sends too slowly to finish the download (less than 10 KB a second for a minute).";
 inline const char* const downloadsMissing =
     "Downloading is missing from this installation; open a file from this device instead.";
 

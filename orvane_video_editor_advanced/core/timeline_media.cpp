@@ -1,6 +1,7 @@
 #include "orvane_video_editor_advanced/core/timeline_media.h"
 
 #include "orvane_ffmpeg/camera_media_exception.h"
+#include "orvane_ffmpeg/picture_size.h"
 #include "orvane_ffmpeg/run_ffmpeg.h"
 #include "orvane_ffmpeg/work_files.h"
 #include "orvane_video_editor_advanced/core/timeline_files.h"
@@ -209,8 +210,34 @@ QCoro::Task<> refuseBadInputs(std::vector<NamedInput> inputs, QString made) {
                             : QStringLiteral(" Replace them, or remove their tracks.");
         throw CameraMediaException(sentence);
     }
+    // Told from the header, before FFmpeg decodes a picture that size even once.
+    for (const NamedInput& picture : pictures) {
+        const auto size = ffmpeg::pictureSize(picture.path);
+        if (!size || (size->first <= ffmpeg::kLongestPictureSide &&
+                      size->second <= ffmpeg::kLongestPictureSide &&
+                      size->first * size->second <= ffmpeg::kMostPicturePixels))
+            continue;
+        QString sentence =
+            QStringLiteral("\u201c%1\u201d is %2 \u00d7 %3 pixels, more than a picture can be here "
+                           "(%4 pixels a side and %5 megapixels at most), so %6 cannot be made.")
+                .arg(picture.name)
+                .arg(size->first)
+                .arg(size->second)
+                .arg(ffmpeg::kLongestPictureSide)
+                .arg(ffmpeg::kMostPicturePixels / 1'000'000)
+                .arg(made);
+        if (tracks)
+            sentence += QStringLiteral(" Make it smaller, or remove its track.");
+        throw CameraMediaException(sentence);
+    }
     QStringList unreadable;
     for (const NamedInput& picture : pictures) {
+        // A header that says the picture has no pixels is no picture.
+        if (const auto size = ffmpeg::pictureSize(picture.path);
+            size && (size->first <= 0 || size->second <= 0)) {
+            unreadable << picture.name;
+            continue;
+        }
         auto decoding = holdsPicture(picture.path);
         if (!co_await std::move(decoding))
             unreadable << picture.name;
@@ -475,11 +502,35 @@ QStringList slideshowArguments(const std::vector<SlidePhoto>& photos, const QStr
     return args;
 }
 
+std::optional<QString> slideshowLengthProblem(const std::vector<SlidePhoto>& photos) {
+    const bool one = photos.size() == 1;
+    const double longest = one ? kLongestPhotoVideo : kLongestSlide;
+    for (const SlidePhoto& photo : photos) {
+        const double seconds = secondsOf(photo.length);
+        if (seconds > longest)
+            return QStringLiteral("\u201c%1\u201d would be shown for %2; %3 at most %4.")
+                .arg(QFileInfo(photo.path).fileName(), spokenLength(seconds),
+                     one ? QStringLiteral("a photo video lasts")
+                         : QStringLiteral("a photo of a slideshow is shown for"),
+                     spokenLength(longest));
+    }
+    double total = 0;
+    for (const SlidePhoto& photo : photos)
+        total += secondsOf(photo.length);
+    if (total > kLongestPhotoVideo)
+        return QStringLiteral("The slideshow would last %1; a slideshow lasts at most %2. Use "
+                              "fewer photos or shorter times.")
+            .arg(spokenLength(total), spokenLength(kLongestPhotoVideo));
+    return std::nullopt;
+}
+
 QCoro::Task<QString> makeSlideshow(std::vector<SlidePhoto> photos, QString folder) {
     if (photos.empty())
         throw CameraMediaException(QStringLiteral("No photos to combine."));
     const QString failed = photos.size() == 1 ? QStringLiteral("Could not create the photo video.")
                                               : QStringLiteral("Could not create the slideshow.");
+    if (const auto refusal = slideshowLengthProblem(photos))
+        throw CameraMediaException(*refusal);
     std::vector<NamedInput> inputs;
     for (const SlidePhoto& photo : photos)
         inputs.push_back({photo.path, QFileInfo(photo.path).fileName(), true});

@@ -47,8 +47,19 @@ struct SlidePhoto {
 // The FFmpeg arguments that show each photo for its length, fitted into 1280x720 on black.
 QStringList slideshowArguments(const std::vector<SlidePhoto>& photos, const QString& output);
 
+// The longest a photo is shown: alone as a video (over a long talk, say), and as one of the
+// photos of a slideshow, whose whole is bounded by the first too. Hours of one photo in a
+// slideshow are a slip of the finger, and making them takes as long.
+constexpr double kLongestPhotoVideo = 3 * 3600.0;
+constexpr double kLongestSlide = 10 * 60.0;
+
+// Why photos shown for these lengths make no slideshow, naming the photo and its length, or
+// nothing when they do.
+std::optional<QString> slideshowLengthProblem(const std::vector<SlidePhoto>& photos);
+
 // A new MP4 in `folder` (the timeline folder when empty) that shows the photos in order. A
-// photo that is missing or does not decode is refused, with its name, before FFmpeg starts.
+// photo that is missing or does not decode is refused, with its name, before FFmpeg starts, and
+// so are lengths beyond slideshowLengthProblem's bounds.
 QCoro::Task<QString> makeSlideshow(std::vector<SlidePhoto> photos, QString folder = {});
 
 // One export under way, shared by the page (which may stop it) and exportProject.

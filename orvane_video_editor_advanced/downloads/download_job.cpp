@@ -1,5 +1,6 @@
 #include "orvane_video_editor_advanced/core/download_transfer.h"
 
+#include "orvane_ffmpeg/run_ffmpeg.h"
 #include "orvane_video_editor_advanced/core/timeline_files.h"
 #include "orvane_video_editor_advanced/core/timeline_log.h"
 
@@ -9,6 +10,8 @@
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QTimer>
+#include <cerrno>
+#include <cstring>
 
 namespace orvane::timeline {
 namespace {
@@ -23,6 +26,8 @@ public:
         m_quiet.setSingleShot(true);
         m_quiet.setInterval(int(std::max<qint64>(1, m_limits.quiet.count())));
         connect(&m_quiet, &QTimer::timeout, this, [this] { fail(QString::fromUtf8(linkSilent)); });
+        m_pace.setInterval(int(std::max<qint64>(1, m_limits.slowWindow.count())));
+        connect(&m_pace, &QTimer::timeout, this, [this] { checkPace(); });
     }
 
     ~DownloadJob() override { dropReply(); }
@@ -99,6 +104,10 @@ private:
         const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
         if (length.isValid() && length.toLongLong() >= 1)
             m_expected = length.toLongLong();
+        if (m_limits.minimumRate > 0 && m_limits.slowWindow.count() > 0) {
+            m_receivedAtPace = m_received;
+            m_pace.start();
+        }
         m_target = freshFile(downloadExtension(m_link, type), m_folder);
         m_file.setFileName(partialFile(m_target));
         if (!m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
@@ -116,10 +125,12 @@ private:
         if (piece.isEmpty())
             return;
         m_quiet.start();
+        errno = 0;
         if (m_file.write(piece) != piece.size()) {
+            const int error = errno;
             qCDebug(lcTimeline).noquote()
                 << "download: cannot write" << m_file.fileName() << ":" << m_file.errorString();
-            return fail(QString::fromUtf8(downloadNotStored));
+            return fail(notStored(error));
         }
         m_received += piece.size();
         if (m_expected && m_received > *m_expected)
@@ -128,6 +139,28 @@ private:
             m_onProgress(m_expected ? std::optional<double>(
                                           std::min(1.0, double(m_received) / double(*m_expected)))
                                     : std::nullopt);
+    }
+
+    // Once a window: what came in it must reach the least rate.
+    void checkPace() {
+        if (m_ended)
+            return;
+        const qint64 least = m_limits.minimumRate * m_limits.slowWindow.count() / 1000;
+        if (m_received - m_receivedAtPace < least) {
+            qCDebug(lcTimeline).noquote()
+                << "download: only" << m_received - m_receivedAtPace << "bytes in"
+                << m_limits.slowWindow.count() << "ms from" << m_current.toDisplayString();
+            return fail(QString::fromUtf8(downloadTooSlow));
+        }
+        m_receivedAtPace = m_received;
+    }
+
+    // A full disk or a file size limit is said as such: the user can make room. The system's
+    // words are taken from errno: Qt's for a failed buffered write are "Unknown error".
+    QString notStored(int error) const {
+        return ffmpeg::failureSentence(QString::fromUtf8(downloadNotStored),
+                                       error ? QString::fromLocal8Bit(std::strerror(error))
+                                             : m_file.errorString());
     }
 
     void complete() {
@@ -160,12 +193,14 @@ private:
                 << "download: broke off after" << m_received << "bytes:" << m_reply->errorString();
             return fail(QString::fromUtf8(downloadBroken));
         }
+        errno = 0;
         const bool flushed = m_file.flush();
+        const int writeError = errno;
         m_file.close();
         if (!flushed || m_file.error() != QFileDevice::NoError) {
             qCDebug(lcTimeline).noquote()
                 << "download: cannot finish" << m_file.fileName() << ":" << m_file.errorString();
-            return fail(QString::fromUtf8(downloadNotStored));
+            return fail(notStored(writeError));
         }
         if (!QFile::rename(m_file.fileName(), m_target)) {
             qCDebug(lcTimeline).noquote() << "download: cannot rename" << m_file.fileName();
@@ -189,6 +224,7 @@ private:
     void end() {
         m_ended = true;
         m_quiet.stop();
+        m_pace.stop();
         dropReply();
         if (m_onEnded)
             m_onEnded({m_target, m_failure});
@@ -213,6 +249,8 @@ private:
     QString m_folder;
     DownloadLimits m_limits;
     QTimer m_quiet;
+    QTimer m_pace;
+    qint64 m_receivedAtPace = 0;
     QFile m_file;
     QString m_target;
     std::optional<QString> m_failure;

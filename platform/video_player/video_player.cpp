@@ -478,6 +478,10 @@ void VideoPlayer::handleEvent(const mpv_event& event) {
             break;
         case kEof:
             m_eof = has && *static_cast<int*>(prop->data) != 0;
+            // mpv read the whole file without a picture it could decode: a damaged video, told
+            // now rather than when the wait for the first frame runs out.
+            if (m_eof && m_state == State::Loading && m_fileLoaded && m_framePending)
+                fail(unplayableSentence());
             break;
         case kWidth:
             m_videoSize.setWidth(has ? int(*static_cast<int64_t*>(prop->data)) : 0);

@@ -246,10 +246,39 @@ private slots:
         QTest::newRow("0.2 s left")
             << R"({"video":)" + videoTrack(R"("length":4)") + R"(,"cuts":[[0,3.8]]})" << false
             << QString();
+        QTest::newRow("a day-long video")
+            << R"({"video":)" + videoTrack(R"("length":86400)") + "}" << false
+            << "The video would last 24 hours; the longest file made here lasts 12 hours. Cut "
+               "some of it out or shorten a track.";
+        QTest::newRow("a sound looped past half a day")
+            << R"({"audio":[)" + soundTrack(1, R"("length":60,"extendedTo":45296.5)") + "]}" << true
+            << "The sound would last 12 hours 34 minutes 57 seconds; the longest file made here "
+               "lasts 12 hours. Cut some of it out or shorten a track.";
+        QTest::newRow("12 hours exactly")
+            << R"({"video":)" + videoTrack(R"("length":43200)") + "}" << false << QString();
+        QTest::newRow("a day cut down to 12 hours")
+            << R"({"video":)" + videoTrack(R"("length":86400)") + R"(,"cuts":[[0,43200]]})" << false
+            << QString();
         QTest::newRow("no sound wins over all cut")
             << R"({"video":)" + videoTrack(R"("length":4)") + R"(,"cuts":[[0,4]]})" << true
             << "There is no sound to save. Add an audio track, or load a video with sound.";
     }
+    void spokenLengths_data() {
+        QTest::addColumn<double>("seconds");
+        QTest::addColumn<QString>("spoken");
+        QTest::newRow("half a second") << 0.5 << "0.5 seconds";
+        QTest::newRow("one second") << 1.0 << "1 second";
+        QTest::newRow("minutes and seconds") << 1000.0 << "16 minutes 40 seconds";
+        QTest::newRow("an hour and a half") << 5400.0 << "1 hour 30 minutes";
+        QTest::newRow("whole hours") << 14400.0 << "4 hours";
+        QTest::newRow("nothing") << 0.0 << "0 seconds";
+    }
+    void spokenLengths() {
+        QFETCH(double, seconds);
+        QFETCH(QString, spoken);
+        QCOMPARE(spokenLength(seconds), spoken);
+    }
+
     void problemSentences() {
         QFETCH(QByteArray, project);
         QFETCH(bool, soundOnly);

@@ -35,7 +35,9 @@ class MediaDownloadTest : public QObject {
     orvane::testing::IsolatedEnv env;
     LoopbackServer* server = nullptr;
     const QByteArray body = mediaBytes();
-    const DownloadLimits quick{std::chrono::milliseconds(600), 5};
+    // Silence ends a download after 0.6 s; less than 1 KB in a second ends it too.
+    const DownloadLimits quick{std::chrono::milliseconds(600), 5, 1024,
+                               std::chrono::milliseconds(1000)};
 
 private slots:
     void initTestCase() {
@@ -76,6 +78,21 @@ private slots:
                 });
         };
         server->routes["/silent.mp4"] = [](QTcpSocket*) {};
+        server->routes["/trickles.mp4"] = [](QTcpSocket* s) {
+            // 20 bytes every 0.1 s, never silent for long: at that pace the megabyte it states
+            // would take 14 hours. It gives up after 5 s, so a client without a least rate
+            // ends too, broken off.
+            LoopbackServer::answer(s, "200 OK", "video/mp4", QByteArray(), 1'000'000, false);
+            auto* pieces = new QTimer(s);
+            auto sent = std::make_shared<int>(0);
+            QObject::connect(pieces, &QTimer::timeout, s, [s, sent] {
+                if (++*sent > 50)
+                    return s->disconnectFromHost();
+                s->write(QByteArray(20, 'x'));
+                s->flush();
+            });
+            pieces->start(100);
+        };
         server->routes["/stalls.mp4"] = [bytes](QTcpSocket* s) {
             LoopbackServer::answer(s, "200 OK", "video/mp4", bytes.left(1000), bytes.size(), false);
         };
@@ -167,6 +184,7 @@ private slots:
         QTest::newRow("json") << "/data.mp4" << QString(webPageNotMedia);
         QTest::newRow("never answers") << "/silent.mp4" << QString(linkSilent);
         QTest::newRow("stops in the middle") << "/stalls.mp4" << QString(linkSilent);
+        QTest::newRow("trickles for ever") << "/trickles.mp4" << QString(downloadTooSlow);
         QTest::newRow("shorter than stated") << "/short.mp4" << QString(downloadBroken);
         QTest::newRow("redirect to ftp") << "/to-ftp.mp4" << QString(redirectRefused);
         QTest::newRow("redirect to itself") << "/loop.mp4" << QString(tooManyRedirects);

@@ -318,6 +318,13 @@ private slots:
             << "\u201c"
                "drawing.png\u201d cannot be read as a picture, so the file cannot be made. "
                "Replace it, or remove its track.";
+        // 121 megapixels in 15 KB of PNG, decoded again for every frame it is shown in.
+        QTest::newRow("11,000 pixels a side")
+            << "huge"
+            << "huge.png" << QByteArray()
+            << "\u201chuge.png\u201d is 11000 \u00d7 11000 pixels, more than a picture can be here "
+               "(20000 pixels a side and 120 megapixels at most), so the file cannot be made. Make "
+               "it smaller, or remove its track.";
         QTest::newRow("cut short")
             << ""
             << "short.png" << QByteArray("\x89PNG\r\n\x1a\n\0\0", 10)
@@ -335,7 +342,10 @@ private slots:
             orvane::testing::writeFile(dir, stored, bytes);
         } else {
             const QString source =
-                lavfi(dir, "source." + made, "color=c=red:s=90x90", {"-frames:v", "1"});
+                made == "huge"
+                    ? lavfi(dir, "source.png", "color=c=black:s=11000x11000",
+                            {"-frames:v", "1", "-pix_fmt", "monob"})
+                    : lavfi(dir, "source." + made, "color=c=red:s=90x90", {"-frames:v", "1"});
             QFile::remove(path);
             QVERIFY(QFile::rename(source, path));
         }
@@ -596,6 +606,36 @@ private slots:
                  std::optional<QString>("\u201cgone.png\u201d is missing, so the slideshow cannot "
                                         "be made."));
         QCOMPARE(leftInTemp("edit_").filter("partial"), QStringList());
+    }
+
+    // Lengths no one means are refused at once, naming the length, before anything is made.
+    void slideshowLengthsNoOneMeansAreRefused_data() {
+        QTest::addColumn<QList<int>>("seconds");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("one photo for 4 hours") << QList<int>{14400}
+                                               << "\u201cred.png\u201d would be shown for 4 hours; "
+                                                  "a photo video lasts at most 3 hours.";
+        QTest::newRow("a slideshow photo for 1,000 s")
+            << QList<int>{5, 1000}
+            << "\u201cred.png\u201d would be shown for 16 minutes 40 seconds; a photo of a "
+               "slideshow is shown for at most 10 minutes.";
+        QTest::newRow("twenty photos of 10 minutes")
+            << QList<int>(20, 600)
+            << "The slideshow would last 3 hours 20 minutes; a slideshow lasts at most 3 hours. "
+               "Use fewer photos or shorter times.";
+    }
+    void slideshowLengthsNoOneMeansAreRefused() {
+        QFETCH(QList<int>, seconds);
+        QFETCH(QString, refusal);
+        std::vector<SlidePhoto> photos;
+        for (int s : seconds)
+            photos.push_back({red, std::chrono::seconds(s)});
+        const QStringList before = leftInTemp("edit_");
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(awaitError(makeSlideshow(photos)), std::optional<QString>(refusal));
+        QVERIFY(clock.elapsed() < 2000);
+        QCOMPARE(leftInTemp("edit_"), before);
     }
 };
 

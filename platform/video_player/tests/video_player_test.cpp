@@ -394,6 +394,18 @@ private slots:
         QTest::newRow("truncated")
             << orvane::testing::writeFile(env.root(), "cut.mp4", whole.read(whole.size() / 3))
             << "The file “cut.mp4” cannot be played: it is damaged or not a video.";
+        // Its index whole and every picture scrambled: FFmpeg gives up on it in a tenth of a
+        // second, and so must the player, not wait for the file to open.
+        QVERIFY(whole.seek(0));
+        QByteArray scrambled = whole.readAll();
+        const qsizetype media = scrambled.indexOf("mdat") + 4;
+        const qsizetype index = scrambled.indexOf("moov");
+        QVERIFY(media > 4 && index > media);
+        for (qsizetype i = media; i < index - 4; ++i)
+            scrambled[i] = noise[i % noise.size()];
+        QTest::newRow("pictures scrambled")
+            << orvane::testing::writeFile(env.root(), "scrambled.mp4", scrambled)
+            << "The file “scrambled.mp4” cannot be played: it is damaged or not a video.";
         QTest::newRow("empty") << orvane::testing::writeFile(env.root(), "empty.mp4", {})
                                << "The file “empty.mp4” cannot be played: it is damaged or not "
                                   "a video.";
