@@ -139,16 +139,16 @@ private slots:
         QTest::newRow("export of a pipe") << "fifo" << exporting << noFile;
         QTest::newRow("export of /dev/zero") << "zero" << exporting << noFile;
         QTest::newRow("export of a project nested 100,000 deep")
-            << "deep" << exporting << "input must hold a timeline project";
+            << "deep" << exporting << "input is nested more than 64 levels deep";
         QTest::newRow("export of a day-long project")
             << "day" << exporting << "The video would last 24 hours";
         QTest::newRow("video-edit of a pipe as its draft") << "fifo" << editing << noFile;
         QTest::newRow("video-edit of /dev/zero as its draft") << "zero" << editing << noFile;
         QTest::newRow("video-edit of a draft nested 100,000 deep")
-            << "deep" << editing << "The draft is not a JSON object.";
+            << "deep" << editing << "input is nested more than 64 levels deep";
         QTest::newRow("captions from a pipe") << "fifo" << captions << noFile;
         QTest::newRow("caption lines nested 100,000 deep")
-            << "deep" << captions << "input must hold a JSON array of lines";
+            << "deep" << captions << "input is nested more than 64 levels deep";
         const QStringList photo{"photo", "@input", "@out.jpg"};
         QTest::newRow("photo from a pipe") << "fifo" << photo << noFile;
         QTest::newRow("photo from /dev/zero") << "zero" << photo << noFile;
