@@ -1685,7 +1685,9 @@ QCoro::Task<bool> MediaEditPage::deliver(QString path) {
     QString message;
     QSaveFile out(*target);
     QFile in(path);
-    if (!in.open(QIODevice::ReadOnly)) {
+    if (const auto refused = targetRefusal(m_state.project, *target)) {
+        message = *refused;
+    } else if (!in.open(QIODevice::ReadOnly)) {
         message = QStringLiteral("Could not save it: ") + in.errorString();
     } else if (!out.open(QIODevice::WriteOnly)) {
         message = QStringLiteral("Could not save it: ") + out.errorString();

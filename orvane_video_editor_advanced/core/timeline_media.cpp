@@ -468,6 +468,19 @@ std::vector<TrackPtr> exportedTracks(const EditProject& project, bool soundOnly)
     return tracks;
 }
 
+std::optional<QString> targetRefusal(const EditProject& project, const QString& target) {
+    for (const TrackPtr& track : project.tracks())
+        if (ffmpeg::sameFile(track->path, target))
+            return QStringLiteral("Could not save it: \u201c%1\u201d is a file this project uses, "
+                                  "and saving over it would lose it. Choose another name.")
+                .arg(QFileInfo(target).fileName());
+    if (ffmpeg::notAFile(target))
+        return QStringLiteral("Could not save it: %1 is %2, not a file; choose a file's name.")
+            .arg(target, QFileInfo(target).isDir() ? QStringLiteral("a folder")
+                                                   : QStringLiteral("a pipe or a device"));
+    return std::nullopt;
+}
+
 std::set<qint64> missingTracks(const EditProject& project) {
     std::set<qint64> ids;
     for (const TrackPtr& track : project.tracks())

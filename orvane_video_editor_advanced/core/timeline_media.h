@@ -39,6 +39,11 @@ std::vector<TrackPtr> exportedTracks(const EditProject& project, bool soundOnly)
 // The ids of the tracks whose files are not there (deleted, moved, on a disk taken away).
 std::set<qint64> missingTracks(const EditProject& project);
 
+// Why a finished export may not be put at `target`, where the user chose to keep it: a file the
+// project itself reads (it would be replaced by the export), or no regular file (a device or a
+// pipe would be replaced by one). A sentence for the user; nothing when it may.
+std::optional<QString> targetRefusal(const EditProject& project, const QString& target);
+
 struct SlidePhoto {
     QString path;
     edit::TimeMs length{0};

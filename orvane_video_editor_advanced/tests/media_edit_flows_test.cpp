@@ -337,6 +337,60 @@ private slots:
         QCOMPARE(page->state().missing, (std::set<qint64>{3}));
     }
 
+    // The place chosen for the export may be the project's own video or a pipe: each is refused
+    // with a sentence, and left as it was.
+    void theExportNeverReplacesAProjectFileOrADevice_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("the project's video") << "video";
+        QTest::newRow("a link to the project's sound") << "link";
+        QTest::newRow("a pipe") << "fifo";
+    }
+    void theExportNeverReplacesAProjectFileOrADevice() {
+        QFETCH(QString, kind);
+        const QString video = dir + "/own video.mp4";
+        const QString song = dir + "/own song.wav";
+        QFile::remove(video);
+        QFile::remove(song);
+        QVERIFY(QFile::copy(clip, video) && QFile::copy(tone, song));
+        EditProject p;
+        p.video = track(p.nextId(), TrackKind::video, video, 6);
+        p.audio.push_back(track(p.nextId(), TrackKind::audio, song, 4));
+        page->setProject(std::move(p));
+        QString target = video;
+        if (kind == "link") {
+            target = dir + "/song link.mp4";
+            QFile::remove(target);
+            QVERIFY(QFile::link(song, target));
+        } else if (kind == "fifo") {
+            target = dir + "/pipe.mp4";
+            QFile::remove(target);
+            QCOMPARE(mkfifo(QFile::encodeName(target).constData(), 0600), 0);
+        }
+        const auto bytes = [](const QString& path) {
+            QFile f(path);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        const QByteArray videoBefore = bytes(video);
+        const QByteArray songBefore = bytes(song);
+        chooser->answerSave(target);
+        startSaving("video");
+        QPushButton* ok = nullptr;
+        QVERIFY(spinUntil([&] { return (ok = button("OK")) != nullptr; }, 120000));
+        bool said = false;
+        for (QLabel* label : frame->findChildren<QLabel*>())
+            said = said || (label->isVisible() && label->text().contains("Could not save it: "));
+        QVERIFY(said);
+        QTest::mouseClick(ok, Qt::LeftButton);
+        QCOMPARE(bytes(video), videoBefore);
+        QCOMPARE(bytes(song), songBefore);
+        if (kind == "fifo") {
+            struct stat st {};
+            QVERIFY(::lstat(QFile::encodeName(target).constData(), &st) == 0 &&
+                    S_ISFIFO(st.st_mode));
+            QFile::remove(target);
+        }
+    }
+
     // Every change reaches the draft; the next opening reads the same project back, marked
     // unsaved, and Discard leaves nothing stored.
     void theDraftOutlivesThePage() {
