@@ -1,5 +1,7 @@
 #include "cli/command_options.h"
 
+#include <QRegularExpression>
+
 #include "orvane_ffmpeg/work_files.h"
 
 #include <QDir>
@@ -51,11 +53,29 @@ QString givenTwice(const QString& option) {
 }
 
 std::optional<std::chrono::milliseconds> millisecondsOf(const QString& word) {
-    bool ok = false;
-    const qint64 ms = word.toLongLong(&ok);
-    if (!ok || ms < 0)
+    // What 64 bits hold: a longer time is no time, a long one is for the command's own limits
+    // to refuse with their sentence.
+    constexpr double longest = 9.0e18;
+    static const QRegularExpression whole(QStringLiteral("^([0-9]+)(ms)?$"));
+    static const QRegularExpression seconds(QStringLiteral("^([0-9]+(\\.[0-9]+)?|\\.[0-9]+)s$"));
+    static const QRegularExpression clock(
+        QStringLiteral("^(?:([0-9]+):)?([0-9]+):([0-5][0-9](?:\\.[0-9]+)?)$"));
+    const QString text = word.trimmed().toLower();
+    double ms = -1;
+    if (const auto m = whole.match(text); m.hasMatch()) {
+        ms = m.captured(1).toDouble();
+    } else if (const auto m = seconds.match(text); m.hasMatch()) {
+        ms = m.captured(1).toDouble() * 1000;
+    } else if (const auto m = clock.match(text); m.hasMatch()) {
+        const double hours = m.captured(1).isEmpty() ? 0 : m.captured(1).toDouble();
+        // Minutes run past 59 only when no hours are given ("90:00").
+        if (!m.captured(1).isEmpty() && m.captured(2).toInt() > 59)
+            return std::nullopt;
+        ms = ((hours * 60 + m.captured(2).toDouble()) * 60 + m.captured(3).toDouble()) * 1000;
+    }
+    if (!(ms >= 0) || ms > longest)
         return std::nullopt;
-    return std::chrono::milliseconds(ms);
+    return std::chrono::milliseconds(std::llround(ms));
 }
 
 std::function<void(double)> percentPrinter(QTextStream& err) {

@@ -26,10 +26,16 @@ ParsedWords parseWords(const QStringList& words, const QStringList& valueOptions
 // is a guess the program does not make).
 QString givenTwice(const QString& option);
 
+// How a time may be written, for the sentences that refuse one.
+inline const char* const timeForms =
+    "milliseconds (1500), seconds (1.5s), or minutes and seconds (1:30 or 1:02:03.250)";
 inline const char* const notMilliseconds =
-    "The time must be a whole number of milliseconds, 0 or more.";
+    "The time must be 0 or more, in milliseconds (1500), seconds (1.5s), or minutes and seconds "
+    "(1:30 or 1:02:03.250).";
 
-// A whole number of milliseconds, 0 or more; nothing for anything else.
+// A time of 0 or more: whole milliseconds ("1500", "1500ms"), seconds ("1.5s", "90s") or a clock
+// ("1:30", "1:02:03.250"), rounded to the millisecond; nothing for anything else or a time
+// 64 bits of milliseconds cannot hold.
 std::optional<std::chrono::milliseconds> millisecondsOf(const QString& word);
 
 // One progress line on standard error whenever the whole percent changes.

@@ -16,8 +16,9 @@ QCoro::Task<int> videoEditCommand(const QStringList& arguments, CommandIo& io);
 namespace {
 
 const Command others[] = {
-    {"frame", "VIDEO MS OUT.png",
-     "Writes the frame the player shows at MS milliseconds into VIDEO to OUT.png, at the "
+    {"frame", "VIDEO TIME OUT.png",
+     "Writes the frame the player shows at TIME (1500 milliseconds, 1.5s or 0:01.5) into "
+     "VIDEO to OUT.png, at the "
      "picture's own size with its rotation applied.",
      3, 3, frameCommand},
     {"captions", "VIDEO LINES.json [OUT.mp4] [--from TIME] [--to TIME]",

@@ -51,11 +51,11 @@ std::optional<QString> readOptions(const QStringList& words, FinishWords& f) {
                 return QStringLiteral("--keep-pitch takes yes or no.");
             f.settings.keepPitch = word == QLatin1String("yes");
         } else if (name == QLatin1String("--from") || name == QLatin1String("--to")) {
-            const qint64 ms = word.toLongLong(&ok);
-            if (!ok || ms < 0)
-                return QStringLiteral("\"%1\" is no time: times are whole milliseconds, 0 or "
-                                      "more.")
-                    .arg(word);
+            const auto time = millisecondsOf(word);
+            if (!time)
+                return QStringLiteral("\"%1\" is no time: times are %2, 0 or more.")
+                    .arg(word, QString::fromLatin1(timeForms));
+            const qint64 ms = time->count();
             if (name == QLatin1String("--from"))
                 f.from = ms;
             else

@@ -1,6 +1,8 @@
 #include "cli/command.h"
 #include "cli/command_files.h"
+#include "cli/command_options.h"
 #include "orvane_ffmpeg/camera_media_exception.h"
+#include "orvane_ffmpeg/video_operations.h"
 #include "orvane_ffmpeg/work_files.h"
 #include "platform/video_player/frame_grab.h"
 #include "platform/video_player/video_player.h"
@@ -10,18 +12,27 @@ namespace orvane::cli {
 // The same component the editors play videos with, so what this writes is what a person
 // sees on the scrubber at that time.
 QCoro::Task<int> frameCommand(const QStringList& arguments, CommandIo& io) {
-    bool ok = false;
-    const qint64 ms = arguments.at(1).toLongLong(&ok);
-    if (!ok || ms < 0) {
-        io.err << "The time must be a whole number of milliseconds, 0 or more.\n";
+    const auto time = millisecondsOf(arguments.at(1));
+    if (!time) {
+        io.err << notMilliseconds << '\n';
         co_return WrongUse;
     }
+    const qint64 ms = time->count();
     const QString out = arguments.at(2);
     if (const auto refused = checkFiles(io, QStringList() << arguments.at(0), out))
         co_return *refused;
     if (const auto refused =
             checkEnding(io, "frame", out, {QStringLiteral("png")}, "a PNG picture"))
         co_return *refused;
+    if (const std::optional<ffmpeg::TimeMs> length = co_await ffmpeg::videoLength(arguments.at(0));
+        length && ms >= length->count()) {
+        io.err << QStringLiteral("%1 s is past the end of %2, which lasts %3 s.")
+                      .arg(double(ms) / 1000, 0, 'f', 3)
+                      .arg(arguments.at(0))
+                      .arg(double(length->count()) / 1000, 0, 'f', 3)
+               << '\n';
+        co_return WrongUse;
+    }
     QImage frame;
     try {
         frame = co_await platform::grabFrame(arguments.at(0), std::chrono::milliseconds(ms));

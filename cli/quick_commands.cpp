@@ -25,7 +25,8 @@ const std::vector<Command>& quickCommands() {
         {"sound", "IN OUT.wav STEP",
          "Makes one edit step of the sound editor on IN and writes OUT.wav (16-bit, 44100 Hz). "
          "STEP is delete A B, keep A B, silence A B, insert-silence P N, paste A B OTHER or "
-         "effect A B NAME [VALUE], times in milliseconds; paste A B OTHER puts the sound file "
+         "effect A B NAME [VALUE], times as milliseconds (1500), seconds (1.5s) or a clock "
+         "(0:01.5); paste A B OTHER puts the sound file "
          "OTHER in place of A to B (A = B: in at A). NAME is fade-in, fade-out, normalize, "
          "gain DB (-20 to 20), even-out, reduce-noise, reduce-noise-strong, remove-rumble, "
          "remove-hiss, clearer-voice, bass-treble BASS,TREBLE (-12 to 12 dB each), speed FACTOR "
@@ -34,12 +35,13 @@ const std::vector<Command>& quickCommands() {
          "result measures), or mono (the whole sound).",
          5, 7, soundCommand},
         {"finish-sound", "IN OUT.m4a [OPTIONS]",
-         "Writes IN from --from MS to --to MS (default: all of it) as AAC with the sound "
+         "Writes IN from --from TIME to --to TIME (default: all of it) as AAC with the sound "
          "editor's --volume V (0.1 to 3), --speed S (0.5 to 2), --keep-pitch yes|no (yes: "
          "the pitch stays as recorded) and --semitones N (-12 to 12).",
          2, 14, finishSoundCommand},
-        {"trim", "VIDEO OUT.mp4 START_MS END_MS [--mute]",
-         "Cuts VIDEO to the span from START_MS to END_MS milliseconds without re-encoding "
+        {"trim", "VIDEO OUT.mp4 START END [--mute]",
+         "Cuts VIDEO to the frames shown from START to END (milliseconds, 1.5s or 1:30), "
+         "copying the streams where that is exact and re-encoding the picture where not "
          "(--mute leaves the sound out), writes it to OUT.mp4 and prints its path.",
          4, 6, trimCommand},
     };

@@ -1,5 +1,6 @@
 #include "cli/command.h"
 #include "cli/command_files.h"
+#include "cli/command_options.h"
 #include "cli/sound_shape.h"
 #include "orvane_audio_editor/core/audio_steps.h"
 #include "orvane_audio_editor/core/audio_tools.h"
@@ -25,13 +26,11 @@ struct WrongWords {
 
 // 64-bit, so a huge time is refused by the limits below rather than read as garbage.
 qint64 msOf(const QString& word) {
-    bool ok = false;
-    const qint64 ms = word.toLongLong(&ok);
-    if (!ok || ms < 0)
-        throw WrongWords{QStringLiteral("\"%1\" is no time: times are whole milliseconds, 0 or "
-                                        "more.")
-                             .arg(word)};
-    return ms;
+    const auto ms = millisecondsOf(word);
+    if (!ms)
+        throw WrongWords{QStringLiteral("\"%1\" is no time: times are %2, 0 or more.")
+                             .arg(word, QString::fromLatin1(timeForms))};
+    return ms->count();
 }
 
 double numberOf(const QString& word, const QString& what) {

@@ -15,7 +15,7 @@ QCoro::Task<int> trimCommand(const QStringList& arguments, CommandIo& io) {
                        ? QStringLiteral("Give a video, the file for the cut, a start and an end.")
                        : words.problem)
                << '\n'
-               << QStringLiteral("Usage: orvane_cli trim VIDEO OUT.mp4 START_MS END_MS [--mute]\n");
+               << QStringLiteral("Usage: orvane_cli trim VIDEO OUT.mp4 START END [--mute]\n");
         co_return WrongUse;
     }
     const auto start = millisecondsOf(words.positional.at(2));
@@ -34,6 +34,17 @@ QCoro::Task<int> trimCommand(const QStringList& arguments, CommandIo& io) {
         co_return *refused;
     if (const auto refused = checkEnding(io, "trim", out, {QStringLiteral("mp4")}, "an MP4 video"))
         co_return *refused;
+    // A cut past the end would be cut short without a word: the times are the user's, and a
+    // wrong one is said, with the length to choose within.
+    const std::optional<ffmpeg::TimeMs> length = co_await ffmpeg::videoLength(video);
+    if (length && *end > *length) {
+        io.err << QStringLiteral("The end (%1 s) is after the end of %2, which lasts %3 s.")
+                      .arg(double(end->count()) / 1000, 0, 'f', 3)
+                      .arg(video)
+                      .arg(double(length->count()) / 1000, 0, 'f', 3)
+               << '\n';
+        co_return WrongUse;
+    }
     const bool mute = words.flags.contains(QStringLiteral("--mute"));
     QString result;
     try {

@@ -39,9 +39,8 @@ private slots:
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("says");
         QTest::newRow("--version") << QStringList{"--version"} << "orvane_cli 0.1\n";
-        QTest::newRow("help trim")
-            << QStringList{"help", "trim"}
-            << "Usage: orvane_cli trim VIDEO OUT.mp4 START_MS END_MS [--mute]\n";
+        QTest::newRow("help trim") << QStringList{"help", "trim"}
+                                   << "Usage: orvane_cli trim VIDEO OUT.mp4 START END [--mute]\n";
         QTest::newRow("--help export")
             << QStringList{"--help", "export"} << "Usage: orvane_cli export PROJECT.json";
     }
@@ -168,7 +167,7 @@ private slots:
             << QStringList{"sound", "--help"} << int(Done) << "Usage: orvane_cli sound IN OUT.wav"
             << QString();
         QTest::newRow("a drawing command") << QStringList{"frame"} << int(WrongUse) << QString()
-                                           << "Usage: orvane_cli frame VIDEO MS OUT.png";
+                                           << "Usage: orvane_cli frame VIDEO TIME OUT.png";
         QTest::newRow("no such command") << QStringList{"shrink"} << int(WrongUse) << QString()
                                          << "There is no command \"shrink\"";
     }

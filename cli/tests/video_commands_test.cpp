@@ -148,6 +148,24 @@ private slots:
         QVERIFY(std::abs(seconds(cut) - 1.5) < 0.15);
         QVERIFY(probed(cut).firstStream("audio"));
 
+        // The same cut in seconds and as a clock.
+        const QString again = QDir(dir).filePath("again.mp4");
+        o = cli({"trim", video, again, "0.5s", "0:02"});
+        QCOMPARE(o.code, int(Done));
+        QVERIFY(std::abs(seconds(again) - 1.5) < 0.15);
+
+        // Past the end: said, with the length, and nothing written.
+        const QString past = QDir(dir).filePath("past.mp4");
+        o = cli({"trim", video, past, "0", "999999"});
+        QCOMPARE(o.code, int(WrongUse));
+        QVERIFY2(
+            o.err.startsWith("The end (999.999 s) is after the end of " + video + ", which lasts "),
+            qPrintable(o.err));
+        QVERIFY(!QFile::exists(past));
+        o = cli({"frame", video, "999999", QDir(dir).filePath("past.png")});
+        QCOMPARE(o.code, int(WrongUse));
+        QVERIFY2(o.err.startsWith("999.999 s is past the end of " + video), qPrintable(o.err));
+
         const QString silent = QDir(dir).filePath("silent.mp4");
         o = cli({"trim", "--mute", video, silent, "0", "1000"});
         QCOMPARE(o.code, int(Done));
@@ -194,7 +212,7 @@ private slots:
         QTest::newRow("trim backwards") << QStringList{"trim", "v.mp4", "o.mp4", "2000", "1000"}
                                         << int(WrongUse) << "The end must be after the start.";
         QTest::newRow("trim time in seconds") << QStringList{"trim", "v.mp4", "o.mp4", "1.5", "3"}
-                                              << int(WrongUse) << "The time must be a whole number";
+                                              << int(WrongUse) << "The time must be 0 or more";
         QTest::newRow("trim unknown option")
             << QStringList{"trim", "v.mp4", "o.mp4", "0", "9", "--loud"} << int(WrongUse)
             << "There is no option --loud.";
@@ -203,7 +221,7 @@ private slots:
             << "--to needs a value.";
         QTest::newRow("captions negative from")
             << QStringList{"captions", "v.mp4", "l.json", "--from", "-5"} << int(WrongUse)
-            << "The time must be a whole number";
+            << "The time must be 0 or more";
         QTest::newRow("captions to before from")
             << QStringList{"captions", "v.mp4", "l.json", "--from", "500", "--to", "500"}
             << int(WrongUse) << "The end must be after the start.";
