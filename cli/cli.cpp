@@ -1,5 +1,11 @@
 #include "cli/command.h"
 
+#include <algorithm>
+#ifdef Q_OS_UNIX
+#include <sys/ioctl.h>
+#include <unistd.h>
+#endif
+
 namespace orvane::cli {
 
 namespace {
@@ -23,28 +29,62 @@ const Command* findCommand(const QString& name, const std::vector<Command>& tabl
     return nullptr;
 }
 
-QString helpText(const std::vector<Command>& table) {
-    QString text = QStringLiteral("Usage: orvane_cli COMMAND [ARGUMENTS]\n\n"
-                                  "The media services of Orvane Plexa Media Editor, for scripts "
-                                  "and batch work.\n\nCommands:\n");
-    qsizetype width = 0;
-    for (const Command& command : table)
-        width = std::max(width, QString::fromLatin1(command.name).size() + 1 +
-                                    QString::fromLatin1(command.arguments).size());
-    for (const Command& command : table) {
-        const QString head = QStringLiteral("%1 %2").arg(QLatin1String(command.name),
-                                                         QLatin1String(command.arguments));
-        text += QStringLiteral("  %1  %2\n")
-                    .arg(head.leftJustified(width), QString::fromUtf8(command.summary));
+int terminalWidth() {
+    bool ok = false;
+    int columns = qEnvironmentVariableIntValue("COLUMNS", &ok);
+#ifdef Q_OS_UNIX
+    if (!ok) {
+        struct winsize size {};
+        if (::isatty(STDOUT_FILENO) && ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 &&
+            size.ws_col > 0) {
+            columns = size.ws_col;
+            ok = true;
+        }
     }
-    text += QStringLiteral(
-        "\nPut -- before a FILE whose name starts with \"-\".\n"
-        "Exit status: 0 done; 1 the operation failed (the reason is on standard error); "
-        "2 wrong use.\n"
-        "Results are written beside OUT and take its place only when whole, so a failed or "
-        "stopped (Ctrl-C) run leaves an older OUT as it was.\n"
-        "FFmpeg is taken from the PATH, or from ORVANE_FFMPEG and ORVANE_FFPROBE when set.\n"
-        "QT_LOGGING_RULES=\"orvane.*.debug=true\" adds diagnostic lines on standard error.\n");
+#endif
+    return ok ? std::clamp(columns, 40, 120) : 80;
+}
+
+QString wrapped(const QString& text, int width, int indent) {
+    const QString margin(indent, QLatin1Char(' '));
+    QString out;
+    QString line;
+    for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (!line.isEmpty() && indent + line.size() + 1 + word.size() > width) {
+            out += margin + line + QLatin1Char('\n');
+            line.clear();
+        }
+        line += (line.isEmpty() ? QString() : QStringLiteral(" ")) + word;
+    }
+    if (!line.isEmpty())
+        out += margin + line + QLatin1Char('\n');
+    return out;
+}
+
+QString helpText(const std::vector<Command>& table, int width) {
+    QString text = QStringLiteral("Usage: orvane_cli COMMAND [ARGUMENTS]\n\n") +
+                   wrapped(QStringLiteral("The media services of Orvane Plexa Media Editor, for "
+                                          "scripts and batch work."),
+                           width, 0) +
+                   QStringLiteral("\nCommands:\n");
+    for (const Command& command : table) {
+        text += wrapped(QStringLiteral("%1 %2").arg(QLatin1String(command.name),
+                                                    QLatin1String(command.arguments)),
+                        width, 2);
+        text += wrapped(QString::fromUtf8(command.summary), width, 6);
+    }
+    text += QLatin1Char('\n');
+    for (const char* note :
+         {"Put -- before a FILE whose name starts with \"-\". Times are milliseconds (1500), "
+          "seconds (1.5s) or a clock (1:30).",
+          "Exit status: 0 done; 1 the operation failed (the reason is on standard error); 2 "
+          "wrong use.",
+          "Results are written beside OUT and take its place only when whole, so a failed or "
+          "stopped (Ctrl-C) run leaves an older OUT as it was.",
+          "FFmpeg is taken from the PATH, or from ORVANE_FFMPEG and ORVANE_FFPROBE when set.",
+          "QT_LOGGING_RULES=\"orvane.*.debug=true\" adds diagnostic lines on standard error.",
+          "orvane_cli help COMMAND shows one command's help."})
+        text += wrapped(QString::fromUtf8(note), width, 0);
     return text;
 }
 
@@ -61,8 +101,8 @@ QCoro::Task<int> runCli(QStringList arguments, CommandIo& io, const std::vector<
     // "help COMMAND" is that command's help.
     if (isHelp(name) && arguments.size() == 1) {
         if (const Command* asked = findCommand(arguments.first(), table)) {
-            io.out << QStringLiteral("Usage: %1\n%2\n")
-                          .arg(usageOf(*asked), QString::fromUtf8(asked->summary));
+            io.out << QStringLiteral("Usage: %1\n").arg(usageOf(*asked))
+                   << wrapped(QString::fromUtf8(asked->summary), terminalWidth(), 0);
             co_return Done;
         }
         io.err << QStringLiteral(
@@ -82,8 +122,8 @@ QCoro::Task<int> runCli(QStringList arguments, CommandIo& io, const std::vector<
         co_return WrongUse;
     }
     if (arguments.size() == 1 && isHelp(arguments.first())) {
-        io.out << QStringLiteral("Usage: %1\n%2\n")
-                      .arg(usageOf(*command), QString::fromUtf8(command->summary));
+        io.out << QStringLiteral("Usage: %1\n").arg(usageOf(*command))
+               << wrapped(QString::fromUtf8(command->summary), terminalWidth(), 0);
         co_return Done;
     }
     // Words after "--" are never options, so files named "-x" can be given.

@@ -46,6 +46,16 @@ QCoro::Task<int> runCli(QStringList arguments, CommandIo& io, const std::vector<
 // The same with every command.
 QCoro::Task<int> runCli(QStringList arguments, CommandIo& io);
 
-QString helpText(const std::vector<Command>& table);
+// The columns of the terminal standard output goes to (COLUMNS when set), at least 40 and at
+// most 120 for reading; 80 when it is no terminal.
+int terminalWidth();
+
+// `text` broken into lines of at most `width` columns at spaces (a longer word stands alone),
+// each line after `indent` spaces and ending in a line feed.
+QString wrapped(const QString& text, int width, int indent);
+
+// The list of commands, each summary wrapped to `width` columns under its command's line.
+QString helpText(const std::vector<Command>& table, int width = terminalWidth());
+
 
 } // namespace orvane::cli

@@ -28,10 +28,12 @@ private slots:
         const Outcome o = cli({"--help"});
         QCOMPARE(o.code, int(Done));
         for (const Command& c : commands())
-            QVERIFY(o.out.contains(QString("%1 %2").arg(c.name, c.arguments)));
+            QVERIFY(o.out.simplified().contains(
+                QString("%1 %2").arg(c.name, c.arguments).simplified()));
         QCOMPARE(cli({}).code, int(WrongUse));
         // The paste step is told in words, not only named.
-        QVERIFY(o.out.contains("paste A B OTHER puts the sound file OTHER in place of A to B"));
+        QVERIFY(o.out.simplified().contains(
+            "paste A B OTHER puts the sound file OTHER in place of A to B"));
     }
 
     // What a terminal tool answers: its version, and one command's help by "help COMMAND".

@@ -1,3 +1,4 @@
+#include "cli/command.h"
 #include "cli/command_options.h"
 
 #include <QTest>
@@ -39,6 +40,24 @@ private slots:
         QFETCH(qint64, ms);
         const auto read = millisecondsOf(word);
         QCOMPARE(read ? read->count() : qint64(-1), ms);
+    }
+
+    void helpFitsTheTerminal_data() {
+        QTest::addColumn<int>("width");
+        QTest::newRow("narrow") << 40;
+        QTest::newRow("usual") << 80;
+        QTest::newRow("wide") << 120;
+    }
+    void helpFitsTheTerminal() {
+        QFETCH(int, width);
+        const QString help = helpText(commands(), width);
+        for (const QString& line : help.split('\n'))
+            QVERIFY2(line.size() <= width || !line.trimmed().contains(' '), qPrintable(line));
+        // Nothing is lost to the wrapping.
+        for (const Command& command : commands())
+            QVERIFY(help.simplified().contains(QString::fromUtf8(command.summary).simplified()));
+        QCOMPARE(wrapped("a bb ccc dddd", 8, 2), QString("  a bb\n  ccc\n  dddd\n"));
+        QCOMPARE(wrapped("unbreakable", 4, 0), QString("unbreakable\n"));
     }
 };
 
