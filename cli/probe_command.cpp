@@ -33,7 +33,8 @@ std::optional<nlohmann::ordered_json> summary(const ffmpeg::MediaInformation& in
     result["duration"] = duration;
     result["hasVideo"] = hasVideo;
     result["hasAudio"] = hasAudio;
-    const auto size = ffmpeg::displaySize(info);
+    // Cover art is no picture of the sound's: a sound with one has no size.
+    const auto size = hasVideo ? ffmpeg::displaySize(info) : std::nullopt;
     result["width"] = size ? nlohmann::ordered_json(size->first) : nlohmann::ordered_json();
     result["height"] = size ? nlohmann::ordered_json(size->second) : nlohmann::ordered_json();
     result["sampleRate"] = nullptr;

@@ -90,7 +90,7 @@ private slots:
                    R"({"duration":1.5,"hasVideo":false,"hasAudio":true,"width":null,"height":null,"sampleRate":22050})");
         QTest::newRow("song with cover art")
             << "cover"
-            << QByteArray(R"({"hasVideo":false,"hasAudio":true,"width":64,"height":48})");
+            << QByteArray(R"({"hasVideo":false,"hasAudio":true,"width":null,"height":null})");
     }
     void probePrintsOneObject() {
         QFETCH(QString, kind);
