@@ -13,6 +13,7 @@
 
 #include <QFileInfo>
 #include <cmath>
+#include <limits>
 #include <optional>
 
 namespace orvane::cli {
@@ -25,7 +26,12 @@ struct WrongWords {
 };
 
 // 64-bit, so a huge time is refused by the limits below rather than read as garbage.
+// The word END for a time: the end of the sound, known once it is read.
+constexpr qint64 soundEnd = std::numeric_limits<qint64>::max();
+
 qint64 msOf(const QString& word) {
+    if (word.compare(QLatin1String("end"), Qt::CaseInsensitive) == 0)
+        return soundEnd;
     const auto ms = millisecondsOf(word);
     if (!ms)
         throw WrongWords{QStringLiteral("\"%1\" is no time: times are %2, 0 or more.")
@@ -89,6 +95,8 @@ StepWords readStep(const QStringList& words) {
         throw WrongWords{QStringLiteral("The span must not end before it starts.")};
     if (s.kind == QLatin1String("insert-silence") && s.b == 0)
         throw WrongWords{QStringLiteral("The silence must be at least 1 ms long.")};
+    if (s.kind == QLatin1String("insert-silence") && s.b == soundEnd)
+        throw WrongWords{QStringLiteral("END is a place in the sound, not the silence's length.")};
     return s;
 }
 
@@ -221,10 +229,23 @@ QCoro::Task<int> soundCommand(const QStringList& arguments, CommandIo& io) {
     const int channels = shape.channels;
     // A span that starts past the end would quietly do nothing, or put silence where none was
     // asked for; the sentence gives the length to aim within.
+    if (step.a == soundEnd)
+        step.a = lengthMs;
+    if (step.b == soundEnd)
+        step.b = lengthMs;
     if (step.a > lengthMs) {
         io.err << QStringLiteral("The step starts at %1 ms, after the end of the sound, which is "
                                  "%2 ms long.")
                       .arg(step.a)
+                      .arg(lengthMs)
+               << '\n';
+        co_return WrongUse;
+    }
+    // Nor is an end past the sound's cut back in silence: the times are the user's.
+    if (step.kind != QLatin1String("insert-silence") && step.b > lengthMs) {
+        io.err << QStringLiteral("The step ends at %1 ms, after the end of the sound, which is "
+                                 "%2 ms long; END stands for its end.")
+                      .arg(step.b)
                       .arg(lengthMs)
                << '\n';
         co_return WrongUse;

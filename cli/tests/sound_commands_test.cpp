@@ -118,8 +118,10 @@ private slots:
             << "flac" << QStringList{"delete", "1500", "2750"} << 8750 << 2;
         QTest::newRow("delete all: 100 ms of silence")
             << "ten" << QStringList{"delete", "0", "10000"} << 100 << 2;
-        QTest::newRow("delete past the end")
-            << "ten" << QStringList{"delete", "9000", "20000"} << 9000 << 2;
+        QTest::newRow("delete to END")
+            << "ten" << QStringList{"delete", "9000", "END"} << 9000 << 2;
+        QTest::newRow("keep in seconds and a clock")
+            << "ten" << QStringList{"keep", "1.5s", "0:03.5"} << 2000 << 2;
         QTest::newRow("keep") << "ten" << QStringList{"keep", "1000", "3000"} << 2000 << 2;
         QTest::newRow("silence") << "ten" << QStringList{"silence", "1000", "3000"} << 10000 << 2;
         QTest::newRow("insert silence at 0")
@@ -283,6 +285,12 @@ private slots:
                                         << int(WrongUse) << "The span must not end before";
         QTest::newRow("no time") << QStringList{"sound", "TEN", out, "keep", "1.5", "10"}
                                  << int(WrongUse) << "\"1.5\" is no time";
+        QTest::newRow("past the end")
+            << QStringList{"sound", "TEN", out, "delete", "0", "99999"} << int(WrongUse)
+            << "The step ends at 99999 ms, after the end of the sound, which is 10000 ms long";
+        QTest::newRow("END as a silence's length")
+            << QStringList{"sound", "TEN", out, "insert-silence", "0", "END"} << int(WrongUse)
+            << "END is a place in the sound";
         QTest::newRow("gain 0 changes nothing")
             << QStringList{"sound", "TEN", out, "effect", "0", "10", "gain", "0.4"} << int(WrongUse)
             << "A gain of 0 dB changes nothing.";
