@@ -65,6 +65,8 @@ namespace orvane::timeline {
 namespace {
 
 constexpr char16_t kNewIcon = 0xe05e;       // fiber new
+constexpr char16_t kUndoIcon = 0xe166;      // undo
+constexpr char16_t kRedoIcon = 0xe15a;      // redo
 constexpr char16_t kReplay5Icon = 0xe05b;   // replay 5
 constexpr char16_t kForward5Icon = 0xe058;  // forward 5
 constexpr char16_t kFitIcon = 0xe56b;       // zoom out map
@@ -204,7 +206,13 @@ void MediaEditPage::build() {
         if (!m_state.busyText)
             save();
     });
+    m_undo = iconButton(kUndoIcon, QStringLiteral("Undo"));
+    connect(m_undo, &QToolButton::clicked, this, &MediaEditPage::undo);
+    m_redo = iconButton(kRedoIcon, QStringLiteral("Redo"));
+    connect(m_redo, &QToolButton::clicked, this, &MediaEditPage::redo);
     std::vector<ui::BarItem> actions;
+    actions.push_back(m_undo);
+    actions.push_back(m_redo);
     actions.push_back(m_newProject);
     actions.push_back(m_save);
     m_appBar = new ui::OrvaneAppBar(QStringLiteral("Media Editor"), true, std::move(actions));
@@ -384,10 +392,15 @@ QWidget* MediaEditPage::buildSelectionPanel() {
     m_volume->setRange(0, 200);
     m_volume->setMinimumWidth(90);
     m_volume->setAccessibleName(QStringLiteral("Volume"));
-    connect(m_volume, &QSlider::sliderPressed, this, [this] { m_state.holding = true; });
+    connect(m_volume, &QSlider::sliderPressed, this, [this] {
+        m_state.holding = true;
+        // Press to let-go is one step, however many values the slider passes.
+        m_state.beginStep(EditStep::volume);
+    });
     connect(m_volume, &QSlider::valueChanged, this,
             [this](int value) { setSelectedVolume(value / 100.0); });
     connect(m_volume, &QSlider::sliderReleased, this, [this] {
+        m_state.endStep();
         m_state.holding = false;
         keepDraft();
     });
@@ -486,6 +499,9 @@ void MediaEditPage::installKeys() {
     key(Qt::Key_End, [this] { seek(m_state.project.endTime()); });
     key(Qt::Key_Delete, [this] { removeSelected(); });
     key(QKeySequence::Save, [this] { save(); });
+    key(QKeySequence(Qt::CTRL | Qt::Key_Z), [this] { undo(); });
+    key(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), [this] { redo(); });
+    key(QKeySequence(Qt::CTRL | Qt::Key_Y), [this] { redo(); });
 }
 
 bool MediaEditPage::eventFilter(QObject* watched, QEvent* event) {
@@ -555,6 +571,14 @@ void MediaEditPage::refresh() {
 
     m_newProject->setVisible(!empty);
     m_newProject->setEnabled(!busy);
+    const auto arrow = [busy](QToolButton* button, const QString& verb,
+                              std::optional<EditStep> step) {
+        button->setEnabled(!busy && step);
+        const QString tip = step ? verb + QLatin1Char(' ') + stepName(*step) : verb;
+        button->setToolTip(tip);
+    };
+    arrow(m_undo, QStringLiteral("Undo"), m_state.history.nextUndo());
+    arrow(m_redo, QStringLiteral("Redo"), m_state.history.nextRedo());
     m_save->setEnabled(!busy);
     m_save->setReady(!empty);
 
@@ -645,6 +669,7 @@ void MediaEditPage::setProject(EditProject project) {
     m_soundTurns.clear();
     releaseVideo();
     m_state.project = std::move(project);
+    m_state.forgetHistory();
     m_state.clearSelection();
     m_state.started.clear();
     m_state.cropping = false;
@@ -992,7 +1017,7 @@ void MediaEditPage::setSelectedVolume(double volume) {
     const TrackPtr& track = m_state.selectedTrack;
     if (!track || track->kind != TrackKind::audio || !std::isfinite(volume))
         return;
-    track->volume = std::clamp(volume, 0.0, 2.0);
+    m_state.setVolume(track, volume);
     if (platform::SoundPlayer* player = soundPlayer(track->id))
         player->setVolume(std::clamp(track->volume, 0.0, 1.0));
     changed();
@@ -1001,7 +1026,7 @@ void MediaEditPage::setSelectedVolume(double volume) {
 void MediaEditPage::separateSelected() {
     if (!m_state.selectedTrack)
         return;
-    m_state.selectedTrack->linked = false;
+    m_state.separate(m_state.selectedTrack);
     changed();
 }
 
@@ -1049,17 +1074,77 @@ void MediaEditPage::setCropRect(CropRect crop) {
 
 void MediaEditPage::resetCrop() {
     m_state.cropRect = CropRect{};
-    m_state.project.crop.reset();
+    m_state.setCrop(std::nullopt);
     changed();
 }
 
 void MediaEditPage::finishCrop() {
-    if (m_state.cropRect == CropRect{})
-        m_state.project.crop.reset();
-    else
-        m_state.project.crop = m_state.cropRect;
+    m_state.setCrop(m_state.cropRect);
     m_state.unsaved = true;
     m_state.cropping = false;
+    changed();
+}
+
+// Undo ----------------------------------------------------------------------------------------
+
+namespace {
+QString loadedVideo(const EditProject& project) {
+    return project.video && !project.video->isStill ? project.video->path : QString();
+}
+
+std::map<qint64, QString> soundFiles(const EditProject& project) {
+    std::map<qint64, QString> files;
+    for (const TrackPtr& sound : project.audio)
+        files[sound->id] = sound->path;
+    return files;
+}
+} // namespace
+
+void MediaEditPage::undo() {
+    if (m_state.stepOpen() || !m_state.history.nextUndo())
+        return;
+    stop();
+    const QString videoBefore = loadedVideo(m_state.project);
+    const std::map<qint64, QString> soundsBefore = soundFiles(m_state.project);
+    m_state.undo();
+    tookBack(videoBefore, soundsBefore);
+}
+
+void MediaEditPage::redo() {
+    if (m_state.stepOpen() || !m_state.history.nextRedo())
+        return;
+    stop();
+    const QString videoBefore = loadedVideo(m_state.project);
+    const std::map<qint64, QString> soundsBefore = soundFiles(m_state.project);
+    m_state.redo();
+    tookBack(videoBefore, soundsBefore);
+}
+
+void MediaEditPage::tookBack(const QString& videoBefore,
+                             const std::map<qint64, QString>& soundsBefore) {
+    // Sound players are made again when playback reaches them; one that played a file the
+    // project no longer holds at that id must not be reused.
+    const std::map<qint64, QString> soundsNow = soundFiles(m_state.project);
+    std::vector<qint64> stale;
+    for (const auto& [id, player] : m_players) {
+        const auto now = soundsNow.find(id);
+        const auto before = soundsBefore.find(id);
+        if (now == soundsNow.end() || before == soundsBefore.end() || now->second != before->second)
+            stale.push_back(id);
+    }
+    for (qint64 id : stale)
+        releaseSound(id);
+    const QString videoNow = loadedVideo(m_state.project);
+    if (videoNow != videoBefore) {
+        releaseVideo();
+        if (!videoNow.isEmpty())
+            loadVideo(m_state.project.video);
+    }
+    for (const TrackPtr& sound : m_state.project.audio)
+        if (platform::SoundPlayer* player = soundPlayer(sound->id))
+            player->setVolume(std::clamp(sound->volume, 0.0, 1.0));
+    m_state.playhead = std::clamp(m_state.playhead, m_state.project.origin(),
+                                  std::max(m_state.project.origin(), m_state.project.endTime()));
     changed();
 }
 
@@ -1067,6 +1152,14 @@ void MediaEditPage::finishCrop() {
 
 QAbstractButton* MediaEditPage::newProjectButton() const {
     return m_newProject;
+}
+
+QAbstractButton* MediaEditPage::undoButton() const {
+    return m_undo;
+}
+
+QAbstractButton* MediaEditPage::redoButton() const {
+    return m_redo;
 }
 
 void MediaEditPage::showEvent(QShowEvent* event) {
@@ -1100,6 +1193,8 @@ QCoro::Task<> MediaEditPage::readDraft() {
         copied = std::move(moved.copied);
     }
     const bool taken = restoreDraft(m_state, document ? &*document : nullptr, fileThere);
+    if (taken)
+        m_state.forgetHistory();
     if (!copied.isEmpty()) {
         // The old files go only once the draft that points at the copies is on the disk.
         if (taken)
@@ -1155,6 +1250,8 @@ QCoro::Task<> MediaEditPage::newProject() {
     releaseVideo();
     const QString folder = std::exchange(m_state.folder, QString());
     clearProject(m_state);
+    // The old project's own files go below: no step may bring back tracks that point at them.
+    m_state.forgetHistory();
     changed();
     // The files the program made for the old project go with it; the user's own stay where
     // they are.
@@ -1413,10 +1510,13 @@ QCoro::Task<> MediaEditPage::place(QString path, QString name, MediaProbe probe)
                 co_return;
         }
         stop();
+        // The old video going and the new one coming are one step to undo.
+        m_state.beginStep(EditStep::place);
         for (qint64 id : dropVideo(m_state))
             releaseSound(id);
         releaseVideo();
         TrackPtr video = placeVideo(m_state, file, probe);
+        m_state.endStep();
         changed();
         QCoro::Task<> loading = loadVideo(video);
         co_await std::move(loading);
@@ -1456,7 +1556,7 @@ QCoro::Task<> MediaEditPage::askLength(LengthPair pair) {
     const std::optional<int> answer = co_await std::move(asking);
     if (!guard || !answer)
         co_return;
-    EditProject::fixLength(pair, LengthFix(*answer));
+    m_state.change(EditStep::trim, [&] { EditProject::fixLength(pair, LengthFix(*answer)); });
     changed();
 }
 
@@ -1732,7 +1832,7 @@ QCoro::Task<> MediaEditPage::editTrack(TrackPtr track) {
     ui::SheetBuilder builder = [this, guard, track, origin]() -> QWidget* {
         return new TrackEditSheet(
             track, origin,
-            [this, guard]() -> EditProject* { return guard ? &m_state.project : nullptr; },
+            [this, guard]() -> MediaEditState* { return guard ? &m_state : nullptr; },
             [this, guard] {
                 if (guard)
                     changed();
