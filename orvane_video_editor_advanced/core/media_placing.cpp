@@ -57,8 +57,12 @@ TrackPtr placeVideo(MediaEditState& state, const PickedFile& file, const MediaPr
 TrackPtr placeSound(MediaEditState& state, const PickedFile& file, const MediaProbe& probe) {
     EditProject& project = state.project;
     const double start = newTrackStart(project);
-    TrackPtr sound = newTrack(project, TrackKind::audio, file, secondsOf(probe.duration), start);
-    state.change(EditStep::place, [&] { project.audio.push_back(sound); });
+    TrackPtr sound;
+    // Inside the step: its id is handed out from the project's counter, which undo puts back.
+    state.change(EditStep::place, [&] {
+        sound = newTrack(project, TrackKind::audio, file, secondsOf(probe.duration), start);
+        project.audio.push_back(sound);
+    });
     state.selectTrack(sound);
     return sound;
 }
