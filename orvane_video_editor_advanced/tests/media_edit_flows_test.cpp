@@ -520,6 +520,9 @@ private slots:
         p.audio.push_back(track(p.nextId(), TrackKind::audio, tone, 4));
         page->setProject(std::move(p));
         QVERIFY(spinUntil([&] { return storedDraft().has_value(); }));
+        page->selectTrack(page->state().project.audio[0]);
+        page->setSelectedVolume(0.5);
+        QVERIFY(page->undoButton()->isEnabled());
         QVERIFY(page->newProjectButton()->isVisible());
         QTest::mouseClick(page->newProjectButton(), Qt::LeftButton);
         QPushButton* ok = button("OK");
@@ -529,6 +532,10 @@ private slots:
         QVERIFY(!page->state().unsaved);
         QVERIFY(spinUntil([&] { return !storedDraft().has_value(); }));
         QCOMPARE(page->state().project.ids, qint64(1));
+        // The old project's files are gone with it: nothing brings its tracks back.
+        QVERIFY(!page->undoButton()->isEnabled());
+        QTest::keyClick(page, Qt::Key_Z, Qt::ControlModifier);
+        QVERIFY(page->state().project.isEmpty());
     }
 
     // The sheet's Length typed with a decimal comma trims the sound; Cancel changes nothing.
@@ -627,6 +634,20 @@ private slots:
         QVERIFY(spinUntil([&] {
             return !await(media::MediaDrafts::instance().load("audio_edit", tone)).has_value();
         }));
+        // Undo puts the file back with the trim and link it lost; the draft follows, and Redo
+        // brings the edited file again.
+        const QString edited = page->state().project.audio[0]->path;
+        QCOMPARE(page->undoButton()->toolTip(), QString("Undo replace"));
+        QTest::keyClick(page, Qt::Key_Z, Qt::ControlModifier);
+        const TrackPtr back = page->state().project.audio[0];
+        QCOMPARE(back->path, tone);
+        QVERIFY(back->linked && back->trimmedTo == 3.0);
+        QVERIFY(spinUntil([&] {
+            return storedDraft() && QString::fromStdString(storedDraft()->dump()) ==
+                                        projectText(page->state().project);
+        }));
+        QTest::keyClick(page, Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE(page->state().project.audio[0]->path, edited);
     }
 
     // A downloaded sound, a slideshow of photos and a sound edited in the sound editor all live
