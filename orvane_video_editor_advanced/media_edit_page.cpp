@@ -402,7 +402,7 @@ QWidget* MediaEditPage::buildSelectionPanel() {
     connect(m_volume, &QSlider::sliderReleased, this, [this] {
         m_state.endStep();
         m_state.holding = false;
-        keepDraft();
+        changed(); // the draft, and Undo now naming the step
     });
     volume->addWidget(m_volume);
     m_volumeText = new QLabel;

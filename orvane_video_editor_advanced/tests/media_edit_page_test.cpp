@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSlider>
 #include <QTest>
 #include <QWheelEvent>
 #include <algorithm>
@@ -347,6 +348,24 @@ private slots:
         QCOMPARE(page->state().project.cuts[0]->end, 2.0);
         QCOMPARE(page->state().history.undoCount(), 0);
         QCOMPARE(page->state().history.redoCount(), 1); // the cut's; the move's went with it
+
+        // The volume slider dragged through many values is one step too.
+        const TrackPtr sound = page->state().project.audio[0];
+        page->selectTrack(sound);
+        QSlider* volume = nullptr;
+        for (QSlider* slider : page->findChildren<QSlider*>())
+            if (slider->accessibleName() == "Volume")
+                volume = slider;
+        QVERIFY(volume && volume->isVisible());
+        volume->setSliderDown(true);
+        for (int value : {90, 70, 40})
+            volume->setValue(value);
+        volume->setSliderDown(false);
+        QCOMPARE(sound->volume, 0.4);
+        QCOMPARE(page->undoButton()->toolTip(), QString("Undo volume"));
+        QTest::keyClick(page, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(page->state().project.audio[0]->volume, 1.0);
+        QCOMPARE(page->state().history.undoCount(), 0);
     }
 
     void zoomKeepsItsLimitsAndThePointersTime() {
