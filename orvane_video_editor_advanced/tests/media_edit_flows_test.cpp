@@ -35,6 +35,7 @@
 #include <QSlider>
 #include <QStandardPaths>
 #include <QTest>
+#include <QToolButton>
 #include <sys/stat.h>
 
 using namespace orvane;
@@ -573,6 +574,37 @@ private slots:
         QCOMPARE(sound->volume, 0.5);
         QCOMPARE(sound->start, 12.5);
         QVERIFY(page->state().unsaved);
+    }
+
+    // The sheet's Higher swaps the photo's layer at once, as its own step: it stays after
+    // Cancel, and one Ctrl+Z puts both photos back on their layers.
+    void aLayerMoveFromTheSheetIsUndone() {
+        EditProject p;
+        p.video = track(p.nextId(), TrackKind::video, clip, 6);
+        for (int layer : {1, 2}) {
+            auto photo = track(p.nextId(), TrackKind::video, photoA, 2, layer);
+            photo->isStill = true;
+            photo->layer = layer;
+            p.overlays.push_back(photo);
+        }
+        page->setProject(std::move(p));
+        const TrackPtr low = page->state().project.overlays[0];
+        auto editing = page->editTrack(low);
+        auto* sheet = shown<TrackEditSheet>();
+        QVERIFY(sheet && sheet->higherButton()->isEnabled());
+        QTest::mouseClick(sheet->higherButton(), Qt::LeftButton);
+        QCOMPARE(low->layer, 2);
+        QTest::mouseClick(button("Cancel"), Qt::LeftButton);
+        QVERIFY(spinUntil([&] { return editing.isReady(); }));
+        QCOMPARE(page->state().project.overlays[0]->layer, 2);
+        QCOMPARE(page->undoButton()->toolTip(), QString("Undo layer order"));
+        QTest::keyClick(page, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(page->state().project.overlays[0]->layer, 1);
+        QCOMPARE(page->state().project.overlays[1]->layer, 2);
+        QVERIFY(spinUntil([&] {
+            return storedDraft() && QString::fromStdString(storedDraft()->dump()) ==
+                                        projectText(page->state().project);
+        }));
     }
 
     // The photo length question follows the typing; until the end needs no number.
