@@ -23,6 +23,10 @@
 // A track opened on its own: the track sheet, and the sound, video or photo editor whose result
 // comes back as the track's new file.
 namespace orvane::timeline {
+namespace {
+// The other editor keeps its draft: the edit is not lost, only not placed.
+const char* const kGone = "The track is no longer on the timeline; the edited file was not added.";
+} // namespace
 
 QCoro::Task<> MediaEditPage::editTrack(TrackPtr track) {
     QPointer<MediaEditPage> guard(this);
@@ -43,6 +47,9 @@ QCoro::Task<> MediaEditPage::editTrack(TrackPtr track) {
         ui::orvaneSheet<TrackAnswer>(this, builder, true);
     const std::optional<TrackAnswer> answer = co_await std::move(opening);
     if (!guard || !answer)
+        co_return;
+    track = m_state.trackWithId(track->id);
+    if (!track)
         co_return;
     applyTrackAnswer(m_state, track, origin, *answer);
     if (track->kind == TrackKind::audio)
@@ -119,6 +126,12 @@ QCoro::Task<> MediaEditPage::openOwnEditor(TrackPtr track) {
         say(error);
         co_return;
     }
+    // Undo or redo may have brought back another copy of the track, or none, meanwhile.
+    track = m_state.trackWithId(track->id);
+    if (!track) {
+        say(QString::fromLatin1(kGone));
+        co_return;
+    }
     if (newPath.isEmpty() || newPath == track->path) {
         // Nothing changed: the track already holds what the editor gave back.
         if (edited)
@@ -139,6 +152,11 @@ QCoro::Task<> MediaEditPage::openOwnEditor(TrackPtr track) {
         co_return;
     if (!probe) {
         say(QStringLiteral("The edited file could not be read."));
+        co_return;
+    }
+    track = m_state.trackWithId(track->id);
+    if (!track) {
+        say(QString::fromLatin1(kGone));
         co_return;
     }
     const QString oldPath = track->path;

@@ -814,7 +814,8 @@ std::map<qint64, QString> soundFiles(const EditProject& project) {
 } // namespace
 
 void MediaEditPage::undo() {
-    if (m_state.stepOpen() || !m_state.history.nextUndo())
+    // Not under a job (an export reads the project) nor mid-drag.
+    if (m_state.busyText || m_state.stepOpen() || !m_state.history.nextUndo())
         return;
     stop();
     const QString videoBefore = loadedVideo(m_state.project);
@@ -824,7 +825,8 @@ void MediaEditPage::undo() {
 }
 
 void MediaEditPage::redo() {
-    if (m_state.stepOpen() || !m_state.history.nextRedo())
+    // Not under a job (an export reads the project) nor mid-drag.
+    if (m_state.busyText || m_state.stepOpen() || !m_state.history.nextRedo())
         return;
     stop();
     const QString videoBefore = loadedVideo(m_state.project);

@@ -173,6 +173,13 @@ TimelineHit MediaEditState::hitAt(QPointF point) const {
     return {};
 }
 
+TrackPtr MediaEditState::trackWithId(qint64 id) const {
+    for (const TrackPtr& track : project.tracks())
+        if (track->id == id)
+            return track;
+    return nullptr;
+}
+
 void MediaEditState::selectTrack(TrackPtr track) {
     selectedTrack = std::move(track);
     selectedCut.reset();

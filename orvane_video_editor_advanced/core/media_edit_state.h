@@ -120,6 +120,10 @@ struct MediaEditState {
     // Cuts win over tracks (they lie on top), the later of overlapping blocks wins.
     TimelineHit hitAt(QPointF point) const;
 
+    // The project's track of this id, or nothing. An undo or redo brings back copies, so a step
+    // that waited (for a sheet, another editor, a probe) finds its track again by id.
+    TrackPtr trackWithId(qint64 id) const;
+
     void selectTrack(TrackPtr track);
     void selectCut(SectionPtr cut);
     void clearSelection();

@@ -183,6 +183,7 @@ private slots:
 
         s.undo();
         QVERIFY(s.project.video);
+        QCOMPARE(s.trackWithId(video.id), s.project.video);
         QCOMPARE(s.project.video->path, video.path);
         QCOMPARE(s.project.video->id, video.id);
         QCOMPARE(s.project.video->start, video.start);
