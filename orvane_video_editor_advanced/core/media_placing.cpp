@@ -24,7 +24,8 @@ double newTrackStart(const EditProject& project) {
 std::vector<qint64> dropVideo(MediaEditState& state) {
     if (!state.project.video)
         return {};
-    return state.removeTrack(state.project.video); // one remove step
+    // A remove step of its own, or it joins the place step its caller has open.
+    return state.removeTrack(state.project.video);
 }
 
 namespace {
