@@ -1,19 +1,13 @@
 #include "orvane_video_editor_advanced/media_edit_page.h"
 
-#include "orvane_audio_editor/edit_audio.h"
-#include "orvane_ffmpeg/camera_media_exception.h"
-#include "orvane_ffmpeg/input_file.h"
-#include "orvane_ffmpeg/work_files.h"
 #include "orvane_media/editor_lock.h"
 #include "orvane_media/media_drafts.h"
-#include "orvane_photo_editor/edit_photo.h"
 #include "orvane_ui/app_bar.h"
 #include "orvane_ui/dialogs.h"
 #include "orvane_ui/elided_label.h"
 #include "orvane_ui/icons.h"
 #include "orvane_ui/menu_sheet.h"
 #include "orvane_ui/notification_bar.h"
-#include "orvane_ui/show_in_folder.h"
 #include "orvane_ui/text_dialog.h"
 #include "orvane_ui/theme.h"
 #include "orvane_ui/typography.h"
@@ -24,11 +18,11 @@
 #include "orvane_video_editor_advanced/core/timeline_log.h"
 #include "orvane_video_editor_advanced/core/timeline_media.h"
 #include "orvane_video_editor_advanced/core/track_sheet_rules.h"
+#include "orvane_video_editor_advanced/media_edit_dialogs.h"
 #include "orvane_video_editor_advanced/media_preview.h"
 #include "orvane_video_editor_advanced/open_media_editor.h"
 #include "orvane_video_editor_advanced/timeline_canvas.h"
 #include "orvane_video_editor_advanced/track_sheet.h"
-#include "orvane_video_editor_minimal/edit_video.h"
 #include "platform/file_chooser/file_chooser.h"
 #include "platform/video_player/video_player.h"
 
@@ -46,9 +40,7 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QResizeEvent>
-#include <QSaveFile>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
@@ -67,6 +59,8 @@ namespace orvane::timeline {
 namespace {
 
 constexpr char16_t kNewIcon = 0xe05e;       // fiber new
+constexpr char16_t kUndoIcon = 0xe166;      // undo
+constexpr char16_t kRedoIcon = 0xe15a;      // redo
 constexpr char16_t kReplay5Icon = 0xe05b;   // replay 5
 constexpr char16_t kForward5Icon = 0xe058;  // forward 5
 constexpr char16_t kFitIcon = 0xe56b;       // zoom out map
@@ -84,11 +78,8 @@ constexpr char16_t kUnlinkIcon = 0xe16f;    // link off
 constexpr char16_t kEditIcon = 0xe3c9;      // edit
 constexpr char16_t kBinIcon = 0xe872;       // delete
 
-constexpr char16_t kRulerIcon = 0xe41c;       // straighten
-constexpr char16_t kFilmIcon = 0xe02c;        // movie
-constexpr char16_t kNoteIcon = 0xe405;        // music note
-constexpr char16_t kCheckCircleIcon = 0xe86c; // check circle
-constexpr char16_t kLayersIcon = 0xe53b;      // layers
+constexpr char16_t kRulerIcon = 0xe41c;  // straighten
+constexpr char16_t kLayersIcon = 0xe53b; // layers
 
 const char* const kNotMedia = "That is not a video or sound this editor can read.";
 
@@ -206,7 +197,13 @@ void MediaEditPage::build() {
         if (!m_state.busyText)
             save();
     });
+    m_undo = iconButton(kUndoIcon, QStringLiteral("Undo"));
+    connect(m_undo, &QToolButton::clicked, this, &MediaEditPage::undo);
+    m_redo = iconButton(kRedoIcon, QStringLiteral("Redo"));
+    connect(m_redo, &QToolButton::clicked, this, &MediaEditPage::redo);
     std::vector<ui::BarItem> actions;
+    actions.push_back(m_undo);
+    actions.push_back(m_redo);
     actions.push_back(m_newProject);
     actions.push_back(m_save);
     m_appBar = new ui::OrvaneAppBar(QStringLiteral("Media Editor"), true, std::move(actions));
@@ -386,12 +383,17 @@ QWidget* MediaEditPage::buildSelectionPanel() {
     m_volume->setRange(0, 200);
     m_volume->setMinimumWidth(90);
     m_volume->setAccessibleName(QStringLiteral("Volume"));
-    connect(m_volume, &QSlider::sliderPressed, this, [this] { m_state.holding = true; });
+    connect(m_volume, &QSlider::sliderPressed, this, [this] {
+        m_state.holding = true;
+        // Press to let-go is one step, however many values the slider passes.
+        m_state.beginStep(EditStep::volume);
+    });
     connect(m_volume, &QSlider::valueChanged, this,
             [this](int value) { setSelectedVolume(value / 100.0); });
     connect(m_volume, &QSlider::sliderReleased, this, [this] {
+        m_state.endStep();
         m_state.holding = false;
-        keepDraft();
+        changed(); // the draft, and Undo now naming the step
     });
     volume->addWidget(m_volume);
     m_volumeText = new QLabel;
@@ -488,6 +490,9 @@ void MediaEditPage::installKeys() {
     key(Qt::Key_End, [this] { seek(m_state.project.endTime()); });
     key(Qt::Key_Delete, [this] { removeSelected(); });
     key(QKeySequence::Save, [this] { save(); });
+    key(QKeySequence(Qt::CTRL | Qt::Key_Z), [this] { undo(); });
+    key(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), [this] { redo(); });
+    key(QKeySequence(Qt::CTRL | Qt::Key_Y), [this] { redo(); });
 }
 
 bool MediaEditPage::eventFilter(QObject* watched, QEvent* event) {
@@ -557,6 +562,14 @@ void MediaEditPage::refresh() {
 
     m_newProject->setVisible(!empty);
     m_newProject->setEnabled(!busy);
+    const auto arrow = [busy](QToolButton* button, const QString& verb,
+                              std::optional<EditStep> step) {
+        button->setEnabled(!busy && step);
+        const QString tip = step ? verb + QLatin1Char(' ') + stepName(*step) : verb;
+        button->setToolTip(tip);
+    };
+    arrow(m_undo, QStringLiteral("Undo"), m_state.history.nextUndo());
+    arrow(m_redo, QStringLiteral("Redo"), m_state.history.nextRedo());
     m_save->setEnabled(!busy);
     m_save->setReady(!empty);
 
@@ -647,6 +660,7 @@ void MediaEditPage::setProject(EditProject project) {
     m_soundTurns.clear();
     releaseVideo();
     m_state.project = std::move(project);
+    m_state.forgetHistory();
     m_state.clearSelection();
     m_state.started.clear();
     m_state.cropping = false;
@@ -654,290 +668,6 @@ void MediaEditPage::setProject(EditProject project) {
     if (m_state.project.video && !m_state.project.video->isStill)
         loadVideo(m_state.project.video);
     changed();
-}
-
-QCoro::Task<> MediaEditPage::loadVideo(TrackPtr track) {
-    QPointer<MediaEditPage> guard(this);
-    releaseVideo();
-    platform::PlayerOptions options;
-    options.picture = true;
-    // The video's sound is heard through its linked sound's player.
-    options.sound = false;
-    options.audioOutput = m_audioOutput;
-    m_video = std::make_unique<platform::VideoPlayer>(options);
-    platform::VideoPlayer* player = m_video.get();
-    QPointer<platform::VideoPlayer> alive(player);
-    m_preview->setPlayer(player);
-    player->open(track->path);
-    refresh();
-    try {
-        QCoro::Task<> starting = player->initialise();
-        co_await std::move(starting);
-        if (guard && alive && m_video.get() == player) {
-            player->setVolume(0);
-            m_state.videoReady = true;
-            player->seek(std::chrono::milliseconds(
-                mainPictureAt(m_state.project, m_state.playhead).positionMs));
-        }
-    } catch (const std::exception& error) {
-        qCDebug(lcTimeline).noquote() << "media edit preview: " + QString::fromUtf8(error.what());
-    }
-    if (guard)
-        refresh();
-}
-
-void MediaEditPage::releaseVideo() {
-    ++m_videoTurn;
-    m_state.videoReady = false;
-    m_preview->setPlayer(nullptr);
-    if (m_video) {
-        m_video->release();
-        // Deleted later: a coroutine may still be on its way out of one of its waits.
-        m_video.release()->deleteLater();
-    }
-}
-
-void MediaEditPage::releaseSound(qint64 id) {
-    const auto it = m_players.find(id);
-    if (it == m_players.end())
-        return;
-    ++m_soundTurns[id];
-    it->second->release();
-    it->second.release()->deleteLater();
-    m_players.erase(it);
-}
-
-// Playback ---------------------------------------------------------------------------------
-
-void MediaEditPage::play() {
-    if (m_state.project.isEmpty() || m_state.playing)
-        return;
-    m_state.playhead = playFrom(m_state.project, m_state.playhead);
-    m_state.playStart = m_state.playhead;
-    m_clock.start();
-    m_state.playing = true;
-    m_state.started.clear();
-    m_waitingForVideo = videoFirst();
-    if (!m_ticker) {
-        m_ticker = new QTimer(this);
-        m_ticker->setTimerType(Qt::PreciseTimer);
-        m_ticker->setInterval(tickMs);
-        connect(m_ticker, &QTimer::timeout, this, &MediaEditPage::tick);
-    }
-    m_ticker->start();
-    sync();
-    refresh();
-}
-
-void MediaEditPage::stop() {
-    if (m_ticker)
-        m_ticker->stop();
-    m_waitingForVideo = false;
-    if (m_state.playing) {
-        m_state.playing = false;
-        pauseAll();
-        m_state.started.clear();
-    }
-    refresh();
-}
-
-void MediaEditPage::togglePlay() {
-    if (m_state.playing)
-        stop();
-    else
-        play();
-}
-
-bool MediaEditPage::videoFirst() const {
-    const TrackPtr& video = m_state.project.video;
-    return video && !video->isStill && m_state.videoReady && m_video && m_video->isInitialised() &&
-           isInside(*video, m_state.playhead) && !videoHolds(*video, m_state.playhead);
-}
-
-void MediaEditPage::tick() {
-    if (!m_state.playing)
-        return;
-    if (m_waitingForVideo) {
-        if (m_video && m_video->isInitialised() && !m_video->isRunning() &&
-            m_clock.elapsed() < videoWaitMs)
-            return;
-        // The clock starts with the picture; the sounds start with the clock.
-        m_waitingForVideo = false;
-        m_state.playStart = m_state.playhead;
-        m_clock.start();
-        sync();
-        return;
-    }
-    const EditProject& project = m_state.project;
-    const TickLanding landing =
-        tickAt(project.keptCuts(), m_state.playStart, m_clock.elapsed(), project.endTime());
-    if (landing.jumped) {
-        m_state.playStart = landing.playStart;
-        m_state.started.clear();
-        pauseAll();
-    }
-    if (landing.ended) {
-        m_state.playhead = landing.time;
-        stop();
-        return;
-    }
-    m_state.playhead = landing.time;
-    if (landing.jumped)
-        m_waitingForVideo = videoFirst();
-    sync();
-    if (!m_waitingForVideo)
-        realign();
-    refreshPlayhead();
-}
-
-void MediaEditPage::realign() {
-    const double t = m_state.playhead;
-    auto follow = [&](platform::VideoPlayer& player, qint64 id, double expected) {
-        if (!player.isRunning())
-            return;
-        const double running = double(player.runningPosition().count()) / 1000.0;
-        SeekLead& lead = m_seekLead[id];
-        const bool sought = std::exchange(lead.sought, false);
-        // Off right after a realigning seek: that seek took longer (or shorter) than the lead.
-        if (sought && std::abs(running - expected) > largestDrift)
-            lead.seconds = std::clamp(lead.seconds + (expected - running), 0.0, 1.0);
-        if (const auto to = realignMs(expected, running, lead.seconds)) {
-            lead.sought = true;
-            qCDebug(lcTimeline).noquote()
-                << QStringLiteral("media edit preview: track %1 is %2 ms off, sought to %3 ms")
-                       .arg(id)
-                       .arg(std::lround((running - expected) * 1000))
-                       .arg(*to);
-            player.seek(std::chrono::milliseconds(*to));
-        }
-    };
-    const TrackPtr& video = m_state.project.video;
-    if (video && m_video && m_state.started.contains(video->id) && isInside(*video, t) &&
-        !videoHolds(*video, t))
-        follow(*m_video, video->id, t - video->start);
-    for (const TrackPtr& sound : m_state.project.audio)
-        if (m_state.started.contains(sound->id) && isInside(*sound, t))
-            if (platform::SoundPlayer* player = soundPlayer(sound->id))
-                follow(*player, sound->id, soundPosition(*sound, t));
-}
-
-void MediaEditPage::refreshPlayhead() {
-    const double origin = m_state.project.origin();
-    m_time->setText(timeText(m_state.playhead - origin) + QStringLiteral(" / ") +
-                    timeText(m_state.project.endTime() - origin));
-    m_canvas->playheadMoved();
-    m_preview->update();
-}
-
-void MediaEditPage::pauseAll() {
-    ++m_videoTurn;
-    if (m_video)
-        m_video->pause();
-    for (auto& [id, player] : m_players) {
-        ++m_soundTurns[id];
-        player->pause();
-    }
-}
-
-void MediaEditPage::sync() {
-    if (m_state.videoReady && !(m_video && m_video->isInitialised()))
-        m_state.videoReady = false;
-    for (const SyncStep& step : planSync(m_state)) {
-        switch (step.kind) {
-        case SyncStep::Kind::startVideo:
-            startVideo(step.positionMs);
-            break;
-        case SyncStep::Kind::pauseVideo:
-            ++m_videoTurn;
-            if (m_video && m_video->isPlaying())
-                m_video->pause();
-            break;
-        case SyncStep::Kind::startSound:
-            // While the playhead waits for the video, so do the sounds.
-            if (m_waitingForVideo)
-                m_state.started.erase(step.track->id);
-            else
-                startSound(step);
-            break;
-        case SyncStep::Kind::pauseSound:
-            ++m_soundTurns[step.track->id];
-            if (platform::SoundPlayer* player = soundPlayer(step.track->id))
-                player->pause();
-            break;
-        }
-    }
-}
-
-void MediaEditPage::startVideo(qint64 positionMs) {
-    seekThenPlay(positionMs, ++m_videoTurn);
-}
-
-QCoro::Task<> MediaEditPage::seekThenPlay(qint64 positionMs, int turn) {
-    QPointer<MediaEditPage> guard(this);
-    QPointer<platform::VideoPlayer> player(m_video.get());
-    if (!player)
-        co_return;
-    // Already showing that frame (the preview parks it there): a seek would only add its time
-    // to the start.
-    const bool there =
-        !player->isSeeking() && std::abs(player->position().count() - positionMs) <= tickMs;
-    if (!there) {
-        QCoro::Task<> seeking = player->seekTo(std::chrono::milliseconds(positionMs));
-        co_await std::move(seeking);
-    }
-    if (!guard || !player || m_videoTurn != turn || !m_state.playing)
-        co_return;
-    player->play();
-}
-
-void MediaEditPage::startSound(const SyncStep& step) {
-    const qint64 id = step.track->id;
-    std::unique_ptr<platform::SoundPlayer>& slot = m_players[id];
-    if (!slot)
-        slot = std::make_unique<platform::SoundPlayer>(nullptr, m_audioOutput);
-    slot->setLooping(step.loop);
-    slot->setVolume(step.volume);
-    playSound(id, step.track->path, step.positionMs, ++m_soundTurns[id]);
-}
-
-QCoro::Task<> MediaEditPage::playSound(qint64 id, QString path, qint64 positionMs, int turn) {
-    QPointer<MediaEditPage> guard(this);
-    QPointer<platform::SoundPlayer> player(soundPlayer(id));
-    if (!player)
-        co_return;
-    if (player->path() != path || !player->isInitialised()) {
-        player->open(path);
-        try {
-            QCoro::Task<> starting = player->initialise();
-            co_await std::move(starting);
-        } catch (const std::exception& error) {
-            qCDebug(lcTimeline).noquote()
-                << "media edit preview: " + QString::fromUtf8(error.what());
-            co_return;
-        }
-        if (!guard || !player || m_soundTurns[id] != turn)
-            co_return;
-    }
-    player->seek(std::chrono::milliseconds(positionMs));
-    player->play();
-}
-
-void MediaEditPage::seek(double time) {
-    const bool wasPlaying = m_state.playing;
-    if (wasPlaying)
-        stop();
-    m_state.playhead = seekTarget(m_state.project, time);
-    // Past its end the video shows its last frame, as the export holds it.
-    if (m_video && m_video->isInitialised())
-        m_video->seek(
-            std::chrono::milliseconds(mainPictureAt(m_state.project, m_state.playhead).positionMs));
-    changed();
-    if (wasPlaying)
-        play();
-}
-
-void MediaEditPage::skip(double seconds) {
-    seek(m_state.playhead + seconds);
 }
 
 // Zoom -------------------------------------------------------------------------------------
@@ -994,7 +724,7 @@ void MediaEditPage::setSelectedVolume(double volume) {
     const TrackPtr& track = m_state.selectedTrack;
     if (!track || track->kind != TrackKind::audio || !std::isfinite(volume))
         return;
-    track->volume = std::clamp(volume, 0.0, 2.0);
+    m_state.setVolume(track, volume);
     if (platform::SoundPlayer* player = soundPlayer(track->id))
         player->setVolume(std::clamp(track->volume, 0.0, 1.0));
     changed();
@@ -1003,7 +733,7 @@ void MediaEditPage::setSelectedVolume(double volume) {
 void MediaEditPage::separateSelected() {
     if (!m_state.selectedTrack)
         return;
-    m_state.selectedTrack->linked = false;
+    m_state.separate(m_state.selectedTrack);
     changed();
 }
 
@@ -1051,17 +781,79 @@ void MediaEditPage::setCropRect(CropRect crop) {
 
 void MediaEditPage::resetCrop() {
     m_state.cropRect = CropRect{};
-    m_state.project.crop.reset();
+    m_state.setCrop(std::nullopt);
     changed();
 }
 
 void MediaEditPage::finishCrop() {
-    if (m_state.cropRect == CropRect{})
-        m_state.project.crop.reset();
-    else
-        m_state.project.crop = m_state.cropRect;
+    m_state.setCrop(m_state.cropRect);
     m_state.unsaved = true;
     m_state.cropping = false;
+    changed();
+}
+
+// Undo ----------------------------------------------------------------------------------------
+
+namespace {
+QString loadedVideo(const EditProject& project) {
+    return project.video && !project.video->isStill ? project.video->path : QString();
+}
+
+std::map<qint64, QString> soundFiles(const EditProject& project) {
+    std::map<qint64, QString> files;
+    for (const TrackPtr& sound : project.audio)
+        files[sound->id] = sound->path;
+    return files;
+}
+} // namespace
+
+void MediaEditPage::undo() {
+    // Not under a job (an export reads the project) nor mid-drag.
+    if (m_state.busyText || m_state.stepOpen() || !m_state.history.nextUndo())
+        return;
+    stop();
+    const QString videoBefore = loadedVideo(m_state.project);
+    const std::map<qint64, QString> soundsBefore = soundFiles(m_state.project);
+    m_state.undo();
+    tookBack(videoBefore, soundsBefore);
+}
+
+void MediaEditPage::redo() {
+    // Not under a job (an export reads the project) nor mid-drag.
+    if (m_state.busyText || m_state.stepOpen() || !m_state.history.nextRedo())
+        return;
+    stop();
+    const QString videoBefore = loadedVideo(m_state.project);
+    const std::map<qint64, QString> soundsBefore = soundFiles(m_state.project);
+    m_state.redo();
+    tookBack(videoBefore, soundsBefore);
+}
+
+void MediaEditPage::tookBack(const QString& videoBefore,
+                             const std::map<qint64, QString>& soundsBefore) {
+    // Sound players are made again when playback reaches them; one that played a file the
+    // project no longer holds at that id must not be reused.
+    const std::map<qint64, QString> soundsNow = soundFiles(m_state.project);
+    std::vector<qint64> stale;
+    for (const auto& [id, player] : m_players) {
+        const auto now = soundsNow.find(id);
+        const auto before = soundsBefore.find(id);
+        if (now == soundsNow.end() || before == soundsBefore.end() || now->second != before->second)
+            stale.push_back(id);
+    }
+    for (qint64 id : stale)
+        releaseSound(id);
+    const QString videoNow = loadedVideo(m_state.project);
+    if (videoNow != videoBefore) {
+        releaseVideo();
+        if (!videoNow.isEmpty())
+            loadVideo(m_state.project.video);
+    }
+    for (const TrackPtr& sound : m_state.project.audio)
+        if (platform::SoundPlayer* player = soundPlayer(sound->id))
+            player->setVolume(std::clamp(sound->volume, 0.0, 1.0));
+    m_state.playhead = std::clamp(m_state.playhead, m_state.project.origin(),
+                                  std::max(m_state.project.origin(), m_state.project.endTime()));
     changed();
 }
 
@@ -1069,6 +861,14 @@ void MediaEditPage::finishCrop() {
 
 QAbstractButton* MediaEditPage::newProjectButton() const {
     return m_newProject;
+}
+
+QAbstractButton* MediaEditPage::undoButton() const {
+    return m_undo;
+}
+
+QAbstractButton* MediaEditPage::redoButton() const {
+    return m_redo;
 }
 
 void MediaEditPage::showEvent(QShowEvent* event) {
@@ -1102,6 +902,8 @@ QCoro::Task<> MediaEditPage::readDraft() {
         copied = std::move(moved.copied);
     }
     const bool taken = restoreDraft(m_state, document ? &*document : nullptr, fileThere);
+    if (taken)
+        m_state.forgetHistory();
     if (!copied.isEmpty()) {
         // The old files go only once the draft that points at the copies is on the disk.
         if (taken)
@@ -1157,26 +959,13 @@ QCoro::Task<> MediaEditPage::newProject() {
     releaseVideo();
     const QString folder = std::exchange(m_state.folder, QString());
     clearProject(m_state);
+    // The old project's own files go below: no step may bring back tracks that point at them.
+    m_state.forgetHistory();
     changed();
     // The files the program made for the old project go with it; the user's own stay where
     // they are.
     removeProjectFolder(folder);
 }
-
-namespace {
-
-// A dialog button that closes its dialog with `value`, or dismisses it without one.
-QPushButton* closing(QPushButton* button, std::optional<std::any> value) {
-    QObject::connect(button, &QPushButton::clicked, button, [button, value] {
-        if (value)
-            ui::ModalEntry::closeWith(button, *value);
-        else if (ui::ModalEntry* modal = ui::ModalEntry::of(button))
-            modal->dismiss();
-    });
-    return button;
-}
-
-} // namespace
 
 QCoro::Task<std::optional<QString>> MediaEditPage::confirmLeave() {
     ui::DialogBuilder builder = []() -> QWidget* {
@@ -1415,10 +1204,13 @@ QCoro::Task<> MediaEditPage::place(QString path, QString name, MediaProbe probe)
                 co_return;
         }
         stop();
+        // The old video going and the new one coming are one step to undo.
+        m_state.beginStep(EditStep::place);
         for (qint64 id : dropVideo(m_state))
             releaseSound(id);
         releaseVideo();
         TrackPtr video = placeVideo(m_state, file, probe);
+        m_state.endStep();
         changed();
         QCoro::Task<> loading = loadVideo(video);
         co_await std::move(loading);
@@ -1458,7 +1250,7 @@ QCoro::Task<> MediaEditPage::askLength(LengthPair pair) {
     const std::optional<int> answer = co_await std::move(asking);
     if (!guard || !answer)
         co_return;
-    EditProject::fixLength(pair, LengthFix(*answer));
+    m_state.change(EditStep::trim, [&] { EditProject::fixLength(pair, LengthFix(*answer)); });
     changed();
 }
 
@@ -1571,299 +1363,6 @@ QCoro::Task<> MediaEditPage::addPhotos(std::vector<PickedFile> photos) {
     }
     QCoro::Task<> placing = place(show, QStringLiteral("%1 photos").arg(count), *probe);
     co_await std::move(placing);
-}
-
-// Saving ---------------------------------------------------------------------------------------
-
-QCoro::Task<bool> MediaEditPage::save() {
-    QPointer<MediaEditPage> guard(this);
-    if (m_state.busyText)
-        co_return false;
-    if (m_state.project.isEmpty()) {
-        say(QStringLiteral("Add a video or a sound first."));
-        co_return false;
-    }
-    stop();
-    const std::optional<QString> mp4Problem = m_state.project.problem(false);
-    const std::optional<QString> mp3Problem = m_state.project.problem(true);
-    std::vector<ui::OrvaneMenuItem<int>> items(2);
-    items[0].icon = ui::Icon(kFilmIcon);
-    items[0].tint = QColor(0xFFD81B60);
-    items[0].title = QStringLiteral("Video with sound (MP4)");
-    items[0].subtitle =
-        mp4Problem.value_or(QStringLiteral("About ") + timeText(m_state.project.savedLength()) +
-                            QStringLiteral(", every sound mixed in"));
-    items[0].value = 0;
-    items[0].enabled = !mp4Problem;
-    items[1].icon = ui::Icon(kNoteIcon);
-    items[1].tint = QColor(0xFFEF6C00);
-    items[1].title = QStringLiteral("Sound only (MP3)");
-    items[1].subtitle =
-        mp3Problem.value_or(QStringLiteral("The video's sound and the other sounds, mixed"));
-    items[1].value = 1;
-    items[1].enabled = !mp3Problem;
-    QCoro::Task<std::optional<int>> choosing =
-        ui::showOrvaneMenuSheet<int>(this, std::move(items), QStringLiteral("Save as"));
-    const std::optional<int> kind = co_await std::move(choosing);
-    if (!guard || !kind)
-        co_return false;
-    const bool soundOnly = *kind == 1;
-    const QString fallback = soundOnly ? QStringLiteral("recording") : QStringLiteral("video");
-    ui::AskTextOptions options;
-    options.allowEmpty = true;
-    options.initial = fallback;
-    options.label = soundOnly ? QStringLiteral(".mp3") : QStringLiteral(".mp4");
-    QCoro::Task<std::optional<QString>> naming = ui::askText(
-        this, fallback, ui::OrvaneTextKind::plain, QStringLiteral("Save"),
-        QStringLiteral("Name this ") + (soundOnly ? QStringLiteral("MP3") : QStringLiteral("MP4")),
-        options);
-    const std::optional<QString> answer = co_await std::move(naming);
-    if (!guard || !answer || m_state.busyText)
-        co_return false;
-    const QString name = answer->trimmed().isEmpty() ? fallback : answer->trimmed();
-
-    auto run = std::make_shared<MediaExport>();
-    m_export = run;
-    m_state.busyText =
-        soundOnly ? QStringLiteral("Making the MP3…") : QStringLiteral("Making the video…");
-    m_state.progress = 0.0;
-    changed();
-    ExportedFile made;
-    QString error;
-    bool failed = false;
-    try {
-        ExportProgress onProgress = [this, guard](double fraction) {
-            if (!guard)
-                return;
-            m_state.progress = fraction;
-            refresh();
-        };
-        QCoro::Task<ExportedFile> exporting =
-            exportProject(m_state.project, run, soundOnly, name, std::move(onProgress));
-        made = co_await std::move(exporting);
-    } catch (const std::exception& e) {
-        failed = true;
-        error = QString::fromUtf8(e.what());
-    }
-    if (!guard)
-        co_return false;
-    m_export.reset();
-    m_state.busyText.reset();
-    m_state.progress.reset();
-    if (failed) {
-        m_state.missing = missingTracks(m_state.project);
-        changed();
-        if (!run->stopped)
-            say(error);
-        co_return false;
-    }
-    changed();
-    // The project stays unsaved, and its draft kept, until the file is where the user chose:
-    // a full disk or a folder that cannot be written must not cost the work.
-    QCoro::Task<bool> delivering = deliver(made.path);
-    const bool stored = co_await std::move(delivering);
-    if (!guard || !stored)
-        co_return false;
-    // The draft stays: it is the project the user just saved, and closing the editor now must
-    // not lose it. Only Discard and New project throw it away.
-    m_state.unsaved = false;
-    changed();
-    co_return true;
-}
-
-QCoro::Task<bool> MediaEditPage::deliver(QString path) {
-    QPointer<MediaEditPage> guard(this);
-    const QString fileName = path.section(QRegularExpression(QStringLiteral("[\\\\/]")), -1);
-    const QString extension = fileName.section(QLatin1Char('.'), -1);
-    const platform::FileTypeGroup group{extension.toUpper(), {}, {extension}};
-    QCoro::Task<std::optional<QString>> choosing =
-        platform::FileChooser::instance().saveFile(this, fileName, group);
-    const std::optional<QString> target = co_await std::move(choosing);
-    if (!target || !guard)
-        co_return false;
-    // Written beside the target under another name, then put in its place whole.
-    QString message;
-    QSaveFile out(*target);
-    QFile in(path);
-    if (const auto refused = targetRefusal(m_state.project, *target)) {
-        message = *refused;
-    } else if (!in.open(QIODevice::ReadOnly)) {
-        message = QStringLiteral("Could not save it: ") + in.errorString();
-    } else if (!out.open(QIODevice::WriteOnly)) {
-        message = QStringLiteral("Could not save it: ") + out.errorString();
-    } else {
-        bool ok = true;
-        while (ok && !in.atEnd()) {
-            const QByteArray chunk = in.read(1 << 20);
-            ok = !chunk.isEmpty() && out.write(chunk) == chunk.size();
-        }
-        if (ok && out.commit()) {
-            message = QStringLiteral("Saved as ") + *target + QStringLiteral(".");
-        } else {
-            out.cancelWriting();
-            message = QStringLiteral("Could not save it: ") + out.errorString();
-        }
-    }
-    const bool saved = message.startsWith(QStringLiteral("Saved"));
-    const QString shown = saved ? *target : path;
-    ui::DialogBuilder builder = [message, saved, shown]() -> QWidget* {
-        QPushButton* folder = ui::textButton(QStringLiteral("Show in folder"));
-        QObject::connect(folder, &QPushButton::clicked, folder,
-                         [shown] { ui::showInFolder(shown); });
-        return new ui::OrvaneDialogFrame(
-            ui::DialogIcon{ui::Icon(kCheckCircleIcon), std::nullopt},
-            saved ? QStringLiteral("Done") : QStringLiteral("Finished"),
-            ui::OrvaneDialogFrame::message(message),
-            {folder, closing(ui::filledButton(QStringLiteral("OK")), true)});
-    };
-    QCoro::Task<std::optional<bool>> showing = ui::orvaneDialog<bool>(this, builder);
-    co_await std::move(showing);
-    // The user's copy is in its place; the one made here would only pile up. Unsaved, it stays
-    // for another try.
-    if (saved && !ffmpeg::sameFile(path, *target))
-        releaseExport(path);
-    co_return saved;
-}
-
-// The track sheet and the other editors ------------------------------------------------------
-
-QCoro::Task<> MediaEditPage::editTrack(TrackPtr track) {
-    QPointer<MediaEditPage> guard(this);
-    if (!track)
-        co_return;
-    stop();
-    const double origin = m_state.project.origin();
-    ui::SheetBuilder builder = [this, guard, track, origin]() -> QWidget* {
-        return new TrackEditSheet(
-            track, origin,
-            [this, guard]() -> EditProject* { return guard ? &m_state.project : nullptr; },
-            [this, guard] {
-                if (guard)
-                    changed();
-            });
-    };
-    QCoro::Task<std::optional<TrackAnswer>> opening =
-        ui::orvaneSheet<TrackAnswer>(this, builder, true);
-    const std::optional<TrackAnswer> answer = co_await std::move(opening);
-    if (!guard || !answer)
-        co_return;
-    applyTrackAnswer(m_state, track, origin, *answer);
-    if (track->kind == TrackKind::audio)
-        if (platform::SoundPlayer* player = soundPlayer(track->id))
-            player->setVolume(std::clamp(track->volume, 0.0, 1.0));
-    changed();
-    if (answer->openEditor) {
-        QCoro::Task<> editing = openOwnEditor(track);
-        co_await std::move(editing);
-    }
-}
-
-QCoro::Task<> MediaEditPage::openOwnEditor(TrackPtr track) {
-    QPointer<MediaEditPage> guard(this);
-    if (!track)
-        co_return;
-    stop();
-    std::optional<edit::EditResult<QString>> edited;
-    std::optional<edit::EditResult<QByteArray>> photo;
-    QString newPath;
-    QString error;
-    bool failed = false;
-    try {
-        if (track->isStill) {
-            // A pipe or a device put in the photo's place would block the page for ever.
-            ffmpeg::ReadFile read = ffmpeg::readInputFile(track->path, ffmpeg::kMaxPictureBytes);
-            if (!read.bytes)
-                throw ffmpeg::CameraMediaException(read.problem);
-            QByteArray bytes = std::move(*read.bytes);
-            QCoro::Task<std::optional<edit::EditResult<QByteArray>>> editing =
-                photo::editPhoto(this, std::move(bytes));
-            photo = co_await std::move(editing);
-            if (!guard || !photo)
-                co_return;
-            // A new file each time: the old picture may still be in a draft or on screen. Named
-            // for what its bytes are, since FFmpeg picks a still's decoder by the name.
-            newPath = freshFile(pictureExtension(photo->value), projectFolder(m_state));
-            QSaveFile out(newPath);
-            if (!out.open(QIODevice::WriteOnly) || out.write(photo->value) != photo->value.size() ||
-                !out.commit())
-                throw std::runtime_error("Could not store the edited photo.");
-        } else {
-            QCoro::Task<std::optional<edit::EditResult<QString>>> editing =
-                track->kind == TrackKind::audio ? audio::editAudioRecording(this, track->path)
-                                                : video::editVideo(this, track->path);
-            edited = co_await std::move(editing);
-            if (!guard || !edited)
-                co_return;
-            newPath = edited->value;
-            if (newPath != track->path && isOwnTemporaryFile(newPath)) {
-                // The editor left it in its work folder, which the system may empty: the
-                // project keeps it in its own folder, moved there on a worker (it may be a
-                // large video on another disk).
-                const QString folder = projectFolder(m_state);
-                QString target = QDir(folder).filePath(QFileInfo(newPath).fileName());
-                if (QFileInfo::exists(target))
-                    target = freshFile(QFileInfo(newPath).suffix(), folder);
-                QFuture<bool> moving =
-                    QtConcurrent::run([from = newPath, target] { return moveFile(from, target); });
-                const bool moved = co_await moving;
-                if (!guard)
-                    co_return;
-                if (!moved)
-                    throw std::runtime_error("Could not keep the edited file with the project.");
-                newPath = target;
-            }
-        }
-    } catch (const std::exception& e) {
-        failed = true;
-        error = QString::fromUtf8(e.what());
-    }
-    if (!guard)
-        co_return;
-    if (failed) {
-        say(error);
-        co_return;
-    }
-    if (newPath.isEmpty() || newPath == track->path) {
-        // Nothing changed: the track already holds what the editor gave back.
-        if (edited)
-            edited->stored();
-        co_return;
-    }
-    if (track->isStill) {
-        takeEditedFile(m_state, track, newPath, std::nullopt);
-        changed();
-        media::MediaDrafts::instance().flush();
-        if (photo)
-            photo->stored();
-        co_return;
-    }
-    QCoro::Task<std::optional<MediaProbe>> probing = probeMedia(newPath);
-    const std::optional<MediaProbe> probe = co_await std::move(probing);
-    if (!guard)
-        co_return;
-    if (!probe) {
-        say(QStringLiteral("The edited file could not be read."));
-        co_return;
-    }
-    const QString oldPath = track->path;
-    std::vector<qint64> replaced{track->id};
-    if (track == m_state.project.video)
-        for (const TrackPtr& sound : m_state.project.audio)
-            if (sound->linked && sound->path == oldPath)
-                replaced.push_back(sound->id);
-    takeEditedFile(m_state, track, newPath, secondsOf(probe->duration));
-    changed();
-    // The other editor forgets its draft only once the project's draft holds the new file.
-    media::MediaDrafts::instance().flush();
-    if (edited)
-        edited->stored();
-    if (track == m_state.project.video)
-        loadVideo(track);
-    for (qint64 id : replaced) {
-        releaseSound(id);
-        m_state.started.erase(id);
-    }
-    refresh();
 }
 
 } // namespace orvane::timeline

@@ -74,6 +74,11 @@ public:
     void removeSelected();
     void addCut();
 
+    // Back or forward one step of the project (Ctrl+Z, Ctrl+Shift+Z or Ctrl+Y, the app bar's
+    // arrows); playback stops and the players follow the project that comes back.
+    void undo();
+    void redo();
+
     // Crop mode.
     void toggleCrop();
     void setCropRect(CropRect crop);
@@ -120,6 +125,8 @@ public:
     QWidget* busyOverlay() const { return m_busy; }
     QAbstractButton* stopButton() const { return m_stop; }
     QAbstractButton* newProjectButton() const;
+    QAbstractButton* undoButton() const;
+    QAbstractButton* redoButton() const;
     QWidget* trackPanel() const { return m_trackPanel; }
     QWidget* cutPanel() const { return m_cutPanel; }
     QLabel* cutText() const { return m_cutText; }
@@ -137,6 +144,8 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    // After an undo or redo: the players of tracks that went or changed their file go.
+    void tookBack(const QString& videoBefore, const std::map<qint64, QString>& soundsBefore);
     void build();
     QWidget* buildTransport();
     QWidget* buildZoomRow();
@@ -199,6 +208,8 @@ private:
 
     ui::OrvaneAppBar* m_appBar = nullptr;
     QToolButton* m_newProject = nullptr;
+    QToolButton* m_undo = nullptr;
+    QToolButton* m_redo = nullptr;
     ui::OrvaneBarConfirm* m_save = nullptr;
     MediaPreview* m_preview = nullptr;
     QToolButton* m_back5 = nullptr;

@@ -241,6 +241,9 @@ void TimelineCanvas::mouseMoveEvent(QMouseEvent* event) {
             return;
         drag.moving = true;
         m_state.holding = true;
+        // The whole drag, press to let-go, is one step to undo.
+        m_state.beginStep(drag.hit.kind == TimelineHit::Kind::track ? EditStep::move
+                                                                    : EditStep::cutSpan);
         if (drag.hit.kind == TimelineHit::Kind::track) {
             // The view keeps its origin while the track may become the earliest one.
             m_state.frozenOrigin = m_state.project.origin();
@@ -297,6 +300,7 @@ void TimelineCanvas::hideEvent(QHideEvent* event) {
 
 void TimelineCanvas::endDrag() {
     m_drag.reset();
+    m_state.endStep();
     m_state.frozenOrigin.reset();
     m_state.holding = false;
     if (m_hooks.changed)

@@ -74,9 +74,10 @@ QToolButton* arrowButton(char16_t icon, const QString& tip) {
 
 } // namespace
 
-TrackEditSheet::TrackEditSheet(TrackPtr track, double origin, std::function<EditProject*()> project,
+TrackEditSheet::TrackEditSheet(TrackPtr track, double origin,
+                               std::function<MediaEditState*()> state,
                                std::function<void()> onChange, QWidget* parent)
-    : QWidget(parent), m_track(std::move(track)), m_project(std::move(project)),
+    : QWidget(parent), m_track(std::move(track)), m_state(std::move(state)),
       m_onChange(std::move(onChange)) {
     const EditTrack& t = *m_track;
     const bool sound = t.kind == TrackKind::audio;
@@ -213,10 +214,9 @@ TrackAnswer TrackEditSheet::answer(bool openEditor) const {
 }
 
 void TrackEditSheet::moveLayer(bool up) {
-    EditProject* project = m_project ? m_project() : nullptr;
-    if (!project || m_track->layer < 1)
+    MediaEditState* state = m_state ? m_state() : nullptr;
+    if (!state || !state->moveLayer(m_track, up))
         return;
-    project->moveLayer(m_track->layer, up);
     refresh();
     if (m_onChange)
         m_onChange();
@@ -231,7 +231,8 @@ void TrackEditSheet::refresh() {
     m_levelIcon->setPixmap(
         ui::iconPixmap(ui::Icon(icon), 22, ui::Theme::scheme().onSurfaceVariant));
     m_levelText->setText(QStringLiteral("%1%").arg(std::lround(m_level * 100)));
-    EditProject* project = m_project ? m_project() : nullptr;
+    const MediaEditState* state = m_state ? m_state() : nullptr;
+    const EditProject* project = state ? &state->project : nullptr;
     if (m_layerText && project) {
         const auto layers = project->layers();
         m_layerText->setText(QStringLiteral("Layer #%1 of %2  ·  higher shows on top")

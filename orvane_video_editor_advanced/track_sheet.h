@@ -17,11 +17,12 @@ namespace orvane::timeline {
 
 // The sheet that sets one track's start, length, level and, for a photo, its layer; times are
 // shown from `origin`. It closes with a TrackAnswer, or with nothing on Cancel. Layer moves
-// happen at once on `project` (then `onChange` runs) and stay even after Cancel.
+// happen at once, each a step of the page's `state` (then `onChange` runs), and stay even after
+// Cancel.
 class TrackEditSheet : public QWidget {
     Q_OBJECT
 public:
-    TrackEditSheet(TrackPtr track, double origin, std::function<EditProject*()> project,
+    TrackEditSheet(TrackPtr track, double origin, std::function<MediaEditState*()> state,
                    std::function<void()> onChange, QWidget* parent = nullptr);
 
     TrackAnswer answer(bool openEditor) const;
@@ -41,7 +42,7 @@ private:
     void moveLayer(bool up);
 
     TrackPtr m_track;
-    std::function<EditProject*()> m_project; // nothing once the page is gone
+    std::function<MediaEditState*()> m_state; // nothing once the page is gone
     std::function<void()> m_onChange;
     TrackSheetFields m_fields;
     double m_level = 1;

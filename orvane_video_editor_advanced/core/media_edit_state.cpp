@@ -173,6 +173,13 @@ TimelineHit MediaEditState::hitAt(QPointF point) const {
     return {};
 }
 
+TrackPtr MediaEditState::trackWithId(qint64 id) const {
+    for (const TrackPtr& track : project.tracks())
+        if (track->id == id)
+            return track;
+    return nullptr;
+}
+
 void MediaEditState::selectTrack(TrackPtr track) {
     selectedTrack = std::move(track);
     selectedCut.reset();
@@ -191,40 +198,49 @@ void MediaEditState::clearSelection() {
 void MediaEditState::dragTrack(const TrackPtr& track, double from, double dx) {
     if (!track || !std::isfinite(dx))
         return;
+    beginStep(EditStep::move);
     const double earliest = viewOrigin() - measure::gutter / pixelsPerSecond;
     const double to = std::max(from + dx / pixelsPerSecond, earliest);
     if (track == project.video)
         project.moveVideo(to);
     else
         track->start = to;
+    endStep();
 }
 
 void MediaEditState::dragCut(const SectionPtr& cut, TrimSection from, double dx) {
     if (!cut || !std::isfinite(dx))
         return;
+    beginStep(EditStep::cutSpan);
     const double length = from.end - from.start;
     cut->start = std::max(from.start + dx / pixelsPerSecond, viewOrigin());
     cut->end = cut->start + length;
+    endStep();
 }
 
 void MediaEditState::dragCutStart(const SectionPtr& cut, TrimSection from, double dx) {
     if (!cut || !std::isfinite(dx))
         return;
+    beginStep(EditStep::cutSpan);
     const double wanted = from.start + dx / pixelsPerSecond;
     // The end bound wins when the cut is already shorter than allowed.
     cut->start = std::min(std::max(wanted, viewOrigin()), from.end - shortestCut);
+    endStep();
 }
 
 void MediaEditState::dragCutEnd(const SectionPtr& cut, TrimSection from, double dx) {
     if (!cut || !std::isfinite(dx))
         return;
+    beginStep(EditStep::cutSpan);
     cut->end = std::max(from.end + dx / pixelsPerSecond, from.start + shortestCut);
+    endStep();
 }
 
 std::vector<qint64> MediaEditState::removeTrack(TrackPtr track) {
     std::vector<qint64> gone;
     if (!track)
         return gone;
+    beginStep(EditStep::remove);
     if (track == project.video) {
         std::erase_if(project.audio, [&](const TrackPtr& sound) {
             if (!sound->linked)
@@ -248,11 +264,12 @@ std::vector<qint64> MediaEditState::removeTrack(TrackPtr track) {
     if (selectedTrack == track ||
         (selectedTrack && std::find(gone.begin(), gone.end(), selectedTrack->id) != gone.end()))
         selectedTrack.reset();
+    endStep();
     return gone;
 }
 
 void MediaEditState::removeCut(SectionPtr cut) {
-    std::erase(project.cuts, cut);
+    change(EditStep::remove, [&] { std::erase(project.cuts, cut); });
     if (selectedCut == cut)
         selectedCut.reset();
 }
@@ -260,7 +277,97 @@ void MediaEditState::removeCut(SectionPtr cut) {
 void MediaEditState::addCutHere() {
     if (project.isEmpty())
         return;
+    beginStep(EditStep::cutSpan);
     selectCut(project.addCut(playhead));
+    endStep();
+}
+
+void MediaEditState::setVolume(const TrackPtr& track, double volume) {
+    if (!track || track->kind != TrackKind::audio || !std::isfinite(volume))
+        return;
+    change(EditStep::volume, [&] { track->volume = std::clamp(volume, 0.0, 2.0); });
+}
+
+void MediaEditState::separate(const TrackPtr& track) {
+    if (track)
+        change(EditStep::separate, [&] { track->linked = false; });
+}
+
+void MediaEditState::setCrop(std::optional<CropRect> crop) {
+    if (crop && *crop == CropRect{})
+        crop.reset();
+    change(EditStep::crop, [&] { project.crop = crop; });
+}
+
+bool MediaEditState::moveLayer(const TrackPtr& track, bool up) {
+    if (!track || track->layer < 1)
+        return false;
+    bool moved = false;
+    change(EditStep::layerOrder, [&] { moved = project.moveLayer(track->layer, up); });
+    return moved;
+}
+
+void MediaEditState::beginStep(EditStep step) {
+    if (m_openSteps++ > 0)
+        return;
+    m_openStep = step;
+    m_before = project;
+}
+
+bool MediaEditState::endStep() {
+    if (m_openSteps == 0 || --m_openSteps > 0)
+        return false;
+    // The stored form holds all a project is, so a step that left it as it was is no step.
+    const bool changed = m_before.toJson() != project.toJson();
+    if (changed) {
+        history.record(m_openStep, std::move(m_before));
+        unsaved = true;
+    }
+    m_before = EditProject{};
+    return changed;
+}
+
+std::optional<EditStep> MediaEditState::undo() {
+    const std::optional<EditStep> step = history.nextUndo();
+    if (stepOpen() || !step)
+        return std::nullopt;
+    takeBack(*history.undo(project));
+    return step;
+}
+
+std::optional<EditStep> MediaEditState::redo() {
+    const std::optional<EditStep> step = history.nextRedo();
+    if (stepOpen() || !step)
+        return std::nullopt;
+    takeBack(*history.redo(project));
+    return step;
+}
+
+void MediaEditState::forgetHistory() {
+    history.clear();
+}
+
+void MediaEditState::takeBack(EditProject taken) {
+    // The selection points at objects of the project that goes; it follows the same track (by
+    // id) or the cut at the same place into the one that comes.
+    const qint64 trackId = selectedTrack ? selectedTrack->id : -1;
+    const auto cutAt = selectedCut
+                           ? std::find(project.cuts.begin(), project.cuts.end(), selectedCut)
+                           : project.cuts.end();
+    const std::ptrdiff_t cutIndex = cutAt == project.cuts.end() ? -1 : cutAt - project.cuts.begin();
+    project = std::move(taken);
+    clearSelection();
+    for (const TrackPtr& track : project.tracks())
+        if (track->id == trackId)
+            selectedTrack = track;
+    if (cutIndex >= 0 && cutIndex < std::ptrdiff_t(project.cuts.size()))
+        selectedCut = project.cuts[std::size_t(cutIndex)];
+    if (!project.video) {
+        cropping = false;
+        videoReady = false;
+    }
+    started.clear();
+    unsaved = true;
 }
 
 } // namespace orvane::timeline

@@ -1,5 +1,6 @@
 #pragma once
 #include "orvane_video_editor_advanced/core/edit_project.h"
+#include "orvane_video_editor_advanced/core/timeline_history.h"
 
 #include <QRectF>
 #include <QString>
@@ -119,6 +120,10 @@ struct MediaEditState {
     // Cuts win over tracks (they lie on top), the later of overlapping blocks wins.
     TimelineHit hitAt(QPointF point) const;
 
+    // The project's track of this id, or nothing. An undo or redo brings back copies, so a step
+    // that waited (for a sheet, another editor, a probe) finds its track again by id.
+    TrackPtr trackWithId(qint64 id) const;
+
     void selectTrack(TrackPtr track);
     void selectCut(SectionPtr cut);
     void clearSelection();
@@ -138,6 +143,49 @@ struct MediaEditState {
     void removeCut(SectionPtr cut);
     // Adds a cut at the playhead and selects it.
     void addCutHere();
+
+    // A sound's volume, 0 to 2; a non-finite value changes nothing.
+    void setVolume(const TrackPtr& track, double volume);
+    // The sound no longer moves with the main video.
+    void separate(const TrackPtr& track);
+    // The main video's crop; the whole picture is no crop.
+    void setCrop(std::optional<CropRect> crop);
+    // A photo's layer swaps with the one above or below; false at an end.
+    bool moveLayer(const TrackPtr& track, bool up);
+
+    // The undo history of this page's project; it lasts while the page is open.
+    TimelineHistory history;
+
+    // Every change of the project is one step, begun before its first write and ended after its
+    // last. A step begun inside an open one joins it, so a rule made of rules (placing a video
+    // drops the old one first) and a drag from press to let-go are each one step. A step that
+    // changed nothing is not kept; one that did marks the work unsaved.
+    void beginStep(EditStep step);
+    bool endStep();
+    bool stepOpen() const { return m_openSteps > 0; }
+    // Names the open step once its writes show what it was (a sheet's answer may move or trim).
+    void nameStep(EditStep step) {
+        if (m_openSteps == 1)
+            m_openStep = step;
+    }
+    template <class Write> bool change(EditStep step, Write&& write) {
+        beginStep(step);
+        write();
+        return endStep();
+    }
+    // Back or forward one step: the whole project as it was, the selection kept on the same
+    // track or cut when it is still there. Nothing while a step is open (mid-drag).
+    std::optional<EditStep> undo();
+    std::optional<EditStep> redo();
+    // A project that came from elsewhere (the draft, New project) starts without history.
+    void forgetHistory();
+
+private:
+    void takeBack(EditProject project);
+
+    int m_openSteps = 0;
+    EditStep m_openStep = EditStep::place;
+    EditProject m_before;
 };
 
 } // namespace orvane::timeline

@@ -24,6 +24,7 @@ double newTrackStart(const EditProject& project) {
 std::vector<qint64> dropVideo(MediaEditState& state) {
     if (!state.project.video)
         return {};
+    // A remove step of its own, or it joins the place step its caller has open.
     return state.removeTrack(state.project.video);
 }
 
@@ -44,10 +45,11 @@ TrackPtr newTrack(EditProject& project, TrackKind kind, const PickedFile& file, 
 TrackPtr placeVideo(MediaEditState& state, const PickedFile& file, const MediaProbe& probe) {
     EditProject& project = state.project;
     const double start = newTrackStart(project);
-    project.video = newTrack(project, TrackKind::video, file, secondsOf(probe.duration), start);
-    if (probe.hasAudio)
-        project.addVideoSound(*project.video);
-    state.unsaved = true;
+    state.change(EditStep::place, [&] {
+        project.video = newTrack(project, TrackKind::video, file, secondsOf(probe.duration), start);
+        if (probe.hasAudio)
+            project.addVideoSound(*project.video);
+    });
     state.selectTrack(project.video);
     state.playhead = project.origin();
     return project.video;
@@ -56,9 +58,12 @@ TrackPtr placeVideo(MediaEditState& state, const PickedFile& file, const MediaPr
 TrackPtr placeSound(MediaEditState& state, const PickedFile& file, const MediaProbe& probe) {
     EditProject& project = state.project;
     const double start = newTrackStart(project);
-    TrackPtr sound = newTrack(project, TrackKind::audio, file, secondsOf(probe.duration), start);
-    project.audio.push_back(sound);
-    state.unsaved = true;
+    TrackPtr sound;
+    // Inside the step: its id is handed out from the project's counter, which undo puts back.
+    state.change(EditStep::place, [&] {
+        sound = newTrack(project, TrackKind::audio, file, secondsOf(probe.duration), start);
+        project.audio.push_back(sound);
+    });
     state.selectTrack(sound);
     return sound;
 }
@@ -93,6 +98,7 @@ std::vector<TrackPtr> addPhotoOverlays(MediaEditState& state, const std::vector<
     std::vector<TrackPtr> added;
     if (photos.empty() || !project.video)
         return added;
+    state.beginStep(EditStep::place);
     double at = state.playhead;
     if (layer <= 0) {
         layer = project.newLayer();
@@ -111,7 +117,7 @@ std::vector<TrackPtr> addPhotoOverlays(MediaEditState& state, const std::vector<
         added.push_back(track);
         at += each;
     }
-    state.unsaved = true;
+    state.endStep();
     state.selectTrack(added.back());
     return added;
 }
@@ -127,9 +133,10 @@ double mainPhotoSeconds(const EditProject& project, double answer, int count) {
 TrackPtr placeStill(MediaEditState& state, const PickedFile& photo, double seconds) {
     EditProject& project = state.project;
     const double start = newTrackStart(project);
-    project.video = newTrack(project, TrackKind::video, photo, seconds, start);
-    project.video->isStill = true;
-    state.unsaved = true;
+    state.change(EditStep::place, [&] {
+        project.video = newTrack(project, TrackKind::video, photo, seconds, start);
+        project.video->isStill = true;
+    });
     state.selectTrack(project.video);
     state.playhead = project.origin();
     return project.video;

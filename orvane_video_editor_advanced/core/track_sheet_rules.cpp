@@ -62,6 +62,7 @@ void applyTrackAnswer(MediaEditState& state, const TrackPtr& track, double origi
     if (!track)
         return;
     const EditTrack before = *track;
+    state.beginStep(EditStep::move);
     if (answer.start) {
         const double to = origin + std::clamp(*answer.start, sheetEarliest, sheetMost);
         if (track == state.project.video)
@@ -83,6 +84,14 @@ void applyTrackAnswer(MediaEditState& state, const TrackPtr& track, double origi
         !same(track->trimmedTo, before.trimmedTo) || !same(track->extendedTo, before.extendedTo) ||
         track->volume != before.volume || track->opacity != before.opacity)
         state.unsaved = true;
+    // The step is named for the first thing the answer changed, as the fields read top down.
+    if (track->start != before.start)
+        state.nameStep(EditStep::move);
+    else if (track->playLength() != before.playLength())
+        state.nameStep(EditStep::trim);
+    else
+        state.nameStep(track->kind == TrackKind::audio ? EditStep::volume : EditStep::opacity);
+    state.endStep();
 }
 
 void takeEditedFile(MediaEditState& state, const TrackPtr& track, const QString& path,
@@ -90,12 +99,13 @@ void takeEditedFile(MediaEditState& state, const TrackPtr& track, const QString&
     if (!track)
         return;
     if (track->isStill) {
-        track->path = path;
+        state.change(EditStep::replace, [&] { track->path = path; });
         state.unsaved = true;
         return;
     }
     if (!length)
         return;
+    state.beginStep(EditStep::replace);
     const QString old = track->path;
     track->path = path;
     track->length = *length;
@@ -113,6 +123,7 @@ void takeEditedFile(MediaEditState& state, const TrackPtr& track, const QString&
             }
         }
     }
+    state.endStep();
     state.unsaved = true;
 }
 

@@ -35,6 +35,7 @@
 #include <QSlider>
 #include <QStandardPaths>
 #include <QTest>
+#include <QToolButton>
 #include <sys/stat.h>
 
 using namespace orvane;
@@ -574,6 +575,9 @@ private slots:
         p.audio.push_back(track(p.nextId(), TrackKind::audio, tone, 4));
         page->setProject(std::move(p));
         QVERIFY(spinUntil([&] { return storedDraft().has_value(); }));
+        page->selectTrack(page->state().project.audio[0]);
+        page->setSelectedVolume(0.5);
+        QVERIFY(page->undoButton()->isEnabled());
         QVERIFY(page->newProjectButton()->isVisible());
         QTest::mouseClick(page->newProjectButton(), Qt::LeftButton);
         QPushButton* ok = button("OK");
@@ -583,6 +587,10 @@ private slots:
         QVERIFY(!page->state().unsaved);
         QVERIFY(spinUntil([&] { return !storedDraft().has_value(); }));
         QCOMPARE(page->state().project.ids, qint64(1));
+        // The old project's files are gone with it: nothing brings its tracks back.
+        QVERIFY(!page->undoButton()->isEnabled());
+        QTest::keyClick(page, Qt::Key_Z, Qt::ControlModifier);
+        QVERIFY(page->state().project.isEmpty());
     }
 
     // The sheet's Length typed with a decimal comma trims the sound; Cancel changes nothing.
@@ -620,6 +628,37 @@ private slots:
         QCOMPARE(sound->volume, 0.5);
         QCOMPARE(sound->start, 12.5);
         QVERIFY(page->state().unsaved);
+    }
+
+    // The sheet's Higher swaps the photo's layer at once, as its own step: it stays after
+    // Cancel, and one Ctrl+Z puts both photos back on their layers.
+    void aLayerMoveFromTheSheetIsUndone() {
+        EditProject p;
+        p.video = track(p.nextId(), TrackKind::video, clip, 6);
+        for (int layer : {1, 2}) {
+            auto photo = track(p.nextId(), TrackKind::video, photoA, 2, layer);
+            photo->isStill = true;
+            photo->layer = layer;
+            p.overlays.push_back(photo);
+        }
+        page->setProject(std::move(p));
+        const TrackPtr low = page->state().project.overlays[0];
+        auto editing = page->editTrack(low);
+        auto* sheet = shown<TrackEditSheet>();
+        QVERIFY(sheet && sheet->higherButton()->isEnabled());
+        QTest::mouseClick(sheet->higherButton(), Qt::LeftButton);
+        QCOMPARE(low->layer, 2);
+        QTest::mouseClick(button("Cancel"), Qt::LeftButton);
+        QVERIFY(spinUntil([&] { return editing.isReady(); }));
+        QCOMPARE(page->state().project.overlays[0]->layer, 2);
+        QCOMPARE(page->undoButton()->toolTip(), QString("Undo layer order"));
+        QTest::keyClick(page, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(page->state().project.overlays[0]->layer, 1);
+        QCOMPARE(page->state().project.overlays[1]->layer, 2);
+        QVERIFY(spinUntil([&] {
+            return storedDraft() && QString::fromStdString(storedDraft()->dump()) ==
+                                        projectText(page->state().project);
+        }));
     }
 
     // The photo length question follows the typing; until the end needs no number.
@@ -681,6 +720,20 @@ private slots:
         QVERIFY(spinUntil([&] {
             return !await(media::MediaDrafts::instance().load("audio_edit", tone)).has_value();
         }));
+        // Undo puts the file back with the trim and link it lost; the draft follows, and Redo
+        // brings the edited file again.
+        const QString edited = page->state().project.audio[0]->path;
+        QCOMPARE(page->undoButton()->toolTip(), QString("Undo replace"));
+        QTest::keyClick(page, Qt::Key_Z, Qt::ControlModifier);
+        const TrackPtr back = page->state().project.audio[0];
+        QCOMPARE(back->path, tone);
+        QVERIFY(back->linked && back->trimmedTo == 3.0);
+        QVERIFY(spinUntil([&] {
+            return storedDraft() && QString::fromStdString(storedDraft()->dump()) ==
+                                        projectText(page->state().project);
+        }));
+        QTest::keyClick(page, Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE(page->state().project.audio[0]->path, edited);
     }
 
     // A downloaded sound, a slideshow of photos and a sound edited in the sound editor all live

@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSlider>
 #include <QTest>
 #include <QWheelEvent>
 #include <algorithm>
@@ -279,6 +280,92 @@ private slots:
         // Delete removes the selection, as its bin does.
         QTest::keyClick(page, Qt::Key_Delete);
         QVERIFY(page->state().project.cuts.empty() && !page->state().selectedCut);
+    }
+
+    // Ctrl+Z after removing the main video brings it back whole: its file in the preview, its
+    // linked sound with its volume, the crop; Ctrl+Shift+Z and Ctrl+Y take it away again.
+    void undoBringsBackARemovedVideo() {
+        EditProject p = clipProject();
+        p.audio[0]->volume = 0.4;
+        p.crop = CropRect{0.1, 0.1, 0.9, 0.9};
+        open(p);
+        const QString before = QString::fromStdString(page->state().project.toJson().dump());
+        QVERIFY(!page->undoButton()->isEnabled());
+        click(page->timeline(), QPointF(96 + 3 * 40, 28 + 26));
+        QCOMPARE(page->state().selectedTrack, page->state().project.video);
+        QTest::keyClick(page, Qt::Key_Delete);
+        QVERIFY(!page->state().project.video && page->state().project.audio.empty());
+        QVERIFY(!page->videoPlayer());
+        QVERIFY(page->undoButton()->isEnabled());
+        QCOMPARE(page->undoButton()->toolTip(), QString("Undo remove"));
+
+        QTest::keyClick(page, Qt::Key_Z, Qt::ControlModifier);
+        const EditProject& back = page->state().project;
+        QCOMPARE(QString::fromStdString(back.toJson().dump()), before);
+        QVERIFY(back.video && back.video->path == clip);
+        QVERIFY(back.audio.size() == 1 && back.audio[0]->linked);
+        QCOMPARE(back.audio[0]->volume, 0.4);
+        QVERIFY(page->bottomButton("Crop")->isEnabled());
+        QVERIFY(spinUntil([&] { return page->state().videoReady; }, 20000));
+        QCOMPARE(page->redoButton()->toolTip(), QString("Redo remove"));
+        // It plays again, its sound through the sound's player.
+        QTest::mouseClick(page->playButton(), Qt::LeftButton);
+        QVERIFY(spinUntil([&] { return soundOf(back.audio[0]) != nullptr; }, 10000));
+        page->stop();
+
+        QTest::keyClick(page, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QVERIFY(!page->state().project.video);
+        QTest::keyClick(page, Qt::Key_Z, Qt::ControlModifier);
+        QVERIFY(page->state().project.video);
+        QTest::keyClick(page, Qt::Key_Y, Qt::ControlModifier);
+        QVERIFY(!page->state().project.video && page->state().project.audio.empty());
+        QVERIFY(page->state().unsaved);
+    }
+
+    // A drag, however many moves it makes, is one step: one undo puts the video and its sound
+    // back, the app bar's Redo moves them again; a cut's drag the same.
+    void aDragIsOneStep() {
+        open(clipProject());
+        TimelineCanvas* canvas = page->timeline();
+        drag(canvas, QPointF(96 + 3 * 40, 28 + 26), QPointF(96 + 5 * 40, 28 + 20));
+        QCOMPARE(page->state().project.video->start, 2.0);
+        QCOMPARE(page->state().history.undoCount(), 1);
+        QCOMPARE(page->undoButton()->toolTip(), QString("Undo move"));
+        QTest::mouseClick(page->undoButton(), Qt::LeftButton);
+        QCOMPARE(page->state().project.video->start, 0.0);
+        QCOMPARE(page->state().project.audio[0]->start, 0.0);
+        QVERIFY(!page->undoButton()->isEnabled());
+        QTest::mouseClick(page->redoButton(), Qt::LeftButton);
+        QCOMPARE(page->state().project.video->start, 2.0);
+        QCOMPARE(page->state().project.audio[0]->start, 2.0);
+        QTest::keyClick(page, Qt::Key_Z, Qt::ControlModifier);
+
+        const double right = 96 + 2 * 40 - 4;
+        drag(canvas, QPointF(right, 100), QPointF(right + 60, 100));
+        QCOMPARE(page->state().project.cuts[0]->end, 3.5);
+        QCOMPARE(page->undoButton()->toolTip(), QString("Undo cut span"));
+        QTest::keyClick(page, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(page->state().project.cuts[0]->end, 2.0);
+        QCOMPARE(page->state().history.undoCount(), 0);
+        QCOMPARE(page->state().history.redoCount(), 1); // the cut's; the move's went with it
+
+        // The volume slider dragged through many values is one step too.
+        const TrackPtr sound = page->state().project.audio[0];
+        page->selectTrack(sound);
+        QSlider* volume = nullptr;
+        for (QSlider* slider : page->findChildren<QSlider*>())
+            if (slider->accessibleName() == "Volume")
+                volume = slider;
+        QVERIFY(volume && volume->isVisible());
+        volume->setSliderDown(true);
+        for (int value : {90, 70, 40})
+            volume->setValue(value);
+        volume->setSliderDown(false);
+        QCOMPARE(sound->volume, 0.4);
+        QCOMPARE(page->undoButton()->toolTip(), QString("Undo volume"));
+        QTest::keyClick(page, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(page->state().project.audio[0]->volume, 1.0);
+        QCOMPARE(page->state().history.undoCount(), 0);
     }
 
     void zoomKeepsItsLimitsAndThePointersTime() {

@@ -1,0 +1,304 @@
+#include "orvane_video_editor_advanced/core/preview_picture.h"
+#include "orvane_video_editor_advanced/core/timeline_log.h"
+#include "orvane_video_editor_advanced/core/timeline_playback.h"
+#include "orvane_video_editor_advanced/media_edit_page.h"
+#include "orvane_video_editor_advanced/media_preview.h"
+#include "orvane_video_editor_advanced/timeline_canvas.h"
+#include "platform/video_player/video_player.h"
+
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
+
+// The page's players: the preview's video and one player per sound, started, kept on the
+// playhead and let go as the project changes.
+namespace orvane::timeline {
+
+QCoro::Task<> MediaEditPage::loadVideo(TrackPtr track) {
+    QPointer<MediaEditPage> guard(this);
+    releaseVideo();
+    platform::PlayerOptions options;
+    options.picture = true;
+    // The video's sound is heard through its linked sound's player.
+    options.sound = false;
+    options.audioOutput = m_audioOutput;
+    m_video = std::make_unique<platform::VideoPlayer>(options);
+    platform::VideoPlayer* player = m_video.get();
+    QPointer<platform::VideoPlayer> alive(player);
+    m_preview->setPlayer(player);
+    player->open(track->path);
+    refresh();
+    try {
+        QCoro::Task<> starting = player->initialise();
+        co_await std::move(starting);
+        if (guard && alive && m_video.get() == player) {
+            player->setVolume(0);
+            m_state.videoReady = true;
+            player->seek(std::chrono::milliseconds(
+                mainPictureAt(m_state.project, m_state.playhead).positionMs));
+        }
+    } catch (const std::exception& error) {
+        qCDebug(lcTimeline).noquote() << "media edit preview: " + QString::fromUtf8(error.what());
+    }
+    if (guard)
+        refresh();
+}
+
+void MediaEditPage::releaseVideo() {
+    ++m_videoTurn;
+    m_state.videoReady = false;
+    m_preview->setPlayer(nullptr);
+    if (m_video) {
+        m_video->release();
+        // Deleted later: a coroutine may still be on its way out of one of its waits.
+        m_video.release()->deleteLater();
+    }
+}
+
+void MediaEditPage::releaseSound(qint64 id) {
+    const auto it = m_players.find(id);
+    if (it == m_players.end())
+        return;
+    ++m_soundTurns[id];
+    it->second->release();
+    it->second.release()->deleteLater();
+    m_players.erase(it);
+}
+
+// Playback ---------------------------------------------------------------------------------
+
+void MediaEditPage::play() {
+    if (m_state.project.isEmpty() || m_state.playing)
+        return;
+    m_state.playhead = playFrom(m_state.project, m_state.playhead);
+    m_state.playStart = m_state.playhead;
+    m_clock.start();
+    m_state.playing = true;
+    m_state.started.clear();
+    m_waitingForVideo = videoFirst();
+    if (!m_ticker) {
+        m_ticker = new QTimer(this);
+        m_ticker->setTimerType(Qt::PreciseTimer);
+        m_ticker->setInterval(tickMs);
+        connect(m_ticker, &QTimer::timeout, this, &MediaEditPage::tick);
+    }
+    m_ticker->start();
+    sync();
+    refresh();
+}
+
+void MediaEditPage::stop() {
+    if (m_ticker)
+        m_ticker->stop();
+    m_waitingForVideo = false;
+    if (m_state.playing) {
+        m_state.playing = false;
+        pauseAll();
+        m_state.started.clear();
+    }
+    refresh();
+}
+
+void MediaEditPage::togglePlay() {
+    if (m_state.playing)
+        stop();
+    else
+        play();
+}
+
+bool MediaEditPage::videoFirst() const {
+    const TrackPtr& video = m_state.project.video;
+    return video && !video->isStill && m_state.videoReady && m_video && m_video->isInitialised() &&
+           isInside(*video, m_state.playhead) && !videoHolds(*video, m_state.playhead);
+}
+
+void MediaEditPage::tick() {
+    if (!m_state.playing)
+        return;
+    if (m_waitingForVideo) {
+        if (m_video && m_video->isInitialised() && !m_video->isRunning() &&
+            m_clock.elapsed() < videoWaitMs)
+            return;
+        // The clock starts with the picture; the sounds start with the clock.
+        m_waitingForVideo = false;
+        m_state.playStart = m_state.playhead;
+        m_clock.start();
+        sync();
+        return;
+    }
+    const EditProject& project = m_state.project;
+    const TickLanding landing =
+        tickAt(project.keptCuts(), m_state.playStart, m_clock.elapsed(), project.endTime());
+    if (landing.jumped) {
+        m_state.playStart = landing.playStart;
+        m_state.started.clear();
+        pauseAll();
+    }
+    if (landing.ended) {
+        m_state.playhead = landing.time;
+        stop();
+        return;
+    }
+    m_state.playhead = landing.time;
+    if (landing.jumped)
+        m_waitingForVideo = videoFirst();
+    sync();
+    if (!m_waitingForVideo)
+        realign();
+    refreshPlayhead();
+}
+
+void MediaEditPage::realign() {
+    const double t = m_state.playhead;
+    auto follow = [&](platform::VideoPlayer& player, qint64 id, double expected) {
+        if (!player.isRunning())
+            return;
+        const double running = double(player.runningPosition().count()) / 1000.0;
+        SeekLead& lead = m_seekLead[id];
+        const bool sought = std::exchange(lead.sought, false);
+        // Off right after a realigning seek: that seek took longer (or shorter) than the lead.
+        if (sought && std::abs(running - expected) > largestDrift)
+            lead.seconds = std::clamp(lead.seconds + (expected - running), 0.0, 1.0);
+        if (const auto to = realignMs(expected, running, lead.seconds)) {
+            lead.sought = true;
+            qCDebug(lcTimeline).noquote()
+                << QStringLiteral("media edit preview: track %1 is %2 ms off, sought to %3 ms")
+                       .arg(id)
+                       .arg(std::lround((running - expected) * 1000))
+                       .arg(*to);
+            player.seek(std::chrono::milliseconds(*to));
+        }
+    };
+    const TrackPtr& video = m_state.project.video;
+    if (video && m_video && m_state.started.contains(video->id) && isInside(*video, t) &&
+        !videoHolds(*video, t))
+        follow(*m_video, video->id, t - video->start);
+    for (const TrackPtr& sound : m_state.project.audio)
+        if (m_state.started.contains(sound->id) && isInside(*sound, t))
+            if (platform::SoundPlayer* player = soundPlayer(sound->id))
+                follow(*player, sound->id, soundPosition(*sound, t));
+}
+
+void MediaEditPage::refreshPlayhead() {
+    const double origin = m_state.project.origin();
+    m_time->setText(timeText(m_state.playhead - origin) + QStringLiteral(" / ") +
+                    timeText(m_state.project.endTime() - origin));
+    m_canvas->playheadMoved();
+    m_preview->update();
+}
+
+void MediaEditPage::pauseAll() {
+    ++m_videoTurn;
+    if (m_video)
+        m_video->pause();
+    for (auto& [id, player] : m_players) {
+        ++m_soundTurns[id];
+        player->pause();
+    }
+}
+
+void MediaEditPage::sync() {
+    if (m_state.videoReady && !(m_video && m_video->isInitialised()))
+        m_state.videoReady = false;
+    for (const SyncStep& step : planSync(m_state)) {
+        switch (step.kind) {
+        case SyncStep::Kind::startVideo:
+            startVideo(step.positionMs);
+            break;
+        case SyncStep::Kind::pauseVideo:
+            ++m_videoTurn;
+            if (m_video && m_video->isPlaying())
+                m_video->pause();
+            break;
+        case SyncStep::Kind::startSound:
+            // While the playhead waits for the video, so do the sounds.
+            if (m_waitingForVideo)
+                m_state.started.erase(step.track->id);
+            else
+                startSound(step);
+            break;
+        case SyncStep::Kind::pauseSound:
+            ++m_soundTurns[step.track->id];
+            if (platform::SoundPlayer* player = soundPlayer(step.track->id))
+                player->pause();
+            break;
+        }
+    }
+}
+
+void MediaEditPage::startVideo(qint64 positionMs) {
+    seekThenPlay(positionMs, ++m_videoTurn);
+}
+
+QCoro::Task<> MediaEditPage::seekThenPlay(qint64 positionMs, int turn) {
+    QPointer<MediaEditPage> guard(this);
+    QPointer<platform::VideoPlayer> player(m_video.get());
+    if (!player)
+        co_return;
+    // Already showing that frame (the preview parks it there): a seek would only add its time
+    // to the start.
+    const bool there =
+        !player->isSeeking() && std::abs(player->position().count() - positionMs) <= tickMs;
+    if (!there) {
+        QCoro::Task<> seeking = player->seekTo(std::chrono::milliseconds(positionMs));
+        co_await std::move(seeking);
+    }
+    if (!guard || !player || m_videoTurn != turn || !m_state.playing)
+        co_return;
+    player->play();
+}
+
+void MediaEditPage::startSound(const SyncStep& step) {
+    const qint64 id = step.track->id;
+    std::unique_ptr<platform::SoundPlayer>& slot = m_players[id];
+    if (!slot)
+        slot = std::make_unique<platform::SoundPlayer>(nullptr, m_audioOutput);
+    slot->setLooping(step.loop);
+    slot->setVolume(step.volume);
+    playSound(id, step.track->path, step.positionMs, ++m_soundTurns[id]);
+}
+
+QCoro::Task<> MediaEditPage::playSound(qint64 id, QString path, qint64 positionMs, int turn) {
+    QPointer<MediaEditPage> guard(this);
+    QPointer<platform::SoundPlayer> player(soundPlayer(id));
+    if (!player)
+        co_return;
+    if (player->path() != path || !player->isInitialised()) {
+        player->open(path);
+        try {
+            QCoro::Task<> starting = player->initialise();
+            co_await std::move(starting);
+        } catch (const std::exception& error) {
+            qCDebug(lcTimeline).noquote()
+                << "media edit preview: " + QString::fromUtf8(error.what());
+            co_return;
+        }
+        if (!guard || !player || m_soundTurns[id] != turn)
+            co_return;
+    }
+    player->seek(std::chrono::milliseconds(positionMs));
+    player->play();
+}
+
+void MediaEditPage::seek(double time) {
+    const bool wasPlaying = m_state.playing;
+    if (wasPlaying)
+        stop();
+    m_state.playhead = seekTarget(m_state.project, time);
+    // Past its end the video shows its last frame, as the export holds it.
+    if (m_video && m_video->isInitialised())
+        m_video->seek(
+            std::chrono::milliseconds(mainPictureAt(m_state.project, m_state.playhead).positionMs));
+    changed();
+    if (wasPlaying)
+        play();
+}
+
+void MediaEditPage::skip(double seconds) {
+    seek(m_state.playhead + seconds);
+}
+
+} // namespace orvane::timeline
