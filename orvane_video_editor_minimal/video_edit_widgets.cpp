@@ -1,5 +1,7 @@
 #include "orvane_video_editor_minimal/video_edit_widgets.h"
 
+#include "orvane_video_editor_minimal/caption_widgets.h"
+
 #include "orvane_ui/dialogs.h"
 #include "orvane_ui/icons.h"
 #include "orvane_ui/modal.h"
@@ -329,6 +331,7 @@ PictureBox::PictureBox(platform::VideoPlayer* player, QWidget* parent)
     m_view = new platform::VideoView(player, m_frame);
     m_view->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_words = new WordsLayer(m_frame);
+    m_captions = new CaptionLayer(m_frame);
     m_play = new PlayDisc(m_frame);
     connect(m_play, &QAbstractButton::clicked, this, &PictureBox::playPauseAsked);
     connect(m_words, &WordsLayer::tappedOutside, this, &PictureBox::playPauseAsked);
@@ -376,6 +379,8 @@ void PictureBox::place() {
         m_view->setGeometry(view);
     if (m_words->geometry() != QRect(0, 0, box.width(), box.height()))
         m_words->setGeometry(0, 0, box.width(), box.height());
+    if (m_captions->geometry() != QRect(0, 0, box.width(), box.height()))
+        m_captions->setGeometry(0, 0, box.width(), box.height());
     m_play->move((box.width() - m_play->width()) / 2, (box.height() - m_play->height()) / 2);
     m_play->raise();
 }

@@ -14,6 +14,8 @@ class VideoView;
 
 namespace orvane::video {
 
+class CaptionLayer;
+
 // A tool button: its icon above a centred label of at most two lines.
 class ToolTile : public QAbstractButton {
     Q_OBJECT
@@ -104,6 +106,8 @@ public:
     void setPlaying(bool playing);
     platform::VideoView* view() const { return m_view; }
     WordsLayer* words() const { return m_words; }
+    // The caption line at the play line, as it will be burnt in; over the words, as on Done.
+    CaptionLayer* captions() const { return m_captions; }
     QWidget* playButton() const { return m_play; }
     // The shown picture's box in this widget.
     QRect pictureRect() const { return m_frame->geometry(); }
@@ -124,6 +128,7 @@ private:
     QWidget* m_frame;
     platform::VideoView* m_view;
     WordsLayer* m_words;
+    CaptionLayer* m_captions;
     QAbstractButton* m_play;
 };
 

@@ -1,5 +1,7 @@
 #include "orvane_video_editor_minimal/core/caption_lines.h"
 
+#include "orvane_media/caption_picture.h"
+
 #include <QRegularExpression>
 #include <QStringList>
 #include <algorithm>
@@ -189,6 +191,34 @@ SubRipReading readSubRip(const QString& whole) {
     if (reading.lines.empty())
         reading.error = QStringLiteral("The file holds no captions.");
     return reading;
+}
+
+QImage captionStripImage(const QString& text, QSize video) {
+    if (video.isEmpty())
+        return {};
+    QByteArray tga;
+    try {
+        tga = media::captionPicture(text, video.width(), video.height());
+    } catch (const std::exception&) {
+        return {};
+    }
+    constexpr int header = 18;
+    const int w = video.width();
+    const int h = media::captionStripHeight(w, video.height());
+    if (tga.size() < header + qsizetype(w) * h * 4)
+        return {};
+    // The TGA's blue, green, red, alpha bytes are a little-endian ARGB32 pixel, unpremultiplied.
+    return QImage(reinterpret_cast<const uchar*>(tga.constData()) + header, w, h, w * 4,
+                  QImage::Format_ARGB32)
+        .copy();
+}
+
+QSize burntPictureSize(QSize source, int turns, const std::optional<edit::CropRect>& crop) {
+    QSize size = (turns & 1) ? source.transposed() : source;
+    if (crop && crop->width() > 0 && crop->height() > 0)
+        size = QSize(int(size.width() * crop->width() / 2) * 2,
+                     int(size.height() * crop->height() / 2) * 2);
+    return size;
 }
 
 } // namespace orvane::video

@@ -1,7 +1,10 @@
 #pragma once
+#include "orvane_edit/crop_rules.h"
 #include "orvane_edit/edit_time.h"
 #include "orvane_media/timed_words.h"
 
+#include <QImage>
+#include <QSize>
 #include <QString>
 #include <optional>
 #include <vector>
@@ -48,5 +51,14 @@ struct SubRipReading {
     std::optional<QString> error;
 };
 SubRipReading readSubRip(const QString& text);
+
+// The caption strip the burn-in lays over a `video`-sized picture for `text`, drawn by the
+// burn-in's own picture maker so the preview wraps and places the words exactly as the saved
+// video will; a null image when it cannot be drawn.
+QImage captionStripImage(const QString& text, QSize video);
+
+// The size of the picture the burn-in gets for a source shown `source` large: turned by `turns`
+// quarter turns, then cut by the crop as the shape chain cuts it (even width and height).
+QSize burntPictureSize(QSize source, int turns, const std::optional<edit::CropRect>& crop);
 
 } // namespace orvane::video
