@@ -1016,6 +1016,7 @@ void VideoEditPage::refreshCaptions() {
             ui::Typography::style(row, ui::TextRole::bodyMedium);
             connect(row, &QToolButton::clicked, this, [this, i] { chooseCaptionLine(i); });
             m_lineRows->addWidget(row);
+            row->show();
             m_rows.push_back(row);
         }
     }
