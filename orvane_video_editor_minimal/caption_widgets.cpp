@@ -123,6 +123,47 @@ void CaptionStrip::mouseReleaseEvent(QMouseEvent* event) {
     emit released();
 }
 
+CaptionRow::CaptionRow(const QString& text, QWidget* parent)
+    : QPushButton(text, parent), m_full(text) {
+    setCheckable(true);
+    setFlat(true);
+    setFocusPolicy(Qt::NoFocus);
+    setAccessibleName(text);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    const ui::ColorScheme& scheme = ui::Theme::scheme();
+    setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 6px 8px; border: none; "
+                                 "border-radius: 8px; color: %1; }"
+                                 "QPushButton:checked { background: %2; color: %3; }"
+                                 "QPushButton:hover:!checked { background: %4; }")
+                      .arg(scheme.onSurface.name(), scheme.secondaryContainer.name(),
+                           scheme.onSecondaryContainer.name(), scheme.surfaceContainerHigh.name()));
+}
+
+QSize CaptionRow::sizeHint() const {
+    return {fontMetrics().horizontalAdvance(m_full) + 24, fontMetrics().height() + 14};
+}
+
+QSize CaptionRow::minimumSizeHint() const {
+    return {48, fontMetrics().height() + 14};
+}
+
+void CaptionRow::resizeEvent(QResizeEvent* event) {
+    QPushButton::resizeEvent(event);
+    elide();
+}
+
+void CaptionRow::changeEvent(QEvent* event) {
+    QPushButton::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        elide();
+}
+
+void CaptionRow::elide() {
+    const QString shown = fontMetrics().elidedText(m_full, Qt::ElideRight, width() - 20);
+    if (shown != text())
+        setText(shown);
+}
+
 CaptionLayer::CaptionLayer(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }

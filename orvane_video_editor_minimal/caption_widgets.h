@@ -2,6 +2,7 @@
 #include "orvane_video_editor_minimal/core/caption_lines.h"
 
 #include <QImage>
+#include <QPushButton>
 #include <QWidget>
 #include <optional>
 #include <vector>
@@ -46,6 +47,25 @@ private:
         LineEdge edge;
     };
     std::optional<Held> m_held;
+};
+
+// One line of the list: its times and first row of words, cut with "…" to the room there is,
+// so a long line never widens the panel past a narrow window.
+class CaptionRow : public QPushButton {
+    Q_OBJECT
+public:
+    explicit CaptionRow(const QString& text, QWidget* parent = nullptr);
+    const QString& fullText() const { return m_full; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent*) override;
+    void changeEvent(QEvent*) override;
+
+private:
+    void elide();
+    QString m_full;
 };
 
 // The caption strip as the burn-in will lay it over the picture, scaled to the shown picture;

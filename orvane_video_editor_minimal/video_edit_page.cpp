@@ -852,8 +852,7 @@ platform::FileTypeGroup subRipTypes() {
 constexpr qint64 kLargestSubRip = 8 * 1024 * 1024;
 
 QString firstRow(const QString& text) {
-    const QString row = text.section(QLatin1Char('\n'), 0, 0);
-    return row.size() > 48 ? row.left(47) + QChar(0x2026) : row;
+    return text.section(QLatin1Char('\n'), 0, 0);
 }
 
 QToolButton* nudgeButton(char16_t icon, const QString& tip) {
@@ -937,9 +936,16 @@ void VideoEditPage::buildCaptions(QVBoxLayout* panel) {
     m_lineTimes = smallText(QString(), ui::TextRole::labelLarge);
     m_lineTimes->setWordWrap(false);
     m_lineTimes->setAlignment(Qt::AlignCenter);
+    auto edgeName = [](const QString& name) {
+        QLabel* label = smallText(name, ui::TextRole::labelMedium);
+        label->setWordWrap(false);
+        return label;
+    };
+    tools->addWidget(edgeName(QStringLiteral("Start")));
     tools->addWidget(startEarlier);
     tools->addWidget(startLater);
     tools->addWidget(m_lineTimes, 1);
+    tools->addWidget(edgeName(QStringLiteral("End")));
     tools->addWidget(endEarlier);
     tools->addWidget(endLater);
     QPushButton* words = ui::textButton(QStringLiteral("Words"));
@@ -992,7 +998,7 @@ void VideoEditPage::refreshCaptions() {
     // One row a line, rebuilt only when the lines change: a row under the pointer would
     // otherwise be replaced in the middle of its click.
     if (m_listed != lines) {
-        for (QToolButton* row : m_rows) {
+        for (QPushButton* row : m_rows) {
             row->hide();
             row->deleteLater();
         }
@@ -1000,21 +1006,14 @@ void VideoEditPage::refreshCaptions() {
         m_listed = lines;
         for (std::size_t i = 0; i < lines.size(); ++i) {
             const TimedWords& line = lines[i];
-            auto* row = new QToolButton(m_lineList);
-            row->setCheckable(true);
-            row->setAutoRaise(true);
-            row->setFocusPolicy(Qt::NoFocus);
-            row->setToolButtonStyle(Qt::ToolButtonTextOnly);
-            row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
             const QString words = line.text.trimmed().isEmpty() ? QStringLiteral("(no words yet)")
                                                                 : firstRow(line.text);
-            row->setText(lineClock(line.start) + QStringLiteral(" – ") + lineClock(line.end) +
-                         QStringLiteral("   ") + words);
-            row->setAccessibleName(row->text());
+            auto* row = new CaptionRow(lineClock(line.start) + QStringLiteral(" – ") +
+                                           lineClock(line.end) + QStringLiteral("   ") + words,
+                                       m_lineList);
             row->setToolTip(QStringLiteral("Choose this line"));
-            row->setStyleSheet(QStringLiteral("QToolButton { text-align: left; padding: 4px; }"));
             ui::Typography::style(row, ui::TextRole::bodyMedium);
-            connect(row, &QToolButton::clicked, this, [this, i] { chooseCaptionLine(i); });
+            connect(row, &QPushButton::clicked, this, [this, i] { chooseCaptionLine(i); });
             m_lineRows->addWidget(row);
             row->show();
             m_rows.push_back(row);

@@ -175,7 +175,7 @@ private:
     QWidget* m_lineList = nullptr;
     QVBoxLayout* m_lineRows = nullptr;
     // The rows of the list and the lines they were made for.
-    std::vector<QToolButton*> m_rows;
+    std::vector<QPushButton*> m_rows;
     std::vector<TimedWords> m_listed;
     QWidget* m_lineTools = nullptr;
     QLabel* m_lineTimes = nullptr;
