@@ -10,6 +10,7 @@
 #include "orvane_ui/icons.h"
 #include "orvane_ui/look.h"
 #include "orvane_ui/notification_bar.h"
+#include "orvane_ui/sheets.h"
 #include "orvane_ui/text_entry_sheet.h"
 #include "orvane_ui/theme.h"
 #include "orvane_ui/typography.h"
@@ -27,6 +28,7 @@
 #include <QCoro/QCoroFuture>
 #include <QFile>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLockFile>
@@ -251,10 +253,17 @@ void VideoEditPage::build() {
     m_trimTimes = smallText(QString(), ui::TextRole::labelLarge);
     m_trimTimes->setWordWrap(false);
     trimHead->addWidget(m_trimTimes);
+    QPushButton* keys = ui::textButton(QStringLiteral("Keys"));
+    keys->setAccessibleName(QStringLiteral("Keys"));
+    keys->setToolTip(QStringLiteral("Every key of the editor (F1)"));
+    connect(keys, &QPushButton::clicked, this, [this] { showKeys(); });
+    trimHead->addWidget(keys);
     panel->addLayout(trimHead);
     m_trim = new TrimSlider;
     connect(m_trim, &TrimSlider::moveAsked, this, [this](TimeSpan wanted) { moveTrim(wanted); });
     connect(m_trim, &TrimSlider::released, this, [this] { keepDraft(); });
+    m_trim->setToolTip(QStringLiteral("Drag the ends to trim · I: start at the play line · O: "
+                                      "end at the play line"));
     panel->addWidget(m_trim);
 
     m_addText = new ToolTile(kTextIcon, QStringLiteral("Add text"));
@@ -355,6 +364,12 @@ void VideoEditPage::installKeys() {
     key(Qt::Key_O, [this] { setTrimEndHere(); });
     key(Qt::Key_Left, [this] { stepFrame(-1); });
     key(Qt::Key_Right, [this] { stepFrame(1); });
+    key(QKeySequence(Qt::SHIFT | Qt::Key_Left), [this] { stepSecond(-1); });
+    key(QKeySequence(Qt::SHIFT | Qt::Key_Right), [this] { stepSecond(1); });
+    key(Qt::Key_Home, [this] { goToEnd(false); });
+    key(Qt::Key_End, [this] { goToEnd(true); });
+    key(Qt::Key_F1, [this] { showKeys(); });
+    key(Qt::Key_Question, [this] { showKeys(); });
 }
 
 void VideoEditPage::resizeEvent(QResizeEvent* event) {
@@ -398,8 +413,14 @@ void VideoEditPage::refresh() {
     m_errorLine->setStyleSheet(QStringLiteral("color: %1;").arg(scheme.error.name()));
     m_panel->setEnabled(!m_state.busy);
 
-    m_trimTimes->setText(trimClock(c.trim->start) + QStringLiteral(" – ") + trimClock(c.trim->end));
+    m_trim->setFrameRate(m_player.frameRate());
+    m_scrubber->setFrameRate(m_player.frameRate());
     m_trim->setMaximum(m_player.isInitialised() ? m_state.length : TimeMs(0));
+    m_trimTimes->setText(m_trim->handleText(c.trim->start) + QStringLiteral(" – ") +
+                         m_trim->handleText(c.trim->end));
+    m_trimTimes->setToolTip(frameHoverText(c.trim->start, m_player.frameRate(), m_state.length) +
+                            QStringLiteral(" – ") +
+                            frameHoverText(c.trim->end, m_player.frameRate(), m_state.length));
     m_trim->setSpan(*c.trim);
     m_songButton->setLabel(songButtonLabel(c.song.has_value()));
     m_mirror->setLabel(mirrorButtonLabel(c.mirror));
@@ -602,6 +623,55 @@ void VideoEditPage::stepFrame(int direction) {
     const TimeMs to =
         std::clamp(m_player.position() + direction * frame, TimeMs(0), m_state.length);
     m_player.seek(to);
+}
+
+void VideoEditPage::stepSecond(int direction) {
+    if (!m_state.choices.trim || m_player.isPlaying())
+        return;
+    m_player.seek(
+        std::clamp(m_player.position() + direction * TimeMs(1000), TimeMs(0), m_state.length));
+}
+
+void VideoEditPage::goToEnd(bool last) {
+    if (!m_state.choices.trim)
+        return;
+    pauseAll();
+    // The player shows the last frame for the length itself, so O there keeps the whole end.
+    m_player.seek(last ? m_state.length : TimeMs(0));
+    refresh();
+}
+
+QCoro::Task<> VideoEditPage::showKeys() {
+    // One sheet at a time: a second F1 while it is open does nothing.
+    if (m_keysOpen)
+        co_return;
+    m_keysOpen = true;
+    QPointer<VideoEditPage> guard(this);
+    ui::SheetBuilder builder = [] {
+        auto* content = new QWidget;
+        content->setObjectName(QStringLiteral("videoKeys"));
+        auto* column = new QVBoxLayout(content);
+        column->setContentsMargins(24, 16, 24, 16);
+        column->addWidget(smallText(QStringLiteral("Keys"), ui::TextRole::titleLarge));
+        auto* grid = new QGridLayout;
+        grid->setHorizontalSpacing(16);
+        grid->setVerticalSpacing(6);
+        int row = 0;
+        for (const KeyLine& line : videoKeys()) {
+            QLabel* keys = smallText(QString::fromUtf8(line.keys), ui::TextRole::labelLarge);
+            grid->addWidget(keys, row, 0, Qt::AlignTop);
+            grid->addWidget(smallText(QString::fromUtf8(line.does), ui::TextRole::bodyMedium), row,
+                            1);
+            ++row;
+        }
+        grid->setColumnStretch(1, 1);
+        column->addLayout(grid);
+        return content;
+    };
+    QCoro::Task<std::optional<std::any>> sheet = ui::openSheet(this, std::move(builder));
+    co_await std::move(sheet);
+    if (guard)
+        m_keysOpen = false;
 }
 
 QCoro::Task<> VideoEditPage::addText() {

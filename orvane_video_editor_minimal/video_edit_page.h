@@ -63,6 +63,11 @@ public:
     void setTrimStartHere();
     void setTrimEndHere();
     void stepFrame(int direction);
+    void stepSecond(int direction);
+    // Home and End: the first or the last frame of the video.
+    void goToEnd(bool last);
+    // The sheet of every key, also F1 and ?.
+    QCoro::Task<> showKeys();
     QCoro::Task<> addText();
     QCoro::Task<> editWords(std::size_t index);
     void dragWords(std::size_t index, QPointF delta);
@@ -103,6 +108,7 @@ public:
     QLabel* errorLabel() const { return m_errorLine; }
     QLabel* centreMessage() const { return m_centreMessage; }
     QLabel* trimTimes() const { return m_trimTimes; }
+    VideoScrubber* scrubber() const { return m_scrubber; }
     QWidget* controls() const { return m_panel; }
     QWidget* spokenRow() const { return m_spokenRow; }
     CaptionStrip* captionStrip() const { return m_captionStrip; }
@@ -144,6 +150,7 @@ private:
     QString m_songLoaded;
     bool m_wasPlaying = false;
     bool m_toldNoSound = false;
+    bool m_keysOpen = false;
 
     ui::OrvaneAppBar* m_appBar = nullptr;
     ui::OrvaneBarConfirm* m_done = nullptr;

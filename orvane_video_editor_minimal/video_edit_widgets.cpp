@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QTextLayout>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -124,6 +125,7 @@ constexpr double kHandle = 8;
 
 TrimSlider::TrimSlider(QWidget* parent) : QWidget(parent) {
     setAccessibleName(QStringLiteral("Trim"));
+    setMouseTracking(true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     ui::Typography::style(this, ui::TextRole::labelSmall);
 }
@@ -136,6 +138,27 @@ void TrimSlider::setMaximum(TimeMs maximum) {
 void TrimSlider::setSpan(TimeSpan span) {
     m_span = span;
     update();
+}
+
+void TrimSlider::setFrameRate(double fps) {
+    if (fps == m_fps)
+        return;
+    m_fps = fps;
+    update();
+}
+
+QString TrimSlider::handleText(TimeMs time) const {
+    // Both ends name a frame that is kept: the end's is the one shown where O was pressed.
+    return m_fps > 0 ? frameClock(time, m_fps, m_maximum) : trimClock(time);
+}
+
+QString TrimSlider::hoverText(double x) const {
+    const double d0 = std::abs(x - xOf(m_span.start));
+    const double d1 = std::abs(x - xOf(m_span.end));
+    const TimeMs at = d0 <= d1 ? m_span.start : m_span.end;
+    return (d0 <= d1 ? QStringLiteral("Trim start ") : QStringLiteral("Trim end ")) +
+           frameHoverText(at, m_fps, m_maximum) +
+           QStringLiteral("\nI: start at the play line · O: end at the play line");
 }
 
 double TrimSlider::xOf(TimeMs time) const {
@@ -177,8 +200,8 @@ void TrimSlider::paintEvent(QPaintEvent*) {
     p.setFont(font());
     p.setPen(scheme.onSurfaceVariant);
     const QFontMetricsF metrics(font());
-    const QString a = trimClock(m_span.start);
-    const QString b = trimClock(m_span.end);
+    const QString a = handleText(m_span.start);
+    const QString b = handleText(m_span.end);
     const double wa = metrics.horizontalAdvance(a) + 4;
     const double wb = metrics.horizontalAdvance(b) + 4;
     double la = std::clamp(x0 - wa / 2, 0.0, width() - wa);
@@ -204,8 +227,12 @@ void TrimSlider::mousePressEvent(QMouseEvent* event) {
 }
 
 void TrimSlider::mouseMoveEvent(QMouseEvent* event) {
-    if (m_held == Handle::none)
+    if (m_held == Handle::none) {
+        if (isEnabled() && m_maximum.count() > 0)
+            QToolTip::showText(event->globalPosition().toPoint(), hoverText(event->position().x()),
+                               this);
         return;
+    }
     const TimeMs t = timeAt(event->position().x());
     TimeSpan wanted = m_span;
     if (m_held == Handle::start)
@@ -305,7 +332,7 @@ public:
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::NoFocus);
         setAccessibleName(QStringLiteral("Play"));
-        setToolTip(QStringLiteral("Play"));
+        setToolTip(QStringLiteral("Play or pause (Space)"));
     }
 
 protected:

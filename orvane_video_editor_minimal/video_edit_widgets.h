@@ -40,6 +40,11 @@ public:
     explicit TrimSlider(QWidget* parent = nullptr);
     void setMaximum(TimeMs maximum);
     void setSpan(TimeSpan span);
+    // With a frame rate the handles read out the frames they keep ("m:ss:ff"), and hovering
+    // one tells its time to the millisecond.
+    void setFrameRate(double fps);
+    QString handleText(TimeMs time) const;
+    QString hoverText(double x) const;
     TimeMs maximum() const { return m_maximum; }
     TimeSpan span() const { return m_span; }
     // Where a handle at `time` is drawn, for tests that drag it.
@@ -63,6 +68,7 @@ private:
     TimeMs timeAt(double x) const;
     TimeMs m_maximum{0};
     TimeSpan m_span;
+    double m_fps = 0;
     enum class Handle { none, start, end } m_held = Handle::none;
 };
 
