@@ -1,5 +1,5 @@
-// The simple video editor: with words, a song and a crop; the mirror chooser with its live
-// tiles; a video that cannot be opened.
+// The simple video editor: with words, a song and a crop; its caption lines; the key sheet;
+// the mirror chooser with its live tiles; a video that cannot be opened.
 #include "gallery/shots.h"
 
 #include "orvane_media/media_drafts.h"
@@ -90,6 +90,14 @@ void captionLines(ui::AppFrame& frame) {
     spin([] { return false; }, 100);
 }
 
+void keySheet(ui::AppFrame& frame) {
+    media::MediaDrafts::instance().save(video::kVideoEditor, clip(),
+                                        media::DraftDocument::object());
+    video::VideoEditPage* page = openPage(frame, clip());
+    page->showKeys();
+    spin([] { return false; }, 600);
+}
+
 void mirrorChooser(ui::AppFrame& frame) {
     media::MediaDrafts::instance().save(video::kVideoEditor, clip(),
                                         media::DraftDocument::object());
@@ -112,6 +120,11 @@ void addVideoEditorShots() {
     addShot({"video_edit_captions_largest_text", 600, 1000, [](ui::AppFrame& frame) {
                  ui::TextSize::set(ui::TextSizeStep::largest);
                  captionLines(frame);
+             }});
+    addShot({"video_edit_keys", 900, 900, keySheet});
+    addShot({"video_edit_keys_largest_text", 600, 900, [](ui::AppFrame& frame) {
+                 ui::TextSize::set(ui::TextSizeStep::largest);
+                 keySheet(frame);
              }});
     addShot({"video_edit_mirror_chooser", 900, 900, mirrorChooser});
     addShot({"video_edit_cannot_open", 700, 500, cannotOpen});
