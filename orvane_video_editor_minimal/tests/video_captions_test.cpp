@@ -1,5 +1,6 @@
 #include "orvane_media/caption_picture.h"
 #include "orvane_media/media_drafts.h"
+#include "orvane_ui/app_bar.h"
 #include "orvane_ui/app_frame.h"
 #include "orvane_ui/modal.h"
 #include "orvane_ui/navigator.h"
@@ -20,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QTest>
 
@@ -34,8 +36,30 @@ Q_DECLARE_METATYPE(Lines)
 
 namespace {
 
-QCoro::Task<> run(QCoro::Task<std::optional<edit::EditResult<QString>>> task) {
-    co_await std::move(task);
+QCoro::Task<> run(QCoro::Task<std::optional<edit::EditResult<QString>>> task,
+                  std::shared_ptr<std::optional<QString>> result) {
+    const auto done = co_await std::move(task);
+    *result = done ? done->value : QString();
+}
+
+// One frame of a video at `seconds`, as ffmpeg decodes it.
+QImage frameOf(const QString& video, double seconds, const QString& png) {
+    if (!orvane::testing::runFfmpeg(
+            {"-ss", QString::number(seconds), "-i", video, "-frames:v", "1", png}))
+        return {};
+    return QImage(png).convertToFormat(QImage::Format_RGB32);
+}
+
+// Mean difference of the colour channels of two pictures over `area`.
+double meanDifference(const QImage& a, const QImage& b, const QRect& area) {
+    double sum = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) +
+                   std::abs(qBlue(p) - qBlue(q));
+        }
+    return sum / (3.0 * area.width() * area.height());
 }
 
 Lines draftLines(const QString& source) {
@@ -62,8 +86,11 @@ class VideoCaptionsTest : public QObject {
     std::unique_ptr<ui::AppFrame> frame;
     platform::ScriptedFileChooser* files = nullptr;
 
+    std::shared_ptr<std::optional<QString>> result;
+
     VideoEditPage* open() {
-        run(editVideo(frame->navigator(), video));
+        result = std::make_shared<std::optional<QString>>();
+        run(editVideo(frame->navigator(), video), result);
         auto* page = qobject_cast<VideoEditPage*>(frame->navigator()->topPage());
         if (!page || !spinUntil([&] { return page->isOpen() || page->state().error; }, 20000))
             return nullptr;
@@ -215,6 +242,44 @@ private slots:
         QVERIFY(page->captionsMessage()->isVisible());
         QVERIFY(page->captionsMessage()->text().startsWith("There is no room for a new line here"));
         QCOMPARE(page->state().choices.spoken->size(), std::size_t(1));
+    }
+
+    // The saved video shows the line exactly where and as the preview drew it: the source's
+    // frame with the preview's strip laid over it matches the saved frame within the
+    // re-encoding's error, and differs from it plainly without the strip.
+    void theSavedVideoShowsThePreviewedLine() {
+        media::DraftDocument draft = *draftOf([] {
+            VideoEditChoices c;
+            c.trim = TimeSpan{0ms, 6000ms};
+            c.spoken = Lines{{1000ms, 3000ms, "Every player shows these words the same"}};
+            return c;
+        }());
+        media::MediaDrafts::instance().save(kVideoEditor, video, draft);
+        VideoEditPage* page = open();
+        QVERIFY(page && page->isOpen());
+        seek(page, 1500ms);
+        previewShows(page, "Every player shows these words the same");
+        const QImage strip = page->picture()->captions()->strip();
+
+        QTest::mouseClick(page->doneButton()->button(), Qt::LeftButton);
+        QVERIFY(spinUntil([&] { return result->has_value(); }, 60000));
+        const QString saved = **result;
+        QVERIFY(!saved.isEmpty() && saved != video);
+
+        const QImage burnt = frameOf(saved, 1.52, QDir(dir).filePath("burnt.png"));
+        QImage expected = frameOf(video, 1.52, QDir(dir).filePath("source.png"));
+        QCOMPARE(burnt.size(), QSize(320, 180));
+        const QImage plain = expected.copy();
+        const int top = media::captionStripTop(320, 180);
+        {
+            QPainter painter(&expected);
+            painter.drawImage(0, top, strip);
+        }
+        const QRect area(0, top, 320, 180 - top);
+        const double withStrip = meanDifference(burnt, expected, area);
+        const double without = meanDifference(burnt, plain, area);
+        QVERIFY2(withStrip < 6 && without > 4 * withStrip,
+                 qPrintable(QString("%1 %2").arg(withStrip).arg(without)));
     }
 
     void subRipFiles_data() {
