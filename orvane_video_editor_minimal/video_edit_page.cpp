@@ -1237,27 +1237,37 @@ QCoro::Task<> VideoEditPage::importCaptions() {
     if (!guard || !chosen)
         co_return;
     const QString name = QFileInfo(*chosen).fileName();
-    QFile file(*chosen);
-    if (!file.open(QIODevice::ReadOnly)) {
-        sayAboutCaptions(
-            QStringLiteral("Could not read \u201c%1\u201d: %2.").arg(name, file.errorString()));
+    // Read and parsed on a worker: a large file from a slow disk would stall the screen.
+    const QString path = *chosen;
+    QFuture<SubRipReading> parsing = QtConcurrent::run([path, name] {
+        SubRipReading read;
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            read.error =
+                QStringLiteral("Could not read \u201c%1\u201d: %2.").arg(name, file.errorString());
+            return read;
+        }
+        if (file.size() > kLargestSubRip) {
+            read.error =
+                QStringLiteral("\u201c%1\u201d is too large to be a caption file.").arg(name);
+            return read;
+        }
+        const QByteArray bytes = file.readAll();
+        // Most caption files are UTF-8; older ones from Windows tools are in Latin-1.
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        QString text = utf8.decode(bytes);
+        if (utf8.hasError())
+            text = QString::fromLatin1(bytes);
+        read = readSubRip(text);
+        if (read.error)
+            read.error = QStringLiteral("\u201c%1\u201d was not taken. ").arg(name) + *read.error;
+        return read;
+    });
+    SubRipReading reading = co_await parsing;
+    if (!guard)
         co_return;
-    }
-    if (file.size() > kLargestSubRip) {
-        sayAboutCaptions(
-            QStringLiteral("\u201c%1\u201d is too large to be a caption file.").arg(name));
-        co_return;
-    }
-    const QByteArray bytes = file.readAll();
-    // Most caption files are UTF-8; older ones from Windows tools are in Latin-1.
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    QString text = utf8.decode(bytes);
-    if (utf8.hasError())
-        text = QString::fromLatin1(bytes);
-    SubRipReading reading = readSubRip(text);
     if (reading.error) {
-        sayAboutCaptions(QStringLiteral("\u201c%1\u201d was not taken. ").arg(name) +
-                         *reading.error);
+        sayAboutCaptions(reading.error);
         co_return;
     }
     const auto& now = m_state.choices.spoken;
@@ -1294,12 +1304,20 @@ QCoro::Task<> VideoEditPage::exportCaptions() {
         co_return;
     const QString name = QFileInfo(*chosen).fileName();
     // Written under a name beside it and put in place whole, so a full disk never leaves half a
-    // file where the user's captions were.
-    QSaveFile file(*chosen);
+    // file where the user's captions were; on a worker, as disks can be slow.
+    const QString path = *chosen;
     const QByteArray bytes = subRipText(*m_state.choices.spoken).toUtf8();
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        sayAboutCaptions(
-            QStringLiteral("Could not save \u201c%1\u201d: %2.").arg(name, file.errorString()));
+    QFuture<std::optional<QString>> writing = QtConcurrent::run([path, bytes] {
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+            return std::optional<QString>(file.errorString());
+        return std::optional<QString>();
+    });
+    const std::optional<QString> failed = co_await writing;
+    if (!guard)
+        co_return;
+    if (failed) {
+        sayAboutCaptions(QStringLiteral("Could not save \u201c%1\u201d: %2.").arg(name, *failed));
         co_return;
     }
     sayAboutCaptions(std::nullopt);

@@ -282,6 +282,24 @@ private slots:
                  qPrintable(QString("%1 %2").arg(withStrip).arg(without)));
     }
 
+    // A file that cannot be written is said, and the lines stay.
+    void anExportThatFailsSaysSo() {
+        media::MediaDrafts::instance().save(kVideoEditor, video, *draftOf([] {
+                                                VideoEditChoices c;
+                                                c.trim = TimeSpan{0ms, 6000ms};
+                                                c.spoken = Lines{{100ms, 400ms, "Kept"}};
+                                                return c;
+                                            }()));
+        VideoEditPage* page = open();
+        QVERIFY(page && page->isOpen());
+        files->answerSave(QDir(dir).filePath("no such folder/out.srt"));
+        tap("Export .srt");
+        QVERIFY(spinUntil([&] { return page->captionsMessage()->isVisible(); }));
+        QVERIFY2(page->captionsMessage()->text().startsWith("Could not save \u201cout.srt\u201d: "),
+                 qPrintable(page->captionsMessage()->text()));
+        QCOMPARE(*page->state().choices.spoken, (Lines{{100ms, 400ms, "Kept"}}));
+    }
+
     void subRipFiles_data() {
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<Lines>("lines");
