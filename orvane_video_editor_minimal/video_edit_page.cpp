@@ -1134,8 +1134,9 @@ QCoro::Task<> VideoEditPage::addCaptionLine() {
     std::vector<TimedWords> lines = m_state.choices.spoken.value_or(std::vector<TimedWords>{});
     const std::optional<std::size_t> index = addLineAt(lines, m_player.position(), m_state.length);
     if (!index) {
-        sayAboutCaptions(QStringLiteral("There is no room for a new line here: move the play "
-                                        "line past the line that shows, or nearer the start."));
+        sayAboutCaptions(QStringLiteral("There is no room for a new line here: another line "
+                                        "shows here, or the next line or the end is less than "
+                                        "0.2 s away."));
         co_return;
     }
     const TimedWords added = lines[*index];
