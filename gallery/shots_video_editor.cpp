@@ -1,16 +1,18 @@
-// The simple video editor: with words, a song and a crop; the mirror chooser with its live
-// tiles; a video that cannot be opened.
+// The simple video editor: with words, a song and a crop; its caption lines; the key sheet;
+// the mirror chooser with its live tiles; a video that cannot be opened.
 #include "gallery/shots.h"
 
 #include "orvane_media/media_drafts.h"
 #include "orvane_ui/app_frame.h"
 #include "orvane_ui/navigator.h"
+#include "orvane_ui/text_size.h"
 #include "orvane_video_editor_minimal/core/video_edit_draft.h"
 #include "orvane_video_editor_minimal/video_edit_page.h"
 #include "testing/media_fixtures.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QScrollArea>
 #include <QTemporaryDir>
 
 namespace orvane::gallery {
@@ -65,6 +67,37 @@ void withWordsSongAndCrop(ui::AppFrame& frame) {
     openPage(frame, clip());
 }
 
+// Three caption lines, the second chosen, the play line inside it so the preview shows it.
+void captionLines(ui::AppFrame& frame) {
+    video::VideoEditChoices c;
+    c.trim = video::TimeSpan{0ms, 6000ms};
+    c.spoken = std::vector<media::TimedWords>{
+        {300ms, 1800ms, QStringLiteral("Welcome to the beach")},
+        {2000ms, 4200ms,
+         QStringLiteral("The water was warmer than we thought, so we stayed in "
+                        "until the sun went down")},
+        {4400ms, 5800ms, QStringLiteral("See you next summer")}};
+    media::MediaDrafts::instance().save(video::kVideoEditor, clip(), *video::draftOf(c));
+    video::VideoEditPage* page = openPage(frame, clip());
+    page->chooseCaptionLine(1);
+    spin([page] { return !page->player()->isSeeking(); });
+    page->player()->seek(2400ms);
+    spin([page] { return !page->player()->isSeeking(); });
+    spin([] { return false; }, 300);
+    // The controls scroll; the shot is of the lines.
+    if (auto* scroll = page->findChild<QScrollArea*>())
+        scroll->ensureWidgetVisible(page->captionsPanel(), 0, 0);
+    spin([] { return false; }, 100);
+}
+
+void keySheet(ui::AppFrame& frame) {
+    media::MediaDrafts::instance().save(video::kVideoEditor, clip(),
+                                        media::DraftDocument::object());
+    video::VideoEditPage* page = openPage(frame, clip());
+    page->showKeys();
+    spin([] { return false; }, 600);
+}
+
 void mirrorChooser(ui::AppFrame& frame) {
     media::MediaDrafts::instance().save(video::kVideoEditor, clip(),
                                         media::DraftDocument::object());
@@ -82,6 +115,17 @@ void cannotOpen(ui::AppFrame& frame) {
 
 void addVideoEditorShots() {
     addShot({"video_edit_page", 900, 1000, withWordsSongAndCrop});
+    addShot({"video_edit_captions", 900, 1100, captionLines});
+    addShot({"video_edit_captions_600", 600, 1000, captionLines});
+    addShot({"video_edit_captions_largest_text", 600, 1000, [](ui::AppFrame& frame) {
+                 ui::TextSize::set(ui::TextSizeStep::largest);
+                 captionLines(frame);
+             }});
+    addShot({"video_edit_keys", 900, 900, keySheet});
+    addShot({"video_edit_keys_largest_text", 600, 900, [](ui::AppFrame& frame) {
+                 ui::TextSize::set(ui::TextSizeStep::largest);
+                 keySheet(frame);
+             }});
     addShot({"video_edit_mirror_chooser", 900, 900, mirrorChooser});
     addShot({"video_edit_cannot_open", 700, 500, cannotOpen});
 }

@@ -12,11 +12,11 @@ const QString kMpeg4 = QStringLiteral("mpeg4");
 ffmpeg::VideoFormat VideoFormatChoice::read() {
     try {
         const auto value = platform::SettingsStore::instance().read(QString::fromLatin1(key));
-        if (value && value->typeId() == QMetaType::QString && value->toString() == kH264)
-            return ffmpeg::VideoFormat::h264;
+        if (value && value->typeId() == QMetaType::QString && value->toString() == kMpeg4)
+            return ffmpeg::VideoFormat::fastMpeg4;
     } catch (const platform::SettingsError&) {
     }
-    return ffmpeg::VideoFormat::fastMpeg4;
+    return ffmpeg::VideoFormat::h264;
 }
 
 void VideoFormatChoice::choose(ffmpeg::VideoFormat format) {

@@ -1,6 +1,7 @@
 #include "orvane_video_editor_minimal/video_edit_page.h"
 
 #include "orvane_ffmpeg/camera_media_exception.h"
+#include "orvane_ffmpeg/video_operations.h"
 #include "orvane_media/editor_lock.h"
 #include "orvane_media/media_drafts.h"
 #include "orvane_ui/app_bar.h"
@@ -9,9 +10,11 @@
 #include "orvane_ui/icons.h"
 #include "orvane_ui/look.h"
 #include "orvane_ui/notification_bar.h"
+#include "orvane_ui/sheets.h"
 #include "orvane_ui/text_entry_sheet.h"
 #include "orvane_ui/theme.h"
 #include "orvane_ui/typography.h"
+#include "orvane_video_editor_minimal/caption_widgets.h"
 #include "orvane_video_editor_minimal/core/video_edit_draft.h"
 #include "orvane_video_editor_minimal/core/video_save.h"
 #include "orvane_video_editor_minimal/core/words_picture.h"
@@ -23,16 +26,20 @@
 #include "platform/video_view/video_view.h"
 
 #include <QCoro/QCoroFuture>
+#include <QFile>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLockFile>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QScrollArea>
 #include <QShortcut>
 #include <QSlider>
 #include <QStackedWidget>
+#include <QStringDecoder>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -202,6 +209,17 @@ void VideoEditPage::build() {
     scrubberBox->setContentsMargins(8, 0, 8, 0);
     scrubberBox->addWidget(m_scrubber);
     openLayout->addLayout(scrubberBox);
+    // On the seek bar's own scale, so a line's block sits under the times it shows at.
+    m_captionStrip = new CaptionStrip;
+    connect(m_captionStrip, &CaptionStrip::chosen, this, &VideoEditPage::chooseCaptionLine);
+    connect(
+        m_captionStrip, &CaptionStrip::edgeMoved, this,
+        [this](std::size_t index, LineEdge edge, TimeMs to) { moveCaptionEdge(index, edge, to); });
+    connect(m_captionStrip, &CaptionStrip::released, this, [this] { keepDraft(); });
+    auto* stripBox = new QHBoxLayout;
+    stripBox->setContentsMargins(8, 0, 8, 0);
+    stripBox->addWidget(m_captionStrip);
+    openLayout->addLayout(stripBox);
     // While Done runs: how far it has got, and a way to stop it.
     m_busyRow = new QWidget;
     auto* busyRow = new QHBoxLayout(m_busyRow);
@@ -235,10 +253,17 @@ void VideoEditPage::build() {
     m_trimTimes = smallText(QString(), ui::TextRole::labelLarge);
     m_trimTimes->setWordWrap(false);
     trimHead->addWidget(m_trimTimes);
+    QPushButton* keys = ui::textButton(QStringLiteral("Keys"));
+    keys->setAccessibleName(QStringLiteral("Keys"));
+    keys->setToolTip(QStringLiteral("Every key of the editor (F1)"));
+    connect(keys, &QPushButton::clicked, this, [this] { showKeys(); });
+    trimHead->addWidget(keys);
     panel->addLayout(trimHead);
     m_trim = new TrimSlider;
     connect(m_trim, &TrimSlider::moveAsked, this, [this](TimeSpan wanted) { moveTrim(wanted); });
     connect(m_trim, &TrimSlider::released, this, [this] { keepDraft(); });
+    m_trim->setToolTip(QStringLiteral("Drag the ends to trim · I: start at the play line · O: "
+                                      "end at the play line"));
     panel->addWidget(m_trim);
 
     m_addText = new ToolTile(kTextIcon, QStringLiteral("Add text"));
@@ -264,6 +289,7 @@ void VideoEditPage::build() {
     connect(noCaptions, &QToolButton::clicked, this, &VideoEditPage::dropSpokenLines);
     spoken->addWidget(noCaptions);
     panel->addWidget(m_spokenRow);
+    buildCaptions(panel);
 
     m_wordsHint = smallText(
         QStringLiteral("Drag the words to move them; tap them to change or remove them."));
@@ -338,6 +364,12 @@ void VideoEditPage::installKeys() {
     key(Qt::Key_O, [this] { setTrimEndHere(); });
     key(Qt::Key_Left, [this] { stepFrame(-1); });
     key(Qt::Key_Right, [this] { stepFrame(1); });
+    key(QKeySequence(Qt::SHIFT | Qt::Key_Left), [this] { stepSecond(-1); });
+    key(QKeySequence(Qt::SHIFT | Qt::Key_Right), [this] { stepSecond(1); });
+    key(Qt::Key_Home, [this] { goToEnd(false); });
+    key(Qt::Key_End, [this] { goToEnd(true); });
+    key(Qt::Key_F1, [this] { showKeys(); });
+    key(Qt::Key_Question, [this] { showKeys(); });
 }
 
 void VideoEditPage::resizeEvent(QResizeEvent* event) {
@@ -381,8 +413,14 @@ void VideoEditPage::refresh() {
     m_errorLine->setStyleSheet(QStringLiteral("color: %1;").arg(scheme.error.name()));
     m_panel->setEnabled(!m_state.busy);
 
-    m_trimTimes->setText(trimClock(c.trim->start) + QStringLiteral(" – ") + trimClock(c.trim->end));
+    m_trim->setFrameRate(m_player.frameRate());
+    m_scrubber->setFrameRate(m_player.frameRate());
     m_trim->setMaximum(m_player.isInitialised() ? m_state.length : TimeMs(0));
+    m_trimTimes->setText(m_trim->handleText(c.trim->start) + QStringLiteral(" – ") +
+                         m_trim->handleText(c.trim->end));
+    m_trimTimes->setToolTip(frameHoverText(c.trim->start, m_player.frameRate(), m_state.length) +
+                            QStringLiteral(" – ") +
+                            frameHoverText(c.trim->end, m_player.frameRate(), m_state.length));
     m_trim->setSpan(*c.trim);
     m_songButton->setLabel(songButtonLabel(c.song.has_value()));
     m_mirror->setLabel(mirrorButtonLabel(c.mirror));
@@ -392,6 +430,7 @@ void VideoEditPage::refresh() {
     if (c.spoken)
         m_spokenText->setText(spokenLinesText(c.spoken->size()));
     m_wordsHint->setVisible(!c.captions.empty());
+    refreshCaptions();
     m_songRow->setVisible(c.song.has_value());
     m_songName->setText(c.songName);
     {
@@ -421,6 +460,18 @@ QCoro::Task<> VideoEditPage::open() {
             co_return;
         m_state.length = m_player.length();
         refresh();
+        // The preview draws the caption for the picture the burn-in will get; the player only
+        // knows the shape of its picture, not its pixels.
+        std::optional<QSize> size;
+        try {
+            auto sizing = ffmpeg::videoDisplaySize(m_path);
+            size = co_await std::move(sizing);
+        } catch (const std::exception&) {
+            // Without it the preview falls back to the player's shape; opening goes on.
+        }
+        if (!guard)
+            co_return;
+        m_videoSize = size.value_or(QSize());
         // The page counts as open only once the draft is read: a change made before would be
         // lost under the draft, or would overwrite it.
         VideoEditChoices choices;
@@ -478,6 +529,7 @@ void VideoEditPage::onPlayerChanged() {
         ui::NotificationBar::show(
             this, QStringLiteral("No sound device was found, so the video plays without sound."));
     }
+    showCaptionAtPlayLine();
     const bool playing = m_player.isPlaying();
     if (playing != m_wasPlaying) {
         m_wasPlaying = playing;
@@ -571,6 +623,55 @@ void VideoEditPage::stepFrame(int direction) {
     const TimeMs to =
         std::clamp(m_player.position() + direction * frame, TimeMs(0), m_state.length);
     m_player.seek(to);
+}
+
+void VideoEditPage::stepSecond(int direction) {
+    if (!m_state.choices.trim || m_player.isPlaying())
+        return;
+    m_player.seek(
+        std::clamp(m_player.position() + direction * TimeMs(1000), TimeMs(0), m_state.length));
+}
+
+void VideoEditPage::goToEnd(bool last) {
+    if (!m_state.choices.trim)
+        return;
+    pauseAll();
+    // The player shows the last frame for the length itself, so O there keeps the whole end.
+    m_player.seek(last ? m_state.length : TimeMs(0));
+    refresh();
+}
+
+QCoro::Task<> VideoEditPage::showKeys() {
+    // One sheet at a time: a second F1 while it is open does nothing.
+    if (m_keysOpen)
+        co_return;
+    m_keysOpen = true;
+    QPointer<VideoEditPage> guard(this);
+    ui::SheetBuilder builder = [] {
+        auto* content = new QWidget;
+        content->setObjectName(QStringLiteral("videoKeys"));
+        auto* column = new QVBoxLayout(content);
+        column->setContentsMargins(24, 16, 24, 16);
+        column->addWidget(smallText(QStringLiteral("Keys"), ui::TextRole::titleLarge));
+        auto* grid = new QGridLayout;
+        grid->setHorizontalSpacing(16);
+        grid->setVerticalSpacing(6);
+        int row = 0;
+        for (const KeyLine& line : videoKeys()) {
+            QLabel* keys = smallText(QString::fromUtf8(line.keys), ui::TextRole::labelLarge);
+            grid->addWidget(keys, row, 0, Qt::AlignTop);
+            grid->addWidget(smallText(QString::fromUtf8(line.does), ui::TextRole::bodyMedium), row,
+                            1);
+            ++row;
+        }
+        grid->setColumnStretch(1, 1);
+        column->addLayout(grid);
+        return content;
+    };
+    QCoro::Task<std::optional<std::any>> sheet = ui::openSheet(this, std::move(builder));
+    co_await std::move(sheet);
+    if (guard)
+        m_keysOpen = false;
 }
 
 QCoro::Task<> VideoEditPage::addText() {
@@ -806,6 +907,423 @@ QCoro::Task<> VideoEditPage::done() {
     m_state.busy = false;
     m_state.progress.reset();
     refresh();
+}
+
+// ---- Caption lines ----
+
+namespace {
+
+platform::FileTypeGroup subRipTypes() {
+    return platform::FileTypeGroup{QStringLiteral("SubRip captions"),
+                                   QStringList() << "application/x-subrip", QStringList() << "srt"};
+}
+
+// A caption file larger than this is not captions; reading it whole would stall the page.
+constexpr qint64 kLargestSubRip = 8 * 1024 * 1024;
+
+QString firstRow(const QString& text) {
+    return text.section(QLatin1Char('\n'), 0, 0);
+}
+
+QToolButton* nudgeButton(char16_t icon, const QString& tip) {
+    auto* button = new QToolButton;
+    button->setToolTip(tip);
+    button->setAccessibleName(tip);
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setIcon(QIcon(ui::iconPixmap(ui::Icon(icon), 20, ui::Theme::scheme().onSurface)));
+    return button;
+}
+
+constexpr char16_t kEarlierIcon = 0xe408; // chevron left
+constexpr char16_t kLaterIcon = 0xe409;   // chevron right
+
+} // namespace
+
+void VideoEditPage::buildCaptions(QVBoxLayout* panel) {
+    m_captionsPanel = new QWidget;
+    auto* column = new QVBoxLayout(m_captionsPanel);
+    column->setContentsMargins(0, 4, 0, 0);
+    column->setSpacing(4);
+    auto* head = new QHBoxLayout;
+    head->setSpacing(8);
+    head->addWidget(mark(kCaptionIcon));
+    head->addWidget(smallText(QStringLiteral("Caption lines"), ui::TextRole::titleSmall), 1);
+    column->addLayout(head);
+
+    auto* actions = new QHBoxLayout;
+    actions->setSpacing(4);
+    QPushButton* add = ui::textButton(QStringLiteral("Add a line"));
+    add->setAccessibleName(add->text());
+    add->setToolTip(QStringLiteral("A new line at the play line: type its words"));
+    connect(add, &QPushButton::clicked, this, [this] { addCaptionLine(); });
+    QPushButton* import = ui::textButton(QStringLiteral("Import .srt"));
+    import->setAccessibleName(import->text());
+    import->setToolTip(QStringLiteral("Take the lines of a SubRip (.srt) caption file"));
+    connect(import, &QPushButton::clicked, this, [this] { importCaptions(); });
+    m_exportCaptions = ui::textButton(QStringLiteral("Export .srt"));
+    m_exportCaptions->setAccessibleName(m_exportCaptions->text());
+    m_exportCaptions->setToolTip(QStringLiteral("Save the lines as a SubRip (.srt) file that "
+                                                "players and other editors read"));
+    connect(m_exportCaptions, &QPushButton::clicked, this, [this] { exportCaptions(); });
+    actions->addWidget(add);
+    actions->addWidget(import);
+    actions->addWidget(m_exportCaptions);
+    actions->addStretch(1);
+    column->addLayout(actions);
+
+    m_captionsHint = smallText(QStringLiteral(
+        "Play or seek to where the words are said and add a line, or import a SubRip file."));
+    column->addWidget(m_captionsHint);
+    m_captionsMessage = smallText(QString(), ui::TextRole::bodyMedium);
+    column->addWidget(m_captionsMessage);
+
+    m_lineList = new QWidget;
+    m_lineRows = new QVBoxLayout(m_lineList);
+    m_lineRows->setContentsMargins(0, 0, 0, 0);
+    m_lineRows->setSpacing(0);
+    column->addWidget(m_lineList);
+
+    // The chosen line's edges, a frame at a time, its words and its removal.
+    m_lineTools = new QWidget;
+    auto* tools = new QHBoxLayout(m_lineTools);
+    tools->setContentsMargins(0, 0, 0, 0);
+    tools->setSpacing(0);
+    auto nudge = [this](LineEdge edge, int frames) {
+        return [this, edge, frames] {
+            nudgeCaptionEdge(edge, frames);
+            keepDraft();
+        };
+    };
+    QToolButton* startEarlier = nudgeButton(kEarlierIcon, QStringLiteral("Start a frame earlier"));
+    connect(startEarlier, &QToolButton::clicked, this, nudge(LineEdge::start, -1));
+    QToolButton* startLater = nudgeButton(kLaterIcon, QStringLiteral("Start a frame later"));
+    connect(startLater, &QToolButton::clicked, this, nudge(LineEdge::start, 1));
+    QToolButton* endEarlier = nudgeButton(kEarlierIcon, QStringLiteral("End a frame earlier"));
+    connect(endEarlier, &QToolButton::clicked, this, nudge(LineEdge::end, -1));
+    QToolButton* endLater = nudgeButton(kLaterIcon, QStringLiteral("End a frame later"));
+    connect(endLater, &QToolButton::clicked, this, nudge(LineEdge::end, 1));
+    m_lineTimes = smallText(QString(), ui::TextRole::labelLarge);
+    m_lineTimes->setWordWrap(false);
+    m_lineTimes->setAlignment(Qt::AlignCenter);
+    auto edgeName = [](const QString& name) {
+        QLabel* label = smallText(name, ui::TextRole::labelMedium);
+        label->setWordWrap(false);
+        return label;
+    };
+    tools->addWidget(edgeName(QStringLiteral("Start")));
+    tools->addWidget(startEarlier);
+    tools->addWidget(startLater);
+    tools->addWidget(m_lineTimes, 1);
+    tools->addWidget(edgeName(QStringLiteral("End")));
+    tools->addWidget(endEarlier);
+    tools->addWidget(endLater);
+    QPushButton* words = ui::textButton(QStringLiteral("Words"));
+    words->setAccessibleName(QStringLiteral("Change the words"));
+    words->setToolTip(QStringLiteral("Change the words"));
+    connect(words, &QPushButton::clicked, this, [this] {
+        if (m_line)
+            editCaptionLine(*m_line);
+    });
+    tools->addWidget(words);
+    QToolButton* remove = closeButton(QStringLiteral("Remove the line"));
+    connect(remove, &QToolButton::clicked, this, [this] {
+        removeCaptionLine();
+        keepDraft();
+    });
+    tools->addWidget(remove);
+    column->addWidget(m_lineTools);
+    panel->addWidget(m_captionsPanel);
+}
+
+QSize VideoEditPage::burntSize() const {
+    const VideoEditChoices& c = m_state.choices;
+    QSize source = m_videoSize;
+    if (source.isEmpty()) {
+        const double aspect = m_player.aspectRatio() > 0 ? m_player.aspectRatio() : 16.0 / 9.0;
+        source = QSize(int(std::lround(720 * aspect)), 720);
+    }
+    return burntPictureSize(source, c.turns, c.crop);
+}
+
+TimeMs VideoEditPage::frameLength() const {
+    const double fps = m_player.frameRate() > 0 ? m_player.frameRate() : 25.0;
+    return TimeMs(std::max<qint64>(1, std::llround(1000.0 / fps)));
+}
+
+void VideoEditPage::refreshCaptions() {
+    const std::vector<TimedWords> none;
+    const std::vector<TimedWords>& lines = m_state.choices.spoken ? *m_state.choices.spoken : none;
+    if (m_line && *m_line >= lines.size())
+        m_line.reset();
+    m_captionStrip->setMaximum(m_state.length);
+    m_captionStrip->setLines(lines);
+    m_captionStrip->setChosen(m_line);
+    m_captionStrip->setVisible(!lines.empty());
+    m_captionStrip->setEnabled(!m_state.busy);
+    m_captionsHint->setVisible(lines.empty());
+    m_exportCaptions->setEnabled(!lines.empty());
+    m_captionsMessage->setVisible(!m_captionsMessage->text().isEmpty());
+
+    // One row a line, rebuilt only when the lines change: a row under the pointer would
+    // otherwise be replaced in the middle of its click.
+    if (m_listed != lines) {
+        for (QPushButton* row : m_rows) {
+            row->hide();
+            row->deleteLater();
+        }
+        m_rows.clear();
+        m_listed = lines;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const TimedWords& line = lines[i];
+            const QString words = line.text.trimmed().isEmpty() ? QStringLiteral("(no words yet)")
+                                                                : firstRow(line.text);
+            auto* row = new CaptionRow(lineClock(line.start) + QStringLiteral(" – ") +
+                                           lineClock(line.end) + QStringLiteral("   ") + words,
+                                       m_lineList);
+            row->setToolTip(QStringLiteral("Choose this line"));
+            ui::Typography::style(row, ui::TextRole::bodyMedium);
+            connect(row, &QPushButton::clicked, this, [this, i] { chooseCaptionLine(i); });
+            m_lineRows->addWidget(row);
+            row->show();
+            m_rows.push_back(row);
+        }
+    }
+    for (std::size_t i = 0; i < m_rows.size(); ++i) {
+        const QSignalBlocker block(m_rows[i]);
+        m_rows[i]->setChecked(m_line == i);
+    }
+    m_lineList->setVisible(!lines.empty());
+    m_lineTools->setVisible(m_line.has_value());
+    if (m_line) {
+        const TimedWords& line = lines[*m_line];
+        m_lineTimes->setText(lineClock(line.start) + QStringLiteral(" – ") + lineClock(line.end));
+    }
+    showCaptionAtPlayLine();
+}
+
+void VideoEditPage::showCaptionAtPlayLine() {
+    if (!m_picture)
+        return;
+    const auto& spoken = m_state.choices.spoken;
+    std::optional<QString> text;
+    if (spoken && isOpen())
+        if (const auto index = lineAt(*spoken, m_player.position()))
+            text = (*spoken)[*index].text;
+    const QSize size = burntSize();
+    if (text == m_previewText && size == m_previewSize)
+        return;
+    m_previewText = text;
+    m_previewSize = size;
+    m_picture->captions()->setStrip(text ? captionStripImage(*text, size) : QImage(), size);
+}
+
+void VideoEditPage::sayAboutCaptions(const std::optional<QString>& sentence) {
+    m_captionsMessage->setText(sentence.value_or(QString()));
+    m_captionsMessage->setStyleSheet(
+        QStringLiteral("color: %1;").arg(ui::Theme::scheme().error.name()));
+    m_captionsMessage->setVisible(sentence.has_value());
+}
+
+QCoro::Task<> VideoEditPage::addCaptionLine() {
+    QPointer<VideoEditPage> guard(this);
+    if (!isOpen() || m_state.busy)
+        co_return;
+    pauseAll();
+    sayAboutCaptions(std::nullopt);
+    std::vector<TimedWords> lines = m_state.choices.spoken.value_or(std::vector<TimedWords>{});
+    const std::optional<std::size_t> index = addLineAt(lines, m_player.position(), m_state.length);
+    if (!index) {
+        sayAboutCaptions(QStringLiteral("There is no room for a new line here: another line "
+                                        "shows here, or the next line or the end is less than "
+                                        "0.2 s away."));
+        co_return;
+    }
+    const TimedWords added = lines[*index];
+    auto asking = ui::askForText(this);
+    const std::optional<edit::TextChoice> answer = co_await std::move(asking);
+    if (!guard || !answer || answer->text.trimmed().isEmpty())
+        co_return;
+    // The lines may have changed while the sheet was open; the new line goes in among them.
+    lines = m_state.choices.spoken.value_or(std::vector<TimedWords>{});
+    const std::optional<std::size_t> placed = addLineAt(lines, added.start, m_state.length);
+    if (!placed)
+        co_return;
+    lines[*placed].text = answer->text;
+    m_state.choices.spoken = std::move(lines);
+    m_line = placed;
+    keepDraft();
+    refresh();
+}
+
+QCoro::Task<> VideoEditPage::editCaptionLine(std::size_t index) {
+    QPointer<VideoEditPage> guard(this);
+    if (m_state.busy || !m_state.choices.spoken || index >= m_state.choices.spoken->size())
+        co_return;
+    const TimedWords before = (*m_state.choices.spoken)[index];
+    edit::TextChoice start;
+    start.text = before.text;
+    auto asking = ui::askForText(this, start);
+    const std::optional<edit::TextChoice> answer = co_await std::move(asking);
+    if (!guard || !answer || !m_state.choices.spoken)
+        co_return;
+    auto& lines = *m_state.choices.spoken;
+    // Found again by what it was: the sheet may have stayed open over other changes.
+    const auto it = std::find(lines.begin(), lines.end(), before);
+    if (it == lines.end())
+        co_return;
+    if (answer->text.trimmed().isEmpty()) {
+        lines.erase(it);
+        m_line.reset();
+    } else {
+        it->text = answer->text;
+        m_line = std::size_t(it - lines.begin());
+    }
+    keepDraft();
+    refresh();
+}
+
+void VideoEditPage::chooseCaptionLine(std::size_t index) {
+    const auto& spoken = m_state.choices.spoken;
+    if (m_state.busy || !spoken || index >= spoken->size())
+        return;
+    pauseAll();
+    m_line = index;
+    // The picture shows the line's first frame, with the line on it.
+    m_player.seek((*spoken)[index].start);
+    refresh();
+}
+
+bool VideoEditPage::moveCaptionEdge(std::size_t index, LineEdge edge, TimeMs to) {
+    auto& spoken = m_state.choices.spoken;
+    if (m_state.busy || !spoken || index >= spoken->size())
+        return false;
+    m_line = index;
+    const bool moved = moveLineEdge(*spoken, index, edge, to, m_state.length);
+    if (moved) {
+        const TimedWords& line = (*spoken)[index];
+        // The frame under the edge: the line's first, or the last one that still holds it.
+        m_player.seek(edge == LineEdge::start ? line.start
+                                              : std::max(line.start, line.end - TimeMs(1)));
+    }
+    refresh();
+    return moved;
+}
+
+void VideoEditPage::nudgeCaptionEdge(LineEdge edge, int frames) {
+    const auto& spoken = m_state.choices.spoken;
+    if (!m_line || !spoken || *m_line >= spoken->size())
+        return;
+    const TimedWords& line = (*spoken)[*m_line];
+    const TimeMs from = edge == LineEdge::start ? line.start : line.end;
+    moveCaptionEdge(*m_line, edge, from + frames * frameLength());
+}
+
+void VideoEditPage::removeCaptionLine() {
+    auto& spoken = m_state.choices.spoken;
+    if (m_state.busy || !m_line || !spoken || *m_line >= spoken->size())
+        return;
+    spoken->erase(spoken->begin() + std::ptrdiff_t(*m_line));
+    m_line.reset();
+    refresh();
+}
+
+QCoro::Task<> VideoEditPage::importCaptions() {
+    QPointer<VideoEditPage> guard(this);
+    if (!isOpen() || m_state.busy)
+        co_return;
+    pauseAll();
+    auto choosing = platform::FileChooser::instance().openFile(this, subRipTypes());
+    const std::optional<QString> chosen = co_await std::move(choosing);
+    if (!guard || !chosen)
+        co_return;
+    const QString name = QFileInfo(*chosen).fileName();
+    // Read and parsed on a worker: a large file from a slow disk would stall the screen.
+    const QString path = *chosen;
+    QFuture<SubRipReading> parsing = QtConcurrent::run([path, name] {
+        SubRipReading read;
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            read.error =
+                QStringLiteral("Could not read \u201c%1\u201d: %2.").arg(name, file.errorString());
+            return read;
+        }
+        if (file.size() > kLargestSubRip) {
+            read.error =
+                QStringLiteral("\u201c%1\u201d is too large to be a caption file.").arg(name);
+            return read;
+        }
+        const QByteArray bytes = file.readAll();
+        // Most caption files are UTF-8; older ones from Windows tools are in Latin-1.
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        QString text = utf8.decode(bytes);
+        if (utf8.hasError())
+            text = QString::fromLatin1(bytes);
+        read = readSubRip(text);
+        if (read.error)
+            read.error = QStringLiteral("\u201c%1\u201d was not taken. ").arg(name) + *read.error;
+        return read;
+    });
+    SubRipReading reading = co_await parsing;
+    if (!guard)
+        co_return;
+    if (reading.error) {
+        sayAboutCaptions(reading.error);
+        co_return;
+    }
+    const auto& now = m_state.choices.spoken;
+    if (now && !now->empty()) {
+        auto asking = ui::orvaneConfirm(
+            this, QStringLiteral("Replace the caption lines?"),
+            QStringLiteral("The %1 lines of \u201c%2\u201d take the place of the %3 lines here.")
+                .arg(reading.lines.size())
+                .arg(name)
+                .arg(now->size()));
+        const bool replace = co_await std::move(asking);
+        if (!guard || !replace)
+            co_return;
+    }
+    // The panel keeps lines in order of their start; a file in that order is kept as it is.
+    std::stable_sort(reading.lines.begin(), reading.lines.end(),
+                     [](const TimedWords& a, const TimedWords& b) { return a.start < b.start; });
+    sayAboutCaptions(std::nullopt);
+    m_state.choices.spoken = std::move(reading.lines);
+    m_line.reset();
+    keepDraft();
+    refresh();
+}
+
+QCoro::Task<> VideoEditPage::exportCaptions() {
+    QPointer<VideoEditPage> guard(this);
+    if (!isOpen() || m_state.busy || !m_state.choices.spoken || m_state.choices.spoken->empty())
+        co_return;
+    pauseAll();
+    const QString suggested = QFileInfo(m_path).completeBaseName() + QStringLiteral(".srt");
+    auto choosing = platform::FileChooser::instance().saveFile(this, suggested, subRipTypes());
+    const std::optional<QString> chosen = co_await std::move(choosing);
+    if (!guard || !chosen || !m_state.choices.spoken)
+        co_return;
+    const QString name = QFileInfo(*chosen).fileName();
+    // Written under a name beside it and put in place whole, so a full disk never leaves half a
+    // file where the user's captions were; on a worker, as disks can be slow.
+    const QString path = *chosen;
+    const QByteArray bytes = subRipText(*m_state.choices.spoken).toUtf8();
+    QFuture<std::optional<QString>> writing = QtConcurrent::run([path, bytes] {
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+            return std::optional<QString>(file.errorString());
+        return std::optional<QString>();
+    });
+    const std::optional<QString> failed = co_await writing;
+    if (!guard)
+        co_return;
+    if (failed) {
+        sayAboutCaptions(QStringLiteral("Could not save \u201c%1\u201d: %2.").arg(name, *failed));
+        co_return;
+    }
+    sayAboutCaptions(std::nullopt);
+    ui::NotificationBar::show(
+        this, QStringLiteral("The captions are saved in \u201c%1\u201d.").arg(name));
 }
 
 } // namespace orvane::video

@@ -1,11 +1,13 @@
 #pragma once
 #include "orvane_ffmpeg/run_ffmpeg.h"
 #include "orvane_ui/navigator.h"
+#include "orvane_video_editor_minimal/core/caption_lines.h"
 #include "orvane_video_editor_minimal/core/video_edit_state.h"
 #include "platform/video_player/video_player.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
+#include <QSize>
 #include <optional>
 
 class QLabel;
@@ -13,6 +15,8 @@ class QProgressBar;
 class QPushButton;
 class QScrollArea;
 class QSlider;
+class QToolButton;
+class QVBoxLayout;
 class QStackedWidget;
 
 namespace orvane::ui {
@@ -24,6 +28,7 @@ class ElidedLabel;
 
 namespace orvane::video {
 
+class CaptionStrip;
 class PictureBox;
 class ToolTile;
 class TrimSlider;
@@ -58,6 +63,11 @@ public:
     void setTrimStartHere();
     void setTrimEndHere();
     void stepFrame(int direction);
+    void stepSecond(int direction);
+    // Home and End: the first or the last frame of the video.
+    void goToEnd(bool last);
+    // The sheet of every key, also F1 and ?.
+    QCoro::Task<> showKeys();
     QCoro::Task<> addText();
     QCoro::Task<> editWords(std::size_t index);
     void dragWords(std::size_t index, QPointF delta);
@@ -67,6 +77,16 @@ public:
     void setKeepSound(bool keep);
     void setMute(bool mute);
     void dropSpokenLines();
+    // Caption lines: a new one at the play line whose words the text sheet asks for; a line's
+    // words again (empty words remove it); its edges moved or nudged a frame; SubRip in and out.
+    QCoro::Task<> addCaptionLine();
+    QCoro::Task<> editCaptionLine(std::size_t index);
+    void chooseCaptionLine(std::size_t index);
+    bool moveCaptionEdge(std::size_t index, LineEdge edge, TimeMs to);
+    void nudgeCaptionEdge(LineEdge edge, int frames);
+    void removeCaptionLine();
+    QCoro::Task<> importCaptions();
+    QCoro::Task<> exportCaptions();
     QCoro::Task<> chooseMirror();
     QCoro::Task<> chooseRotation();
     QCoro::Task<> chooseCrop();
@@ -88,8 +108,16 @@ public:
     QLabel* errorLabel() const { return m_errorLine; }
     QLabel* centreMessage() const { return m_centreMessage; }
     QLabel* trimTimes() const { return m_trimTimes; }
+    VideoScrubber* scrubber() const { return m_scrubber; }
     QWidget* controls() const { return m_panel; }
     QWidget* spokenRow() const { return m_spokenRow; }
+    CaptionStrip* captionStrip() const { return m_captionStrip; }
+    QWidget* captionsPanel() const { return m_captionsPanel; }
+    QWidget* captionList() const { return m_lineList; }
+    QLabel* captionsMessage() const { return m_captionsMessage; }
+    std::optional<std::size_t> chosenLine() const { return m_line; }
+    // The size the burn-in will get the picture at, which the preview draws for.
+    QSize burntSize() const;
     QWidget* songRow() const { return m_songRow; }
     QWidget* keepSoundRow() const { return m_keepRow; }
     QLabel* muteLabel() const { return m_muteLabel; }
@@ -109,6 +137,11 @@ private:
     void pauseAll();
     QCoro::Task<> startSong(TimeMs offset);
     std::function<void(double)> progressReporter();
+    void buildCaptions(QVBoxLayout* panel);
+    void refreshCaptions();
+    void showCaptionAtPlayLine();
+    void sayAboutCaptions(const std::optional<QString>& sentence);
+    TimeMs frameLength() const;
 
     QString m_path;
     State m_state;
@@ -117,6 +150,7 @@ private:
     QString m_songLoaded;
     bool m_wasPlaying = false;
     bool m_toldNoSound = false;
+    bool m_keysOpen = false;
 
     ui::OrvaneAppBar* m_appBar = nullptr;
     ui::OrvaneBarConfirm* m_done = nullptr;
@@ -143,6 +177,23 @@ private:
     QWidget* m_spokenRow = nullptr;
     QLabel* m_spokenText = nullptr;
     QLabel* m_wordsHint = nullptr;
+    CaptionStrip* m_captionStrip = nullptr;
+    QWidget* m_captionsPanel = nullptr;
+    QWidget* m_lineList = nullptr;
+    QVBoxLayout* m_lineRows = nullptr;
+    // The rows of the list and the lines they were made for.
+    std::vector<QPushButton*> m_rows;
+    std::vector<TimedWords> m_listed;
+    QWidget* m_lineTools = nullptr;
+    QLabel* m_lineTimes = nullptr;
+    QLabel* m_captionsHint = nullptr;
+    QLabel* m_captionsMessage = nullptr;
+    QPushButton* m_exportCaptions = nullptr;
+    std::optional<std::size_t> m_line;
+    // The source's picture size once known, and the caption the preview shows.
+    QSize m_videoSize;
+    std::optional<QString> m_previewText;
+    QSize m_previewSize;
     QWidget* m_songRow = nullptr;
     ui::ElidedLabel* m_songName = nullptr;
     QSlider* m_volume = nullptr;

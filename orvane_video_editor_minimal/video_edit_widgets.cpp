@@ -1,5 +1,7 @@
 #include "orvane_video_editor_minimal/video_edit_widgets.h"
 
+#include "orvane_video_editor_minimal/caption_widgets.h"
+
 #include "orvane_ui/dialogs.h"
 #include "orvane_ui/icons.h"
 #include "orvane_ui/modal.h"
@@ -17,6 +19,7 @@
 #include <QPushButton>
 #include <QTextLayout>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -122,6 +125,7 @@ constexpr double kHandle = 8;
 
 TrimSlider::TrimSlider(QWidget* parent) : QWidget(parent) {
     setAccessibleName(QStringLiteral("Trim"));
+    setMouseTracking(true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     ui::Typography::style(this, ui::TextRole::labelSmall);
 }
@@ -134,6 +138,27 @@ void TrimSlider::setMaximum(TimeMs maximum) {
 void TrimSlider::setSpan(TimeSpan span) {
     m_span = span;
     update();
+}
+
+void TrimSlider::setFrameRate(double fps) {
+    if (fps == m_fps)
+        return;
+    m_fps = fps;
+    update();
+}
+
+QString TrimSlider::handleText(TimeMs time) const {
+    // Both ends name a frame that is kept: the end's is the one shown where O was pressed.
+    return m_fps > 0 ? frameClock(time, m_fps, m_maximum) : trimClock(time);
+}
+
+QString TrimSlider::hoverText(double x) const {
+    const double d0 = std::abs(x - xOf(m_span.start));
+    const double d1 = std::abs(x - xOf(m_span.end));
+    const TimeMs at = d0 <= d1 ? m_span.start : m_span.end;
+    return (d0 <= d1 ? QStringLiteral("Trim start ") : QStringLiteral("Trim end ")) +
+           frameHoverText(at, m_fps, m_maximum) +
+           QStringLiteral("\nI: start at the play line · O: end at the play line");
 }
 
 double TrimSlider::xOf(TimeMs time) const {
@@ -175,8 +200,8 @@ void TrimSlider::paintEvent(QPaintEvent*) {
     p.setFont(font());
     p.setPen(scheme.onSurfaceVariant);
     const QFontMetricsF metrics(font());
-    const QString a = trimClock(m_span.start);
-    const QString b = trimClock(m_span.end);
+    const QString a = handleText(m_span.start);
+    const QString b = handleText(m_span.end);
     const double wa = metrics.horizontalAdvance(a) + 4;
     const double wb = metrics.horizontalAdvance(b) + 4;
     double la = std::clamp(x0 - wa / 2, 0.0, width() - wa);
@@ -202,8 +227,12 @@ void TrimSlider::mousePressEvent(QMouseEvent* event) {
 }
 
 void TrimSlider::mouseMoveEvent(QMouseEvent* event) {
-    if (m_held == Handle::none)
+    if (m_held == Handle::none) {
+        if (isEnabled() && m_maximum.count() > 0)
+            QToolTip::showText(event->globalPosition().toPoint(), hoverText(event->position().x()),
+                               this);
         return;
+    }
     const TimeMs t = timeAt(event->position().x());
     TimeSpan wanted = m_span;
     if (m_held == Handle::start)
@@ -303,7 +332,7 @@ public:
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::NoFocus);
         setAccessibleName(QStringLiteral("Play"));
-        setToolTip(QStringLiteral("Play"));
+        setToolTip(QStringLiteral("Play or pause (Space)"));
     }
 
 protected:
@@ -329,6 +358,7 @@ PictureBox::PictureBox(platform::VideoPlayer* player, QWidget* parent)
     m_view = new platform::VideoView(player, m_frame);
     m_view->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_words = new WordsLayer(m_frame);
+    m_captions = new CaptionLayer(m_frame);
     m_play = new PlayDisc(m_frame);
     connect(m_play, &QAbstractButton::clicked, this, &PictureBox::playPauseAsked);
     connect(m_words, &WordsLayer::tappedOutside, this, &PictureBox::playPauseAsked);
@@ -376,6 +406,8 @@ void PictureBox::place() {
         m_view->setGeometry(view);
     if (m_words->geometry() != QRect(0, 0, box.width(), box.height()))
         m_words->setGeometry(0, 0, box.width(), box.height());
+    if (m_captions->geometry() != QRect(0, 0, box.width(), box.height()))
+        m_captions->setGeometry(0, 0, box.width(), box.height());
     m_play->move((box.width() - m_play->width()) / 2, (box.height() - m_play->height()) / 2);
     m_play->raise();
 }

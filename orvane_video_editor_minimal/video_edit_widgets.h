@@ -14,6 +14,8 @@ class VideoView;
 
 namespace orvane::video {
 
+class CaptionLayer;
+
 // A tool button: its icon above a centred label of at most two lines.
 class ToolTile : public QAbstractButton {
     Q_OBJECT
@@ -38,6 +40,11 @@ public:
     explicit TrimSlider(QWidget* parent = nullptr);
     void setMaximum(TimeMs maximum);
     void setSpan(TimeSpan span);
+    // With a frame rate the handles read out the frames they keep ("m:ss:ff"), and hovering
+    // one tells its time to the millisecond.
+    void setFrameRate(double fps);
+    QString handleText(TimeMs time) const;
+    QString hoverText(double x) const;
     TimeMs maximum() const { return m_maximum; }
     TimeSpan span() const { return m_span; }
     // Where a handle at `time` is drawn, for tests that drag it.
@@ -61,6 +68,7 @@ private:
     TimeMs timeAt(double x) const;
     TimeMs m_maximum{0};
     TimeSpan m_span;
+    double m_fps = 0;
     enum class Handle { none, start, end } m_held = Handle::none;
 };
 
@@ -104,6 +112,8 @@ public:
     void setPlaying(bool playing);
     platform::VideoView* view() const { return m_view; }
     WordsLayer* words() const { return m_words; }
+    // The caption line at the play line, as it will be burnt in; over the words, as on Done.
+    CaptionLayer* captions() const { return m_captions; }
     QWidget* playButton() const { return m_play; }
     // The shown picture's box in this widget.
     QRect pictureRect() const { return m_frame->geometry(); }
@@ -124,6 +134,7 @@ private:
     QWidget* m_frame;
     platform::VideoView* m_view;
     WordsLayer* m_words;
+    CaptionLayer* m_captions;
     QAbstractButton* m_play;
 };
 

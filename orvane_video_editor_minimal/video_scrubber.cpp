@@ -3,11 +3,14 @@
 #include "orvane_media/video_clock.h"
 #include "orvane_ui/theme.h"
 #include "orvane_ui/typography.h"
+#include "orvane_video_editor_minimal/core/video_edit_state.h"
 #include "platform/video_player/video_player.h"
 
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QToolTip>
+#include <cmath>
 
 namespace orvane::video {
 namespace {
@@ -57,11 +60,29 @@ edit::ScrubberLayout VideoScrubber::layout() const {
 }
 
 QString VideoScrubber::leftText() const {
-    return clockText(layout().left);
+    const edit::ScrubberLayout l = layout();
+    return m_fps > 0 ? frameClock(l.left, m_fps, l.right) : clockText(l.left);
 }
 
 QString VideoScrubber::rightText() const {
-    return clockText(layout().right);
+    const edit::ScrubberLayout l = layout();
+    // The length itself, not its last frame: a 6 s video reads 0:06:00.
+    return m_fps > 0 ? frameClock(l.right, m_fps, TimeMs(0)) : clockText(l.right);
+}
+
+void VideoScrubber::setFrameRate(double fps) {
+    if (fps == m_fps)
+        return;
+    m_fps = fps;
+    setMouseTracking(fps > 0);
+    update();
+}
+
+QString VideoScrubber::hoverText(double x) const {
+    const edit::ScrubberLayout l = layout();
+    const TimeMs at(std::llround(valueAt(x)));
+    return frameHoverText(at, m_fps, l.right) +
+           QStringLiteral("\nLeft / Right: a frame · Shift: a second · Home / End: the ends");
 }
 
 int VideoScrubber::textRowHeight() const {
@@ -105,7 +126,7 @@ void VideoScrubber::paintEvent(QPaintEvent*) {
     edit::paintScrubber(
         painter, QRectF(rect()), l,
         edit::scrubberColours(m_light, scheme.primary, scheme.outlineVariant, scheme.onSurface),
-        phase, clockText(l.left), clockText(l.right));
+        phase, leftText(), rightText());
 }
 
 double VideoScrubber::valueAt(double x) const {
@@ -130,8 +151,12 @@ void VideoScrubber::mousePressEvent(QMouseEvent* event) {
 }
 
 void VideoScrubber::mouseMoveEvent(QMouseEvent* event) {
-    if (!m_model.dragged())
+    if (!m_model.dragged()) {
+        if (m_fps > 0 && layout().enabled && !layout().barOnly)
+            QToolTip::showText(event->globalPosition().toPoint(), hoverText(event->position().x()),
+                               this);
         return;
+    }
     if (const auto s = m_model.dragMove(valueAt(event->position().x())))
         seek(*s);
     update();

@@ -24,6 +24,10 @@ public:
     // The clock texts under the slider.
     QString leftText() const;
     QString rightText() const;
+    // With a frame rate the clocks read out to the frame ("m:ss:ff") and hovering the bar
+    // tells the time under the pointer to the millisecond; without, whole seconds as before.
+    void setFrameRate(double fps);
+    QString hoverText(double x) const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -45,6 +49,7 @@ private:
 
     QPointer<platform::VideoPlayer> m_player;
     bool m_light;
+    double m_fps = 0;
     edit::ScrubberModel m_model;
     // Moves the thin bar while the length is missing and the video plays.
     QTimer m_run;

@@ -118,14 +118,42 @@ private slots:
         QCOMPARE(ui::NotificationBar::shownText(), QString());
     }
 
+    void theVideoFormatIsChosenAndKept_data() {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<bool>("h264");
+        QTest::newRow("a new user") << QVariant() << true;
+        QTest::newRow("MPEG-4 chosen before") << QVariant(QString("mpeg4")) << false;
+        QTest::newRow("H.264 chosen before") << QVariant(QString("h264")) << true;
+        QTest::newRow("a value of no format") << QVariant(QString("vp9")) << true;
+    }
     void theVideoFormatIsChosenAndKept() {
+        QFETCH(QVariant, stored);
+        QFETCH(bool, h264);
+        // Each row is a user of its own: a settings file without the key is a new user.
+        platform::SettingsStore::setInstance(std::make_unique<platform::JsonSettingsStore>(
+            env.path(QString("format-%1.json").arg(QTest::currentDataTag()))));
+        if (stored.isValid())
+            platform::SettingsStore::instance().write(media::VideoFormatChoice::key, stored);
+        media::VideoFormatChoice::apply();
+        QCOMPARE(ffmpeg::videoFormat(),
+                 h264 ? ffmpeg::VideoFormat::h264 : ffmpeg::VideoFormat::fastMpeg4);
+
         home()->openSettings();
         QVERIFY(spinUntil([&] {
             return qobject_cast<app::SettingsPage*>(root->navigator()->topPage()) != nullptr;
         }));
         auto* card = root->navigator()->topPage()->findChild<app::VideoFormatCard*>();
-        QVERIFY(card && card->fastButton()->isChecked());
+        QVERIFY(card);
+        QCOMPARE(card->everywhereButton()->isChecked(), h264);
+        QCOMPARE(card->fastButton()->isChecked(), !h264);
         QCOMPARE(card->everywhereButton()->text(), QString("Plays everywhere (H.264)"));
+        // Opening the settings writes nothing: the stored choice is the user's alone.
+        QCOMPARE(platform::SettingsStore::instance().read(media::VideoFormatChoice::key),
+                 stored.isValid() ? std::optional<QVariant>(stored) : std::nullopt);
+
+        card->fastButton()->click();
+        QCOMPARE(ffmpeg::encoderOptionSets().size(), size_t(1));
+        QCOMPARE(media::VideoFormatChoice::read(), ffmpeg::VideoFormat::fastMpeg4);
         card->everywhereButton()->click();
         QCOMPARE(ffmpeg::videoFormat(), ffmpeg::VideoFormat::h264);
         QCOMPARE(platform::SettingsStore::instance().read(media::VideoFormatChoice::key),
@@ -134,9 +162,6 @@ private slots:
         const auto sets = ffmpeg::encoderOptionSets();
         QCOMPARE(sets.size(), size_t(2));
         QVERIFY(sets.front().contains("libx264") && sets.back().contains("mpeg4"));
-        card->fastButton()->click();
-        QCOMPARE(ffmpeg::encoderOptionSets().size(), size_t(1));
-        QCOMPARE(media::VideoFormatChoice::read(), ffmpeg::VideoFormat::fastMpeg4);
         root->navigator()->maybePop(root->navigator()->topPage());
         QVERIFY(spinUntil([&] { return home() != nullptr; }));
     }

@@ -129,7 +129,8 @@ private slots:
             dir, "frames.json",
             QString(R"({"start": %1, "end": %2%3})").arg(start).arg(end).arg(captions).toUtf8());
         const QString out = QDir(dir).filePath("frames.mp4");
-        const Outcome o = cli({"video-edit", source, draft, out});
+        // MPEG-4, so the codec tells a re-encoded cut from a copied one.
+        const Outcome o = cli({"video-edit", source, draft, out, "--format", "mpeg4"});
         QCOMPARE(o.code, int(Done));
 
         std::vector<int> expected(std::size_t(last - first + 1));

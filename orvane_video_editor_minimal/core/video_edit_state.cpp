@@ -1,5 +1,6 @@
 #include "orvane_video_editor_minimal/core/video_edit_state.h"
 
+#include <array>
 #include <cmath>
 
 namespace orvane::video {
@@ -80,6 +81,66 @@ QString trimClock(TimeMs time) {
         .arg(ms / 60000)
         .arg((ms / 1000) % 60, 2, 10, QLatin1Char('0'))
         .arg((ms % 1000) / 100);
+}
+
+qint64 frameAt(TimeMs time, double fps, TimeMs length) {
+    if (!(fps > 0) || !std::isfinite(fps))
+        return 0;
+    qint64 index = qint64(std::floor(std::max<qint64>(0, time.count()) * fps / 1000.0 + 1e-6));
+    if (length > TimeMs(0)) {
+        const qint64 last = qint64(std::ceil(length.count() * fps / 1000.0 - 1e-6)) - 1;
+        index = std::min(index, std::max<qint64>(last, 0));
+    }
+    return index;
+}
+
+namespace {
+
+QString msClock(TimeMs time) {
+    const qint64 ms = std::max<qint64>(0, time.count());
+    return QStringLiteral("%1:%2.%3")
+        .arg(ms / 60000)
+        .arg((ms / 1000) % 60, 2, 10, QLatin1Char('0'))
+        .arg(ms % 1000, 3, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+QString frameClock(TimeMs time, double fps, TimeMs length) {
+    if (!(fps > 0) || !std::isfinite(fps))
+        return msClock(time);
+    const qint64 index = frameAt(time, fps, length);
+    // The second is the one the frame starts in: at 29.97 a second the frame on screen at
+    // 1.000 s started at 0.968 s and is the last of second 0.
+    const qint64 second = qint64(std::floor(index / fps + 1e-9));
+    const qint64 firstOfSecond = qint64(std::ceil(second * fps - 1e-9));
+    const int digits = fps > 100 ? 3 : 2;
+    return QStringLiteral("%1:%2:%3")
+        .arg(second / 60)
+        .arg(second % 60, 2, 10, QLatin1Char('0'))
+        .arg(index - firstOfSecond, digits, 10, QLatin1Char('0'));
+}
+
+QString frameHoverText(TimeMs time, double fps, TimeMs length) {
+    if (!(fps > 0) || !std::isfinite(fps))
+        return msClock(time);
+    return msClock(time) + QStringLiteral(" \u00b7 frame ") +
+           QString::number(frameAt(time, fps, length));
+}
+
+std::span<const KeyLine> videoKeys() {
+    static const std::array<KeyLine, 9> lines{{
+        {"Space", "Play or pause"},
+        {"I", "Trim start at the play line"},
+        {"O", "Trim end at the play line"},
+        {"Left / Right", "One frame back / on"},
+        {"Shift+Left / Shift+Right", "One second back / on"},
+        {"Home / End", "To the first / the last frame"},
+        {"Drag a caption line's edge", "Move its start or end"},
+        {"F1 / ?", "This list of keys"},
+        {"Escape", "Close this list"},
+    }};
+    return lines;
 }
 
 double turnedAspect(double playerAspect, int turns) {

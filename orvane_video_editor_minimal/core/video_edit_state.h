@@ -7,6 +7,7 @@
 #include <QPointF>
 #include <QString>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace orvane::video {
@@ -73,6 +74,23 @@ TimeMs trimSeekTarget(TimeSpan before, TimeSpan after);
 // "m:ss.t": whole minutes, two-digit seconds and the tenths cut, not rounded (59 999 ms reads
 // 0:59.9).
 QString trimClock(TimeMs time);
+
+// The frame a player shows at `time` of a video `length` long at `fps` frames a second: the
+// one that started at or before it, never past the last (the player's own rule).
+qint64 frameAt(TimeMs time, double fps, TimeMs length);
+// The frame at `time` as "m:ss:ff": the second its frame starts in and the frame's number
+// within that second, from 00. Without a frame rate, "m:ss.mmm".
+QString frameClock(TimeMs time, double fps, TimeMs length);
+// What hovering a time shows: to the millisecond, and the frame there ("0:02.400 · frame 60").
+QString frameHoverText(TimeMs time, double fps, TimeMs length);
+
+// One line of the key sheet: the keys as pressed, and what they do.
+struct KeyLine {
+    const char* keys;
+    const char* does;
+};
+// Every key of the editor, in the sheet's order.
+std::span<const KeyLine> videoKeys();
 
 // Width over height of the picture once turned, and as shown (turned, then cropped).
 double turnedAspect(double playerAspect, int turns);

@@ -14,6 +14,7 @@
 #include "orvane_video_editor_minimal/edit_video.h"
 #include "orvane_video_editor_minimal/video_edit_page.h"
 #include "orvane_video_editor_minimal/video_edit_widgets.h"
+#include "orvane_video_editor_minimal/video_scrubber.h"
 #include "platform/file_chooser/file_chooser.h"
 #include "platform/settings/settings_store.h"
 #include "platform/video_view/video_view.h"
@@ -27,6 +28,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <numeric>
 #include <sys/stat.h>
@@ -169,7 +171,7 @@ private slots:
             return std::abs(page->player()->position().count() - trimmed.end.count()) < 50;
         }));
         QTest::mouseRelease(slider, Qt::LeftButton, {}, slider->handleCentre(2000ms).toPoint());
-        QVERIFY(page->trimTimes()->text().endsWith(trimClock(trimmed.end)));
+        QVERIFY(page->trimTimes()->text().endsWith(slider->handleText(trimmed.end)));
         QVERIFY(spinUntil([&] {
             const auto draft = draftFor(video);
             return draft && (*draft)["end"].get<double>() == double(trimmed.end.count());
@@ -436,6 +438,92 @@ private slots:
         const auto info = await(ffmpeg::FFmpegRunner::instance().probe(outcome->result->value));
         QVERIFY(info && info->firstStream("video"));
         QCOMPARE(info->firstStream("video")->codec, codec);
+    }
+
+    // After every key the seek bar reads out the frame on the screen, to the frame.
+    void keysReadOutTheFrameShown_data() {
+        QTest::addColumn<QString>("rate");
+        QTest::addColumn<int>("start");
+        QTest::addColumn<QStringList>("readouts"); // after Right, Right, Shift+Right, Left,
+                                                   // Shift+Left, Home and End
+        QTest::newRow("25") << "25" << 1010
+                            << QStringList{"0:01:01", "0:01:02", "0:02:02", "0:02:01",
+                                           "0:01:01", "0:00:00", "0:03:24"};
+        QTest::newRow("29.97") << "30000/1001" << 1034
+                               << QStringList{"0:01:01", "0:01:02", "0:02:02", "0:02:01",
+                                              "0:01:01", "0:00:00", "0:03:29"};
+    }
+    void keysReadOutTheFrameShown() {
+        QFETCH(QString, rate);
+        QFETCH(int, start);
+        QFETCH(QStringList, readouts);
+        const QString name = QString("numbered-%1.mp4").arg(QString(rate).replace('/', '-'));
+        QString source = QDir(dir).filePath(name);
+        if (!QFile::exists(source))
+            source = orvane::testing::makeNumberedVideo(dir, name, rate, false);
+        QVERIFY(!source.isEmpty());
+        await(media::MediaDrafts::instance().clear(kVideoEditor, source));
+        VideoEditPage* page = open(source);
+        QVERIFY(page && page->isOpen());
+        platform::VideoPlayer* player = page->player();
+        await(player->seekTo(std::chrono::milliseconds(start)));
+        QTest::qWait(30);
+        QCOMPARE(page->scrubber()->leftText(), QString("0:01:00"));
+        const QList<QPair<Qt::Key, Qt::KeyboardModifiers>> keys{{Qt::Key_Right, {}},
+                                                                {Qt::Key_Right, {}},
+                                                                {Qt::Key_Right, Qt::ShiftModifier},
+                                                                {Qt::Key_Left, {}},
+                                                                {Qt::Key_Left, Qt::ShiftModifier},
+                                                                {Qt::Key_Home, {}},
+                                                                {Qt::Key_End, {}}};
+        for (int i = 0; i < keys.size(); ++i) {
+            QTest::keyClick(page, keys[i].first, keys[i].second);
+            QVERIFY(spinUntil([&] { return !player->isSeeking(); }, 5000));
+            QTest::qWait(30);
+            const QString readout = page->scrubber()->leftText();
+            QCOMPARE(readout, readouts[i]);
+            // The readout names the frame the picture shows.
+            QCOMPARE(qint64(orvane::testing::frameNumber(player->currentFrame())),
+                     frameAt(player->position(), player->frameRate(), page->state().length));
+        }
+        // The end is the whole video's: O there keeps every frame.
+        QTest::keyClick(page, Qt::Key_O);
+        QCOMPARE(page->state().choices.trim->end, page->state().length);
+        QCOMPARE(page->trimTimes()->text(), "0:00:00 – " + readouts.last());
+        // Hovering the bar tells the time to the millisecond and the frame there.
+        VideoScrubber* bar = page->scrubber();
+        QVERIFY(bar->hoverText(bar->width() / 2.0)
+                    .contains(QRegularExpression(R"(^0:0\d\.\d{3} · frame \d+\n)")));
+    }
+
+    // The keys are listed where a user looks: the key sheet (F1, ?, the Keys button) and the
+    // tooltips of the controls they work on.
+    void keysAreListed() {
+        VideoEditPage* page = open(video);
+        QVERIFY(page && page->isOpen());
+        QVERIFY(page->trimSlider()->toolTip().contains("I: start at the play line"));
+        QVERIFY(page->trimSlider()->toolTip().contains("O: end at the play line"));
+        QVERIFY(
+            page->scrubber()->hoverText(10).contains("Left / Right: a frame · Shift: a second"));
+        QVERIFY(page->picture()->playButton()->toolTip().contains("(Space)"));
+        for (const auto& open : QList<std::function<void()>>{
+                 [&] { QTest::keyClick(page, Qt::Key_F1); },
+                 [&] { QTest::keyClick(page, Qt::Key_Question); }, [&] { tap("Keys"); }}) {
+            open();
+            QWidget* sheet = nullptr;
+            QVERIFY(spinUntil([&] {
+                sheet = frame->findChild<QWidget*>("videoKeys");
+                return sheet && sheet->isVisible();
+            }));
+            QStringList shown;
+            for (QLabel* label : sheet->findChildren<QLabel*>())
+                shown << label->text();
+            for (const char* key : {"Space", "I", "O", "Left / Right", "Shift+Left / Shift+Right",
+                                    "Home / End", "F1 / ?"})
+                QVERIFY2(shown.contains(key), key);
+            QTest::keyClick(sheet, Qt::Key_Escape);
+            QVERIFY(spinUntil([&] { return !frame->findChild<QWidget*>("videoKeys"); }));
+        }
     }
 
     // Done shows how much of the work is done and can be stopped; Back while it runs asks, and

@@ -270,6 +270,41 @@ private slots:
         QCOMPARE(orvane::video::remade(choices, kLength), remade);
     }
 
+    void frameReadout_data() {
+        QTest::addColumn<double>("fps");
+        QTest::addColumn<TimeMs>("time");
+        QTest::addColumn<TimeMs>("length");
+        QTest::addColumn<QString>("clock");
+        QTest::addColumn<QString>("hover");
+        const TimeMs six(6000);
+        QTest::newRow("25: a second's first frame") << 25.0 << TimeMs(1010) << six << "0:01:00"
+                                                    << "0:01.010 \u00b7 frame 25";
+        QTest::newRow("25: its last") << 25.0 << TimeMs(1999) << six << "0:01:24"
+                                      << "0:01.999 \u00b7 frame 49";
+        QTest::newRow("25: the end is the last frame") << 25.0 << TimeMs(6000) << six << "0:05:24"
+                                                       << "0:06.000 \u00b7 frame 149";
+        QTest::newRow("25: a length reads whole") << 25.0 << TimeMs(6000) << TimeMs(0) << "0:06:00"
+                                                  << "0:06.000 \u00b7 frame 150";
+        // At 29.97 the frame on screen at 1.000 s started at 0.968 s: second 0's last.
+        QTest::newRow("29.97: across a second")
+            << 30000.0 / 1001 << TimeMs(1000) << six << "0:00:29"
+            << "0:01.000 \u00b7 frame 29";
+        QTest::newRow("29.97: the next second")
+            << 30000.0 / 1001 << TimeMs(1034) << six << "0:01:00"
+            << "0:01.034 \u00b7 frame 30";
+        QTest::newRow("minutes") << 30.0 << TimeMs(61050) << TimeMs(0) << "1:01:01"
+                                 << "1:01.050 \u00b7 frame 1831";
+        QTest::newRow("no frame rate: milliseconds") << 0.0 << TimeMs(1234) << six << "0:01.234"
+                                                     << "0:01.234";
+    }
+    void frameReadout() {
+        QFETCH(double, fps);
+        QFETCH(TimeMs, time);
+        QFETCH(TimeMs, length);
+        QTEST(frameClock(time, fps, length), "clock");
+        QTEST(frameHoverText(time, fps, length), "hover");
+    }
+
     void trimAndLabels() {
         // The slider refuses a trim below half a second; the picture follows the moved handle.
         QVERIFY(!movedTrim(TimeSpan{1000ms, 1499ms}));
