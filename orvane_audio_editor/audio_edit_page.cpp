@@ -284,15 +284,35 @@ QCoro::Task<> AudioEditPage::open() {
         }
         if (draft.clip)
             m_state.history.clip = *draft.clip;
+        // The draft's history comes back whole, so Undo and Redo go on where they were left;
+        // the base file with it, for "Back to the recording".
+        QStringList entries;
+        int index = 0;
+        if (draft.work) {
+            entries = draft.history;
+            index = draft.index;
+            m_state.history.baseFile = draft.base;
+        } else {
+            entries << start;
+        }
 
-        const QString keptStart = QFileInfo(start).absoluteFilePath();
-        const QString keptClip = draft.clip ? QFileInfo(*draft.clip).absoluteFilePath() : QString();
+        QStringList kept;
+        for (const QString& entry : entries)
+            kept << QFileInfo(entry).absoluteFilePath();
+        if (draft.clip)
+            kept << QFileInfo(*draft.clip).absoluteFilePath();
+        if (m_state.history.baseFile)
+            kept << QFileInfo(*m_state.history.baseFile).absoluteFilePath();
         const QFileInfoList files = QDir(m_state.workFolder).entryInfoList(QDir::Files);
         for (const QFileInfo& file : files)
-            if (file.absoluteFilePath() != keptStart && file.absoluteFilePath() != keptClip)
+            if (!kept.contains(file.absoluteFilePath()))
                 QFile::remove(file.absoluteFilePath());
 
-        m_state.history.start(start);
+        QList<qint64> sizes;
+        for (const QString& entry : entries)
+            sizes << QFileInfo(entry).size();
+        forget(m_state.history.restore(entries, index, sizes));
+        start = m_state.history.current();
         if (document)
             m_state.settings = draft.settings;
         QCoro::Task<> showing = show(start);
@@ -468,7 +488,7 @@ QCoro::Task<> AudioEditPage::stepAction(SoundPieces pieces, StepOptions options)
     }
     if (!guard)
         co_return;
-    forget(m_state.history.push(out));
+    forget(m_state.history.push(out, QFileInfo(out).size()));
     keepDraft();
 }
 
@@ -548,12 +568,41 @@ QCoro::Task<> AudioEditPage::moveThroughHistory(QString label, int by) {
     co_await std::move(running);
 }
 
+// "Back to the recording": the base file is shown first and only then becomes a new entry, so
+// one Undo returns to the edits and a base that cannot be shown moves nothing.
+QCoro::Task<> AudioEditPage::backToRecording() {
+    if (!m_state.history.canGoBackToRecording())
+        co_return;
+    Action action = [this]() -> QCoro::Task<> {
+        QPointer<AudioEditPage> guard(this);
+        const QString target = *m_state.history.baseFile;
+        const ViewState before = m_state.view;
+        std::optional<QString> failure;
+        try {
+            QCoro::Task<> showing = show(target);
+            co_await std::move(showing);
+        } catch (const std::exception& e) {
+            failure = stepFailure({target}, e);
+        }
+        if (!guard)
+            co_return;
+        if (failure) {
+            QCoro::Task<> restoring = restore(before);
+            co_await std::move(restoring);
+            throw ffmpeg::CameraMediaException(*failure);
+        }
+        forget(m_state.history.backToRecording());
+        keepDraft();
+    };
+    QCoro::Task<> running = run(QStringLiteral("Going back to the recording…"), std::move(action));
+    co_await std::move(running);
+}
+
 void AudioEditPage::keepDraft() {
     if (m_state.history.index() < 0)
         return;
-    media::MediaDrafts::instance().save(
-        kAudioEditor, m_path,
-        writeDraft(m_state.history.current(), m_state.history.clip, m_state.settings));
+    media::MediaDrafts::instance().save(kAudioEditor, m_path,
+                                        writeDraft(m_state.history, m_state.settings));
 }
 
 void AudioEditPage::playPause() {

@@ -95,6 +95,7 @@ public:
     QCoro::Task<> step(QString label, SoundPieces pieces, StepOptions options = {});
     QCoro::Task<> undo();
     QCoro::Task<> redo();
+    QCoro::Task<> backToRecording();
     QCoro::Task<> done();
     void cancel();
     void playPause();
@@ -119,6 +120,8 @@ public:
     ui::OrvaneBarConfirm* doneButton() const { return m_done; }
     QToolButton* undoButton() const { return m_undo; }
     QToolButton* redoButton() const { return m_redo; }
+    QPushButton* backToRecordingButton() const { return m_backToRecording; }
+    QLabel* historyLine() const { return m_historyLine; }
     QToolButton* playButton() const { return m_play; }
     QPushButton* cancelButton() const { return m_cancel; }
     QLabel* messageLabel() const { return m_messageLabel; }
@@ -246,6 +249,8 @@ private:
     QLabel* m_pitchValue = nullptr;
     QLabel* m_keepPitchLine = nullptr;
     QLabel* m_savedLength = nullptr;
+    QLabel* m_historyLine = nullptr;
+    QPushButton* m_backToRecording = nullptr;
     QWidget* m_outputBody = nullptr;
     int m_playLook = -1;
     std::optional<bool> m_selectAllShowsNone;

@@ -471,6 +471,13 @@ QWidget* AudioEditPage::buildOutputCard() {
     settingRow(Glyph::equalizer, "Pitch", m_pitchValue);
     m_pitch = slider(-12, 12, "Pitch");
 
+    // What the kept undo history takes on disk, beside the way back to the untouched sound.
+    m_historyLine = bodyLabel(QString());
+    column->addWidget(m_historyLine);
+    m_backToRecording = ui::outlinedButton("Back to the recording");
+    connect(m_backToRecording, &QPushButton::clicked, this, [this] { backToRecording(); });
+    column->addWidget(m_backToRecording, 0, Qt::AlignLeft);
+
     auto changed = [this](auto apply) {
         return [this, apply](int value) {
             OutputSettings s = m_state.settings;
@@ -611,6 +618,9 @@ void AudioEditPage::refresh() {
     m_centreMessage->setText(m_state.message.value_or(QString()));
 
     m_undo->setEnabled(hasSound && !isBusy && m_state.history.canUndo());
+    m_backToRecording->setEnabled(hasSound && !isBusy && m_state.history.canGoBackToRecording());
+    m_historyLine->setText(historyText(std::max(int(m_state.history.entries().size()) - 1, 0),
+                                       m_state.history.usedBytes(), m_state.history.budget()));
     m_redo->setEnabled(hasSound && !isBusy && m_state.history.canRedo());
     m_done->button()->setEnabled(hasSound && !isBusy);
     if (!hasSound)
