@@ -9,6 +9,7 @@
 #include "orvane_media/media_drafts.h"
 #include "orvane_ui/navigator.h"
 #include "orvane_ui/notification_bar.h"
+#include "orvane_ui/theme.h"
 
 #include <QCoro/QCoroFuture>
 #include <QDateTime>
@@ -786,6 +787,83 @@ bool AudioEditPage::needSelection() {
         return true;
     say(QStringLiteral("Select part of the sound first: drag across the waveform."));
     return false;
+}
+
+} // namespace orvane::audio
+
+namespace orvane::audio {
+
+void AudioEditPage::showSpectrogram(bool on) {
+    if (m_state.spectrogram == on)
+        return;
+    m_state.spectrogram = on;
+    refresh();
+}
+
+// The spectrogram of the entry shown, from the cache or measured on a worker; its picture is
+// coloured again only when the theme has changed.
+void AudioEditPage::requestSpectrogram() {
+    const QString file = m_state.history.current();
+    if (!m_state.sound || !m_state.spectrogram) {
+        if (m_waveform->spectrogram())
+            m_waveform->setSpectrogram(nullptr, TimeMs(0));
+        m_spectrumShown.clear();
+        return;
+    }
+    const auto found = m_spectra.constFind(file);
+    if (found == m_spectra.constEnd()) {
+        // Until it is measured the wave stays, rather than the last entry's picture.
+        if (m_waveform->spectrogram() && m_spectrumShown != file) {
+            m_waveform->setSpectrogram(nullptr, TimeMs(0));
+            m_spectrumShown.clear();
+        }
+        if (!m_spectrumMeasuring)
+            measureSpectrum(file);
+        return;
+    }
+    const int look = ui::Theme::isDark() ? 1 : 0;
+    if (m_spectrumShown == file && m_spectrumLook == look && m_waveform->spectrogram())
+        return;
+    const Spectrogram& s = **found;
+    QImage picture = spectrogramImage(s);
+    // The waveform's own background for silence, its accent, then the text colour for the
+    // loudest: in either theme the picture reads as the wave does.
+    const ui::ColorScheme& scheme = ui::Theme::scheme();
+    colourSpectrogram(picture, scheme.surfaceContainerLow, scheme.primary, scheme.onSurface);
+    m_waveform->setSpectrogram(
+        std::make_shared<const QImage>(picture.convertToFormat(QImage::Format_RGB32)), s.length);
+    m_spectrumShown = file;
+    m_spectrumLook = look;
+}
+
+QCoro::Task<> AudioEditPage::measureSpectrum(QString file) {
+    QPointer<AudioEditPage> guard(this);
+    m_spectrumMeasuring = true;
+    std::shared_ptr<const Spectrogram> measured;
+    try {
+        QCoro::Task<std::shared_ptr<const Spectrogram>> measuring = measureSpectrogramLater(file);
+        measured = co_await std::move(measuring);
+    } catch (const std::exception& e) {
+        qCDebug(lcSound).noquote() << "spectrogram:" << e.what();
+    }
+    if (!guard)
+        co_return;
+    m_spectrumMeasuring = false;
+    if (!measured) {
+        // The wave stays; saying so once is enough.
+        if (m_state.spectrogram && file == m_state.history.current()) {
+            m_state.spectrogram = false;
+            say(QStringLiteral("The spectrogram of this sound could not be made."));
+            refresh();
+        }
+        co_return;
+    }
+    // A few entries are kept, enough for Undo and Redo back and forth.
+    if (m_spectra.size() >= 6)
+        m_spectra.clear();
+    m_spectra.insert(file, std::move(measured));
+    // The entry may have changed meanwhile: measure the one shown now, if need be.
+    requestSpectrogram();
 }
 
 } // namespace orvane::audio

@@ -3,6 +3,7 @@
 #include "orvane_audio_editor/core/audio_steps.h"
 #include "orvane_audio_editor/core/audio_tools.h"
 #include "orvane_audio_editor/core/audio_wav.h"
+#include "orvane_audio_editor/core/sound_spectrogram.h"
 #include "orvane_audio_editor/edit_audio.h"
 #include "orvane_ffmpeg/sound_measure.h"
 #include "orvane_ui/navigator.h"
@@ -41,6 +42,7 @@ class ToggleSwitch;
 namespace orvane::audio {
 
 class SoundOverview;
+class SoundRuler;
 class SoundWaveform;
 
 // The sound editor: the waveform of the current history entry, playback with the output
@@ -68,6 +70,8 @@ public:
         bool hearingOriginal = false;
         // The measurement after the last Loudness step, beside its target.
         std::optional<QString> loudnessResult;
+        // The large view shows the spectrogram instead of the wave.
+        bool spectrogram = false;
     };
 
     // What a step does besides laying out its pieces.
@@ -135,6 +139,10 @@ public:
     QPushButton* zoomInButton() const { return m_zoomIn; }
     QPushButton* zoomOutButton() const { return m_zoomOut; }
     QPushButton* selectAllButton() const { return m_selectAll; }
+    QPushButton* spectrogramButton() const { return m_spectrogramButton; }
+    SoundRuler* ruler() const { return m_ruler; }
+    // Switches the large view between the wave and the spectrogram.
+    void showSpectrogram(bool on);
     QPushButton* compareButton() const { return m_compare; }
     QLabel* loudnessLabel() const { return m_loudnessLabel; }
     const std::vector<ui::OrvaneFoldCard*>& cards() const { return m_cards; }
@@ -182,6 +190,8 @@ private:
     // Reads the samples of the view in the background once it is closer than the peaks go.
     void requestSamples();
     QCoro::Task<> fetchSamples(QString file, TimeSpan window);
+    void requestSpectrogram();
+    QCoro::Task<> measureSpectrum(QString file);
     void applyAll();
     void applyPitch();
     void onTick();
@@ -222,6 +232,8 @@ private:
     QLabel* m_centreMessage = nullptr;
     SoundWaveform* m_waveform = nullptr;
     SoundOverview* m_overview = nullptr;
+    SoundRuler* m_ruler = nullptr;
+    QPushButton* m_spectrogramButton = nullptr;
     QToolButton* m_play = nullptr;
     QLabel* m_positionLabel = nullptr;
     QLabel* m_selectionLabel = nullptr;
@@ -260,6 +272,12 @@ private:
     QString m_samplesFile;
     TimeSpan m_samplesAsked;
     bool m_samplesReading = false;
+    // Spectrograms measured, by file, so Undo and Redo show theirs at once; the picture shown,
+    // of which file and in which theme; one measurement at a time.
+    QHash<QString, std::shared_ptr<const Spectrogram>> m_spectra;
+    QString m_spectrumShown;
+    int m_spectrumLook = -1;
+    bool m_spectrumMeasuring = false;
 };
 
 } // namespace orvane::audio

@@ -219,9 +219,10 @@ void colourSpectrogram(QImage& image, QColor quiet, QColor middle, QColor loud) 
     QList<QRgb> table;
     for (int i = 0; i < 256; ++i) {
         const double t = i / 255.0;
-        // The quietest third stays the background, so hiss does not fog the picture.
-        const double u = std::clamp((t - 0.3) / 0.7, 0.0, 1.0);
-        table << (u < 0.6 ? mix(quiet, middle, u / 0.6) : mix(middle, loud, (u - 0.6) / 0.4));
+        // Below -80 dB it stays the background, so hiss does not fog the picture; the accent
+        // at -50 dB, and -20 dB, where a voice or a tone peaks, already as loud as it gets.
+        const double u = std::clamp((t - 0.2) / 0.6, 0.0, 1.0);
+        table << (u < 0.5 ? mix(quiet, middle, u / 0.5) : mix(middle, loud, (u - 0.5) / 0.5));
     }
     image.setColorTable(table);
 }

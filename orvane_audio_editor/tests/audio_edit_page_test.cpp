@@ -1,5 +1,6 @@
 #include "orvane_audio_editor/audio_edit_page.h"
 #include "orvane_audio_editor/audio_waveform.h"
+#include "orvane_audio_editor/core/sound_spectrogram.h"
 #include "orvane_ffmpeg/ffmpeg_runner.h"
 #include "orvane_ffmpeg/work_files.h"
 #include "orvane_media/media_drafts.h"
@@ -11,6 +12,7 @@
 #include "orvane_ui/notification_bar.h"
 #include "orvane_ui/overlay.h"
 #include "orvane_ui/text_size.h"
+#include "orvane_ui/theme.h"
 #include "platform/settings/settings_store.h"
 #include "testing/await.h"
 #include "testing/isolated_env.h"
@@ -477,6 +479,53 @@ private slots:
         step(page, "fade-in");
         QCOMPARE(page->state().view.selection, (std::optional<TimeSpan>(TimeSpan{300ms, 900ms})));
         QCOMPARE(page->state().history.entries().size(), 2);
+    }
+
+    // The view switch: the spectrogram of the entry shown, the tone on its row in the theme's
+    // colours, kept through zooms, each history entry's own, and the wave back.
+    void showsTheSpectrogram() {
+        AudioEditPage* page = open(tone);
+        QVERIFY(page);
+        SoundWaveform* view = page->waveform();
+        QVERIFY(!view->spectrogram());
+        QTest::mouseClick(page->spectrogramButton(), Qt::LeftButton);
+        QVERIFY(spinUntil([&] { return view->spectrogram() != nullptr; }, 20000));
+        const auto first = view->spectrogram();
+
+        const QImage shot = view->grab().toImage();
+        const SpectrumScale scale = spectrumScale(44100);
+        auto colourAt = [&](const QImage& image, double hz) {
+            const int y = int((scale.rowOf(hz) + 0.5) * image.height() / scale.rows);
+            return image.pixelColor(image.width() * 3 / 4, y);
+        };
+        auto distance = [](QColor a, QColor b) {
+            return qAbs(a.red() - b.red()) + qAbs(a.green() - b.green()) +
+                   qAbs(a.blue() - b.blue());
+        };
+        const ui::ColorScheme& scheme = ui::Theme::scheme();
+        QVERIFY(distance(colourAt(shot, 440), scheme.onSurface) < 60);
+        QVERIFY(distance(colourAt(shot, 5000), scheme.surfaceContainerLow) < 30);
+
+        // Zoomed, the same picture serves, and the ruler follows the view.
+        page->setView(TimeSpan{500ms, 1000ms});
+        QCOMPARE(view->spectrogram(), first);
+        QCOMPARE(page->ruler()->window(), (TimeSpan{500ms, 1000ms}));
+        page->setView(TimeSpan{0ms, page->length()});
+
+        // A step shows its own; Undo the one measured before, at once.
+        page->select(TimeSpan{0ms, 2000ms});
+        step(page, "silence");
+        page->select(std::nullopt);
+        QVERIFY(
+            spinUntil([&] { return view->spectrogram() && view->spectrogram() != first; }, 20000));
+        QVERIFY(distance(colourAt(view->grab().toImage(), 440), scheme.surfaceContainerLow) < 30);
+        page->undo();
+        QVERIFY(idle(page));
+        QVERIFY(view->spectrogram());
+        QVERIFY(distance(colourAt(view->grab().toImage(), 440), scheme.onSurface) < 60);
+
+        QTest::mouseClick(page->spectrogramButton(), Qt::LeftButton);
+        QVERIFY(!view->spectrogram());
     }
 
     void doneWithoutChangeGivesTheSource() {
