@@ -101,6 +101,36 @@ void addSoundShots() {
                      while (!f.findChild<QWidget*>("measured") && t.elapsed() < 10000)
                          QTest::qWait(20);
                  }});
+    // The spectrogram of a voice-like sound with the ruler above it, wide and at 600 px with the
+    // largest text; and the ruler of a close zoom over the wave.
+    for (int width : {1100, 600})
+        addShot({QString("sound_spectrogram_%1").arg(width), width, 900, [width](ui::AppFrame& f) {
+                     ui::TextSize::apply(&f);
+                     if (width < 1100)
+                         ui::TextSize::set(ui::TextSizeStep::largest);
+                     static QTemporaryDir dir;
+                     static const QString voice =
+                         orvane::testing::makeSpeechLike(dir.path(), "voice.wav", 6.0, 0.5, 0.05);
+                     ui::OrvaneFolds::set(cardKeys[0], false);
+                     f.navigator()->pushRoute([] {
+                         return new audio::AudioEditPage(
+                             voice, [](QString) -> QCoro::Task<> { co_return; });
+                     });
+                     auto* page = qobject_cast<audio::AudioEditPage*>(f.navigator()->topPage());
+                     QElapsedTimer t;
+                     t.start();
+                     while (page->isOpening() && t.elapsed() < 20000)
+                         QTest::qWait(20);
+                     page->select(audio::TimeSpan{audio::TimeMs(1500), audio::TimeMs(3200)});
+                     page->moveTo(audio::TimeMs(1800));
+                     page->showSpectrogram(true);
+                     while (!page->waveform()->spectrogram() && t.elapsed() < 30000)
+                         QTest::qWait(20);
+                 }});
+    addShot({"sound_ruler_zoomed", 1100, 820, [](ui::AppFrame& f) {
+                 audio::AudioEditPage* page = openEditor(f, -1);
+                 page->setView(audio::TimeSpan{audio::TimeMs(1500), audio::TimeMs(1900)});
+             }});
     addShot({"sound_put_in_silence", 1100, 820, [](ui::AppFrame& f) {
                  ui::ModalEntry::setAnimationsEnabled(false);
                  openEditor(f, 0)->useTool(audio::ToolId::putInSilence);

@@ -9,6 +9,7 @@
 #include "orvane_media/media_drafts.h"
 #include "orvane_ui/navigator.h"
 #include "orvane_ui/notification_bar.h"
+#include "orvane_ui/theme.h"
 
 #include <QCoro/QCoroFuture>
 #include <QDateTime>
@@ -284,15 +285,35 @@ QCoro::Task<> AudioEditPage::open() {
         }
         if (draft.clip)
             m_state.history.clip = *draft.clip;
+        // The draft's history comes back whole, so Undo and Redo go on where they were left;
+        // the base file with it, for "Back to the recording".
+        QStringList entries;
+        int index = 0;
+        if (draft.work) {
+            entries = draft.history;
+            index = draft.index;
+            m_state.history.baseFile = draft.base;
+        } else {
+            entries << start;
+        }
 
-        const QString keptStart = QFileInfo(start).absoluteFilePath();
-        const QString keptClip = draft.clip ? QFileInfo(*draft.clip).absoluteFilePath() : QString();
+        QStringList kept;
+        for (const QString& entry : entries)
+            kept << QFileInfo(entry).absoluteFilePath();
+        if (draft.clip)
+            kept << QFileInfo(*draft.clip).absoluteFilePath();
+        if (m_state.history.baseFile)
+            kept << QFileInfo(*m_state.history.baseFile).absoluteFilePath();
         const QFileInfoList files = QDir(m_state.workFolder).entryInfoList(QDir::Files);
         for (const QFileInfo& file : files)
-            if (file.absoluteFilePath() != keptStart && file.absoluteFilePath() != keptClip)
+            if (!kept.contains(file.absoluteFilePath()))
                 QFile::remove(file.absoluteFilePath());
 
-        m_state.history.start(start);
+        QList<qint64> sizes;
+        for (const QString& entry : entries)
+            sizes << QFileInfo(entry).size();
+        forget(m_state.history.restore(entries, index, sizes));
+        start = m_state.history.current();
         if (document)
             m_state.settings = draft.settings;
         QCoro::Task<> showing = show(start);
@@ -468,7 +489,7 @@ QCoro::Task<> AudioEditPage::stepAction(SoundPieces pieces, StepOptions options)
     }
     if (!guard)
         co_return;
-    forget(m_state.history.push(out));
+    forget(m_state.history.push(out, QFileInfo(out).size()));
     keepDraft();
 }
 
@@ -548,12 +569,41 @@ QCoro::Task<> AudioEditPage::moveThroughHistory(QString label, int by) {
     co_await std::move(running);
 }
 
+// "Back to the recording": the base file is shown first and only then becomes a new entry, so
+// one Undo returns to the edits and a base that cannot be shown moves nothing.
+QCoro::Task<> AudioEditPage::backToRecording() {
+    if (!m_state.history.canGoBackToRecording())
+        co_return;
+    Action action = [this]() -> QCoro::Task<> {
+        QPointer<AudioEditPage> guard(this);
+        const QString target = *m_state.history.baseFile;
+        const ViewState before = m_state.view;
+        std::optional<QString> failure;
+        try {
+            QCoro::Task<> showing = show(target);
+            co_await std::move(showing);
+        } catch (const std::exception& e) {
+            failure = stepFailure({target}, e);
+        }
+        if (!guard)
+            co_return;
+        if (failure) {
+            QCoro::Task<> restoring = restore(before);
+            co_await std::move(restoring);
+            throw ffmpeg::CameraMediaException(*failure);
+        }
+        forget(m_state.history.backToRecording());
+        keepDraft();
+    };
+    QCoro::Task<> running = run(QStringLiteral("Going back to the recording…"), std::move(action));
+    co_await std::move(running);
+}
+
 void AudioEditPage::keepDraft() {
     if (m_state.history.index() < 0)
         return;
-    media::MediaDrafts::instance().save(
-        kAudioEditor, m_path,
-        writeDraft(m_state.history.current(), m_state.history.clip, m_state.settings));
+    media::MediaDrafts::instance().save(kAudioEditor, m_path,
+                                        writeDraft(m_state.history, m_state.settings));
 }
 
 void AudioEditPage::playPause() {
@@ -737,6 +787,83 @@ bool AudioEditPage::needSelection() {
         return true;
     say(QStringLiteral("Select part of the sound first: drag across the waveform."));
     return false;
+}
+
+} // namespace orvane::audio
+
+namespace orvane::audio {
+
+void AudioEditPage::showSpectrogram(bool on) {
+    if (m_state.spectrogram == on)
+        return;
+    m_state.spectrogram = on;
+    refresh();
+}
+
+// The spectrogram of the entry shown, from the cache or measured on a worker; its picture is
+// coloured again only when the theme has changed.
+void AudioEditPage::requestSpectrogram() {
+    const QString file = m_state.history.current();
+    if (!m_state.sound || !m_state.spectrogram) {
+        if (m_waveform->spectrogram())
+            m_waveform->setSpectrogram(nullptr, TimeMs(0));
+        m_spectrumShown.clear();
+        return;
+    }
+    const auto found = m_spectra.constFind(file);
+    if (found == m_spectra.constEnd()) {
+        // Until it is measured the wave stays, rather than the last entry's picture.
+        if (m_waveform->spectrogram() && m_spectrumShown != file) {
+            m_waveform->setSpectrogram(nullptr, TimeMs(0));
+            m_spectrumShown.clear();
+        }
+        if (!m_spectrumMeasuring)
+            measureSpectrum(file);
+        return;
+    }
+    const int look = ui::Theme::isDark() ? 1 : 0;
+    if (m_spectrumShown == file && m_spectrumLook == look && m_waveform->spectrogram())
+        return;
+    const Spectrogram& s = **found;
+    QImage picture = spectrogramImage(s);
+    // The waveform's own background for silence, its accent, then the text colour for the
+    // loudest: in either theme the picture reads as the wave does.
+    const ui::ColorScheme& scheme = ui::Theme::scheme();
+    colourSpectrogram(picture, scheme.surfaceContainerLow, scheme.primary, scheme.onSurface);
+    m_waveform->setSpectrogram(
+        std::make_shared<const QImage>(picture.convertToFormat(QImage::Format_RGB32)), s.length);
+    m_spectrumShown = file;
+    m_spectrumLook = look;
+}
+
+QCoro::Task<> AudioEditPage::measureSpectrum(QString file) {
+    QPointer<AudioEditPage> guard(this);
+    m_spectrumMeasuring = true;
+    std::shared_ptr<const Spectrogram> measured;
+    try {
+        QCoro::Task<std::shared_ptr<const Spectrogram>> measuring = measureSpectrogramLater(file);
+        measured = co_await std::move(measuring);
+    } catch (const std::exception& e) {
+        qCDebug(lcSound).noquote() << "spectrogram:" << e.what();
+    }
+    if (!guard)
+        co_return;
+    m_spectrumMeasuring = false;
+    if (!measured) {
+        // The wave stays; saying so once is enough.
+        if (m_state.spectrogram && file == m_state.history.current()) {
+            m_state.spectrogram = false;
+            say(QStringLiteral("The spectrogram of this sound could not be made."));
+            refresh();
+        }
+        co_return;
+    }
+    // A few entries are kept, enough for Undo and Redo back and forth.
+    if (m_spectra.size() >= 6)
+        m_spectra.clear();
+    m_spectra.insert(file, std::move(measured));
+    // The entry may have changed meanwhile: measure the one shown now, if need be.
+    requestSpectrogram();
 }
 
 } // namespace orvane::audio

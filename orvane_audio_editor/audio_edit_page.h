@@ -3,6 +3,7 @@
 #include "orvane_audio_editor/core/audio_steps.h"
 #include "orvane_audio_editor/core/audio_tools.h"
 #include "orvane_audio_editor/core/audio_wav.h"
+#include "orvane_audio_editor/core/sound_spectrogram.h"
 #include "orvane_audio_editor/edit_audio.h"
 #include "orvane_ffmpeg/sound_measure.h"
 #include "orvane_ui/navigator.h"
@@ -41,6 +42,7 @@ class ToggleSwitch;
 namespace orvane::audio {
 
 class SoundOverview;
+class SoundRuler;
 class SoundWaveform;
 
 // The sound editor: the waveform of the current history entry, playback with the output
@@ -68,6 +70,8 @@ public:
         bool hearingOriginal = false;
         // The measurement after the last Loudness step, beside its target.
         std::optional<QString> loudnessResult;
+        // The large view shows the spectrogram instead of the wave.
+        bool spectrogram = false;
     };
 
     // What a step does besides laying out its pieces.
@@ -95,6 +99,7 @@ public:
     QCoro::Task<> step(QString label, SoundPieces pieces, StepOptions options = {});
     QCoro::Task<> undo();
     QCoro::Task<> redo();
+    QCoro::Task<> backToRecording();
     QCoro::Task<> done();
     void cancel();
     void playPause();
@@ -119,6 +124,8 @@ public:
     ui::OrvaneBarConfirm* doneButton() const { return m_done; }
     QToolButton* undoButton() const { return m_undo; }
     QToolButton* redoButton() const { return m_redo; }
+    QPushButton* backToRecordingButton() const { return m_backToRecording; }
+    QLabel* historyLine() const { return m_historyLine; }
     QToolButton* playButton() const { return m_play; }
     QPushButton* cancelButton() const { return m_cancel; }
     QLabel* messageLabel() const { return m_messageLabel; }
@@ -132,6 +139,10 @@ public:
     QPushButton* zoomInButton() const { return m_zoomIn; }
     QPushButton* zoomOutButton() const { return m_zoomOut; }
     QPushButton* selectAllButton() const { return m_selectAll; }
+    QPushButton* spectrogramButton() const { return m_spectrogramButton; }
+    SoundRuler* ruler() const { return m_ruler; }
+    // Switches the large view between the wave and the spectrogram.
+    void showSpectrogram(bool on);
     QPushButton* compareButton() const { return m_compare; }
     QLabel* loudnessLabel() const { return m_loudnessLabel; }
     const std::vector<ui::OrvaneFoldCard*>& cards() const { return m_cards; }
@@ -179,6 +190,8 @@ private:
     // Reads the samples of the view in the background once it is closer than the peaks go.
     void requestSamples();
     QCoro::Task<> fetchSamples(QString file, TimeSpan window);
+    void requestSpectrogram();
+    QCoro::Task<> measureSpectrum(QString file);
     void applyAll();
     void applyPitch();
     void onTick();
@@ -219,6 +232,8 @@ private:
     QLabel* m_centreMessage = nullptr;
     SoundWaveform* m_waveform = nullptr;
     SoundOverview* m_overview = nullptr;
+    SoundRuler* m_ruler = nullptr;
+    QPushButton* m_spectrogramButton = nullptr;
     QToolButton* m_play = nullptr;
     QLabel* m_positionLabel = nullptr;
     QLabel* m_selectionLabel = nullptr;
@@ -246,6 +261,8 @@ private:
     QLabel* m_pitchValue = nullptr;
     QLabel* m_keepPitchLine = nullptr;
     QLabel* m_savedLength = nullptr;
+    QLabel* m_historyLine = nullptr;
+    QPushButton* m_backToRecording = nullptr;
     QWidget* m_outputBody = nullptr;
     int m_playLook = -1;
     std::optional<bool> m_selectAllShowsNone;
@@ -255,6 +272,12 @@ private:
     QString m_samplesFile;
     TimeSpan m_samplesAsked;
     bool m_samplesReading = false;
+    // Spectrograms measured, by file, so Undo and Redo show theirs at once; the picture shown,
+    // of which file and in which theme; one measurement at a time.
+    QHash<QString, std::shared_ptr<const Spectrogram>> m_spectra;
+    QString m_spectrumShown;
+    int m_spectrumLook = -1;
+    bool m_spectrumMeasuring = false;
 };
 
 } // namespace orvane::audio

@@ -35,7 +35,7 @@ namespace Glyph {
 // The tools' own icons are in their table.
 constexpr char16_t cut = 0xe14e, equalizer = 0xe01d, volumeUp = 0xe050, tune = 0xe429,
                    speed = 0xe9e4, undo = 0xe166, redo = 0xe15a, zoomIn = 0xe8ff, zoomOut = 0xe900,
-                   selectAll = 0xe162, deselect = 0xe14c;
+                   selectAll = 0xe162, deselect = 0xe14c, spectrogram = 0xe1b8, waveform = 0xe6e1;
 } // namespace Glyph
 
 ui::Icon icon(char16_t glyph) {
@@ -175,7 +175,13 @@ void AudioEditPage::build() {
     m_waveform->onView = [this](TimeSpan w) { setView(w); };
     m_waveform->onSelect = [this](std::optional<SoundSpan> s) { select(s); };
     m_waveform->onSeek = [this](SoundTime t) { moveTo(t); };
-    column->addWidget(m_waveform);
+    // The ruler sits right on the view whose times it gives.
+    auto* ruled = new QVBoxLayout;
+    ruled->setSpacing(2);
+    m_ruler = new SoundRuler;
+    ruled->addWidget(m_ruler);
+    ruled->addWidget(m_waveform);
+    column->addLayout(ruled);
     m_overview = new SoundOverview;
     m_overview->setFixedHeight(40);
     m_overview->onView = [this](TimeSpan w) { setView(w); };
@@ -212,6 +218,10 @@ void AudioEditPage::build() {
     m_zoomOut = ui::textButton("Zoom out");
     m_zoomIn = ui::textButton("Zoom in");
     m_selectAll = ui::textButton("Select all");
+    m_spectrogramButton = ui::textButton("Spectrogram");
+    // One button names the view it switches to, as Select all names what it does.
+    connect(m_spectrogramButton, &QPushButton::clicked, this,
+            [this] { showSpectrogram(!m_state.spectrogram); });
     connect(m_zoomOut, &QPushButton::clicked, this,
             [this] { setView(zoomWindowBy(m_state.view.window, 2, length())); });
     connect(m_zoomIn, &QPushButton::clicked, this,
@@ -228,9 +238,10 @@ void AudioEditPage::build() {
     m_zoomOut->setAccessibleName("Zoom out");
     m_zoomIn->setAccessibleName("Zoom in");
     m_selectAll->setAccessibleName("Select all");
+    m_spectrogramButton->setAccessibleName("Spectrogram");
     m_zoomOut->setToolTip("Zoom out (Ctrl+-)");
     m_zoomIn->setToolTip("Zoom in (Ctrl++)");
-    for (QPushButton* b : {m_zoomOut, m_zoomIn, m_selectAll}) {
+    for (QPushButton* b : {m_zoomOut, m_zoomIn, m_selectAll, m_spectrogramButton}) {
         b->setFocusPolicy(Qt::TabFocus);
         // Icons only until the page knows it has room for the words.
         b->setText(QString());
@@ -265,8 +276,8 @@ void AudioEditPage::build() {
     auto* scroll = new QScrollArea;
     m_toolScroll = scroll;
     // A click on a slider or a label in the list hands the focus to the nearest holder that
-    // takes clicks; the list must not be it, or the arrows would scroll it instead of moving
-    // the play line. Tab still reaches the controls inside, and the wheel scrolls.
+    // takes clicks; the list must not be it, or the arrows would scroll it instead of
+    // moving the play line. Tab still reaches the controls inside, and the wheel scrolls.
     scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -321,7 +332,9 @@ void AudioEditPage::restyleIcons() {
     }
     m_zoomOut->setIcon(ui::makeIcon(icon(Glyph::zoomOut), colour, size));
     m_zoomIn->setIcon(ui::makeIcon(icon(Glyph::zoomIn), colour, size));
-    for (QPushButton* b : {m_zoomOut, m_zoomIn, m_selectAll})
+    m_spectrogramButton->setIcon(ui::makeIcon(
+        icon(m_state.spectrogram ? Glyph::waveform : Glyph::spectrogram), colour, size));
+    for (QPushButton* b : {m_zoomOut, m_zoomIn, m_selectAll, m_spectrogramButton})
         b->setIconSize({size, size});
 }
 
@@ -334,7 +347,7 @@ void AudioEditPage::placeViewButtons() {
     // With words the three need this much; on a line of their own and still too wide, they
     // show their icons only (their names stay as tooltips and for screen readers).
     int withWords = 0;
-    for (QPushButton* b : {m_zoomOut, m_zoomIn, m_selectAll}) {
+    for (QPushButton* b : {m_zoomOut, m_zoomIn, m_selectAll, m_spectrogramButton}) {
         const QString shown = b->text();
         if (shown != b->accessibleName())
             b->setText(b->accessibleName());
@@ -343,7 +356,7 @@ void AudioEditPage::placeViewButtons() {
             b->setText(shown);
     }
     const bool iconsOnly = withWords > room;
-    for (QPushButton* b : {m_zoomOut, m_zoomIn, m_selectAll}) {
+    for (QPushButton* b : {m_zoomOut, m_zoomIn, m_selectAll, m_spectrogramButton}) {
         const QString words = b->accessibleName();
         if (b->text() != (iconsOnly ? QString() : words))
             b->setText(iconsOnly ? QString() : words);
@@ -470,6 +483,13 @@ QWidget* AudioEditPage::buildOutputCard() {
     column->addWidget(m_savedLength);
     settingRow(Glyph::equalizer, "Pitch", m_pitchValue);
     m_pitch = slider(-12, 12, "Pitch");
+
+    // What the kept undo history takes on disk, beside the way back to the untouched sound.
+    m_historyLine = bodyLabel(QString());
+    column->addWidget(m_historyLine);
+    m_backToRecording = ui::outlinedButton("Back to the recording");
+    connect(m_backToRecording, &QPushButton::clicked, this, [this] { backToRecording(); });
+    column->addWidget(m_backToRecording, 0, Qt::AlignLeft);
 
     auto changed = [this](auto apply) {
         return [this, apply](int value) {
@@ -611,6 +631,9 @@ void AudioEditPage::refresh() {
     m_centreMessage->setText(m_state.message.value_or(QString()));
 
     m_undo->setEnabled(hasSound && !isBusy && m_state.history.canUndo());
+    m_backToRecording->setEnabled(hasSound && !isBusy && m_state.history.canGoBackToRecording());
+    m_historyLine->setText(historyText(std::max(int(m_state.history.entries().size()) - 1, 0),
+                                       m_state.history.usedBytes(), m_state.history.budget()));
     m_redo->setEnabled(hasSound && !isBusy && m_state.history.canRedo());
     m_done->button()->setEnabled(hasSound && !isBusy);
     if (!hasSound)
@@ -625,6 +648,17 @@ void AudioEditPage::refresh() {
         w->setSelection(view.selection);
     }
     requestSamples();
+    m_ruler->setWindow(view.window);
+    const QString viewWords = m_state.spectrogram ? QString("Waveform") : QString("Spectrogram");
+    if (m_spectrogramButton->accessibleName() != viewWords) {
+        m_spectrogramButton->setAccessibleName(viewWords);
+        m_spectrogramButton->setText(viewWords);
+        m_spectrogramButton->setIcon(
+            ui::makeIcon(icon(m_state.spectrogram ? Glyph::waveform : Glyph::spectrogram),
+                         scheme.primary, scaled(18)));
+        placeViewButtons();
+    }
+    requestSpectrogram();
     m_overview->setSound(sound.peaks, sound.length);
     m_overview->setWindow(view.window);
     m_overview->setPlay(view.play);

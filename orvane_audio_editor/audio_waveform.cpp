@@ -1,5 +1,7 @@
 #include "orvane_audio_editor/audio_waveform.h"
 
+#include "orvane_audio_editor/core/time_ruler.h"
+
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -50,6 +52,12 @@ void WaveView::setPlay(SoundTime t) {
 
 void WaveView::setSamples(std::shared_ptr<const SampleStretch> samples) {
     m_painter.samples = std::move(samples);
+    refreshPainter();
+}
+
+void WaveView::setSpectrogram(std::shared_ptr<const QImage> picture, TimeMs length) {
+    m_painter.spectrogram = std::move(picture);
+    m_painter.spectrogramLength = length;
     refreshPainter();
 }
 
@@ -238,6 +246,62 @@ bool SoundWaveform::touchEvent(QTouchEvent* e) {
         m_model.gestureUpdate(focal.x(), down, scale);
     }
     return true;
+}
+
+// ---- SoundRuler --------------------------------------------------------------------------
+
+SoundRuler::SoundRuler(QWidget* parent) : QWidget(parent) {
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+QSize SoundRuler::sizeHint() const {
+    return {200, fontMetrics().height() + 8};
+}
+
+void SoundRuler::setWindow(TimeSpan window) {
+    if (window == m_window)
+        return;
+    m_window = window;
+    update();
+}
+
+void SoundRuler::changeEvent(QEvent* e) {
+    if (e->type() == QEvent::FontChange)
+        updateGeometry();
+    if (e->type() == QEvent::FontChange || e->type() == QEvent::PaletteChange)
+        update();
+    QWidget::changeEvent(e);
+}
+
+void SoundRuler::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const QColor text = palette().color(QPalette::Text);
+    QColor tick = text;
+    tick.setAlphaF(0.45f);
+    const int h = height();
+    const QFontMetrics metrics = fontMetrics();
+    // Labels wide at the largest text size get more room, so they never touch.
+    const double spacing =
+        std::max(kRulerSpacingPx, double(metrics.horizontalAdvance("0:00:00.000")) * 0.75 + 12);
+    painter.setPen(QPen(tick, 1));
+    painter.drawLine(QPointF(0, h - 0.5), QPointF(width(), h - 0.5));
+    double lastRight = -1e9;
+    for (const RulerMark& mark : rulerMarks(m_window, width(), spacing)) {
+        const double x = std::round(mark.x) + 0.5;
+        const bool labelled = !mark.label.isEmpty();
+        painter.setPen(QPen(labelled ? text : tick, 1));
+        painter.drawLine(QPointF(x, labelled ? h - 7 : h - 4), QPointF(x, h));
+        if (!labelled)
+            continue;
+        const int textWidth = metrics.horizontalAdvance(mark.label);
+        // The last label keeps inside the ruler; the first starts at its mark.
+        const double left = std::clamp(x + 3, 0.0, double(width() - textWidth));
+        // Held in at the right end, the last may reach the one before: then it is left out.
+        if (left < lastRight + 8)
+            continue;
+        lastRight = left + textWidth;
+        painter.drawText(QPointF(left, metrics.ascent() + 1), mark.label);
+    }
 }
 
 // ---- SoundOverview -----------------------------------------------------------------------

@@ -29,6 +29,9 @@ public:
     // The samples of the view, drawn in place of the peaks while they cover it.
     void setSamples(std::shared_ptr<const SampleStretch> samples);
     const std::shared_ptr<const SampleStretch>& samples() const { return m_painter.samples; }
+    // The spectrogram's picture, drawn instead of the wave while set; none draws the wave.
+    void setSpectrogram(std::shared_ptr<const QImage> picture, TimeMs length);
+    const std::shared_ptr<const QImage>& spectrogram() const { return m_painter.spectrogram; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -80,6 +83,24 @@ private:
     bool m_dragging = false;
     int m_touchPoints = 0;
     double m_touchStartSpan = 0;
+};
+
+// The time ruler above the large waveform: marks at a step that suits the zoom, their times
+// in the theme's text colour.
+class SoundRuler : public QWidget {
+public:
+    explicit SoundRuler(QWidget* parent = nullptr);
+    void setWindow(TimeSpan window);
+    TimeSpan window() const { return m_window; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void changeEvent(QEvent* e) override;
+
+private:
+    TimeSpan m_window{TimeMs(0), TimeMs(1)};
 };
 
 // The overview strip: the whole sound with the selection, the play line and the view window

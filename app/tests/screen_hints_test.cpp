@@ -97,7 +97,7 @@ private slots:
         QCOMPARE(found, QStringList({"Back", "Forward", "Edit sound", "Undo", "Redo", "Show hints",
                                      "Type the selection's start and end", "Play the selection",
                                      "Zoom out (Ctrl+-)", "Zoom in (Ctrl++)", "Select none",
-                                     "Type the selection's start and end"}));
+                                     "Spectrogram", "Type the selection's start and end"}));
         ui::OrvaneAppBar* bar = editor()->appBar();
         pressShowHints(bar);
         QVERIFY(ui::OrvaneHints::shownOver(editor()));

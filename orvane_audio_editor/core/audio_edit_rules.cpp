@@ -17,17 +17,20 @@ namespace {
 // The editor writes its work and clip files as WAV and nothing else; a file there that is no
 // WAV has been replaced from outside and counts as gone, or the sound could never be opened
 // again.
-std::optional<QString> existingFile(const media::DraftDocument& document, const char* key) {
-    const auto it = document.find(key);
-    if (it == document.end() || !it->is_string())
-        return std::nullopt;
-    const QString path = QString::fromStdString(it->get<std::string>());
+std::optional<QString> existingWav(const QString& path) {
     if (path.isEmpty() || !QFileInfo(path).isFile())
         return std::nullopt;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || !platform::readWavHeader(file).isWav)
         return std::nullopt;
     return path;
+}
+
+std::optional<QString> existingFile(const media::DraftDocument& document, const char* key) {
+    const auto it = document.find(key);
+    if (it == document.end() || !it->is_string())
+        return std::nullopt;
+    return existingWav(QString::fromStdString(it->get<std::string>()));
 }
 
 double numberOr(const media::DraftDocument& document, const char* key, double lower, double upper,
@@ -115,24 +118,100 @@ QString selectionText(const std::optional<SoundSpan>& selection, int decimals) {
              timeText(roundedMs(selection->length()), decimals));
 }
 
-QStringList EditHistory::push(const QString& entry) {
+void EditHistory::start(const QString& entry, qint64 bytes) {
+    m_entries = {entry};
+    m_bytes = {bytes};
+    m_index = 0;
+}
+
+QStringList EditHistory::restore(const QStringList& entries, int index,
+                                 const QList<qint64>& bytes) {
+    if (entries.isEmpty())
+        return {};
+    m_entries = entries;
+    m_bytes.clear();
+    for (qsizetype i = 0; i < entries.size(); ++i)
+        m_bytes << std::max<qint64>(bytes.value(i), 0);
+    m_index = std::clamp(index, 0, int(entries.size()) - 1);
     QStringList deletable;
-    for (const QString& file : m_history.push(entry))
+    for (const QString& file : trim())
         if (mayDelete(file))
             deletable << file;
     return deletable;
 }
 
+QStringList EditHistory::push(const QString& entry, qint64 bytes) {
+    QStringList dropped;
+    while (m_entries.size() > m_index + 1) {
+        dropped << m_entries.takeLast();
+        m_bytes.removeLast();
+    }
+    m_entries << entry;
+    m_bytes << std::max<qint64>(bytes, 0);
+    m_index = int(m_entries.size()) - 1;
+    dropped << trim();
+    QStringList deletable;
+    for (const QString& file : dropped)
+        if (mayDelete(file) && !deletable.contains(file))
+            deletable << file;
+    return deletable;
+}
+
+// The oldest go first, and never the current entry: one step always stays, however large.
+QStringList EditHistory::trim() {
+    QStringList dropped;
+    while (m_index > 0 && (m_entries.size() > kHistoryLimit || usedBytes() > m_budget)) {
+        dropped << m_entries.takeFirst();
+        m_bytes.removeFirst();
+        --m_index;
+    }
+    return dropped;
+}
+
+QStringList EditHistory::backToRecording(qint64 bytes) {
+    if (!canGoBackToRecording())
+        return {};
+    return push(*baseFile, bytes);
+}
+
+qint64 EditHistory::usedBytes() const {
+    qint64 used = 0;
+    QStringList counted;
+    for (qsizetype i = 0; i < m_entries.size(); ++i) {
+        const QString& file = m_entries[i];
+        if (file == baseFile || file == clip || counted.contains(file))
+            continue;
+        counted << file;
+        used += m_bytes[i];
+    }
+    return used;
+}
+
 std::optional<QString> EditHistory::replaceClip(const QString& newClip) {
     const std::optional<QString> previous = clip;
     clip = newClip;
-    if (previous && *previous != newClip && !m_history.contains(*previous) && mayDelete(*previous))
+    if (previous && *previous != newClip && !m_entries.contains(*previous) && mayDelete(*previous))
         return previous;
     return std::nullopt;
 }
 
 bool EditHistory::mayDelete(const QString& file) const {
-    return file != baseFile && file != clip && !m_history.contains(file);
+    return file != baseFile && file != clip && !m_entries.contains(file);
+}
+
+QString sizeText(qint64 bytes) {
+    constexpr double mb = 1024.0 * 1024.0;
+    constexpr double gb = mb * 1024.0;
+    if (bytes < qint64(gb))
+        return QString::number(qRound64(std::max<qint64>(bytes, 0) / mb)) + QStringLiteral(" MB");
+    return QString::number(bytes / gb, 'f', 1) + QStringLiteral(" GB");
+}
+
+QString historyText(int steps, qint64 used, qint64 budget) {
+    const QString count =
+        steps == 1 ? QStringLiteral("1 step") : QStringLiteral("%1 steps").arg(steps);
+    return QStringLiteral("Undo keeps %1: %2 on disk, %3 at most.")
+        .arg(count, sizeText(used), sizeText(budget));
 }
 
 DraftReading readDraft(const media::DraftDocument& document) {
@@ -142,6 +221,35 @@ DraftReading readDraft(const media::DraftDocument& document) {
     draft.hasWorkKey = document.contains("work");
     draft.work = existingFile(document, "work");
     draft.clip = existingFile(document, "clip");
+    draft.base = existingFile(document, "base");
+    if (draft.work) {
+        const auto kept = document.find("history");
+        if (kept != document.end() && kept->is_array()) {
+            const auto at = document.find("index");
+            const qint64 index =
+                at != document.end() && at->is_number_integer() ? at->get<qint64>() : -1;
+            // A lost entry is left out; `work` must be the one at `index`, or the list is not
+            // the history that led to it.
+            qint64 i = 0;
+            for (const auto& item : *kept) {
+                const std::optional<QString> file =
+                    item.is_string() ? existingWav(QString::fromStdString(item.get<std::string>()))
+                                     : std::nullopt;
+                if (file && draft.history.size() < kHistoryLimit * 2) {
+                    if (i == index && *file == *draft.work)
+                        draft.index = int(draft.history.size());
+                    draft.history << *file;
+                }
+                ++i;
+            }
+            if (draft.history.value(draft.index) != *draft.work)
+                draft.history.clear();
+        }
+        if (draft.history.isEmpty()) {
+            draft.history << *draft.work;
+            draft.index = 0;
+        }
+    }
     draft.settings.volume = numberOr(document, "volume", 0.1, 3.0, 1.0);
     draft.settings.speed = numberOr(document, "speed", 0.5, 2.0, 1.0);
     const auto keep = document.find("keepPitch");
@@ -163,6 +271,18 @@ media::DraftDocument writeDraft(const QString& work, const std::optional<QString
     document["speed"] = settings.speed;
     document["keepPitch"] = settings.keepPitch;
     document["semitones"] = settings.semitones;
+    return document;
+}
+
+media::DraftDocument writeDraft(const EditHistory& history, const OutputSettings& settings) {
+    media::DraftDocument document = writeDraft(history.current(), history.clip, settings);
+    auto entries = media::DraftDocument::array();
+    for (const QString& entry : history.entries())
+        entries.push_back(entry.toStdString());
+    document["history"] = std::move(entries);
+    document["index"] = history.index();
+    if (history.baseFile)
+        document["base"] = history.baseFile->toStdString();
     return document;
 }
 

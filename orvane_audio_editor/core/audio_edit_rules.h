@@ -11,7 +11,11 @@ namespace orvane::audio {
 
 // The editor's names in the drafts store and the application's data folder.
 inline const QString kAudioEditor = QStringLiteral("audio_edit");
-inline constexpr int kHistoryLimit = 30;
+inline constexpr int kHistoryLimit = 100;
+// The room the undo files may take on disk, the base file and the clip aside: an hour of
+// stereo at 44.1 kHz is some 635 MB, so a long recording keeps fewer steps, never less than
+// the current one.
+inline constexpr qint64 kHistoryBudgetBytes = qint64(2) * 1024 * 1024 * 1024;
 
 // The output settings: heard live while playing, put on the whole sound by Done.
 struct OutputSettings {
@@ -44,38 +48,75 @@ QString decibelLabel(double dB);
 // "Selected 0:01.0 – 0:02.0 (0:01.0)", or the hint to drag without a selection.
 QString selectionText(const std::optional<SoundSpan>& selection, int decimals = 1);
 
-// The undo history: WAV files of the work folder, oldest first, at most kHistoryLimit. The
-// base file (the conversion of the source) and the clip are never deleted on its account.
+// The undo history: WAV files of the work folder, oldest first, at most kHistoryLimit and, past
+// the newest, at most `budget` bytes of them. The base file (the conversion of the source) and
+// the clip are never deleted on its account, nor counted against the budget.
 class EditHistory {
 public:
-    void start(const QString& entry) { m_history.start(entry); }
-    QStringList entries() const { return {m_history.entries().begin(), m_history.entries().end()}; }
-    int index() const { return m_history.empty() ? -1 : int(m_history.index()); }
-    QString current() const { return m_history.empty() ? QString() : m_history.current(); }
-    bool canUndo() const { return m_history.canUndo(); }
-    bool canRedo() const { return m_history.canRedo(); }
+    explicit EditHistory(qint64 budget = kHistoryBudgetBytes) : m_budget(budget) {}
 
-    // Drops the redo tail, appends `entry` and makes it current, then drops the oldest while
-    // there are too many. Gives the dropped files that may be deleted.
-    QStringList push(const QString& entry);
-    void undo() { m_history.undo(); }
-    void redo() { m_history.redo(); }
+    void start(const QString& entry, qint64 bytes = 0);
+    // The entries kept with a draft, oldest first, `index` current (clamped), each with its
+    // file's size; too many or too large for the budget, the oldest go (and are given back).
+    QStringList restore(const QStringList& entries, int index, const QList<qint64>& bytes);
+    QStringList entries() const { return m_entries; }
+    int index() const { return m_entries.isEmpty() ? -1 : m_index; }
+    QString current() const { return m_entries.isEmpty() ? QString() : m_entries.at(m_index); }
+    bool canUndo() const { return m_index >= 1 && !m_entries.isEmpty(); }
+    bool canRedo() const { return m_index + 1 < m_entries.size(); }
+
+    // Drops the redo tail, appends `entry` (its file `bytes` long) and makes it current, then
+    // drops the oldest while there are too many or they take more than the budget. Gives the
+    // dropped files that may be deleted.
+    QStringList push(const QString& entry, qint64 bytes = 0);
+    void undo() {
+        if (canUndo())
+            --m_index;
+    }
+    void redo() {
+        if (canRedo())
+            ++m_index;
+    }
+    // "Back to the recording": the base file as a new entry, so the way back is one step and
+    // one Undo returns to the edits. Nothing without a base file or when it is already shown.
+    bool canGoBackToRecording() const { return baseFile && current() != *baseFile; }
+    QStringList backToRecording(qint64 bytes = 0);
     // Makes `clip` the clip; gives the previous clip when it may be deleted now (it is not
     // in the history, nor the base file).
     std::optional<QString> replaceClip(const QString& clip);
     bool mayDelete(const QString& file) const;
 
+    // The bytes the budget counts: each entry's file once, the base file and the clip aside.
+    qint64 usedBytes() const;
+    qint64 budget() const { return m_budget; }
+
     std::optional<QString> baseFile;
     std::optional<QString> clip;
 
 private:
-    edit::EditHistory<QString> m_history{kHistoryLimit};
+    QStringList trim();
+
+    qint64 m_budget;
+    QStringList m_entries;
+    QList<qint64> m_bytes;
+    int m_index = 0;
 };
+
+// The line of the output card about the undo history: "Undo keeps 3 steps: 12 MB on disk, 2.0 GB at
+// most."
+QString historyText(int steps, qint64 used, qint64 budget);
+// "0 MB", "12 MB", "1.5 GB": whole megabytes under a gigabyte, tenths of gigabytes above.
+QString sizeText(qint64 bytes);
 
 // What a saved draft gives back on opening.
 struct DraftReading {
     std::optional<QString> work; // an existing file
     std::optional<QString> clip; // an existing file
+    // The undo history kept with it: its files that still exist, oldest first, with `work`
+    // among them at `index` (just `work` when the draft kept none, or it lost `work`).
+    QStringList history;
+    int index = 0;
+    std::optional<QString> base; // the conversion of the source, an existing file
     OutputSettings settings;
     bool hasWorkKey = false;
     std::optional<double> start;
@@ -85,6 +126,9 @@ struct DraftReading {
 DraftReading readDraft(const media::DraftDocument& document);
 media::DraftDocument writeDraft(const QString& work, const std::optional<QString>& clip,
                                 const OutputSettings& settings);
+// The same, with the whole history and the base file, so leaving and reopening keeps Undo,
+// Redo and "Back to the recording".
+media::DraftDocument writeDraft(const EditHistory& history, const OutputSettings& settings);
 // The selection a draft written by another part of the program asks for ("start" and
 // "end" without "work", in milliseconds), for a sound `length` long.
 std::optional<TimeSpan> draftSelection(const DraftReading& draft, TimeMs length);

@@ -57,7 +57,32 @@ void SoundWavePainter::paint(QPainter& painter, const QSizeF& size) const {
         painter.fillRect(QRectF(QPointF(xOf(selection->start), 0), QPointF(xOf(selection->end), h)),
                          selectionFill);
 
-    if (samples && samples->covers(span)) {
+    if (spectrogram && !spectrogram->isNull() && spectrogramLength > TimeMs(0)) {
+        // The columns of the window, stretched over the view and smoothed between them, so
+        // a zoom goes on without steps; the selection shows through it.
+        const double perMs = spectrogram->width() / double(spectrogramLength.count());
+        const QRectF source(double(span.start.count()) * perMs, 0,
+                            std::max(double(span.length().count()) * perMs, 0.01),
+                            spectrogram->height());
+        painter.save();
+        QPainterPath clip;
+        clip.addRoundedRect(QRectF(0, 0, w, h), 8, 8);
+        painter.setClipPath(clip);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        painter.drawImage(QRectF(0, 0, w, h), *spectrogram, source);
+        painter.restore();
+        if (selection) {
+            QColor edge = selectionFill;
+            edge.setAlphaF(1.0f);
+            painter.fillRect(
+                QRectF(QPointF(xOf(selection->start), 0), QPointF(xOf(selection->end), h)),
+                selectionFill);
+            painter.setPen(QPen(edge, 1.5));
+            painter.drawLine(QPointF(xOf(selection->start), 0), QPointF(xOf(selection->start), h));
+            painter.drawLine(QPointF(xOf(selection->end), 0), QPointF(xOf(selection->end), h));
+            painter.setPen(Qt::NoPen);
+        }
+    } else if (samples && samples->covers(span)) {
         paintSamples(painter, w, h);
     } else {
         // One column of whole pixels each, batched and kept between frames so a repaint
@@ -146,7 +171,8 @@ void SoundWavePainter::paintSamples(QPainter& painter, double w, double h) const
 bool SoundWavePainter::differsFrom(const SoundWavePainter& last) const {
     const bool samePeaks =
         peaks.constData() == last.peaks.constData() && peaks.size() == last.peaks.size();
-    return !samePeaks || samples != last.samples || span != last.span || play != last.play ||
+    return !samePeaks || samples != last.samples || spectrogram != last.spectrogram ||
+           spectrogramLength != last.spectrogramLength || span != last.span || play != last.play ||
            selection != last.selection || window != last.window || wave != last.wave;
 }
 

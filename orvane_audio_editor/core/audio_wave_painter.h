@@ -3,6 +3,7 @@
 #include "orvane_audio_editor/core/waveform_model.h"
 
 #include <QColor>
+#include <QImage>
 #include <QList>
 #include <QSizeF>
 #include <memory>
@@ -24,6 +25,10 @@ struct SoundWavePainter {
     // The samples of the view, once zoomed closer than the peaks go: drawn in their place
     // when they cover the span.
     std::shared_ptr<const SampleStretch> samples;
+    // In the spectrogram view: its coloured picture, whose columns span the sound from 0 to
+    // `spectrogramLength`; drawn in place of the wave.
+    std::shared_ptr<const QImage> spectrogram;
+    TimeMs spectrogramLength{0};
     QColor background;
     QColor wave;
     QColor selectionFill;

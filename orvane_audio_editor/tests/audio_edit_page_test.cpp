@@ -1,5 +1,6 @@
 #include "orvane_audio_editor/audio_edit_page.h"
 #include "orvane_audio_editor/audio_waveform.h"
+#include "orvane_audio_editor/core/sound_spectrogram.h"
 #include "orvane_ffmpeg/ffmpeg_runner.h"
 #include "orvane_ffmpeg/work_files.h"
 #include "orvane_media/media_drafts.h"
@@ -11,6 +12,7 @@
 #include "orvane_ui/notification_bar.h"
 #include "orvane_ui/overlay.h"
 #include "orvane_ui/text_size.h"
+#include "orvane_ui/theme.h"
 #include "platform/settings/settings_store.h"
 #include "testing/await.h"
 #include "testing/isolated_env.h"
@@ -479,27 +481,51 @@ private slots:
         QCOMPARE(page->state().history.entries().size(), 2);
     }
 
-    void keepsThirtyEntries() {
-        AudioEditPage* page = open(orvane::testing::makeTone(media->path(), "short.wav", 0.3, 2));
+    // The view switch: the spectrogram of the entry shown, the tone on its row in the theme's
+    // colours, kept through zooms, each history entry's own, and the wave back.
+    void showsTheSpectrogram() {
+        AudioEditPage* page = open(tone);
         QVERIFY(page);
-        const QString base = *page->state().history.baseFile;
-        QStringList made;
-        for (int i = 0; i < 31; ++i) {
-            step(page, "reverse");
-            made << page->state().history.current();
-        }
-        const auto& h = page->state().history;
-        QCOMPARE(h.entries().size(), 30);
-        QCOMPARE(h.entries().first(), made[1]);
-        QVERIFY(QFile::exists(base));
-        QVERIFY(!QFile::exists(made[0]));
-        int undos = 0;
-        while (page->undoButton()->isEnabled()) {
-            page->undo();
-            QVERIFY(idle(page));
-            ++undos;
-        }
-        QCOMPARE(undos, 29);
+        SoundWaveform* view = page->waveform();
+        QVERIFY(!view->spectrogram());
+        QTest::mouseClick(page->spectrogramButton(), Qt::LeftButton);
+        QVERIFY(spinUntil([&] { return view->spectrogram() != nullptr; }, 20000));
+        const auto first = view->spectrogram();
+
+        const QImage shot = view->grab().toImage();
+        const SpectrumScale scale = spectrumScale(44100);
+        auto colourAt = [&](const QImage& image, double hz) {
+            const int y = int((scale.rowOf(hz) + 0.5) * image.height() / scale.rows);
+            return image.pixelColor(image.width() * 3 / 4, y);
+        };
+        auto distance = [](QColor a, QColor b) {
+            return qAbs(a.red() - b.red()) + qAbs(a.green() - b.green()) +
+                   qAbs(a.blue() - b.blue());
+        };
+        const ui::ColorScheme& scheme = ui::Theme::scheme();
+        QVERIFY(distance(colourAt(shot, 440), scheme.onSurface) < 60);
+        QVERIFY(distance(colourAt(shot, 5000), scheme.surfaceContainerLow) < 30);
+
+        // Zoomed, the same picture serves, and the ruler follows the view.
+        page->setView(TimeSpan{500ms, 1000ms});
+        QCOMPARE(view->spectrogram(), first);
+        QCOMPARE(page->ruler()->window(), (TimeSpan{500ms, 1000ms}));
+        page->setView(TimeSpan{0ms, page->length()});
+
+        // A step shows its own; Undo the one measured before, at once.
+        page->select(TimeSpan{0ms, 2000ms});
+        step(page, "silence");
+        page->select(std::nullopt);
+        QVERIFY(
+            spinUntil([&] { return view->spectrogram() && view->spectrogram() != first; }, 20000));
+        QVERIFY(distance(colourAt(view->grab().toImage(), 440), scheme.surfaceContainerLow) < 30);
+        page->undo();
+        QVERIFY(idle(page));
+        QVERIFY(view->spectrogram());
+        QVERIFY(distance(colourAt(view->grab().toImage(), 440), scheme.onSurface) < 60);
+
+        QTest::mouseClick(page->spectrogramButton(), Qt::LeftButton);
+        QVERIFY(!view->spectrogram());
     }
 
     void doneWithoutChangeGivesTheSource() {
@@ -557,18 +583,28 @@ private slots:
         QVERIFY(QFile::exists(page->state().history.current()));
     }
 
+    // Leaving by Back and opening the same sound again keeps the whole history: Undo back to
+    // the recording, Redo to the last step, and "Back to the recording" as one step.
     void leavingAndReopeningResumes() {
         AudioEditPage* page = open(tone);
         QVERIFY(page);
+        const int length = msOf(page->length());
         page->select(TimeSpan{200ms, 700ms});
         step(page, "copy");
         step(page, "silence");
+        page->select(TimeSpan{0ms, 500ms});
+        step(page, "delete");
+        page->undo();
+        QVERIFY(idle(page));
         OutputSettings settings;
         settings.volume = 1.5;
         settings.semitones = -2;
         page->setSettings(settings, true);
+        const QStringList entries = page->state().history.entries();
         const QString entry = page->state().history.current();
+        const QString base = *page->state().history.baseFile;
         const QString clip = *page->state().history.clip;
+        QCOMPARE(entries.size(), 3);
         frame->navigator()->pop(page); // Back
         QVERIFY(spinUntil([&] { return outcome->ended; }));
         QCOMPARE(outcome->path, std::nullopt);
@@ -576,17 +612,54 @@ private slots:
         page = open(tone);
         QVERIFY(page);
         const auto& s = page->state();
+        QCOMPARE(s.history.entries(), entries);
         QCOMPARE(s.history.current(), entry);
-        QCOMPARE(s.history.entries().size(), 1);
         QCOMPARE(s.history.clip, std::optional<QString>(clip));
-        QCOMPARE(s.history.baseFile, std::nullopt);
+        QCOMPARE(s.history.baseFile, std::optional<QString>(base));
         QVERIFY(s.settings == settings);
-        QVERIFY(QFile::exists(entry) && QFile::exists(clip));
+        for (const QString& f : entries + QStringList{clip})
+            QVERIFY(QFile::exists(f));
+        QVERIFY(page->historyLine()->text().startsWith("Undo keeps 2 steps: "));
+        QVERIFY(page->historyLine()->text().endsWith(" on disk, 2.0 GB at most."));
+
+        QVERIFY(page->redoButton()->isEnabled());
+        page->redo();
+        QVERIFY(idle(page));
+        QCOMPARE(s.history.index(), 2);
+        QVERIFY(qAbs(msOf(page->length()) - (length - 500)) < 30);
+        page->undo();
+        QVERIFY(idle(page));
+        page->undo();
+        QVERIFY(idle(page));
+        QCOMPARE(s.history.current(), base);
+        QCOMPARE(msOf(page->length()), length);
+        QVERIFY(!page->backToRecordingButton()->isEnabled());
+
+        // From the last step, one tap gives the recording back, and one Undo the edits.
+        page->redo();
+        QVERIFY(idle(page));
+        page->redo();
+        QVERIFY(idle(page));
+        QVERIFY(page->backToRecordingButton()->isEnabled());
+        QTest::mouseClick(page->backToRecordingButton(), Qt::LeftButton);
+        QVERIFY(idle(page));
+        QVERIFY2(!s.message, qPrintable(s.message.value_or("")));
+        QCOMPARE(s.history.current(), base);
+        QCOMPARE(s.history.entries().size(), 4);
+        QCOMPARE(msOf(page->length()), length);
+        page->undo();
+        QVERIFY(idle(page));
+        QCOMPARE(s.history.index(), 2);
+        QVERIFY(qAbs(msOf(page->length()) - (length - 500)) < 30);
+        page->redo();
+        QVERIFY(idle(page));
+        const QString last = s.history.current();
 
         // With the work file gone, a new conversion starts, with the settings kept.
         frame->navigator()->pop(page);
         QVERIFY(spinUntil([&] { return outcome->ended; }));
-        QVERIFY(QFile::remove(entry));
+        QCOMPARE(last, base);
+        QVERIFY(QFile::remove(base));
         page = open(tone);
         QVERIFY(page);
         QVERIFY(page->state().sound);

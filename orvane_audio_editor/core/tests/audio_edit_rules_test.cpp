@@ -129,33 +129,136 @@ private slots:
         QCOMPARE(after.window, windowAfter);
     }
 
-    void historyKeepsThirtyAndProtectsBaseAndClip() {
+    void historyKeepsAHundredAndProtectsBaseAndClip() {
         EditHistory h;
         h.baseFile = "base";
         h.start("base");
         QStringList deleted;
-        for (int i = 1; i <= 30; ++i)
+        for (int i = 1; i <= kHistoryLimit; ++i)
             deleted << h.push(QString("s%1").arg(i));
         QCOMPARE(h.entries().size(), kHistoryLimit);
         QCOMPARE(h.entries().first(), QString("s1"));
-        QCOMPARE(h.index(), 29);
+        QCOMPARE(h.index(), kHistoryLimit - 1);
         QVERIFY(deleted.isEmpty()); // only the base file was dropped
         h.clip = "s1";
-        QCOMPARE(h.push("s31"), QStringList()); // s1 is the clip
-        QCOMPARE(h.push("s32"), QStringList{"s2"});
+        QCOMPARE(h.push("s101"), QStringList()); // s1 is the clip
+        QCOMPARE(h.push("s102"), QStringList{"s2"});
         int undos = 0;
         while (h.canUndo()) {
             h.undo();
             ++undos;
         }
-        QCOMPARE(undos, 29);
+        QCOMPARE(undos, kHistoryLimit - 1);
         h.redo();
         h.redo();
         // A new step drops the redo tail.
         const QStringList dropped = h.push("new");
-        QCOMPARE(dropped.size(), 27);
+        QCOMPARE(dropped.size(), kHistoryLimit - 3);
         QVERIFY(!h.canRedo());
         QCOMPARE(h.current(), QString("new"));
+    }
+
+    // Steps of `size` bytes each under a budget of `budget`: the oldest go once the files past
+    // the base take more, the newest always stays, and the base file never counts.
+    void historyKeepsToItsBudget_data() {
+        QTest::addColumn<qint64>("budget");
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<int>("steps");
+        QTest::addColumn<QString>("oldest");
+        QTest::newRow("all fit") << qint64(1000) << qint64(100) << 10 << "base";
+        QTest::newRow("room for three") << qint64(350) << qint64(100) << 10 << "s8";
+        QTest::newRow("exactly three") << qint64(300) << qint64(100) << 10 << "s8";
+        QTest::newRow("one larger than all") << qint64(50) << qint64(100) << 4 << "s4";
+        QTest::newRow("count before bytes") << qint64(1) << qint64(0) << 150 << "s51";
+    }
+    void historyKeepsToItsBudget() {
+        QFETCH(qint64, budget);
+        QFETCH(qint64, size);
+        QFETCH(int, steps);
+        QFETCH(QString, oldest);
+        EditHistory h(budget);
+        h.baseFile = "base";
+        h.start("base", 1 << 30);
+        QStringList deleted;
+        for (int i = 1; i <= steps; ++i)
+            deleted << h.push(QString("s%1").arg(i), size);
+        QCOMPARE(h.entries().first(), oldest);
+        QCOMPARE(h.current(), QString("s%1").arg(steps));
+        QVERIFY(h.usedBytes() <= std::max(budget, size));
+        QVERIFY(!deleted.contains("base"));
+        QCOMPARE(deleted.size() + h.entries().size() - int(h.entries().contains("base")), steps);
+        // Back to the recording is one new step, undone by one Undo while the budget holds
+        // the step before it.
+        QVERIFY(h.canGoBackToRecording());
+        const QString last = h.current();
+        h.backToRecording();
+        QCOMPARE(h.current(), QString("base"));
+        QVERIFY(!h.canGoBackToRecording());
+        QCOMPARE(h.canUndo(), size <= budget);
+        h.undo();
+        QCOMPARE(h.current(), size <= budget ? last : QString("base"));
+    }
+
+    void historyTexts_data() {
+        QTest::addColumn<int>("steps");
+        QTest::addColumn<qint64>("used");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("none") << 0 << qint64(0)
+                              << "Undo keeps 0 steps: 0 MB on disk, 2.0 GB at most.";
+        QTest::newRow("one") << 1 << qint64(12) * 1024 * 1024
+                             << "Undo keeps 1 step: 12 MB on disk, 2.0 GB at most.";
+        QTest::newRow("over a gigabyte") << 40 << qint64(1536) * 1024 * 1024
+                                         << "Undo keeps 40 steps: 1.5 GB on disk, 2.0 GB at most.";
+    }
+    void historyTexts() {
+        QFETCH(int, steps);
+        QFETCH(qint64, used);
+        QFETCH(QString, text);
+        QCOMPARE(historyText(steps, used, kHistoryBudgetBytes), text);
+    }
+
+    // The history goes into the draft and comes back: a lost step is left out, a list that
+    // lost the current step, or names another, gives only that step.
+    void historyInTheDraft_data() {
+        QTest::addColumn<QString>("lose");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QStringList>("history");
+        QTest::addColumn<int>("indexAfter");
+        QTest::newRow("whole") << "" << 1 << QStringList{"base", "a", "b"} << 1;
+        QTest::newRow("an older step lost") << "a" << 2 << QStringList{"base", "b"} << 1;
+        QTest::newRow("the base lost") << "base" << 1 << QStringList{"a", "b"} << 0;
+        QTest::newRow("index elsewhere") << "" << 7 << QStringList{"a"} << 0;
+    }
+    void historyInTheDraft() {
+        QFETCH(QString, lose);
+        QFETCH(int, index);
+        QFETCH(QStringList, history);
+        QFETCH(int, indexAfter);
+        QTemporaryDir dir;
+        EditHistory h;
+        const QStringList names{"base", "a", "b"};
+        for (const QString& name : names)
+            QVERIFY(!orvane::testing::makeTone(dir.path(), name + ".wav", 0.1).isEmpty());
+        h.baseFile = dir.filePath("base.wav");
+        h.start(*h.baseFile);
+        h.push(dir.filePath("a.wav"));
+        h.push(dir.filePath("b.wav"));
+        while (h.index() > std::min(index, 2))
+            h.undo();
+        DraftDocument doc = writeDraft(h, {});
+        doc["index"] = index;
+        doc["work"] = dir.filePath(names[std::min(index, 2)] + ".wav").toStdString();
+        if (index == 7)
+            doc["work"] = dir.filePath("a.wav").toStdString();
+        if (!lose.isEmpty())
+            QVERIFY(QFile::remove(dir.filePath(lose + ".wav")));
+        const DraftReading d = readDraft(doc);
+        QStringList expected;
+        for (const QString& name : history)
+            expected << dir.filePath(name + ".wav");
+        QCOMPARE(d.history, expected);
+        QCOMPARE(d.index, indexAfter);
+        QCOMPARE(d.base.has_value(), lose != "base");
     }
 
     void replacingTheClip() {
