@@ -4,6 +4,7 @@
 #include "orvane_audio_editor/core/audio_samples.h"
 #include "orvane_audio_editor/core/audio_wav.h"
 #include "orvane_audio_editor/core/audio_wave_painter.h"
+#include "orvane_audio_editor/core/sound_spectrogram.h"
 #include "platform/sound_engine/sound_engine.h"
 
 #include <QDir>
@@ -292,6 +293,35 @@ void benchEngine(const QString& dir, int seconds, PitchMove move) {
 
 } // namespace
 
+// The spectrogram of the same hour, measured and drawn across 1920 px, beside reading its
+// peaks: both read the whole file, the spectrogram also transforms it.
+void benchSpectrogram(const QString& dir) {
+    const QString path = makeWav(dir + "/hour.wav", 3600);
+    audio::SoundWav::readNow(path); // warm the page cache
+    std::vector<double> peaks, drawn, ratio;
+    for (int i = 0; i < 3; ++i) {
+        QElapsedTimer t;
+        t.start();
+        const auto wav = audio::SoundWav::readNow(path);
+        const double p = t.nsecsElapsed() / 1e9;
+        t.restart();
+        const audio::Spectrogram spectrogram = audio::measureSpectrogram(path);
+        QImage picture = audio::spectrogramImage(spectrogram);
+        audio::colourSpectrogram(picture, Qt::black, Qt::blue, Qt::white);
+        const QImage shown =
+            picture.scaled(1920, 240, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        const double d = t.nsecsElapsed() / 1e9;
+        if (shown.isNull() || wav.peaks.isEmpty())
+            qFatal("nothing drawn");
+        peaks.push_back(p);
+        drawn.push_back(d);
+        ratio.push_back(d / p);
+    }
+    std::printf("spectrogram of a one-hour stereo WAV measured and drawn at 1920 px: %.0f ms; its "
+                "peaks %.0f ms; spectrogram/peaks %.2f (median, target <= 3)\n",
+                median(drawn) * 1e3, median(peaks) * 1e3, median(ratio));
+}
+
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
@@ -302,6 +332,7 @@ int main(int argc, char** argv) {
     QDir().mkpath(dir);
     if (!engineOnly) {
         benchPeaks(dir);
+        benchSpectrogram(dir);
         benchPaint();
         benchSampleZoom(dir);
         // Last of these: it would raise the high-water mark the peaks' figure is read from.
