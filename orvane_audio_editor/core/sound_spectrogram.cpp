@@ -6,6 +6,7 @@
 
 #include <QCoro/QCoroFuture>
 #include <QFile>
+#include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <cmath>
@@ -164,18 +165,36 @@ Spectrogram measureSpectrogram(const QString& path) {
     const double framesPerColumn = double(frames) / s.columns;
     const TimeMs reach(qint64(n) * 1000 / rate + 1);
 
-    Transform transform(n);
-    std::vector<float> input(static_cast<size_t>(n)), bins;
-    int column = 0;
-    for (TimeMs start(0); column < s.columns && start < s.length + TimeMs(1); start += kPiece) {
-        const SampleStretch piece =
-            readSamples(path, TimeSpan{std::max(start - reach, TimeMs(0)), start + kPiece + reach});
-        const qint64 pieceEnd = qint64(double(start.count() + kPiece.count()) * rate / 1000.0);
+    // The pieces and the columns each one holds, in order: a column belongs to the first piece
+    // its centre lies before the end of (the last piece takes what is left).
+    struct Piece {
+        TimeMs start;
+        int firstColumn;
+        int endColumn;
+    };
+    std::vector<Piece> pieces;
+    {
+        int column = 0;
+        for (TimeMs start(0); column < s.columns && start < s.length + TimeMs(1); start += kPiece) {
+            const qint64 pieceEnd = qint64(double(start.count() + kPiece.count()) * rate / 1000.0);
+            const int first = column;
+            while (column < s.columns &&
+                   !(qint64((column + 0.5) * framesPerColumn) >= pieceEnd && pieceEnd < frames))
+                ++column;
+            if (column > first)
+                pieces.push_back({start, first, column});
+        }
+    }
+    // Pieces are independent: each reads its own stretch of the file and writes its own
+    // columns, so they are measured side by side, an hour in a fraction of the time.
+    QtConcurrent::blockingMap(pieces, [&](const Piece& p) {
+        Transform transform(n);
+        std::vector<float> input(static_cast<size_t>(n)), bins;
+        const SampleStretch piece = readSamples(
+            path, TimeSpan{std::max(p.start - reach, TimeMs(0)), p.start + kPiece + reach});
         const qint64 held = qint64(piece.values.size());
-        for (; column < s.columns; ++column) {
+        for (int column = p.firstColumn; column < p.endColumn; ++column) {
             const qint64 centre = qint64((column + 0.5) * framesPerColumn);
-            if (centre >= pieceEnd && pieceEnd < frames)
-                break;
             const qint64 first = centre - n / 2 - piece.firstFrame;
             for (int i = 0; i < n; ++i) {
                 const qint64 at = first + i;
@@ -192,7 +211,7 @@ Spectrogram measureSpectrogram(const QString& path) {
                 s.levels[size_t(row) * s.columns + column] = quint8(std::lround(level * 255));
             }
         }
-    }
+    });
     return s;
 }
 
