@@ -2,6 +2,7 @@
 #include "orvane_ui/dialogs.h"
 #include "orvane_ui/icons.h"
 #include "orvane_ui/menu_sheet.h"
+#include "orvane_ui/modal.h"
 #include "orvane_ui/show_in_folder.h"
 #include "orvane_ui/text_dialog.h"
 #include "orvane_video_editor_advanced/core/timeline_files.h"
@@ -161,11 +162,14 @@ QCoro::Task<bool> MediaEditPage::deliver(QString path) {
         QPushButton* folder = ui::textButton(QStringLiteral("Show in folder"));
         QObject::connect(folder, &QPushButton::clicked, folder,
                          [shown] { ui::showInFolder(shown); });
-        return new ui::OrvaneDialogFrame(
-            ui::DialogIcon{ui::Icon(kCheckCircleIcon), std::nullopt},
-            saved ? QStringLiteral("Done") : QStringLiteral("Finished"),
-            ui::OrvaneDialogFrame::message(message),
-            {folder, closing(ui::filledButton(QStringLiteral("OK")), true)});
+        QPushButton* ok = closing(ui::filledButton(QStringLiteral("OK")), true);
+        // Return closes it, as a desktop program's last dialog of a task does.
+        ui::ModalEntry::autofocus(ok);
+        ui::ModalEntry::markDefault(ok);
+        return new ui::OrvaneDialogFrame(ui::DialogIcon{ui::Icon(kCheckCircleIcon), std::nullopt},
+                                         saved ? QStringLiteral("Done")
+                                               : QStringLiteral("Finished"),
+                                         ui::OrvaneDialogFrame::message(message), {folder, ok});
     };
     QCoro::Task<std::optional<bool>> showing = ui::orvaneDialog<bool>(this, builder);
     co_await std::move(showing);

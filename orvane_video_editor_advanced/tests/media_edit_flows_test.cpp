@@ -252,7 +252,10 @@ private slots:
         QPushButton* ok = nullptr;
         QVERIFY(spinUntil([&] { return (ok = button("OK")) != nullptr; }, 120000));
         QCOMPARE(chooser->suggested(), QStringList{"holiday.mp4"});
-        QTest::mouseClick(ok, Qt::LeftButton);
+        // The dialog takes the keys: Return closes it.
+        QVERIFY(spinUntil([&] { return QApplication::focusWidget() == ok; }));
+        QTest::keyClick(ok, Qt::Key_Return);
+        QVERIFY(spinUntil([&] { return !ok->isVisible(); }));
         QVERIFY(QFileInfo(target).isFile());
         // Once the user's copy is in place, the one made in the work folder goes, with the
         // folder made for it.
