@@ -67,12 +67,25 @@ void AppFrame::keyPressEvent(QKeyEvent* e) {
         m_navigator->maybePop(m_navigator->topPage());
         return;
     }
+    // Forward as every browser and file manager has it: Alt+Right and the keyboard's own key.
+    const bool forward = e->key() == Qt::Key_Forward ||
+                         (e->key() == Qt::Key_Right && e->modifiers() == Qt::AltModifier);
+    if (forward && NavHistory::instance().canForward(m_navigator->topPage())) {
+        NavHistory::instance().forward(m_navigator->topPage());
+        return;
+    }
     QWidget::keyPressEvent(e);
 }
 
 void AppFrame::mousePressEvent(QMouseEvent* e) {
     if (e->button() == Qt::BackButton && m_navigator->depth() > 1) {
         m_navigator->maybePop(m_navigator->topPage());
+        return;
+    }
+    // The mouse's forward button, beside its back button.
+    if (e->button() == Qt::ForwardButton &&
+        NavHistory::instance().canForward(m_navigator->topPage())) {
+        NavHistory::instance().forward(m_navigator->topPage());
         return;
     }
     QWidget::mousePressEvent(e);

@@ -62,6 +62,36 @@ private slots:
         QVERIFY(!nav->topPage()->findChild<NavButtons*>("buttons")->forwardButton()->isEnabled());
     }
 
+    // Back and Forward from the keys and the mouse's side buttons, as in a browser.
+    void theKeysAndTheMouseGoBackAndForward_data() {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("Alt and the arrows") << "alt";
+        QTest::newRow("the keyboard's own keys") << "keys";
+        QTest::newRow("the mouse's side buttons") << "mouse";
+    }
+    void theKeysAndTheMouseGoBackAndForward() {
+        QFETCH(QString, way);
+        nav->pushRoute(builder("A"));
+        nav->pushRoute(builder("B"));
+        settle();
+        const auto go = [&](bool ahead) {
+            if (way == "alt")
+                QTest::keyClick(frame.get(), ahead ? Qt::Key_Right : Qt::Key_Left, Qt::AltModifier);
+            else if (way == "keys")
+                QTest::keyClick(frame.get(), ahead ? Qt::Key_Forward : Qt::Key_Back);
+            else
+                QTest::mouseClick(frame.get(), ahead ? Qt::ForwardButton : Qt::BackButton);
+            orvane::testing::spinUntil([] { return false; }, 50);
+        };
+        go(false);
+        QCOMPARE(top(), QString("A"));
+        go(true);
+        QCOMPARE(top(), QString("B"));
+        // Nothing ahead: Forward does nothing.
+        go(true);
+        QCOMPARE(top(), QString("B"));
+    }
+
     void openingAnotherPageKeepsTheForwardList() {
         nav->pushRoute(builder("A"));
         nav->pushRoute(builder("B"));
