@@ -13,7 +13,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QPropertyAnimation>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace orvane::ui {
@@ -27,6 +29,29 @@ AppFrame::AppFrame(QWidget* parent)
     TextSize::apply(this);
     connect(&Theme::instance(), &Theme::aboutToChange, this, &AppFrame::fadeOutOldLook);
     connect(&Theme::instance(), &Theme::changed, this, &AppFrame::restyle);
+    // Ctrl+Q closes the window from any page, as in every desktop program, once the page on
+    // top has agreed as it does to Back. Spelled out: the platform's standard Quit keys are
+    // empty on some desktops.
+    auto* quitting = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
+    quitting->setContext(Qt::WindowShortcut);
+    connect(quitting, &QShortcut::activated, this, [this] { quit(); });
+}
+
+QCoro::Task<> AppFrame::quit() {
+    // Ctrl+Q again while the page asks does not ask twice.
+    if (m_quitting)
+        co_return;
+    QPointer<AppFrame> guard(this);
+    if (auto* page = qobject_cast<Page*>(m_navigator->topPage())) {
+        m_quitting = true;
+        const bool mayLeave = co_await page->mayLeave();
+        if (!guard)
+            co_return;
+        m_quitting = false;
+        if (!mayLeave)
+            co_return;
+    }
+    window()->close();
 }
 
 void AppFrame::fadeOutOldLook() {

@@ -1,4 +1,5 @@
 #pragma once
+#include <QCoro/QCoroTask>
 #include <QWidget>
 
 namespace orvane::ui {
@@ -21,6 +22,9 @@ protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
+    // Ctrl+Q: the page on top may keep the window open (unsaved work asks first).
+    QCoro::Task<> quit();
+    bool m_quitting = false;
     void fadeOutOldLook();
     void restyle();
     Navigator* m_navigator;

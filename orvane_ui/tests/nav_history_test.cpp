@@ -92,6 +92,42 @@ private slots:
         QCOMPARE(top(), QString("B"));
     }
 
+    // A page that keeps its work (unsaved, it asks) keeps the window open; another lets it go.
+    void ctrlQClosesTheWindowWhenThePageAgrees() {
+        struct Keeping : Page {
+            bool agrees = false;
+            int asked = 0;
+            QCoro::Task<bool> mayLeave() override {
+                ++asked;
+                co_return agrees;
+            }
+        };
+        auto* keeping = new Keeping;
+        nav->pushRoute([keeping] { return keeping; });
+        settle();
+        frame->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(frame.get()));
+        QTest::keyClick(frame->windowHandle(), Qt::Key_Q, Qt::ControlModifier);
+        settle();
+        QCOMPARE(keeping->asked, 1);
+        QVERIFY(frame->isVisible());
+        keeping->agrees = true;
+        QTest::keyClick(frame->windowHandle(), Qt::Key_Q, Qt::ControlModifier);
+        settle();
+        QVERIFY(!frame->isVisible());
+    }
+
+    void ctrlQClosesTheWindow() {
+        nav->pushRoute(builder("A"));
+        settle();
+        QVERIFY(frame->isVisible());
+        frame->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(frame.get()));
+        // Through the window, as the system gives keys: shortcuts are matched there.
+        QTest::keyClick(frame->windowHandle(), Qt::Key_Q, Qt::ControlModifier);
+        QVERIFY(!frame->isVisible());
+    }
+
     void openingAnotherPageKeepsTheForwardList() {
         nav->pushRoute(builder("A"));
         nav->pushRoute(builder("B"));
