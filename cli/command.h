@@ -57,5 +57,4 @@ QString wrapped(const QString& text, int width, int indent);
 // The list of commands, each summary wrapped to `width` columns under its command's line.
 QString helpText(const std::vector<Command>& table, int width = terminalWidth());
 
-
 } // namespace orvane::cli

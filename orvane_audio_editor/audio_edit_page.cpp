@@ -538,27 +538,35 @@ QCoro::Task<> AudioEditPage::redo() {
     co_await std::move(moving);
 }
 
+// Shows `target`; when it cannot be shown, the view goes back to what it was and the step's
+// sentence is thrown, so the caller moves the history only once the file is on screen.
+QCoro::Task<> AudioEditPage::showOrRestore(QString target) {
+    QPointer<AudioEditPage> guard(this);
+    const ViewState before = m_state.view;
+    std::optional<QString> failure;
+    try {
+        QCoro::Task<> showing = show(target);
+        co_await std::move(showing);
+    } catch (const std::exception& e) {
+        failure = stepFailure({target}, e);
+    }
+    if (!guard || !failure)
+        co_return;
+    QCoro::Task<> restoring = restore(before);
+    co_await std::move(restoring);
+    throw ffmpeg::CameraMediaException(*failure);
+}
+
 // Undo and redo: the neighbouring entry is shown first; only then does the history move and
 // the draft follow, so an entry that cannot be shown leaves everything where it was.
 QCoro::Task<> AudioEditPage::moveThroughHistory(QString label, int by) {
     Action action = [this, by]() -> QCoro::Task<> {
         QPointer<AudioEditPage> guard(this);
         const QString target = m_state.history.entries().value(m_state.history.index() + by);
-        const ViewState before = m_state.view;
-        std::optional<QString> failure;
-        try {
-            QCoro::Task<> showing = show(target);
-            co_await std::move(showing);
-        } catch (const std::exception& e) {
-            failure = stepFailure({target}, e);
-        }
+        QCoro::Task<> showing = showOrRestore(target);
+        co_await std::move(showing);
         if (!guard)
             co_return;
-        if (failure) {
-            QCoro::Task<> restoring = restore(before);
-            co_await std::move(restoring);
-            throw ffmpeg::CameraMediaException(*failure);
-        }
         if (by < 0)
             m_state.history.undo();
         else
@@ -577,21 +585,10 @@ QCoro::Task<> AudioEditPage::backToRecording() {
     Action action = [this]() -> QCoro::Task<> {
         QPointer<AudioEditPage> guard(this);
         const QString target = *m_state.history.baseFile;
-        const ViewState before = m_state.view;
-        std::optional<QString> failure;
-        try {
-            QCoro::Task<> showing = show(target);
-            co_await std::move(showing);
-        } catch (const std::exception& e) {
-            failure = stepFailure({target}, e);
-        }
+        QCoro::Task<> showing = showOrRestore(target);
+        co_await std::move(showing);
         if (!guard)
             co_return;
-        if (failure) {
-            QCoro::Task<> restoring = restore(before);
-            co_await std::move(restoring);
-            throw ffmpeg::CameraMediaException(*failure);
-        }
         forget(m_state.history.backToRecording());
         keepDraft();
     };

@@ -176,6 +176,7 @@ private:
 
     QCoro::Task<> open();
     QCoro::Task<> show(QString file);
+    QCoro::Task<> showOrRestore(QString target);
     QCoro::Task<> restore(ViewState before);
     QCoro::Task<> stepAction(SoundPieces pieces, StepOptions options);
     QCoro::Task<> copyAction();

@@ -79,23 +79,6 @@ bool replaceFile(const QString& from, const QString& to) {
     return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
 
-bool copyBytes(const QString& from, const QString& to) {
-    QFile in(from);
-    QFile out(to);
-    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    QByteArray piece(1 << 20, Qt::Uninitialized);
-    for (;;) {
-        const qint64 n = in.read(piece.data(), piece.size());
-        if (n < 0)
-            return false;
-        if (n == 0)
-            return out.flush();
-        if (out.write(piece.constData(), n) != n)
-            return false;
-    }
-}
-
 // The names that carry their maker's process id (see makerOf()).
 const QRegularExpression& workName() {
     static const QRegularExpression re(QStringLiteral("^(\\d+)-(\\d+)-\\d+-[0-9a-f]{8}\\.[^./]+$"));
@@ -148,6 +131,23 @@ bool ownEntry(const QFileInfo& info, bool folder) {
 }
 
 } // namespace
+
+bool copyBytes(const QString& from, const QString& to) {
+    QFile in(from);
+    QFile out(to);
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    QByteArray piece(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = in.read(piece.data(), piece.size());
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return out.flush();
+        if (out.write(piece.constData(), n) != n)
+            return false;
+    }
+}
 
 QString workFolder() {
     const QString temp = QStandardPaths::writableLocation(QStandardPaths::TempLocation);

@@ -150,6 +150,9 @@ private:
     bool m_committed = false;
 };
 
+// Copies the bytes of `from` into `to` (made or emptied), piece by piece; false on any failure.
+bool copyBytes(const QString& from, const QString& to);
+
 // Puts a finished work file at `target`: renamed when both are on one disk, else copied
 // through a FileBeside. The work file is gone afterwards either way. Throws
 // CameraMediaException "Could not write <target>." when it cannot be done; the older target

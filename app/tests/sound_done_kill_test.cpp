@@ -184,8 +184,8 @@ private slots:
                 ++resumableRounds;
             }
         }
-        qInfo("kills: %d within %d ms, the sound stored in %d, the draft resumable in %d",
-              rounds(), spread, storedRounds, resumableRounds);
+        qInfo("kills: %d within %d ms, the sound stored in %d, the draft resumable in %d", rounds(),
+              spread, storedRounds, resumableRounds);
         QVERIFY(storedRounds > 0 && resumableRounds > 0);
     }
 };

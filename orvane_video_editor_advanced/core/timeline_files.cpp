@@ -70,23 +70,6 @@ bool below(const QString& path, const QString& folder) {
                   QFileInfo(folder).canonicalFilePath());
 }
 
-bool copyBytes(const QString& from, const QString& to) {
-    QFile in(from);
-    QFile out(to);
-    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    QByteArray piece(1 << 20, Qt::Uninitialized);
-    for (;;) {
-        const qint64 n = in.read(piece.data(), piece.size());
-        if (n < 0)
-            return false;
-        if (n == 0)
-            return out.flush();
-        if (out.write(piece.constData(), n) != n)
-            return false;
-    }
-}
-
 } // namespace
 
 QString timelineFolder() {
@@ -224,7 +207,7 @@ bool copyInto(const QString& from, const QString& to) {
             const bool opened = made.open(QIODevice::WriteOnly | QIODevice::NewOnly,
                                           QFile::ReadOwner | QFile::WriteOwner);
             made.close();
-            if (!opened || !copyBytes(from, beside.path())) {
+            if (!opened || !ffmpeg::copyBytes(from, beside.path())) {
                 qCDebug(lcTimeline).noquote() << "copy: cannot copy" << from << "to" << to;
                 return false;
             }

@@ -500,10 +500,10 @@ private slots:
         QCOMPARE(drift.size(), size_t(3));
         for (const auto& [id, d] : drift)
             qInfo().noquote() << (id == video->id ? "picture:" : "sound:") << d.text();
-        // Within a frame (40 ms) of the playhead, and the few milliseconds this loop looks
-        // after a tick; nine ticks in ten within two frames, as a machine running many tests
-        // beside this one delays some of its looks; a build with the address sanitizer runs
-        // everything several times slower, the players' threads included.
+            // Within a frame (40 ms) of the playhead, and the few milliseconds this loop looks
+            // after a tick; nine ticks in ten within two frames, as a machine running many tests
+            // beside this one delays some of its looks; a build with the address sanitizer runs
+            // everything several times slower, the players' threads included.
 #ifdef __SANITIZE_ADDRESS__
         constexpr double slack = 4;
 #else
