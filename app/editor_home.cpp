@@ -3,6 +3,7 @@
 #include "app/home_flows.h"
 #include "app/open_with.h"
 #include "app/settings_page.h"
+#include "orvane_edit/owned_task.h"
 #include "orvane_ui/app_bar.h"
 #include "orvane_ui/look.h"
 #include "orvane_ui/notification_bar.h"
@@ -68,7 +69,9 @@ EditorHome::EditorHome(QWidget* parent) : ui::Page(parent), m_progress(new QProg
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     std::vector<ui::BarItem> actions;
-    actions.push_back(ui::BarAction{ui::Icon::settings, "Settings", [this] { openSettings(); }});
+    actions.push_back(ui::BarAction{ui::Icon::settings, "Settings", [this] {
+                                        orvane::edit::startOwned(this, "home", openSettings());
+                                    }});
     m_appBar = new ui::OrvaneAppBar("Media Editor", false, std::move(actions), this);
     layout->addWidget(m_appBar);
 
@@ -95,10 +98,10 @@ EditorHome::EditorHome(QWidget* parent) : ui::Page(parent), m_progress(new QProg
         connect(c, &ui::OrvaneCard::tapped, this, [this, flow = card.flow] {
             // Named tasks, then awaited: GCC 12 may destroy an awaited temporary twice, which
             // ends a flow that is still waiting for its editor.
-            run([this, flow]() -> QCoro::Task<> {
-                QCoro::Task<> flowing = flow(*this);
-                co_await std::move(flowing);
-            });
+            orvane::edit::startOwned(this, "home", run([this, flow]() -> QCoro::Task<> {
+                                         QCoro::Task<> flowing = flow(*this);
+                                         co_await std::move(flowing);
+                                     }));
         });
         column->addWidget(c);
         m_cards.push_back(c);

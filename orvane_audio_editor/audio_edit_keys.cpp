@@ -3,6 +3,8 @@
 #include "orvane_audio_editor/audio_dialogs.h"
 #include "orvane_audio_editor/audio_edit_page.h"
 #include "orvane_audio_editor/core/audio_keys.h"
+#include "orvane_audio_editor/core/audio_log.h"
+#include "orvane_edit/owned_task.h"
 #include "orvane_ui/modal.h"
 #include "orvane_ui/sheets.h"
 #include "orvane_ui/typography.h"
@@ -110,7 +112,7 @@ void AudioEditPage::dropEvent(QDropEvent* event) {
     if (!file || !m_state.sound || busy())
         return;
     event->acceptProposedAction();
-    addFile(*file);
+    orvane::edit::startOwned(this, lcSound(), "sound edit", addFile(*file));
 }
 
 bool AudioEditPage::eventFilter(QObject* watched, QEvent* event) {
@@ -118,7 +120,7 @@ bool AudioEditPage::eventFilter(QObject* watched, QEvent* event) {
     if ((watched == m_selectionLabel || watched == m_positionLabel) &&
         event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-        typeSelection();
+        orvane::edit::startOwned(this, lcSound(), "sound edit", typeSelection());
         return true;
     }
     return ui::Page::eventFilter(watched, event);

@@ -3,10 +3,12 @@
 #include "orvane_audio_editor/audio_waveform.h"
 #include "orvane_audio_editor/core/audio_log.h"
 #include "orvane_audio_editor/core/audio_samples.h"
+#include "orvane_edit/owned_task.h"
 #include "orvane_ffmpeg/audio_operations.h"
 #include "orvane_ffmpeg/camera_media_exception.h"
 #include "orvane_ffmpeg/ffmpeg_runner.h"
 #include "orvane_media/media_drafts.h"
+#include "orvane_ui/busy_overlay.h"
 #include "orvane_ui/navigator.h"
 #include "orvane_ui/notification_bar.h"
 #include "orvane_ui/theme.h"
@@ -94,7 +96,10 @@ editAudioRecording(const QWidget* context, QString path, KeepAsNew keepAsNew) {
     const std::optional<QVariant> result = co_await std::move(pushed);
     if (!result || !result->canConvert<QString>())
         co_return std::nullopt;
-    co_return edit::EditResult<QString>{result->toString(), [path] { forgetAudioEdit(path); }};
+    co_return edit::EditResult<QString>{
+        result->toString(), [path] {
+            orvane::edit::startOwned(nullptr, lcSound(), "sound edit", forgetAudioEdit(path));
+        }};
 }
 
 QCoro::Task<> forgetAudioEdit(QString source) {
@@ -125,7 +130,8 @@ AudioEditPage::AudioEditPage(QString path, KeepAsNew keepAsNew, QWidget* parent)
     installKeys();
     refresh();
     // Opened once the page is in place, so that a quick failure still finds it shown.
-    QTimer::singleShot(0, this, [this] { open(); });
+    QTimer::singleShot(0, this,
+                       [this] { orvane::edit::startOwned(this, lcSound(), "sound edit", open()); });
 }
 
 AudioEditPage::~AudioEditPage() {
@@ -414,37 +420,33 @@ QCoro::Task<> AudioEditPage::run(QString label, Action action) {
         co_return;
     QPointer<AudioEditPage> guard(this);
     pausePreview();
-    m_state.cancelling = false;
-    m_state.busyLabel = label;
+    auto* job = new edit::Job(label, this);
+    m_state.job = job;
     m_state.message.reset();
+    m_busy->show(job);
     refresh();
-    QString failure;
-    bool failed = false;
-    try {
-        QCoro::Task<> acting = action();
-        co_await std::move(acting);
-    } catch (const std::exception& e) {
-        failed = true;
-        failure = QString::fromUtf8(e.what());
-    }
+    QCoro::Task<edit::JobEnd<>> running = job->run(std::move(action));
+    const edit::JobEnd<> end = co_await std::move(running);
     if (!guard)
         co_return;
-    if (failed) {
-        qCDebug(lcSound).noquote() << "sound edit:" << failure;
+    if (!end.ok()) {
+        qCDebug(lcSound).noquote() << "sound edit:" << end.sentence;
         m_state.message =
-            m_state.cancelling ? QStringLiteral("Cancelled. Nothing was changed.") : failure;
+            end.stopped ? QStringLiteral("Cancelled. Nothing was changed.") : end.sentence;
     }
-    m_state.busyLabel.reset();
-    m_state.cancelling = false;
+    m_state.job = nullptr;
+    job->deleteLater();
     refresh();
 }
 
 void AudioEditPage::cancel() {
-    if (!busy() || m_state.cancelling)
-        return;
-    m_state.cancelling = true;
-    refresh();
-    ffmpeg::FFmpegRunner::instance().cancelAll();
+    // Only this page's runs: another page's export goes on.
+    if (m_state.job)
+        m_state.job->stop();
+}
+
+QPushButton* AudioEditPage::cancelButton() const {
+    return m_busy->stopButton();
 }
 
 QCoro::Task<> AudioEditPage::step(QString label, SoundPieces pieces, StepOptions options) {
@@ -760,7 +762,7 @@ void AudioEditPage::requestSamples() {
         return; // asked again once the read under way is in
     m_samplesReading = true;
     m_samplesAsked = window;
-    fetchSamples(file, window);
+    orvane::edit::startOwned(this, lcSound(), "sound edit", fetchSamples(file, window));
 }
 
 QCoro::Task<> AudioEditPage::fetchSamples(QString file, TimeSpan window) {
@@ -815,7 +817,7 @@ void AudioEditPage::requestSpectrogram() {
             m_spectrumShown.clear();
         }
         if (!m_spectrumMeasuring)
-            measureSpectrum(file);
+            orvane::edit::startOwned(this, lcSound(), "sound edit", measureSpectrum(file));
         return;
     }
     const int look = ui::Theme::isDark() ? 1 : 0;

@@ -2,7 +2,10 @@
 #include "orvane_audio_editor/audio_edit_page.h"
 #include "orvane_audio_editor/audio_waveform.h"
 #include "orvane_audio_editor/core/audio_keys.h"
+#include "orvane_audio_editor/core/audio_log.h"
+#include "orvane_edit/owned_task.h"
 #include "orvane_ui/app_bar.h"
+#include "orvane_ui/busy_overlay.h"
 #include "orvane_ui/dialogs.h"
 #include "orvane_ui/fold_card.h"
 #include "orvane_ui/look.h"
@@ -135,9 +138,13 @@ void AudioEditPage::build() {
 
     m_undo = barIcon(Glyph::undo, "Undo");
     m_redo = barIcon(Glyph::redo, "Redo");
-    connect(m_undo, &QToolButton::clicked, this, [this] { undo(); });
-    connect(m_redo, &QToolButton::clicked, this, [this] { redo(); });
-    m_done = new ui::OrvaneBarConfirm("Done", ui::Icon::check, [this] { done(); });
+    connect(m_undo, &QToolButton::clicked, this,
+            [this] { orvane::edit::startOwned(this, lcSound(), "sound edit", undo()); });
+    connect(m_redo, &QToolButton::clicked, this,
+            [this] { orvane::edit::startOwned(this, lcSound(), "sound edit", redo()); });
+    m_done = new ui::OrvaneBarConfirm("Done", ui::Icon::check, [this] {
+        orvane::edit::startOwned(this, lcSound(), "sound edit", done());
+    });
     std::vector<ui::BarItem> actions;
     actions.push_back(static_cast<QWidget*>(m_undo));
     actions.push_back(static_cast<QWidget*>(m_redo));
@@ -253,21 +260,8 @@ void AudioEditPage::build() {
     m_viewRow->addWidget(m_viewButtons, 1, 0, 1, 3);
     column->addLayout(m_viewRow);
 
-    m_busyRow = new QWidget;
-    auto* busyLine = new QHBoxLayout(m_busyRow);
-    busyLine->setContentsMargins(0, 0, 0, 0);
-    auto* progress = new QProgressBar;
-    progress->setRange(0, 0);
-    progress->setTextVisible(false);
-    progress->setFixedHeight(4);
-    progress->setFixedWidth(120);
-    busyLine->addWidget(progress);
-    m_busyLabel = bodyLabel(QString());
-    busyLine->addWidget(m_busyLabel, 1);
-    m_cancel = ui::textButton("Cancel");
-    connect(m_cancel, &QPushButton::clicked, this, [this] { cancel(); });
-    busyLine->addWidget(m_cancel);
-    column->addWidget(m_busyRow);
+    m_busy = new ui::BusyOverlay(ui::BusyOverlay::Look::row, QStringLiteral("Cancel"));
+    column->addWidget(m_busy);
 
     m_messageLabel = bodyLabel(QString());
     ui::followColour(m_messageLabel, [](const ui::ColorScheme& s) { return s.error; });
@@ -403,7 +397,9 @@ void AudioEditPage::addTools(QWidget* box, ToolCard card) {
                            .toString(QKeySequence::NativeText)));
         grid->add(button);
         const ToolId id = tool.id;
-        connect(button, &QPushButton::clicked, this, [this, id] { useTool(id); });
+        connect(button, &QPushButton::clicked, this, [this, id] {
+            orvane::edit::startOwned(this, lcSound(), "sound edit", useTool(id));
+        });
         m_tools.emplace_back(id, button);
     }
 }
@@ -488,7 +484,8 @@ QWidget* AudioEditPage::buildOutputCard() {
     m_historyLine = bodyLabel(QString());
     column->addWidget(m_historyLine);
     m_backToRecording = ui::outlinedButton("Back to the recording");
-    connect(m_backToRecording, &QPushButton::clicked, this, [this] { backToRecording(); });
+    connect(m_backToRecording, &QPushButton::clicked, this,
+            [this] { orvane::edit::startOwned(this, lcSound(), "sound edit", backToRecording()); });
     column->addWidget(m_backToRecording, 0, Qt::AlignLeft);
 
     auto changed = [this](auto apply) {
@@ -527,15 +524,20 @@ void AudioEditPage::installKeys() {
         });
     };
     key(Qt::Key_Space, [this] { playPause(); });
-    key(QKeySequence::Undo, [this] { undo(); });
-    key(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), [this] { redo(); });
-    key(QKeySequence(Qt::CTRL | Qt::Key_Y), [this] { redo(); });
+    key(QKeySequence::Undo,
+        [this] { orvane::edit::startOwned(this, lcSound(), "sound edit", undo()); });
+    key(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z),
+        [this] { orvane::edit::startOwned(this, lcSound(), "sound edit", redo()); });
+    key(QKeySequence(Qt::CTRL | Qt::Key_Y),
+        [this] { orvane::edit::startOwned(this, lcSound(), "sound edit", redo()); });
     for (const SoundTool& tool : soundTools())
         if (tool.shortcut)
-            key(QKeySequence(QString::fromLatin1(tool.shortcut)),
-                [this, id = tool.id] { useTool(id); });
+            key(QKeySequence(QString::fromLatin1(tool.shortcut)), [this, id = tool.id] {
+                orvane::edit::startOwned(this, lcSound(), "sound edit", useTool(id));
+            });
     key(QKeySequence::SelectAll, [this] { select(TimeSpan{TimeMs(0), length()}); });
-    key(QKeySequence(Qt::CTRL | Qt::Key_S), [this] { done(); });
+    key(QKeySequence(Qt::CTRL | Qt::Key_S),
+        [this] { orvane::edit::startOwned(this, lcSound(), "sound edit", done()); });
 
     // The view's keys work while a step runs, as the zoom buttons do.
     auto viewKey = [this](QKeySequence sequence, std::function<void()> then) {
@@ -556,7 +558,8 @@ void AudioEditPage::installKeys() {
     for (QKeySequence help : {QKeySequence(Qt::Key_F1), QKeySequence(Qt::Key_Question)}) {
         auto* shortcut = new QShortcut(help, this);
         shortcut->setContext(Qt::WindowShortcut);
-        connect(shortcut, &QShortcut::activated, this, [this] { showKeys(); });
+        connect(shortcut, &QShortcut::activated, this,
+                [this] { orvane::edit::startOwned(this, lcSound(), "sound edit", showKeys()); });
     }
 }
 
@@ -696,10 +699,6 @@ void AudioEditPage::refresh() {
                                           scheme.primary, scaled(18)));
     }
 
-    m_busyRow->setVisible(isBusy);
-    m_busyLabel->setText(m_state.cancelling ? QString("Cancelling…")
-                                            : m_state.busyLabel.value_or(QString()));
-    m_cancel->setEnabled(isBusy && !m_state.cancelling);
     m_messageLabel->setVisible(m_state.message.has_value());
     m_messageLabel->setText(m_state.message.value_or(QString()));
 

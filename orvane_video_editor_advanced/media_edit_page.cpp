@@ -1,5 +1,6 @@
 #include "orvane_video_editor_advanced/media_edit_page.h"
 
+#include "orvane_edit/owned_task.h"
 #include "orvane_media/editor_lock.h"
 #include "orvane_media/media_drafts.h"
 #include "orvane_ui/app_bar.h"
@@ -157,7 +158,7 @@ MediaEditPage::~MediaEditPage() {
     if (m_export)
         m_export->cancel();
     if (m_download)
-        *m_download = true;
+        m_download->stop();
     if (m_ticker)
         m_ticker->stop();
     m_preview->setPlayer(nullptr);
@@ -191,11 +192,11 @@ void MediaEditPage::build() {
     m_newProject = iconButton(kNewIcon, QStringLiteral("New project"));
     connect(m_newProject, &QToolButton::clicked, this, [this] {
         if (!m_state.busyText)
-            newProject();
+            orvane::edit::startOwned(this, lcTimeline(), "timeline", newProject());
     });
     m_save = new ui::OrvaneBarConfirm(QStringLiteral("Save"), ui::Icon::save, [this] {
         if (!m_state.busyText)
-            save();
+            orvane::edit::startOwned(this, lcTimeline(), "timeline", save());
     });
     m_undo = iconButton(kUndoIcon, QStringLiteral("Undo"));
     connect(m_undo, &QToolButton::clicked, this, &MediaEditPage::undo);
@@ -410,7 +411,8 @@ QWidget* MediaEditPage::buildSelectionPanel() {
     QToolButton* edit = iconButton(kEditIcon, QStringLiteral("Edit this layer"), 20);
     connect(edit, &QToolButton::clicked, this, [this] {
         if (m_state.selectedTrack && !m_state.busyText)
-            editTrack(m_state.selectedTrack);
+            orvane::edit::startOwned(this, lcTimeline(), "timeline",
+                                     editTrack(m_state.selectedTrack));
     });
     track->addWidget(edit);
     QToolButton* removeTrack = iconButton(kBinIcon, QStringLiteral("Remove this track"), 20);
@@ -463,10 +465,14 @@ QWidget* MediaEditPage::buildBottomBar() {
         row->addWidget(button, 1);
         m_bottom.push_back(button);
     };
-    add(kMovieIcon, QStringLiteral("Video"), [this] { pickVideo(); });
-    add(kLibraryIcon, QStringLiteral("Add sound"), [this] { pickSound(); });
-    add(kLinkIcon, QStringLiteral("Link"), [this] { askLink(); });
-    add(kAddPhotoIcon, QStringLiteral("Add photo"), [this] { pickPhotos(); });
+    add(kMovieIcon, QStringLiteral("Video"),
+        [this] { orvane::edit::startOwned(this, lcTimeline(), "timeline", pickVideo()); });
+    add(kLibraryIcon, QStringLiteral("Add sound"),
+        [this] { orvane::edit::startOwned(this, lcTimeline(), "timeline", pickSound()); });
+    add(kLinkIcon, QStringLiteral("Link"),
+        [this] { orvane::edit::startOwned(this, lcTimeline(), "timeline", askLink()); });
+    add(kAddPhotoIcon, QStringLiteral("Add photo"),
+        [this] { orvane::edit::startOwned(this, lcTimeline(), "timeline", pickPhotos()); });
     add(kCropIcon, QStringLiteral("Crop"), [this] { toggleCrop(); });
     add(kScissorsIcon, QStringLiteral("Trim"), [this] { addCut(); });
     return bar;
@@ -489,7 +495,8 @@ void MediaEditPage::installKeys() {
     key(Qt::Key_Home, [this] { seek(m_state.project.origin()); });
     key(Qt::Key_End, [this] { seek(m_state.project.endTime()); });
     key(Qt::Key_Delete, [this] { removeSelected(); });
-    key(QKeySequence::Save, [this] { save(); });
+    key(QKeySequence::Save,
+        [this] { orvane::edit::startOwned(this, lcTimeline(), "timeline", save()); });
     key(QKeySequence(Qt::CTRL | Qt::Key_Z), [this] { undo(); });
     key(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), [this] { redo(); });
     key(QKeySequence(Qt::CTRL | Qt::Key_Y), [this] { redo(); });
@@ -543,8 +550,10 @@ void MediaEditPage::keepDraft() {
 }
 
 void MediaEditPage::clearDraft() {
-    media::MediaDrafts::instance().clear(QString::fromLatin1(draftEditor),
-                                         QString::fromLatin1(draftSource));
+    orvane::edit::startOwned(
+        this, lcTimeline(), "timeline",
+        media::MediaDrafts::instance().clear(QString::fromLatin1(draftEditor),
+                                             QString::fromLatin1(draftSource)));
 }
 
 void MediaEditPage::changed() {
@@ -666,7 +675,7 @@ void MediaEditPage::setProject(EditProject project) {
     m_state.cropping = false;
     m_state.playhead = m_state.project.origin();
     if (m_state.project.video && !m_state.project.video->isStill)
-        loadVideo(m_state.project.video);
+        orvane::edit::startOwned(this, lcTimeline(), "timeline", loadVideo(m_state.project.video));
     changed();
 }
 
@@ -847,7 +856,8 @@ void MediaEditPage::tookBack(const QString& videoBefore,
     if (videoNow != videoBefore) {
         releaseVideo();
         if (!videoNow.isEmpty())
-            loadVideo(m_state.project.video);
+            orvane::edit::startOwned(this, lcTimeline(), "timeline",
+                                     loadVideo(m_state.project.video));
     }
     for (const TrackPtr& sound : m_state.project.audio)
         if (platform::SoundPlayer* player = soundPlayer(sound->id))
@@ -875,7 +885,9 @@ void MediaEditPage::showEvent(QShowEvent* event) {
     ui::Page::showEvent(event);
     if (!m_draftAsked) {
         m_draftAsked = true;
-        QTimer::singleShot(0, this, [this] { readDraft(); });
+        QTimer::singleShot(0, this, [this] {
+            orvane::edit::startOwned(this, lcTimeline(), "timeline", readDraft());
+        });
     }
 }
 
@@ -920,7 +932,7 @@ QCoro::Task<> MediaEditPage::readDraft() {
     QString said =
         document && reading ? goneTracksText(goneTracks(*document, fileThere)) : QString();
     if (taken && m_state.project.video && !m_state.project.video->isStill)
-        loadVideo(m_state.project.video);
+        orvane::edit::startOwned(this, lcTimeline(), "timeline", loadVideo(m_state.project.video));
     changed();
     // Tracks whose files were replaced by files of another kind stay, as the user placed them,
     // but without a word they would only show up as a failed save.
@@ -1064,9 +1076,11 @@ QCoro::Task<> MediaEditPage::askLink() {
     const QString text = answer.value_or(QString()).trimmed();
     if (text.isEmpty())
         co_return;
-    auto abandoned = std::make_shared<bool>(false);
-    m_download = abandoned;
-    m_state.busyText = QStringLiteral("Downloading…");
+    auto* job = new edit::Job(QStringLiteral("Downloading…"), this);
+    m_download = job;
+    // Gone with the page, or stopped: either way the download is abandoned.
+    const QPointer<edit::Job> download(job);
+    m_state.busyText = job->label();
     m_state.progress.reset();
     changed();
     const QUrl link(text, QUrl::StrictMode);
@@ -1074,26 +1088,34 @@ QCoro::Task<> MediaEditPage::askLink() {
     QString error;
     bool failed = false;
     try {
-        DownloadProgress onProgress = [this, guard, abandoned](std::optional<double> fraction) {
-            if (!guard || *abandoned)
+        DownloadProgress onProgress = [this, guard, download](std::optional<double> fraction) {
+            if (!guard || !download || download->isStopping())
                 return;
             m_state.progress = fraction;
             refresh();
         };
-        QCoro::Task<QString> loading =
-            downloadMedia(link, std::move(onProgress), {}, projectFolder(m_state));
-        path = co_await std::move(loading);
+        std::function<QCoro::Task<QString>()> work = [&] {
+            return downloadMedia(link, std::move(onProgress), {}, projectFolder(m_state));
+        };
+        QCoro::Task<edit::JobEnd<QString>> loading = job->run<QString>(std::move(work));
+        const edit::JobEnd<QString> end = co_await std::move(loading);
+        failed = !end.ok();
+        error = end.sentence;
+        path = end.value.value_or(QString());
     } catch (const std::exception& e) {
         failed = true;
         error = QString::fromUtf8(e.what());
     }
-    if (*abandoned || !guard) {
+    if (!download || download->isStopping() || !guard) {
         // Stopped, or the page closed: nothing of it stays.
         if (!failed && !path.isEmpty())
             QFile::remove(path);
+        if (download)
+            download->deleteLater();
         co_return;
     }
-    m_download.reset();
+    m_download.clear();
+    job->deleteLater();
     m_state.busyText.reset();
     m_state.progress.reset();
     changed();
@@ -1115,8 +1137,8 @@ void MediaEditPage::stopBusy() {
         return;
     }
     if (m_download) {
-        *m_download = true;
-        m_download.reset();
+        m_download->stop();
+        m_download.clear();
         m_state.busyText.reset();
         m_state.progress.reset();
         changed();
@@ -1187,7 +1209,7 @@ void MediaEditPage::dropEvent(QDropEvent* event) {
     if (paths.isEmpty())
         return;
     event->acceptProposedAction();
-    addDropped(paths);
+    orvane::edit::startOwned(this, lcTimeline(), "timeline", addDropped(paths));
 }
 
 QCoro::Task<> MediaEditPage::place(QString path, QString name, MediaProbe probe) {

@@ -1,4 +1,5 @@
 #pragma once
+#include "orvane_edit/job.h"
 #include "orvane_ui/navigator.h"
 #include "orvane_video_editor_advanced/core/media_edit_state.h"
 #include "orvane_video_editor_advanced/core/media_placing.h"
@@ -240,7 +241,8 @@ private:
     QAbstractButton* m_stop = nullptr;
     std::shared_ptr<MediaExport> m_export;
     // The download under way: Stop abandons it, and its file goes when it arrives.
-    std::shared_ptr<bool> m_download;
+    // The download going on; stopped, its file is dropped when it comes.
+    QPointer<edit::Job> m_download;
     bool m_draftAsked = false;
     QWidget* m_body = nullptr;
 };

@@ -1,3 +1,4 @@
+#include "orvane_edit/owned_task.h"
 #include "orvane_video_editor_advanced/core/preview_picture.h"
 #include "orvane_video_editor_advanced/core/timeline_log.h"
 #include "orvane_video_editor_advanced/core/timeline_playback.h"
@@ -230,7 +231,8 @@ void MediaEditPage::sync() {
 }
 
 void MediaEditPage::startVideo(qint64 positionMs) {
-    seekThenPlay(positionMs, ++m_videoTurn);
+    orvane::edit::startOwned(this, lcTimeline(), "timeline",
+                             seekThenPlay(positionMs, ++m_videoTurn));
 }
 
 QCoro::Task<> MediaEditPage::seekThenPlay(qint64 positionMs, int turn) {
@@ -258,7 +260,8 @@ void MediaEditPage::startSound(const SyncStep& step) {
         slot = std::make_unique<platform::SoundPlayer>(nullptr, m_audioOutput);
     slot->setLooping(step.loop);
     slot->setVolume(step.volume);
-    playSound(id, step.track->path, step.positionMs, ++m_soundTurns[id]);
+    orvane::edit::startOwned(this, lcTimeline(), "timeline",
+                             playSound(id, step.track->path, step.positionMs, ++m_soundTurns[id]));
 }
 
 QCoro::Task<> MediaEditPage::playSound(qint64 id, QString path, qint64 positionMs, int turn) {
