@@ -166,6 +166,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    static platform::SoundEngine& engine();
     void build();
     void restyleIcons();
     void placeViewButtons();
