@@ -1,5 +1,6 @@
 #pragma once
 #include "cli/command.h"
+#include "orvane_ffmpeg/run_ffmpeg.h"
 
 #include <QString>
 #include <QStringList>
@@ -20,6 +21,13 @@ inline const char* const notOverItsInput =
 // words.
 std::optional<int> checkFiles(CommandIo& io, const QStringList& inputs,
                               const QString& output = QString());
+
+// Refuses an input that cannot give the command what it needs before anything runs, in the
+// command's own sentence with the file and the cause: "Could not trim the video: harbour.png is
+// a picture, not a video." (ffmpeg::inputProblem). Prints it to io.err and gives the exit status
+// to end with; nothing when all is well.
+QCoro::Task<std::optional<int>> checkInput(CommandIo& io, QString sentence, QString path,
+                                           ffmpeg::InputKind kind);
 
 // Refuses an OUT whose name says another format than the one `command` writes, the same way
 // for every command: "<command> writes <what>: give OUT a name ending in .a or .b." `endings`

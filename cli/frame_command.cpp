@@ -24,6 +24,10 @@ QCoro::Task<int> frameCommand(const QStringList& arguments, CommandIo& io) {
     if (const auto refused =
             checkEnding(io, "frame", out, {QStringLiteral("png")}, "a PNG picture"))
         co_return *refused;
+    QCoro::Task<std::optional<int>> checking = checkInput(
+        io, QStringLiteral("Could not take the frame."), arguments.at(0), ffmpeg::InputKind::video);
+    if (const std::optional<int> refused = co_await std::move(checking))
+        co_return *refused;
     if (const std::optional<ffmpeg::TimeMs> length = co_await ffmpeg::videoLength(arguments.at(0));
         length && ms >= length->count()) {
         io.err << QStringLiteral("%1 s is past the end of %2, which lasts %3 s.")

@@ -308,8 +308,10 @@ private slots:
         QTest::newRow("mono of mono")
             << QStringList{"sound", "MONO", out, "effect", "0", "0", "mono"} << int(Failed)
             << "It is already one channel (mono).";
-        QTest::newRow("not a sound") << QStringList{"sound", "GARBAGE", out, "keep", "0", "10"}
-                                     << int(Failed) << "That is not a sound this editor can read.";
+        QTest::newRow("not a sound")
+            << QStringList{"sound", "GARBAGE", out, "keep", "0", "10"} << int(Failed)
+            << "That is not a sound this editor can read: garbage.wav "
+               "cannot be read as a sound.";
         QTest::newRow("not a .wav name")
             << QStringList{"sound", "TEN", "OUT.mp3", "keep", "0", "10"} << int(WrongUse)
             << "sound writes a WAV sound: give OUT a name ending in .wav.";
