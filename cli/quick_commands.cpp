@@ -16,7 +16,8 @@ const std::vector<Command>& quickCommands() {
         {"probe", "FILE",
          "Prints what FILE holds as one JSON object: duration (seconds), hasVideo, hasAudio, "
          "width and height as shown (null without a picture) and sampleRate (null without "
-         "sound).",
+         "sound). A photo gives its size as shown (EXIF orientation applied) and a null "
+         "duration.",
          1, 1, probeCommand},
         {"peaks", "FILE.wav",
          "Reads a 16-bit WAV as the sound editor draws it and prints one JSON object: channels, "

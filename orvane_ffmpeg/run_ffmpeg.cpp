@@ -176,16 +176,6 @@ QString openProblem(const QString& path, const QString& name) {
     return QStringLiteral("%1 cannot be read (%2)").arg(name, why);
 }
 
-// A still picture's own formats, as the probe names them: one picture read as a stream.
-bool isPictureFormat(const MediaInformation& info) {
-    const auto name = info.format.find("format_name");
-    if (name == info.format.end() || !name->is_string())
-        return false;
-    const QString format = QString::fromStdString(name->get<std::string>());
-    return format == QLatin1String("image2") || format.endsWith(QLatin1String("_pipe")) ||
-           format == QLatin1String("webp");
-}
-
 } // namespace
 
 QCoro::Task<QString> inputProblem(RunInput input) {
@@ -205,7 +195,7 @@ QCoro::Task<QString> inputProblem(RunInput input) {
     if (!info)
         co_return QStringLiteral("%1 cannot be read as a %2")
             .arg(name, video ? QStringLiteral("video") : QStringLiteral("sound"));
-    if (video && isPictureFormat(*info))
+    if (video && isPicture(*info))
         co_return QStringLiteral("%1 is a picture, not a video").arg(name);
     if (!info->firstStream(video ? QStringLiteral("video") : QStringLiteral("audio")))
         co_return QStringLiteral("%1 holds no %2")
