@@ -2,6 +2,7 @@
 
 #include "orvane_ffmpeg/camera_media_exception.h"
 #include "orvane_ffmpeg/ffmpeg_runner.h"
+#include "orvane_ffmpeg/sound_limits.h"
 #include "orvane_ffmpeg/work_files.h"
 
 #include <QFile>
@@ -200,6 +201,12 @@ QCoro::Task<QString> inputProblem(RunInput input) {
     if (!info->firstStream(video ? QStringLiteral("video") : QStringLiteral("audio")))
         co_return QStringLiteral("%1 holds no %2")
             .arg(name, video ? QStringLiteral("video") : QStringLiteral("sound"));
+    // A damaged or crafted header may claim years: a run that splits or steps through the
+    // length would go on for ever.
+    bool timed = false;
+    const double seconds = info->duration.value_or(QString()).toDouble(&timed);
+    if (timed && !(seconds <= double(kLongestSound.count()) / 1000))
+        co_return QStringLiteral("%1 claims to last more than 24 hours").arg(name);
     co_return QString();
 }
 
