@@ -46,6 +46,14 @@ QString whyNotWritable(const QString& output, qint64 bytes) {
     return QStringLiteral("the disk refused it");
 }
 
+} // namespace
+
+QString cannotWrite(const QString& output, qint64 bytes) {
+    return QStringLiteral("Could not write %1: %2.").arg(output, whyNotWritable(output, bytes));
+}
+
+namespace {
+
 QString& theRunFolder() {
     static QString folder;
     return folder;
@@ -158,9 +166,7 @@ std::optional<int> placeCopy(CommandIo& io, const QString& source, const QString
         copy.commit();
         return std::nullopt;
     } catch (const ffmpeg::CameraMediaException&) {
-        io.err << QStringLiteral("Could not write %1: %2.")
-                      .arg(output, whyNotWritable(output, QFileInfo(source).size()))
-               << '\n';
+        io.err << cannotWrite(output, QFileInfo(source).size()) << '\n';
         return Failed;
     }
 }
@@ -214,7 +220,7 @@ std::optional<int> placeResult(CommandIo& io, const QString& made, const QString
     if (!spare.isEmpty() && QFileInfo::exists(spare) &&
         std::rename(QFile::encodeName(spare).constData(), QFile::encodeName(kept).constData()) == 0)
         where = kept;
-    io.err << QStringLiteral("Could not write %1: %2.").arg(output, whyNotWritable(output, size));
+    io.err << cannotWrite(output, size);
     if (!where.isEmpty())
         io.err << QStringLiteral(" The result is kept at %1 (one copy: a later try for the same "
                                  "file replaces it).")

@@ -49,6 +49,10 @@ std::optional<nlohmann::ordered_json> readJsonFile(const QString& path, const QS
 // on failure.
 std::optional<int> placeResult(CommandIo& io, const QString& made, const QString& output);
 
+// "Could not write OUT: why." with why in a few words, when the folder or its disk tells (no
+// such folder, one that cannot be written, no room for `bytes` more), else "the disk refused it".
+QString cannotWrite(const QString& output, qint64 bytes = 0);
+
 // Puts a copy of `source`, a file of the user's that a command hands back unchanged, at
 // `output` (whole or not at all); `source` stays. Prints the sentence to io.err and gives the
 // exit status on failure.

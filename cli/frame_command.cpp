@@ -7,6 +7,8 @@
 #include "platform/video_player/frame_grab.h"
 #include "platform/video_player/video_player.h"
 
+#include <QFileInfo>
+
 namespace orvane::cli {
 
 // The same component the editors play videos with, so what this writes is what a person
@@ -44,21 +46,21 @@ QCoro::Task<int> frameCommand(const QStringList& arguments, CommandIo& io) {
         io.err << QString::fromUtf8(e.what()) << '\n';
         co_return Failed;
     }
-    const QString cannotWrite = QStringLiteral("Could not write the picture to %1.").arg(out);
     if (frame.isNull()) {
-        io.err << cannotWrite << '\n';
+        io.err << QStringLiteral("Could not take the frame: %1 gave no picture at %2 s.")
+                      .arg(QFileInfo(arguments.at(0)).fileName())
+                      .arg(double(ms) / 1000, 0, 'f', 3)
+               << '\n';
         co_return Failed;
     }
     // Beside the target, then renamed over it: a full disk never leaves half a picture there.
     try {
         ffmpeg::FileBeside picture(out);
-        if (!frame.save(picture.path(), "PNG")) {
-            io.err << cannotWrite << '\n';
-            co_return Failed;
-        }
+        if (!frame.save(picture.path(), "PNG"))
+            throw ffmpeg::CameraMediaException(QString());
         picture.commit();
-    } catch (const ffmpeg::CameraMediaException& e) {
-        io.err << e.message() << '\n';
+    } catch (const ffmpeg::CameraMediaException&) {
+        io.err << cannotWrite(out, qint64(frame.sizeInBytes())) << '\n';
         co_return Failed;
     }
     io.out << out << '\n';

@@ -356,6 +356,11 @@ QCoro::Task<int> soundCommand(const QStringList& arguments, CommandIo& io) {
     std::optional<ffmpeg::FileBeside> result;
     try {
         result.emplace(out);
+    } catch (const ffmpeg::CameraMediaException&) {
+        io.err << cannotWrite(out) << '\n';
+        co_return Failed;
+    }
+    try {
         QCoro::Task<> run = ffmpeg::runAudioGraph(inputs, graph, result->path());
         co_await std::move(run);
         result->commit();

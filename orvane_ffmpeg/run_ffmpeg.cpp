@@ -2,6 +2,7 @@
 
 #include "orvane_ffmpeg/camera_media_exception.h"
 #include "orvane_ffmpeg/ffmpeg_runner.h"
+#include "orvane_ffmpeg/input_file.h"
 #include "orvane_ffmpeg/sound_limits.h"
 #include "orvane_ffmpeg/work_files.h"
 
@@ -171,10 +172,7 @@ QString openProblem(const QString& path, const QString& name) {
         return QStringLiteral("there is no file %1").arg(name);
     if (error == EACCES || error == EPERM)
         return QStringLiteral("permission to read %1 was denied").arg(name);
-    QString why = QString::fromLocal8Bit(std::strerror(error));
-    if (!why.isEmpty())
-        why[0] = why[0].toLower();
-    return QStringLiteral("%1 cannot be read (%2)").arg(name, why);
+    return QStringLiteral("%1 cannot be read (%2)").arg(name, systemReason(error));
 }
 
 } // namespace

@@ -86,10 +86,10 @@ private slots:
         QVERIFY(!orvane::testing::makeTone(dir, "tone.wav", 1.0).isEmpty());
         QVERIFY(!orvane::testing::makePicture(dir, "harbour.png").isEmpty());
         orvane::testing::writeFile(dir, "lines.json", R"([{"start":0,"end":500,"text":"Hi"}])");
-        for (const char* locked : {"locked.mp4", "locked.wav"}) {
-            QVERIFY(QFile::copy(
-                QDir(dir).filePath(QString(locked).endsWith("mp4") ? "clip.mp4" : "tone.wav"),
-                QDir(dir).filePath(locked)));
+        const std::pair<const char*, const char*> locks[] = {
+            {"clip.mp4", "locked.mp4"}, {"tone.wav", "locked.wav"}, {"harbour.png", "locked.png"}};
+        for (const auto& [from, locked] : locks) {
+            QVERIFY(QFile::copy(QDir(dir).filePath(from), QDir(dir).filePath(locked)));
             QCOMPARE(::chmod(QFile::encodeName(QDir(dir).filePath(locked)).constData(), 0), 0);
         }
         if (ownMounts) {
@@ -137,6 +137,18 @@ private slots:
             << QStringList{"finish-sound", "@locked.wav", "@out.m4a"} << false
             << "That is not a sound this editor can read: permission to read locked.wav was "
                "denied.";
+        QTest::newRow("a photo that may not be read")
+            << QStringList{"photo", "@locked.png", "@out.jpg"} << false
+            << "Could not read @locked.png: permission denied.";
+        QTest::newRow("no folder for a frame")
+            << QStringList{"frame", "@clip.mp4", "100", "@gone/out.png"} << false
+            << "Could not write @gone/out.png: there is no folder @gone.";
+        QTest::newRow("no folder for a finished sound")
+            << QStringList{"finish-sound", "@tone.wav", "@gone/out.m4a"} << false
+            << "Could not write @gone/out.m4a: there is no folder @gone.";
+        QTest::newRow("no folder for a sound")
+            << QStringList{"sound", "@tone.wav", "@gone/out.wav", "keep", "0", "500"} << false
+            << "Could not write @gone/out.wav: there is no folder @gone.";
         QTest::newRow("no room for the result")
             << QStringList{"trim", "@clip.mp4", "FULL/out.mp4", "0", "500"} << false
             << "Could not write FULL/out.mp4: there is no room left on the disk.";
@@ -164,8 +176,8 @@ private slots:
         QVERIFY2(r.finished, "the command did not end within 30 s");
         QCOMPARE(r.code, int(Failed));
         // A result that could not be placed is kept, and the sentence goes on to say where.
-        QVERIFY2(r.err.startsWith(sentence.replace("FULL/", full + '/')) && r.err.endsWith('\n') &&
-                     r.err.count('\n') == 1,
+        sentence.replace("FULL/", full + '/').replace("@", dir + '/');
+        QVERIFY2(r.err.startsWith(sentence) && r.err.endsWith('\n') && r.err.count('\n') == 1,
                  qPrintable(r.err));
         QCOMPARE(QDir(dir).entryList(QDir::Files), before);
         if (!full.isEmpty())
