@@ -79,6 +79,14 @@ void makeCraftedMp4(const QString& path, const QString& kind) {
             put32(mp4, header + 20, 1);
             put32(mp4, header + 24, 0xFFFFFFFF);
         }
+    } else if (kind == QLatin1String("huge size")) {
+        // The track's header and its sample entry claim 65535 x 65535 pixels.
+        const qsizetype header = boxAt(mp4, "tkhd");
+        const qsizetype entry = boxAt(mp4, "avc1");
+        QVERIFY(header > 0 && entry > 0);
+        put32(mp4, header + 84, 0xFFFF0000);
+        put32(mp4, header + 88, 0xFFFF0000);
+        put32(mp4, entry + 32, 0xFFFFFFFF);
     } else {
         QFAIL(qPrintable(QStringLiteral("no such crafted MP4: %1").arg(kind)));
     }

@@ -187,7 +187,8 @@ private slots:
 
     // A damaged or crafted MP4 given to every command that reads a video: each ends within
     // seconds by itself, never by a signal; one it cannot take is refused with a sentence that
-    // names it, and nothing is left behind. (A zero time scale is read as FFmpeg mends it.)
+    // names it, and nothing is left behind. (A zero time scale is read as FFmpeg mends it, and
+    // the picture's size is taken from the stream itself, whatever the headers claim.)
     void craftedVideosEndWithinSeconds_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QStringList>("arguments");
@@ -201,6 +202,7 @@ private slots:
         };
         const std::vector<std::pair<const char*, const char*>> kinds = {
             {"zero timescale", ""},
+            {"huge size", ""},
             {"cut moov", "input.mp4 cannot be read as a video"},
             {"endless", "input.mp4 claims to last more than 24 hours"},
         };
