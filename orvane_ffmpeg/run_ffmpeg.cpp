@@ -11,9 +11,11 @@
 
 #include <array>
 #include <cerrno>
-#include <cstring>
+
+#ifdef Q_OS_UNIX
 #include <fcntl.h>
 #include <unistd.h>
+#endif
 
 namespace orvane::ffmpeg {
 
@@ -162,12 +164,19 @@ namespace {
 // Why the file cannot be opened for reading, in a few words naming it; empty when it can.
 // Opened without waiting, so a pipe put there since the command's checks cannot hold this up.
 QString openProblem(const QString& path, const QString& name) {
+#ifdef Q_OS_UNIX
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd >= 0) {
         ::close(fd);
         return {};
     }
     const int error = errno;
+#else
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly))
+        return {};
+    const int error = file.exists() ? EACCES : ENOENT;
+#endif
     if (error == ENOENT)
         return QStringLiteral("there is no file %1").arg(name);
     if (error == EACCES || error == EPERM)

@@ -10,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QTest>
 #include <linux/capability.h>
 #include <sched.h>
@@ -166,6 +165,10 @@ private slots:
         const bool needsFullDisk = workOnFullDisk || arguments.join(' ').contains("FULL/");
         if (needsFullDisk && full.isEmpty())
             QSKIP("a full disk needs a mount of this test's own (root)");
+        // Root gives up reading every file only where it may drop that power.
+        if (arguments.join(' ').contains("locked") && ::geteuid() == 0 &&
+            ::prctl(PR_CAPBSET_READ, CAP_SETPCAP, 0, 0, 0) != 1)
+            QSKIP("root that cannot drop its power to read every file");
         QStringList words;
         for (const QString& word : arguments)
             words << (word.startsWith('@') ? QDir(dir).filePath(word.mid(1))
