@@ -59,7 +59,11 @@ std::optional<nlohmann::ordered_json> pictureSummary(const ffmpeg::MediaInformat
     // The EXIF block comes before the picture data, in the first segments of the file.
     QFile file(path);
     const QByteArray head = file.open(QIODevice::ReadOnly) ? file.read(256 * 1024) : QByteArray();
-    const bool sideways = platform::turnsSideways(platform::exifOrientation(head));
+    // An FFmpeg that turns the picture by its EXIF itself reports the turn: not turned twice.
+    const ffmpeg::MediaStream* picture = info.firstStream(QStringLiteral("video"));
+    const bool turnedAlready = picture && ffmpeg::rotationOf(picture->properties) != 0;
+    const bool sideways =
+        !turnedAlready && platform::turnsSideways(platform::exifOrientation(head));
     nlohmann::ordered_json result;
     result["duration"] = nullptr;
     result["hasVideo"] = false;
