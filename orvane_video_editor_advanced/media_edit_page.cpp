@@ -4,6 +4,7 @@
 #include "orvane_media/editor_lock.h"
 #include "orvane_media/media_drafts.h"
 #include "orvane_ui/app_bar.h"
+#include "orvane_ui/busy_overlay.h"
 #include "orvane_ui/dialogs.h"
 #include "orvane_ui/elided_label.h"
 #include "orvane_ui/icons.h"
@@ -157,8 +158,6 @@ MediaEditPage::~MediaEditPage() {
     // Closing the page stops an export under way; a download's file is dropped when it comes.
     if (m_export)
         m_export->cancel();
-    if (m_download)
-        m_download->stop();
     if (m_ticker)
         m_ticker->stop();
     m_preview->setPlayer(nullptr);
@@ -258,37 +257,8 @@ void MediaEditPage::build() {
     body->addWidget(buildBottomBar());
 
     // Over the whole body while a long step runs.
-    m_busy = new QWidget(m_body);
-    m_busy->setAttribute(Qt::WA_StyledBackground);
-    m_busy->setObjectName(QStringLiteral("busyShade"));
-    m_busy->setStyleSheet(QStringLiteral("#busyShade { background: rgba(0, 0, 0, 138); }"));
-    auto* busy = new QVBoxLayout(m_busy);
-    busy->addStretch(1);
-    auto* card = new QWidget;
-    card->setObjectName(QStringLiteral("busyCard"));
-    card->setAttribute(Qt::WA_StyledBackground);
-    // Each rule for its own widget: a rule without a selector reaches every child, and painted
-    // the progress bar's track in the card's colour, so a bar at 0 % showed nothing.
-    card->setStyleSheet(QStringLiteral("#busyCard { background: %1; border-radius: 12px; }")
-                            .arg(ui::Theme::scheme().surfaceContainerHigh.name()));
-    auto* cardColumn = new QVBoxLayout(card);
-    cardColumn->setContentsMargins(24, 20, 24, 20);
-    m_busyText = new QLabel;
-    m_busyText->setAlignment(Qt::AlignCenter);
-    m_busyText->setStyleSheet(QStringLiteral("background: transparent;"));
-    cardColumn->addWidget(m_busyText);
-    m_busyProgress = new QProgressBar;
-    m_busyProgress->setFixedWidth(240);
-    m_busyProgress->setTextVisible(false);
-    cardColumn->addWidget(m_busyProgress, 0, Qt::AlignCenter);
-    QPushButton* stop = ui::textButton(QStringLiteral("Stop"));
-    connect(stop, &QPushButton::clicked, this, &MediaEditPage::stopBusy);
-    m_stop = stop;
-    cardColumn->addWidget(stop, 0, Qt::AlignCenter);
-    busy->addWidget(card, 0, Qt::AlignCenter);
-    busy->addStretch(1);
+    m_busy = new ui::BusyOverlay(ui::BusyOverlay::Look::shade, QStringLiteral("Stop"), m_body);
     m_body->installEventFilter(this);
-    m_busy->hide();
     setAcceptDrops(true);
 }
 
@@ -612,21 +582,11 @@ void MediaEditPage::refresh() {
 
     refreshSelection();
 
-    m_stop->setVisible(m_export != nullptr || m_download != nullptr);
     bottomButton(QStringLiteral("Crop"))->setEnabled(project.video != nullptr);
     bottomButton(QStringLiteral("Trim"))->setEnabled(!empty);
 
-    m_busy->setVisible(busy);
-    if (busy) {
-        m_busy->raise();
-        m_busyText->setText(*m_state.busyText);
-        if (m_state.progress) {
-            m_busyProgress->setRange(0, 1000);
-            m_busyProgress->setValue(int(std::lround(*m_state.progress * 1000)));
-        } else {
-            m_busyProgress->setRange(0, 0);
-        }
-    }
+    if (m_job)
+        m_job->setProgress(m_state.progress);
 }
 
 void MediaEditPage::refreshSelection() {
@@ -1076,12 +1036,14 @@ QCoro::Task<> MediaEditPage::askLink() {
     const QString text = answer.value_or(QString()).trimmed();
     if (text.isEmpty())
         co_return;
-    auto* job = new edit::Job(QStringLiteral("Downloading…"), this);
-    m_download = job;
+    edit::Job* job = beginBusy(QStringLiteral("Downloading…"), true);
+    // Stop abandons the download at once; its file goes when it arrives.
+    connect(job, &edit::Job::stopRequested, this, [this, job] {
+        endBusy(job);
+        changed();
+    });
     // Gone with the page, or stopped: either way the download is abandoned.
     const QPointer<edit::Job> download(job);
-    m_state.busyText = job->label();
-    m_state.progress.reset();
     changed();
     const QUrl link(text, QUrl::StrictMode);
     QString path;
@@ -1114,10 +1076,7 @@ QCoro::Task<> MediaEditPage::askLink() {
             download->deleteLater();
         co_return;
     }
-    m_download.clear();
-    job->deleteLater();
-    m_state.busyText.reset();
-    m_state.progress.reset();
+    endBusy(job);
     changed();
     if (failed) {
         say(error);
@@ -1131,18 +1090,36 @@ QCoro::Task<> MediaEditPage::askLink() {
 }
 
 void MediaEditPage::stopBusy() {
-    if (m_export) {
-        // The export ends with its "Stopped." and the overlay closes then, without a message.
-        m_export->cancel();
-        return;
-    }
-    if (m_download) {
-        m_download->stop();
-        m_download.clear();
+    if (m_job && m_job->canStop())
+        m_job->stop();
+}
+
+edit::Job* MediaEditPage::beginBusy(QString label, bool stoppable) {
+    auto* job = new edit::Job(label, this);
+    job->setCanStop(stoppable);
+    m_job = job;
+    m_state.busyText = std::move(label);
+    m_state.progress.reset();
+    m_busy->show(job);
+    return job;
+}
+
+void MediaEditPage::endBusy(edit::Job* job) {
+    if (m_job == job) {
+        m_job = nullptr;
         m_state.busyText.reset();
         m_state.progress.reset();
-        changed();
+        m_busy->show(nullptr);
     }
+    job->deleteLater();
+}
+
+QWidget* MediaEditPage::busyOverlay() const {
+    return m_busy;
+}
+
+QAbstractButton* MediaEditPage::stopButton() const {
+    return m_busy->stopButton();
 }
 
 QCoro::Task<> MediaEditPage::addPath(QString path, QString name) {
@@ -1152,15 +1129,19 @@ QCoro::Task<> MediaEditPage::addPath(QString path, QString name) {
         co_await std::move(adding);
         co_return;
     }
-    m_state.busyText = QStringLiteral("Reading ") + name + QStringLiteral("…");
-    m_state.progress.reset();
+    edit::Job* job = beginBusy(QStringLiteral("Reading ") + name + QStringLiteral("…"), false);
     changed();
-    QCoro::Task<std::optional<MediaProbe>> probing = probeMedia(path);
-    const std::optional<MediaProbe> probe = co_await std::move(probing);
+    std::function<QCoro::Task<std::optional<MediaProbe>>()> work = [path] {
+        return probeMedia(path);
+    };
+    QCoro::Task<edit::JobEnd<std::optional<MediaProbe>>> probing =
+        job->run<std::optional<MediaProbe>>(std::move(work));
+    const edit::JobEnd<std::optional<MediaProbe>> read = co_await std::move(probing);
     if (!guard)
         co_return;
-    m_state.busyText.reset();
+    endBusy(job);
     changed();
+    const std::optional<MediaProbe> probe = read.value.value_or(std::nullopt);
     if (!probe) {
         say(QString::fromLatin1(kNotMedia));
         co_return;
@@ -1348,37 +1329,29 @@ QCoro::Task<> MediaEditPage::addPhotos(std::vector<PickedFile> photos) {
         changed();
         co_return;
     }
-    m_state.busyText = QStringLiteral("Creating slideshow…");
-    m_state.progress.reset();
+    edit::Job* job = beginBusy(QStringLiteral("Creating slideshow…"), false);
     changed();
     std::vector<SlidePhoto> slides;
     for (const PickedFile& photo : photos)
         slides.push_back({photo.path, timeOf(seconds)});
-    QString show;
-    std::optional<MediaProbe> probe;
-    QString error;
-    bool failed = false;
-    try {
-        QCoro::Task<QString> making = makeSlideshow(std::move(slides), projectFolder(m_state));
-        show = co_await std::move(making);
-        if (!guard)
-            co_return;
-        m_state.busyText.reset();
-        changed();
-        QCoro::Task<std::optional<MediaProbe>> probing = probeMedia(show);
-        probe = co_await std::move(probing);
-    } catch (const std::exception& e) {
-        failed = true;
-        error = QString::fromUtf8(e.what());
-    }
+    std::function<QCoro::Task<QString>()> work = [&] {
+        return makeSlideshow(std::move(slides), projectFolder(m_state));
+    };
+    QCoro::Task<edit::JobEnd<QString>> making = job->run<QString>(std::move(work));
+    const edit::JobEnd<QString> made = co_await std::move(making);
     if (!guard)
         co_return;
-    if (failed) {
-        m_state.busyText.reset();
-        changed();
-        say(error);
+    endBusy(job);
+    changed();
+    if (!made.ok()) {
+        say(made.sentence);
         co_return;
     }
+    const QString show = *made.value;
+    QCoro::Task<std::optional<MediaProbe>> probing = probeMedia(show);
+    const std::optional<MediaProbe> probe = co_await std::move(probing);
+    if (!guard)
+        co_return;
     if (!probe) {
         say(QStringLiteral("Could not read the slideshow."));
         co_return;

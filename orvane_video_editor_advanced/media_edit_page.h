@@ -25,6 +25,7 @@ class VideoPlayer;
 class SoundPlayer;
 } // namespace orvane::platform
 namespace orvane::ui {
+class BusyOverlay;
 class ElidedLabel;
 class OrvaneAppBar;
 class OrvaneBarConfirm;
@@ -108,6 +109,9 @@ public:
     QCoro::Task<bool> save();
     // Stops the export or download under way.
     void stopBusy();
+    // Starts showing `job` and the page busy, and stops that; the caller then calls changed().
+    edit::Job* beginBusy(QString label, bool stoppable);
+    void endBusy(edit::Job* job);
     const std::shared_ptr<MediaExport>& exportRun() const { return m_export; }
 
     // The track sheet and the other editors.
@@ -123,8 +127,8 @@ public:
     QAbstractButton* playButton() const;
     QWidget* zoomRow() const { return m_zoomRow; }
     QWidget* emptyView() const { return m_empty; }
-    QWidget* busyOverlay() const { return m_busy; }
-    QAbstractButton* stopButton() const { return m_stop; }
+    QWidget* busyOverlay() const;
+    QAbstractButton* stopButton() const;
     QAbstractButton* newProjectButton() const;
     QAbstractButton* undoButton() const;
     QAbstractButton* redoButton() const;
@@ -235,14 +239,11 @@ private:
     QWidget* m_cutPanel = nullptr;
     QLabel* m_cutText = nullptr;
     std::vector<QToolButton*> m_bottom;
-    QWidget* m_busy = nullptr;
-    QLabel* m_busyText = nullptr;
-    QProgressBar* m_busyProgress = nullptr;
-    QAbstractButton* m_stop = nullptr;
+    ui::BusyOverlay* m_busy = nullptr;
+    // The long work going on (an export, a download, a slideshow, a file being read): the overlay
+    // shows it, and the page's rules see the page busy (busyText) while it runs.
+    QPointer<edit::Job> m_job;
     std::shared_ptr<MediaExport> m_export;
-    // The download under way: Stop abandons it, and its file goes when it arrives.
-    // The download going on; stopped, its file is dropped when it comes.
-    QPointer<edit::Job> m_download;
     bool m_draftAsked = false;
     QWidget* m_body = nullptr;
 };
