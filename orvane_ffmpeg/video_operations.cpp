@@ -90,10 +90,20 @@ QCoro::Task<Cut> cutOf(QString path, TimeMs start, TimeMs end, JobHandle job, QS
 QStringList renderArguments(const RenderRequest& r, const Cut& cut, const QString& picture,
                             bool mix, const QStringList& options, const QString& output) {
     const bool overlay = !picture.isEmpty();
+    const bool shaped = !r.shape.isEmpty();
     QStringList graph;
+    // The shape comes first, so the words picture is scaled to the picture as the page shows it.
+    QString base = QStringLiteral("[0:v]");
+    if (shaped && overlay) {
+        graph << base + r.shape + QStringLiteral("[shaped]");
+        base = QStringLiteral("[shaped]");
+    }
     if (overlay)
-        graph << QStringLiteral("[1:v][0:v]scale2ref[ov][base]")
+        graph << QStringLiteral("[1:v]") + base + QStringLiteral("scale2ref[ov][base]")
               << QStringLiteral("[base][ov]overlay=0:0,format=yuv420p,") + cut.keptFrames() +
+                     QStringLiteral("[v]");
+    else if (shaped)
+        graph << base + r.shape + QStringLiteral(",format=yuv420p,") + cut.keptFrames() +
                      QStringLiteral("[v]");
     if (r.song) {
         const QString volume = QStringLiteral("[%1:a]volume=%2")
@@ -114,12 +124,13 @@ QStringList renderArguments(const RenderRequest& r, const Cut& cut, const QStrin
         args << QStringLiteral("-i") << mediaInput(*r.song);
     if (!graph.isEmpty())
         args << QStringLiteral("-filter_complex") << graph.join(QLatin1Char(';'));
-    args << QStringLiteral("-map") << (overlay ? QStringLiteral("[v]") : QStringLiteral("0:v:0"));
+    args << QStringLiteral("-map")
+         << (overlay || shaped ? QStringLiteral("[v]") : QStringLiteral("0:v:0"));
     if (r.song)
         args << QStringLiteral("-map") << QStringLiteral("[a]");
     else if (!r.mute)
         args << QStringLiteral("-map") << QStringLiteral("0:a?");
-    args << cut.picture(options, overlay);
+    args << cut.picture(options, overlay || shaped);
     if (r.song)
         args << QStringLiteral("-c:a") << QStringLiteral("aac") << QStringLiteral("-b:a")
              << QStringLiteral("192k");
@@ -262,7 +273,7 @@ QCoro::Task<QString> filterVideo(QString path, QString filter, JobHandle job) {
 }
 
 QCoro::Task<QString> renderVideo(RenderRequest request) {
-    if (!request.overlay && !request.song) {
+    if (!request.overlay && !request.song && request.shape.isEmpty()) {
         auto task = trimVideo(request.path, request.start, request.end, request.mute, request.job);
         co_return co_await std::move(task);
     }
@@ -283,7 +294,7 @@ QCoro::Task<QString> renderVideo(RenderRequest request) {
         mixModes.push_back(true);
     mixModes.push_back(false);
     std::vector<QStringList> optionSets;
-    if (request.overlay || !cut.copy())
+    if (request.overlay || !request.shape.isEmpty() || !cut.copy())
         optionSets = encoderOptionSets();
     else
         optionSets.emplace_back();

@@ -61,8 +61,8 @@ QString shapeChain(const VideoEditChoices& choices);
 
 // Whether Done has anything to do for a video `length` long.
 bool changed(const VideoEditChoices& choices, TimeMs length);
-// Whether Done must render (trim, sound, song or words): the shape and the spoken lines have
-// steps of their own.
+// Whether the trim, sound, song or words ask Done to render; a shape alone renders too (in
+// the same pass), and the spoken lines have a step of their own.
 bool remade(const VideoEditChoices& choices, TimeMs length);
 
 // The trim after the slider asked for `wanted`, or nothing when it would be shorter than

@@ -82,31 +82,24 @@ QCoro::Task<QString> saveVideo(SaveRequest request) {
     QStringList made;
     QString path = source;
     const QString chain = shapeChain(c);
-    const bool render = remade(c, request.length);
-    // Each step writes the whole video (the filter) or the trimmed span.
+    // The shape goes into the render, which reads the kept span alone: a turn of a long video
+    // trimmed short costs the short span, not the whole source.
+    const bool render = remade(c, request.length) || !chain.isEmpty();
     const TimeMs span = c.trim->end - c.trim->start;
     std::vector<TimeMs> steps;
-    if (!chain.isEmpty())
-        steps.push_back(request.length);
     if (render)
         steps.push_back(span);
     if (c.spoken)
         steps.push_back(span);
     std::size_t step = 0;
     try {
-        if (!chain.isEmpty()) {
-            followStep(request, steps, step);
-            auto filtering = ffmpeg::filterVideo(path, chain, request.job);
-            path = co_await std::move(filtering);
-            noteMade(made, path, source);
-            ++step;
-        }
         if (render) {
             followStep(request, steps, step);
             ffmpeg::RenderRequest render;
             render.path = path;
             render.start = c.trim->start;
             render.end = c.trim->end;
+            render.shape = chain;
             render.keepSound = c.keepSound;
             render.mute = c.mute;
             render.overlay = c.captions.empty() ? std::nullopt : request.picture;
