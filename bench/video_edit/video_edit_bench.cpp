@@ -1,13 +1,19 @@
-// video_edit_bench [rounds]: figures for the simple video editor.
+// video_edit_bench [rounds] [part]: figures for the simple video editor. `part` runs one of
+// done, shape, trim, play (all of them without it).
 //
 // 1. Done on a 60 s 1280x720 video with a trim, a mirror, words and a song, against its peer:
-//    the same two ffmpeg argument lists (filter, then render) run directly one after the other
-//    (target: within 3 %), once per video format. The two take turns after a warm-up and the
-//    medians are compared: the machine is shared and noisy.
+//    the one ffmpeg argument list that does the same work, run directly, once per video format.
+//    The two take turns after a warm-up and the medians are compared: the machine is shared
+//    and noisy.
 // 2. The longest gap of the event loop while Done runs, the words picture drawn on a worker
 //    as the page does (target: under 50 ms).
-// 3. Opening a one-hour video in the editor page until its first frame shows (target: 1 s).
-// 4. CPU used while the page plays with words shown, as a share of one core.
+// 3. Done after a quarter turn and a trim of a three-minute 1920x1080 video to 30 s, against
+//    ffmpeg turning those 30 s alone (target: within 1.1x).
+// 4. Done after a trim alone of the same video to 30 s: cut on keyframes (a copy), against
+//    ffmpeg's copy of the span; and cut between keyframes, against ffmpeg encoding the span.
+// 5. Opening a one-hour video in the editor page until its first frame shows (target: 1 s).
+// 6. CPU used while the page plays 720p with words shown, and without them, as a share of one
+//    core (target: within 1.1x of playing without, and under a quarter of a core).
 
 #include "bench/common/peer_run.h"
 #include "orvane_ffmpeg/video_operations.h"
@@ -64,34 +70,21 @@ std::vector<video::Caption> words() {
             video::Caption{{"with everyone", Qt::white, false, 1.0}, {0.7, 0.8}}};
 }
 
-// The argument lists Done runs for this edit, written out by hand as a user would type them.
+// The one argument list that makes this edit, written out by hand as a user would type it.
 double peerRun(const QString& source, const QString& song, const QString& tga,
                const QStringList& options) {
-    const QString filtered = QDir(folder()).filePath("peer-filtered.mp4");
     const QString out = QDir(folder()).filePath("peer-out.mp4");
-    QStringList filter;
-    filter << "-y"
-           << "-i" << source << "-vf"
-           << "hflip,format=yuv420p"
-           << "-map"
-           << "0:v:0"
-           << "-map"
-           << "0:a?" << options << "-c:a"
-           << "copy"
-           << "-map_metadata"
-           << "0"
-           << "-movflags"
-           << "+faststart" << filtered;
     QStringList render;
     render << "-y"
            << "-ss"
            << "5.000"
            << "-to"
            << "55.000"
-           << "-i" << filtered << "-loop"
+           << "-i" << source << "-loop"
            << "1"
            << "-i" << tga << "-i" << song << "-filter_complex"
-           << "[1:v][0:v]scale2ref[ov][base];[base][ov]overlay=0:0,format=yuv420p[v];"
+           << "[0:v]hflip[shaped];[1:v][shaped]scale2ref[ov][base];[base][ov]overlay=0:0,"
+              "format=yuv420p[v];"
               "[2:a]volume=0.80[s];[0:a][s]amix=inputs=2:duration=first:dropout_transition=0[a]"
            << "-map"
            << "[v]"
@@ -106,9 +99,7 @@ double peerRun(const QString& source, const QString& song, const QString& tga,
            << "0"
            << "-movflags"
            << "+faststart" << out;
-    const double a = bench::timedSpawn("/usr/bin/ffmpeg", filter);
-    const double b = bench::timedSpawn("/usr/bin/ffmpeg", render);
-    return a + b;
+    return bench::timedSpawn("/usr/bin/ffmpeg", render);
 }
 
 struct OurRun {
@@ -187,6 +178,88 @@ void doneAgainstPeer(int rounds, ffmpeg::VideoFormat format, const char* name,
                 bench::median(gaps), *std::max_element(gaps.begin(), gaps.end()));
 }
 
+// Done for `choices` on `source` (`length` long), in ms; the result is removed.
+double doneOnce(const QString& source, const video::VideoEditChoices& choices,
+                video::TimeMs length) {
+    QElapsedTimer clock;
+    clock.start();
+    const QString out =
+        QCoro::waitFor(video::saveVideo(video::SaveRequest{source, choices, length, {}}));
+    const double ms = clock.nsecsElapsed() / 1e6;
+    QFile::remove(out);
+    return ms;
+}
+
+// Done against its floor, taking turns after a warm-up; prints the medians and their ratio.
+void doneAgainstFloor(int rounds, const char* name, const QString& source,
+                      const video::VideoEditChoices& choices, video::TimeMs length,
+                      const QStringList& floor) {
+    doneOnce(source, choices, length);
+    bench::timedSpawn("/usr/bin/ffmpeg", floor);
+    std::vector<double> ours, peers, ratios;
+    for (int i = 0; i < rounds; ++i) {
+        double o = 0, p = 0;
+        if (i % 2 == 0) {
+            o = doneOnce(source, choices, length);
+            p = bench::timedSpawn("/usr/bin/ffmpeg", floor);
+        } else {
+            p = bench::timedSpawn("/usr/bin/ffmpeg", floor);
+            o = doneOnce(source, choices, length);
+        }
+        ours.push_back(o);
+        peers.push_back(p);
+        ratios.push_back(o / p);
+    }
+    std::printf("%s: ours %.0f ms, ffmpeg directly %.0f ms (medians of %d), median ratio %.3f\n",
+                name, bench::median(ours), bench::median(peers), rounds, bench::median(ratios));
+}
+
+// ffmpeg's own argument list for the span from..to of `source`: `picture` says how its
+// picture is written.
+QStringList spanFloor(const QString& source, const QString& from, const QString& to,
+                      const QStringList& picture) {
+    QStringList args;
+    args << "-y"
+         << "-ss" << from << "-to" << to << "-i" << source << "-map"
+         << "0:v:0"
+         << "-map"
+         << "0:a?" << picture << "-c:a"
+         << "copy"
+         << "-movflags"
+         << "+faststart" << QDir(folder()).filePath("floor-out.mp4");
+    return args;
+}
+
+void turnsAndTrims(int rounds, const QString& source, const QString& part) {
+    ffmpeg::setVideoFormat(ffmpeg::VideoFormat::h264);
+    const QStringList options = ffmpeg::encoderOptionSets().front();
+    const video::TimeMs length = 180000ms;
+    if (part.isEmpty() || part == "shape") {
+        video::VideoEditChoices c;
+        c.trim = video::TimeSpan{60000ms, 90000ms};
+        c.turns = 1;
+        doneAgainstFloor(rounds, "Done, a quarter turn and a trim of 3 min 1080p to 30 s (H.264)",
+                         source, c, length,
+                         spanFloor(source, "60", "90",
+                                   QStringList() << "-vf"
+                                                 << "transpose=1,format=yuv420p" << options));
+    }
+    if (part.isEmpty() || part == "trim") {
+        // A keyframe every 2 s: 60 s is one, and 89.999 s shows the last frame before the
+        // keyframe at 90 s.
+        video::VideoEditChoices c;
+        c.trim = video::TimeSpan{60000ms, 89999ms};
+        doneAgainstFloor(rounds, "Done, a trim of 3 min 1080p to 30 s on keyframes (a copy)",
+                         source, c, length,
+                         spanFloor(source, "60", "90",
+                                   QStringList() << "-c:v"
+                                                 << "copy"));
+        c.trim = video::TimeSpan{61010ms, 91010ms};
+        doneAgainstFloor(rounds, "Done, a trim of 3 min 1080p to 30 s between keyframes (H.264)",
+                         source, c, length, spanFloor(source, "61.000", "91.033", options));
+    }
+}
+
 double cpuSeconds() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -203,7 +276,7 @@ void spin(const std::function<bool()>& done, int ms) {
 
 void openingAndPlaying(const QString& hour, const QString& minute) {
     ui::AppFrame frame;
-    frame.resize(900, 900);
+    frame.resize(1280, 720);
     frame.show();
     frame.navigator()->pushRoute([] { return new QWidget; });
     std::vector<double> opens;
@@ -221,25 +294,38 @@ void openingAndPlaying(const QString& hour, const QString& minute) {
                 "(of 3)\n",
                 bench::median(opens));
 
-    // Words as the user would have placed them, kept in the draft the page opens with.
-    video::VideoEditChoices c;
-    c.trim = video::TimeSpan{0ms, 60000ms};
-    c.captions = words();
-    media::MediaDrafts::instance().save(video::kVideoEditor, minute, *video::draftOf(c));
-    frame.navigator()->pushRoute([minute] { return new video::VideoEditPage(minute); });
-    auto* page = qobject_cast<video::VideoEditPage*>(frame.navigator()->topPage());
-    spin([page] { return page->isOpen(); }, 20000);
-    const double before = cpuSeconds();
-    QElapsedTimer clock;
-    clock.start();
-    page->playPause();
-    spin([] { return false; }, 5000);
-    const double used = cpuSeconds() - before;
-    const double wall = clock.nsecsElapsed() / 1e9;
-    page->playPause();
-    std::printf("Playing 720p with words shown: %.0f %% of one core (this process, offscreen "
-                "drawing, %.1f s)\n",
-                100.0 * used / wall, wall);
+    // Words as the user would have placed them, kept in the draft the page opens with, and
+    // the same page without them.
+    double shares[2] = {0, 0};
+    for (int withWords = 1; withWords >= 0; --withWords) {
+        video::VideoEditChoices c;
+        c.trim = video::TimeSpan{0ms, 60000ms};
+        if (withWords)
+            c.captions = words();
+        media::MediaDrafts::instance().save(video::kVideoEditor, minute, *video::draftOf(c));
+        frame.navigator()->pushRoute([minute] { return new video::VideoEditPage(minute); });
+        auto* page = qobject_cast<video::VideoEditPage*>(frame.navigator()->topPage());
+        spin([page] { return page->isOpen(); }, 20000);
+        spin([] { return false; }, 300);
+        const double before = cpuSeconds();
+        QElapsedTimer clock;
+        clock.start();
+        page->playPause();
+        // An event loop that sleeps between events: spinning processEvents would itself
+        // take a whole core and hide what playing costs.
+        QEventLoop playing;
+        QTimer::singleShot(5000, &playing, &QEventLoop::quit);
+        playing.exec();
+        const double used = cpuSeconds() - before;
+        const double wall = clock.nsecsElapsed() / 1e9;
+        page->playPause();
+        shares[withWords] = used / wall;
+        frame.navigator()->pop(page);
+        spin([] { return false; }, 300);
+    }
+    std::printf("Playing 720p with words shown: %.1f %% of one core, without words %.1f %% "
+                "(this process, offscreen drawing, 5 s each), ratio %.2f\n",
+                100.0 * shares[1], 100.0 * shares[0], shares[1] / std::max(1e-6, shares[0]));
 }
 
 } // namespace
@@ -251,6 +337,7 @@ int main(int argc, char** argv) {
     std::setlocale(LC_NUMERIC, "C");
     QLoggingCategory::setFilterRules("orvane.*.debug=false");
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
+    const QString part = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
 
     const QString source = QDir(folder()).filePath("sixty.mp4");
     make(source, QStringList() << "-f"
@@ -291,11 +378,37 @@ int main(int argc, char** argv) {
                              << "-pix_fmt"
                              << "yuv420p");
 
-    if (rounds > 0) {
+    if (part.isEmpty() || part == "done") {
         doneAgainstPeer(rounds, ffmpeg::VideoFormat::fastMpeg4, "Fast (MPEG-4)", source, song);
         doneAgainstPeer(rounds, ffmpeg::VideoFormat::h264, "Plays everywhere (H.264)", source,
                         song);
     }
-    openingAndPlaying(hour, source);
+    if (part.isEmpty() || part == "shape" || part == "trim") {
+        const QString long1080 = QDir(folder()).filePath("three-minutes-1080.mp4");
+        make(long1080, QStringList() << "-f"
+                                     << "lavfi"
+                                     << "-i"
+                                     << "testsrc2=s=1920x1080:r=30:d=180"
+                                     << "-f"
+                                     << "lavfi"
+                                     << "-i"
+                                     << "sine=f=330:d=180"
+                                     << "-c:v"
+                                     << "libx264"
+                                     << "-preset"
+                                     << "veryfast"
+                                     << "-g"
+                                     << "60"
+                                     << "-sc_threshold"
+                                     << "0"
+                                     << "-pix_fmt"
+                                     << "yuv420p"
+                                     << "-c:a"
+                                     << "aac"
+                                     << "-shortest");
+        turnsAndTrims(rounds, long1080, part);
+    }
+    if (part.isEmpty() || part == "play")
+        openingAndPlaying(hour, source);
     return 0;
 }
