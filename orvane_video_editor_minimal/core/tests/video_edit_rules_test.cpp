@@ -415,6 +415,35 @@ private slots:
         QVERIFY(cache.picture({}, shown, scale).isNull());
     }
 
+    // The controls go where they leave the larger picture: beside it when the window is wide
+    // enough, else under it, as tall as they need and at most 45 % of the page.
+    void panelPlaces_data() {
+        QTest::addColumn<QSize>("page");
+        QTest::addColumn<double>("aspect");
+        QTest::addColumn<int>("wanted");
+        QTest::addColumn<bool>("beside");
+        QTest::addColumn<int>("height");
+        QTest::newRow("laptop, wide picture") << QSize(1280, 664) << 16.0 / 9 << 500 << true << 0;
+        QTest::newRow("narrow window") << QSize(600, 664) << 16.0 / 9 << 500 << false << 298;
+        QTest::newRow("short controls, no empty band")
+            << QSize(600, 900) << 16.0 / 9 << 200 << false << 200;
+        QTest::newRow("tall window, wide picture")
+            << QSize(900, 1400) << 16.0 / 9 << 500 << false << 500;
+        QTest::newRow("an upright picture in a wide window")
+            << QSize(1280, 664) << 9.0 / 16 << 500 << true << 0;
+        QTest::newRow("too narrow to share") << QSize(790, 400) << 4.0 << 300 << false << 180;
+    }
+    void panelPlaces() {
+        QFETCH(QSize, page);
+        QFETCH(double, aspect);
+        QFETCH(int, wanted);
+        QFETCH(bool, beside);
+        QFETCH(int, height);
+        const PanelPlace place = panelPlace(page, aspect, 80, wanted, int(page.height() * 0.45));
+        QCOMPARE(place.beside, beside);
+        QCOMPARE(place.height, height);
+    }
+
     void boxedWordsFillTheirBox() {
         const Caption boxed{{"Boxed", QColor(0xE5, 0x39, 0x35), true, 1.0}, {0.5, 0.5}};
         const QSizeF shown(400, 300);
