@@ -1,5 +1,5 @@
 // video_edit_bench [rounds] [part]: figures for the simple video editor. `part` runs one of
-// done, shape, trim, play (all of them without it).
+// done, shape, trim, hour, play (all of them without it).
 //
 // 1. Done on a 60 s 1280x720 video with a trim, a mirror, words and a song, against its peer:
 //    the one ffmpeg argument list that does the same work, run directly, once per video format.
@@ -11,6 +11,8 @@
 //    ffmpeg turning those 30 s alone (target: within 1.1x).
 // 4. Done after a trim alone of the same video to 30 s: cut on keyframes (a copy), against
 //    ffmpeg's copy of the span; and cut between keyframes, against ffmpeg encoding the span.
+//    And a trim alone of a one-hour 720p video to 30 s on keyframes, against ffmpeg's copy
+//    (target: under 2 s), its first and last frames checked against the source's.
 // 5. Opening a one-hour video in the editor page until its first frame shows (target: 1 s).
 // 6. CPU used while the page plays 720p with words shown, and without them, as a share of one
 //    core (target: within 1.1x of playing without, and under a quarter of a core).
@@ -230,6 +232,78 @@ QStringList spanFloor(const QString& source, const QString& from, const QString&
     return args;
 }
 
+// Each decoded frame of `path` as ffmpeg lists it: its time in seconds and its MD5. `input`
+// are the options before the file.
+std::vector<std::pair<double, QString>> frameMd5s(const QStringList& input, const QString& path,
+                                                  const QStringList& output = {}) {
+    QProcess p;
+    p.start("ffmpeg", QStringList() << "-hide_banner"
+                                    << "-loglevel"
+                                    << "error" << input << "-i" << path << "-map"
+                                    << "0:v:0" << output << "-fps_mode"
+                                    << "passthrough"
+                                    << "-f"
+                                    << "framemd5"
+                                    << "-");
+    std::vector<std::pair<double, QString>> frames;
+    if (!p.waitForFinished(120000) || p.exitCode() != 0)
+        return frames;
+    double tick = 0;
+    for (const QByteArray& line : p.readAllStandardOutput().split('\n')) {
+        if (line.startsWith("#tb 0:")) {
+            const QList<QByteArray> rate = line.mid(6).trimmed().split('/');
+            tick = rate.size() == 2 ? rate[0].toDouble() / rate[1].toDouble() : 0;
+        } else if (!line.startsWith('#') && line.count(',') >= 5) {
+            const QList<QByteArray> f = line.split(',');
+            frames.emplace_back(f[2].trimmed().toDouble() * tick, QString(f[5].trimmed()));
+        }
+    }
+    return frames;
+}
+
+// The MD5 of the frame on screen at `at` seconds: the last one starting at or before it.
+QString shownAt(const std::vector<std::pair<double, QString>>& frames, double at) {
+    QString shown;
+    for (const auto& [time, md5] : frames)
+        if (time <= at + 1e-7)
+            shown = md5;
+    return shown;
+}
+
+// A trim alone of a one-hour 720p video to 30 s, on keyframes, against ffmpeg's copy of the
+// span; the first and last frames of the result are those the player showed at the trim's
+// ends.
+void hourTrim(int rounds, const QString& hour) {
+    video::VideoEditChoices c;
+    c.trim = video::TimeSpan{1800000ms, 1829967ms};
+    doneAgainstFloor(
+        rounds, "Done, a trim of a one-hour 720p video (no sound) to 30 s on keyframes (a copy)",
+        hour, c, 3600000ms,
+        spanFloor(hour, "1800", "1830",
+                  QStringList() << "-c:v"
+                                << "copy"));
+    const QString out =
+        QCoro::waitFor(video::saveVideo(video::SaveRequest{hour, c, 3600000ms, {}}));
+    const auto source = frameMd5s(QStringList() << "-ss"
+                                                << "1798"
+                                                << "-t"
+                                                << "34"
+                                                << "-copyts",
+                                  hour);
+    const auto first = frameMd5s({}, out,
+                                 QStringList() << "-frames:v"
+                                               << "1");
+    const auto last = frameMd5s(QStringList() << "-sseof"
+                                              << "-0.5",
+                                out);
+    const bool same = !first.empty() && !last.empty() &&
+                      first.front().second == shownAt(source, 1800.0) &&
+                      last.back().second == shownAt(source, 1829.967);
+    std::printf("  its first and last frames are those shown at the trim's ends: %s\n",
+                same ? "yes" : "NO");
+    QFile::remove(out);
+}
+
 void turnsAndTrims(int rounds, const QString& source, const QString& part) {
     ffmpeg::setVideoFormat(ffmpeg::VideoFormat::h264);
     const QStringList options = ffmpeg::encoderOptionSets().front();
@@ -407,6 +481,37 @@ int main(int argc, char** argv) {
                                      << "aac"
                                      << "-shortest");
         turnsAndTrims(rounds, long1080, part);
+    }
+    if (part.isEmpty() || part == "hour") {
+        // Thirty seconds of 720p at 30 a second, a keyframe every 2 s, copied 120 times over;
+        // without sound, whose coded length would move every piece a little off the 2 s grid.
+        const QString piece = QDir(folder()).filePath("half-minute-720.mp4");
+        make(piece, QStringList() << "-f"
+                                  << "lavfi"
+                                  << "-i"
+                                  << "testsrc2=s=1280x720:r=30:d=30"
+                                  << "-c:v"
+                                  << "libx264"
+                                  << "-preset"
+                                  << "veryfast"
+                                  << "-g"
+                                  << "60"
+                                  << "-sc_threshold"
+                                  << "0"
+                                  << "-pix_fmt"
+                                  << "yuv420p");
+        const QString list = QDir(folder()).filePath("silent-hour-720.txt");
+        if (QFile f(list); f.open(QIODevice::WriteOnly))
+            for (int i = 0; i < 120; ++i)
+                f.write("file '" + piece.toUtf8() + "'\n");
+        const QString hour720 = QDir(folder()).filePath("silent-hour-720.mp4");
+        make(hour720, QStringList() << "-f"
+                                    << "concat"
+                                    << "-safe"
+                                    << "0"
+                                    << "-i" << list << "-c"
+                                    << "copy");
+        hourTrim(rounds, hour720);
     }
     if (part.isEmpty() || part == "play")
         openingAndPlaying(hour, source);
