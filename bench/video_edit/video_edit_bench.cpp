@@ -67,6 +67,32 @@ void make(const QString& path, const QStringList& args) {
         qFatal("cannot make %s", qPrintable(path));
 }
 
+// ffmpeg's arguments for an H.264 video of `size` at 30 frames a second, `seconds` long, with
+// a keyframe every 2 s as cameras write them, and a tone when `sound`.
+QStringList cameraLike(const QString& size, int seconds, bool sound) {
+    QStringList args;
+    args << "-f"
+         << "lavfi"
+         << "-i" << QString("testsrc2=s=%1:r=30:d=%2").arg(size).arg(seconds);
+    if (sound)
+        args << "-f"
+             << "lavfi"
+             << "-i" << QString("sine=f=330:d=%1").arg(seconds) << "-c:a"
+             << "aac"
+             << "-shortest";
+    args << "-c:v"
+         << "libx264"
+         << "-preset"
+         << "veryfast"
+         << "-g"
+         << "60"
+         << "-sc_threshold"
+         << "0"
+         << "-pix_fmt"
+         << "yuv420p";
+    return args;
+}
+
 std::vector<video::Caption> words() {
     return {video::Caption{{"Day one at the sea", QColor(0xFFFDD835), true, 1.4}, {0.5, 0.2}},
             video::Caption{{"with everyone", Qt::white, false, 1.0}, {0.7, 0.8}}};
@@ -459,47 +485,14 @@ int main(int argc, char** argv) {
     }
     if (part.isEmpty() || part == "shape" || part == "trim") {
         const QString long1080 = QDir(folder()).filePath("three-minutes-1080.mp4");
-        make(long1080, QStringList() << "-f"
-                                     << "lavfi"
-                                     << "-i"
-                                     << "testsrc2=s=1920x1080:r=30:d=180"
-                                     << "-f"
-                                     << "lavfi"
-                                     << "-i"
-                                     << "sine=f=330:d=180"
-                                     << "-c:v"
-                                     << "libx264"
-                                     << "-preset"
-                                     << "veryfast"
-                                     << "-g"
-                                     << "60"
-                                     << "-sc_threshold"
-                                     << "0"
-                                     << "-pix_fmt"
-                                     << "yuv420p"
-                                     << "-c:a"
-                                     << "aac"
-                                     << "-shortest");
+        make(long1080, cameraLike("1920x1080", 180, true));
         turnsAndTrims(rounds, long1080, part);
     }
     if (part.isEmpty() || part == "hour") {
         // Thirty seconds of 720p at 30 a second, a keyframe every 2 s, copied 120 times over;
         // without sound, whose coded length would move every piece a little off the 2 s grid.
         const QString piece = QDir(folder()).filePath("half-minute-720.mp4");
-        make(piece, QStringList() << "-f"
-                                  << "lavfi"
-                                  << "-i"
-                                  << "testsrc2=s=1280x720:r=30:d=30"
-                                  << "-c:v"
-                                  << "libx264"
-                                  << "-preset"
-                                  << "veryfast"
-                                  << "-g"
-                                  << "60"
-                                  << "-sc_threshold"
-                                  << "0"
-                                  << "-pix_fmt"
-                                  << "yuv420p");
+        make(piece, cameraLike("1280x720", 30, false));
         const QString list = QDir(folder()).filePath("silent-hour-720.txt");
         if (QFile f(list); f.open(QIODevice::WriteOnly))
             for (int i = 0; i < 120; ++i)
