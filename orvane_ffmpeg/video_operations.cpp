@@ -73,7 +73,7 @@ struct Cut {
 
 QCoro::Task<Cut> cutOf(QString path, TimeMs start, TimeMs end, JobHandle job, QString failure) {
     QString log;
-    auto indexing = videoFrames(path, job, &log);
+    auto indexing = videoFramesAround(path, start, end, job, &log);
     std::optional<VideoFrameIndex> index = co_await std::move(indexing);
     std::optional<FrameCut> frames;
     if (index)
