@@ -20,6 +20,7 @@
 #include "bench/common/peer_run.h"
 #include "orvane_ffmpeg/video_operations.h"
 #include "orvane_media/media_drafts.h"
+#include "orvane_media/timed_words.h"
 #include "orvane_ui/app_frame.h"
 #include "orvane_ui/navigator.h"
 #include "orvane_video_editor_minimal/core/video_edit_draft.h"
@@ -396,12 +397,20 @@ void openingAndPlaying(const QString& hour, const QString& minute) {
 
     // Words as the user would have placed them, kept in the draft the page opens with, and
     // the same page without them.
-    double shares[2] = {0, 0};
-    for (int withWords = 1; withWords >= 0; --withWords) {
+    // 0: nothing on the picture; 1: words; 2: words and a caption line at every moment.
+    double shares[3] = {0, 0, 0};
+    for (int shown = 2; shown >= 0; --shown) {
         video::VideoEditChoices c;
         c.trim = video::TimeSpan{0ms, 60000ms};
-        if (withWords)
+        if (shown >= 1)
             c.captions = words();
+        if (shown == 2) {
+            std::vector<media::TimedWords> lines;
+            for (int s = 0; s < 60; s += 2)
+                lines.push_back({video::TimeMs(s * 1000), video::TimeMs(s * 1000 + 2000),
+                                 QString("Caption line number %1, long enough to wrap").arg(s)});
+            c.spoken = lines;
+        }
         media::MediaDrafts::instance().save(video::kVideoEditor, minute, *video::draftOf(c));
         frame.navigator()->pushRoute([minute] { return new video::VideoEditPage(minute); });
         auto* page = qobject_cast<video::VideoEditPage*>(frame.navigator()->topPage());
@@ -419,13 +428,15 @@ void openingAndPlaying(const QString& hour, const QString& minute) {
         const double used = cpuSeconds() - before;
         const double wall = clock.nsecsElapsed() / 1e9;
         page->playPause();
-        shares[withWords] = used / wall;
+        shares[shown] = used / wall;
         frame.navigator()->pop(page);
         spin([] { return false; }, 300);
     }
     std::printf("Playing 720p with words shown: %.1f %% of one core, without words %.1f %% "
-                "(this process, offscreen drawing, 5 s each), ratio %.2f\n",
-                100.0 * shares[1], 100.0 * shares[0], shares[1] / std::max(1e-6, shares[0]));
+                "(this process, offscreen drawing, 5 s each), ratio %.2f; with words and "
+                "caption lines %.1f %%, ratio %.2f\n",
+                100.0 * shares[1], 100.0 * shares[0], shares[1] / std::max(1e-6, shares[0]),
+                100.0 * shares[2], shares[2] / std::max(1e-6, shares[0]));
 }
 
 } // namespace
