@@ -96,14 +96,6 @@ QCoro::Task<std::optional<VideoFrameIndex>> listFrames(QString path, QStringList
     co_return parseFrameIndex(*listing);
 }
 
-// MP4, MOV and their kin, whose listing from a seek keeps the origin of the whole listing.
-// ffmpeg lists an MPEG-TS file from another origin once it seeks, so other kinds are listed
-// whole.
-bool isoMedia(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) && file.read(12).mid(4, 4) == "ftyp";
-}
-
 // Whether a frame shown starts at or before `at`, and whether one starts after it.
 bool startsBy(const VideoFrameIndex& index, TimeMs at) {
     return std::any_of(index.packets.begin(), index.packets.end(), [&](const VideoPacket& p) {
@@ -118,6 +110,11 @@ bool startsAfter(const VideoFrameIndex& index, TimeMs at) {
 
 } // namespace
 
+bool isoMedia(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.read(12).mid(4, 4) == "ftyp";
+}
+
 QCoro::Task<std::optional<VideoFrameIndex>> videoFrames(QString path, JobHandle job,
                                                         QString* logs) {
     auto listing = listFrames(path, {}, job, logs);
@@ -126,6 +123,8 @@ QCoro::Task<std::optional<VideoFrameIndex>> videoFrames(QString path, JobHandle 
 
 QCoro::Task<std::optional<VideoFrameIndex>>
 videoFramesAround(QString path, TimeMs start, TimeMs end, JobHandle job, QString* logs) {
+    // Only MP4, MOV and their kin: ffmpeg lists an MPEG-TS file from another origin once it
+    // seeks, so other kinds are listed whole.
     // From a whole second at least a second before the start: the seek lands on the keyframe
     // before it, and a whole second is a whole number of ticks in the usual time bases, so
     // adding it gives each packet the time the whole listing gives it.

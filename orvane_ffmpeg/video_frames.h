@@ -45,6 +45,9 @@ QCoro::Task<std::optional<VideoFrameIndex>> videoFramesAround(QString path, Time
                                                               TimeMs end, JobHandle job = {},
                                                               QString* logs = nullptr);
 
+// Whether the file is MP4, MOV or one of their kin (it opens with an "ftyp" box).
+bool isoMedia(const QString& path);
+
 // What a trim start..end keeps, as the player shows it: from the frame on screen at `start`
 // to the frame on screen at `end`, both kept. The frame on screen at a time is the last one
 // starting at or before it (the first frame before any starts).

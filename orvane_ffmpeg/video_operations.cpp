@@ -320,6 +320,53 @@ QCoro::Task<QString> renderVideo(RenderRequest request) {
         failureSentence(QStringLiteral("Could not make the video."), lastLog));
 }
 
+namespace {
+
+// The turn the file's display matrix gives its picture, counter-clockwise in degrees, as
+// ffprobe reads it and as the "rotate" option of a copy sets it.
+int counterClockwise(const MediaStream& video) {
+    const auto list = video.properties.find("side_data_list");
+    if (list == video.properties.end() || !list->is_array())
+        return 0;
+    for (const auto& entry : *list)
+        if (entry.is_object())
+            if (const auto rotation = entry.find("rotation");
+                rotation != entry.end() && rotation->is_number())
+                return int(std::lround(rotation->get<double>()));
+    return 0;
+}
+
+} // namespace
+
+QCoro::Task<std::optional<QString>> turnAsRotation(QString path, int quarterTurns, JobHandle job) {
+    if (!isoMedia(path))
+        co_return std::nullopt;
+    auto probing = probeLogged(path, "turn video: ");
+    const std::optional<MediaInformation> info = co_await std::move(probing);
+    const MediaStream* video = info ? info->firstStream(QStringLiteral("video")) : nullptr;
+    if (!video)
+        co_return std::nullopt;
+    const int degrees = ((counterClockwise(*video) - 90 * quarterTurns) % 360 + 360) % 360;
+    const QString output = fresh(QStringLiteral("mp4"));
+    WorkFileGuard partial(output);
+    QStringList args;
+    args << QStringLiteral("-y") << QStringLiteral("-i") << mediaInput(path)
+         << QStringLiteral("-map") << QStringLiteral("0:v:0") << QStringLiteral("-map")
+         << QStringLiteral("0:a?") << QStringLiteral("-c") << QStringLiteral("copy")
+         << QStringLiteral("-metadata:s:v:0") << QStringLiteral("rotate=%1").arg(degrees)
+         << QStringLiteral("-map_metadata") << QStringLiteral("0") << QStringLiteral("-movflags")
+         << QStringLiteral("+faststart") << output;
+    QString log;
+    auto running = runFFmpeg(args, log, {}, job);
+    if (!co_await std::move(running)) {
+        logRun("turn video: ", log);
+        co_return std::nullopt;
+    }
+    partial.keep();
+    auto ready = shareReady(output);
+    co_return co_await std::move(ready);
+}
+
 QCoro::Task<std::optional<TimeMs>> videoLength(QString path) {
     auto task = probeLogged(path, "video length: ");
     const std::optional<MediaInformation> info = co_await std::move(task);

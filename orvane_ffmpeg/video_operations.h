@@ -69,6 +69,13 @@ struct RenderRequest {
 // outlives the call.
 QCoro::Task<QString> renderVideo(RenderRequest request);
 
+// The video turned by `quarterTurns` clockwise as a copy of its streams whose rotation data
+// says so, as a new MP4 work file: players turn it as they show it, and nothing is encoded
+// again. The turn adds to any rotation the file already has. Nothing where the container
+// cannot say it (not an MP4 or MOV) or the copy fails; the caller then re-encodes.
+QCoro::Task<std::optional<QString>> turnAsRotation(QString path, int quarterTurns,
+                                                   JobHandle job = {});
+
 // How long the video is, from the container; nothing when the probe cannot tell.
 QCoro::Task<std::optional<TimeMs>> videoLength(QString path);
 

@@ -93,6 +93,18 @@ QCoro::Task<QString> saveVideo(SaveRequest request) {
         steps.push_back(span);
     std::size_t step = 0;
     try {
+        // A turn alone is rotation data on a copy where the container holds it: nothing is
+        // encoded again and the picture loses nothing.
+        if (c.turns != 0 && c.mirror == Mirror::none && !c.crop && !remade(c, request.length) &&
+            !c.spoken) {
+            followStep(request, steps, step);
+            auto turning = ffmpeg::turnAsRotation(source, c.turns, request.job);
+            if (const std::optional<QString> turned = co_await std::move(turning)) {
+                noteMade(made, *turned, source);
+                throwIfStopped(request);
+                co_return *turned;
+            }
+        }
         if (render) {
             followStep(request, steps, step);
             ffmpeg::RenderRequest render;

@@ -214,6 +214,64 @@ private slots:
         QCOMPARE(orvane::testing::frameNumbers(back), expected);
     }
 
+    // A turn alone is rotation data on a copy: the streams are the source's, and the picture a
+    // player shows is the source's picture turned, also where the source was turned already.
+    void aTurnAloneIsACopyWithRotation_data() {
+        QTest::addColumn<int>("turns");
+        QTest::addColumn<QString>("rotated"); // the source's own rotation ("rotate" of a copy)
+        QTest::addColumn<QString>("shown");   // what the result shows, from the source's frame
+        QTest::newRow("right") << 1 << "0"
+                               << "transpose=1";
+        QTest::newRow("half") << 2 << "0"
+                              << "hflip,vflip";
+        QTest::newRow("left") << 3 << "0"
+                              << "transpose=2";
+        // Stored turned a quarter to the left, then turned right by the user: upright.
+        QTest::newRow("turned back upright") << 1 << "90"
+                                             << "null";
+    }
+    void aTurnAloneIsACopyWithRotation() {
+        QFETCH(int, turns);
+        QFETCH(QString, rotated);
+        QFETCH(QString, shown);
+        QString source = video;
+        if (rotated != "0") {
+            source = QDir(dir).filePath("stored-turned.mp4");
+            QVERIFY(orvane::testing::runFfmpeg(QStringList() << "-i" << video << "-c"
+                                                             << "copy"
+                                                             << "-metadata:s:v:0"
+                                                             << "rotate=" + rotated << source));
+        }
+        VideoEditChoices c;
+        c.turns = turns;
+        SaveRequest r = request(c);
+        r.source = source;
+        const QString result = await(saveVideo(r));
+        QVERIFY(result != source);
+        const auto info = await(orvane::ffmpeg::FFmpegRunner::instance().probe(result));
+        QVERIFY(info && info->firstStream("audio"));
+        QCOMPARE(info->firstStream("video")->codec, QString("h264"));
+
+        // The first frame as a player shows it, against the source's as the page turned it.
+        const auto pixels = [&](const QString& path, const QString& filter) {
+            const QString raw = QDir(dir).filePath("frame.rgb");
+            QFile::remove(raw);
+            if (!orvane::testing::runFfmpeg(QStringList()
+                                            << "-i" << path << "-vf" << filter << "-frames:v"
+                                            << "1"
+                                            << "-f"
+                                            << "rawvideo"
+                                            << "-pix_fmt"
+                                            << "rgb24" << raw))
+                return QByteArray();
+            QFile f(raw);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        const QByteArray made = pixels(result, "null");
+        QVERIFY(!made.isEmpty());
+        QCOMPARE(made, pixels(video, shown));
+    }
+
     void wordsSongAndSpokenLinesAllReachTheResult() {
         VideoEditChoices c;
         c.trim = TimeSpan{1000ms, 3000ms};
