@@ -8,7 +8,8 @@
 // 2. The longest gap of the event loop while Done runs, the words picture drawn on a worker
 //    as the page does (target: under 50 ms).
 // 3. Done after a quarter turn and a trim of a three-minute 1920x1080 video to 30 s, against
-//    ffmpeg turning those 30 s alone (target: within 1.1x).
+//    ffmpeg turning those 30 s alone (target: within 1.1x); and a quarter turn alone, against
+//    ffmpeg's copy with rotation data.
 // 4. Done after a trim alone of the same video to 30 s: cut on keyframes (a copy), against
 //    ffmpeg's copy of the span; and cut between keyframes, against ffmpeg encoding the span.
 //    And a trim alone of a one-hour 720p video to 30 s on keyframes, against ffmpeg's copy
@@ -344,6 +345,26 @@ void turnsAndTrims(int rounds, const QString& source, const QString& part) {
                          spanFloor(source, "60", "90",
                                    QStringList() << "-vf"
                                                  << "transpose=1,format=yuv420p" << options));
+    }
+    if (part.isEmpty() || part == "shape") {
+        video::VideoEditChoices c;
+        c.trim = video::TimeSpan{0ms, length};
+        c.turns = 1;
+        QStringList floor;
+        floor << "-y"
+              << "-i" << source << "-map"
+              << "0:v:0"
+              << "-map"
+              << "0:a?"
+              << "-c"
+              << "copy"
+              << "-metadata:s:v:0"
+              << "rotate=270"
+              << "-movflags"
+              << "+faststart" << QDir(folder()).filePath("floor-out.mp4");
+        doneAgainstFloor(rounds,
+                         "Done, a quarter turn alone of 3 min 1080p (rotation data on a copy)",
+                         source, c, length, floor);
     }
     if (part.isEmpty() || part == "trim") {
         // A keyframe every 2 s: 60 s is one, and 89.999 s shows the last frame before the
