@@ -154,7 +154,7 @@ void MediaEditPage::tick() {
 
 void MediaEditPage::realign() {
     const double t = m_state.playhead;
-    auto follow = [&](platform::VideoPlayer& player, qint64 id, double expected) {
+    auto follow = [&](auto& player, qint64 id, double expected) {
         if (!player.isRunning())
             return;
         const double running = double(player.runningPosition().count()) / 1000.0;
