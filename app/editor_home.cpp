@@ -3,6 +3,7 @@
 #include "app/home_flows.h"
 #include "app/open_with.h"
 #include "app/settings_page.h"
+#include "orvane_edit/job.h"
 #include "orvane_edit/owned_task.h"
 #include "orvane_ui/app_bar.h"
 #include "orvane_ui/look.h"
@@ -152,17 +153,17 @@ QCoro::Task<> EditorHome::run(Flow flow) {
     m_state.busy = true;
     refresh();
     QPointer<EditorHome> guard(this);
-    QString failure;
-    try {
-        QCoro::Task<> flowing = flow();
-        co_await std::move(flowing);
-    } catch (const std::exception& e) {
-        failure = QString::fromUtf8(e.what());
-    }
+    // A flow is a job the home screen offers no Stop for: its runs are its own, and what it threw
+    // is its sentence.
+    auto* job = new edit::Job(QString(), this);
+    job->setCanStop(false);
+    QCoro::Task<edit::JobEnd<>> flowing = job->run(std::move(flow));
+    const edit::JobEnd<> end = co_await std::move(flowing);
     if (!guard)
         co_return;
-    if (!failure.isNull())
-        say("That did not work: " + failure);
+    job->deleteLater();
+    if (!end.ok())
+        say("That did not work: " + end.sentence);
     m_state.busy = false;
     refresh();
 }
