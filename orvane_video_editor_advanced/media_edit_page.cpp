@@ -78,8 +78,9 @@ constexpr char16_t kUnlinkIcon = 0xe16f;    // link off
 constexpr char16_t kEditIcon = 0xe3c9;      // edit
 constexpr char16_t kBinIcon = 0xe872;       // delete
 
-constexpr char16_t kRulerIcon = 0xe41c;  // straighten
-constexpr char16_t kLayersIcon = 0xe53b; // layers
+constexpr char16_t kCompactIcon = 0xe240; // format line spacing
+constexpr char16_t kRulerIcon = 0xe41c;   // straighten
+constexpr char16_t kLayersIcon = 0xe53b;  // layers
 
 const char* const kNotMedia = "That is not a video or sound this editor can read.";
 
@@ -183,6 +184,10 @@ QAbstractButton* MediaEditPage::playButton() const {
     return m_play;
 }
 
+QAbstractButton* MediaEditPage::compactButton() const {
+    return m_compact;
+}
+
 void MediaEditPage::build() {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -250,6 +255,9 @@ void MediaEditPage::build() {
         m_state, {[this](double t) { seek(t); }, [this] { refresh(); }, [this] { keepDraft(); }});
     m_scroll->setWidget(m_canvas);
     m_scroll->viewport()->installEventFilter(this);
+    // The ruler is drawn at the top of the rows in view: a scroll of the rows moves it.
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, m_canvas,
+            qOverload<>(&QWidget::update));
     m_timelineStack->addWidget(m_scroll);
     body->addWidget(m_timelineStack, 1);
 
@@ -345,8 +353,12 @@ QWidget* MediaEditPage::buildZoomRow() {
         m_state.holding = false;
         keepDraft();
     });
-    for (QWidget* w : {static_cast<QWidget*>(fit), static_cast<QWidget*>(out),
-                       static_cast<QWidget*>(m_zoom), static_cast<QWidget*>(in)})
+    m_compact = iconButton(kCompactIcon, QStringLiteral("Compact rows"), 20);
+    m_compact->setCheckable(true);
+    connect(m_compact, &QToolButton::toggled, this, &MediaEditPage::setCompact);
+    for (QWidget* w :
+         {static_cast<QWidget*>(fit), static_cast<QWidget*>(out), static_cast<QWidget*>(m_zoom),
+          static_cast<QWidget*>(in), static_cast<QWidget*>(m_compact)})
         layout->addWidget(w, w == m_zoom ? 1 : 0);
     return row;
 }
@@ -482,6 +494,9 @@ void MediaEditPage::installKeys() {
         });
     };
     key(Qt::Key_Space, [this] { togglePlay(); });
+    key(Qt::Key_J, [this] { shuttle(ShuttleKey::back); });
+    key(Qt::Key_K, [this] { shuttle(ShuttleKey::pause); });
+    key(Qt::Key_L, [this] { shuttle(ShuttleKey::forward); });
     key(Qt::Key_Left, [this] { skip(-1); });
     key(Qt::Key_Right, [this] { skip(1); });
     key(QKeySequence(Qt::SHIFT | Qt::Key_Left), [this] { skip(-5); });
@@ -511,9 +526,11 @@ bool MediaEditPage::eventFilter(QObject* watched, QEvent* event) {
                     zoomAround(std::pow(zoom::step, delta.y() / 120.0), wheel->position().x());
                 return true;
             }
-            // A timeline reads sideways: the wheel scrolls along it unless the rows overflow.
+            // A timeline reads sideways: the wheel scrolls along it unless the rows overflow;
+            // with Shift it always does.
             const bool rowsOverflow = m_scroll->verticalScrollBar()->maximum() > 0;
-            if (!rowsOverflow && delta.x() == 0 && delta.y() != 0) {
+            const bool sideways = !rowsOverflow || (wheel->modifiers() & Qt::ShiftModifier);
+            if (sideways && delta.x() == 0 && delta.y() != 0) {
                 QScrollBar* bar = m_scroll->horizontalScrollBar();
                 bar->setValue(bar->value() - delta.y());
                 return true;
@@ -698,6 +715,31 @@ void MediaEditPage::zoomToFit() {
 
 void MediaEditPage::zoomAround(double factor, double viewportX) {
     zoomTo(zoom::limited(m_state.pixelsPerSecond * factor), viewportX);
+}
+
+void MediaEditPage::setCompact(bool compact) {
+    if (m_state.compact == compact)
+        return;
+    m_state.compact = compact;
+    {
+        const QSignalBlocker block(m_compact);
+        m_compact->setChecked(compact);
+    }
+    refresh();
+}
+
+void MediaEditPage::showTrack(const TrackPtr& track) {
+    if (!track)
+        return;
+    m_canvas->fitTo(m_scroll->viewport()->size());
+    const QRectF block = m_state.blockRect(*track);
+    QScrollBar* across = m_scroll->horizontalScrollBar();
+    across->setValue(scrollToShow(block.left() - measure::gutter / 2, block.right(),
+                                  across->value(), m_scroll->viewport()->width()));
+    // The ruler covers the top of the rows in view.
+    QScrollBar* down = m_scroll->verticalScrollBar();
+    down->setValue(scrollToShow(block.top() - measure::rulerHeight, block.bottom(), down->value(),
+                                m_scroll->viewport()->height()));
 }
 
 void MediaEditPage::zoomTo(double pixelsPerSecond, double viewportX) {
@@ -1225,6 +1267,7 @@ QCoro::Task<> MediaEditPage::place(QString path, QString name, MediaProbe probe)
     } else {
         TrackPtr sound = placeSound(m_state, file, probe);
         changed();
+        showTrack(sound);
         if (const auto pair = m_state.project.lengthMismatch(sound)) {
             QCoro::Task<> asking = askLength(*pair);
             co_await std::move(asking);
@@ -1316,8 +1359,10 @@ QCoro::Task<> MediaEditPage::addPhotos(std::vector<PickedFile> photos) {
         const std::optional<int> layer = co_await std::move(asking);
         if (!guard || !layer || !m_state.project.video)
             co_return;
-        addPhotoOverlays(m_state, photos, *answer, *layer);
+        const std::vector<TrackPtr> added = addPhotoOverlays(m_state, photos, *answer, *layer);
         changed();
+        if (!added.empty())
+            showTrack(added.back());
         co_return;
     }
     const double seconds = mainPhotoSeconds(m_state.project, *answer, count);

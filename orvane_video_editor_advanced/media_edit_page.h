@@ -3,6 +3,7 @@
 #include "orvane_video_editor_advanced/core/media_edit_state.h"
 #include "orvane_video_editor_advanced/core/media_placing.h"
 #include "orvane_video_editor_advanced/core/timeline_playback.h"
+#include "orvane_video_editor_advanced/core/timeline_view_rules.h"
 
 #include <QCoro/QCoroTask>
 #include <QElapsedTimer>
@@ -55,6 +56,11 @@ public:
     void togglePlay();
     void seek(double time);
     void skip(double seconds);
+    // J, K and L: back, pause, forward; again the same way goes twice as fast. Any speed but
+    // forward at 1x shows the picture only, sought along the playhead.
+    void shuttle(ShuttleKey key);
+    // The speed playing goes at (negative backwards); 0 when paused.
+    double playRate() const { return m_state.playing ? m_rate : 0; }
     // One step of the playback timer (public for the benchmarks).
     void tick();
 
@@ -65,6 +71,10 @@ public:
     void setZoom(double pixelsPerSecond);
     // Zooms by `factor` keeping the time under `viewportX` where it is.
     void zoomAround(double factor, double viewportX);
+    // Rows at half height, so many tracks fit at once.
+    void setCompact(bool compact);
+    // Scrolls the timeline so the track's block is in view.
+    void showTrack(const TrackPtr& track);
 
     // Selection and its panel.
     void selectTrack(TrackPtr track);
@@ -121,6 +131,7 @@ public:
     QAbstractButton* bottomButton(const QString& label) const;
     QAbstractButton* playButton() const;
     QWidget* zoomRow() const { return m_zoomRow; }
+    QAbstractButton* compactButton() const;
     QWidget* emptyView() const { return m_empty; }
     QWidget* busyOverlay() const { return m_busy; }
     QAbstractButton* stopButton() const { return m_stop; }
@@ -159,6 +170,8 @@ private:
     void refreshSelection();
     // What a tick changes: the playhead, the time, the picture.
     void refreshPlayhead();
+    // A tick at any speed but forward at 1x.
+    void shuttleTick();
     void keepDraft();
     void clearDraft();
     void say(const QString& text);
@@ -193,6 +206,7 @@ private:
     std::map<qint64, std::unique_ptr<platform::SoundPlayer>> m_players;
     std::map<qint64, int> m_soundTurns;
     QTimer* m_ticker = nullptr;
+    double m_rate = 1;
     QElapsedTimer m_clock;
     // The playhead stands until the main video runs: its seek and start take a few hundred
     // milliseconds, and a clock running meanwhile leaves the picture that far behind.
@@ -218,6 +232,7 @@ private:
     QLabel* m_time = nullptr;
     QWidget* m_zoomRow = nullptr;
     QSlider* m_zoom = nullptr;
+    QToolButton* m_compact = nullptr;
     QStackedWidget* m_timelineStack = nullptr;
     QWidget* m_empty = nullptr;
     QScrollArea* m_scroll = nullptr;

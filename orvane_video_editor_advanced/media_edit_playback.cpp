@@ -73,6 +73,7 @@ void MediaEditPage::releaseSound(qint64 id) {
 void MediaEditPage::play() {
     if (m_state.project.isEmpty() || m_state.playing)
         return;
+    m_rate = 1;
     m_state.playhead = playFrom(m_state.project, m_state.playhead);
     m_state.playStart = m_state.playhead;
     m_clock.start();
@@ -90,6 +91,58 @@ void MediaEditPage::play() {
     refresh();
 }
 
+void MediaEditPage::shuttle(ShuttleKey key) {
+    const double rate = shuttleRate(playRate(), key);
+    if (rate == 0) {
+        stop();
+        return;
+    }
+    if (rate == 1) {
+        if (playRate() != 1) {
+            stop();
+            play();
+        }
+        return;
+    }
+    if (m_state.project.isEmpty())
+        return;
+    // The players pause: the picture is sought along the playhead, and no sound is heard at a
+    // speed the export never makes.
+    stop();
+    m_rate = rate;
+    m_state.playStart = m_state.playhead;
+    m_clock.start();
+    m_state.playing = true;
+    if (!m_ticker) {
+        m_ticker = new QTimer(this);
+        m_ticker->setTimerType(Qt::PreciseTimer);
+        m_ticker->setInterval(tickMs);
+        connect(m_ticker, &QTimer::timeout, this, &MediaEditPage::tick);
+    }
+    m_ticker->start();
+    refresh();
+}
+
+void MediaEditPage::shuttleTick() {
+    const EditProject& project = m_state.project;
+    const qint64 elapsed = m_clock.elapsed();
+    const TickLanding landing =
+        m_rate > 0 ? tickAt(project.keptCuts(), m_state.playStart,
+                            std::llround(double(elapsed) * m_rate), project.endTime())
+                   : shuttleBackAt(project.keptCuts(), m_state.playStart, elapsed, m_rate,
+                                   project.origin());
+    m_state.playStart = landing.playStart;
+    m_state.playhead = landing.time;
+    if (m_video && m_video->isInitialised())
+        m_video->seek(
+            std::chrono::milliseconds(mainPictureAt(project, m_state.playhead).positionMs));
+    if (landing.ended) {
+        stop();
+        return;
+    }
+    refreshPlayhead();
+}
+
 void MediaEditPage::stop() {
     if (m_ticker)
         m_ticker->stop();
@@ -99,6 +152,7 @@ void MediaEditPage::stop() {
         pauseAll();
         m_state.started.clear();
     }
+    m_rate = 1;
     refresh();
 }
 
@@ -118,6 +172,10 @@ bool MediaEditPage::videoFirst() const {
 void MediaEditPage::tick() {
     if (!m_state.playing)
         return;
+    if (m_rate != 1) {
+        shuttleTick();
+        return;
+    }
     if (m_waitingForVideo) {
         if (m_video && m_video->isInitialised() && !m_video->isRunning() &&
             m_clock.elapsed() < videoWaitMs)
@@ -188,6 +246,14 @@ void MediaEditPage::refreshPlayhead() {
                     timeText(m_state.project.endTime() - origin));
     m_canvas->playheadMoved();
     m_preview->update();
+    // While playing the view turns its pages to keep the playhead in sight; a hand on the
+    // timeline (a drag, a slider held) keeps it where it is.
+    if (m_state.playing && !m_state.holding && !m_canvas->isDragging()) {
+        QScrollBar* bar = m_scroll->horizontalScrollBar();
+        if (const auto to = followScroll(m_state.geometry().xOf(m_state.playhead), bar->value(),
+                                         m_scroll->viewport()->width()))
+            bar->setValue(*to);
+    }
 }
 
 void MediaEditPage::pauseAll() {

@@ -77,8 +77,8 @@ void TimelineCanvas::paintEvent(QPaintEvent* event) {
     // Faint row bands, so a long row can be followed across the screen.
     const int rows = m_state.rowCount();
     for (int row = 0; row < rows; ++row) {
-        const QRectF band(0, measure::rulerHeight + row * measure::rowPitch, width(),
-                          measure::rowPitch);
+        const QRectF band(0, measure::rulerHeight + row * m_state.rowPitch(), width(),
+                          m_state.rowPitch());
         if (row % 2 == 1 && band.intersects(exposed))
             p.fillRect(band, alpha(scheme.onSurface, 0.03));
     }
@@ -93,10 +93,21 @@ void TimelineCanvas::paintEvent(QPaintEvent* event) {
 
     paintRuler(p, exposed);
 
+    p.setRenderHint(QPainter::Antialiasing, false);
     const double x = m_state.geometry().xOf(m_state.playhead);
     m_paintedPlayheadX = x;
-    p.setRenderHint(QPainter::Antialiasing, false);
     p.fillRect(QRectF(x - 1, 0, 2, height()), scheme.primary);
+    // Where a dragged edge snapped: a line the height of the rows in a colour apart from the
+    // playhead's, over it when the edge met the playhead.
+    if (m_drag && m_state.snapLine) {
+        const double at = m_state.geometry().xOf(*m_state.snapLine);
+        p.fillRect(QRectF(at - 1, rulerTop(), 2, height()), scheme.tertiary);
+    }
+}
+
+int TimelineCanvas::rulerTop() const {
+    // Inside a scroll area the canvas is moved up by what is scrolled; the ruler stays on top.
+    return std::max(0, -y());
 }
 
 void TimelineCanvas::playheadMoved() {
@@ -108,7 +119,8 @@ void TimelineCanvas::playheadMoved() {
 }
 
 void TimelineCanvas::paintRuler(QPainter& p, const QRect& exposed) const {
-    const QRectF strip(exposed.left(), 0, exposed.width(), measure::rulerHeight);
+    const int top = rulerTop();
+    const QRectF strip(exposed.left(), top, exposed.width(), measure::rulerHeight);
     if (!strip.intersects(QRectF(exposed)))
         return;
     const ui::ColorScheme& scheme = ui::Theme::scheme();
@@ -131,10 +143,10 @@ void TimelineCanvas::paintRuler(QPainter& p, const QRect& exposed) const {
         if (x < 0)
             continue;
         p.setPen(QPen(alpha(colour, 0.6), 1));
-        p.drawLine(QPointF(x + 0.5, measure::rulerHeight - 8),
-                   QPointF(x + 0.5, measure::rulerHeight));
+        p.drawLine(QPointF(x + 0.5, top + measure::rulerHeight - 8),
+                   QPointF(x + 0.5, top + measure::rulerHeight));
         p.setPen(colour);
-        p.drawText(QPointF(x + 3, 2 + QFontMetricsF(font).ascent()), rulerLabel(t));
+        p.drawText(QPointF(x + 3, top + 2 + QFontMetricsF(font).ascent()), rulerLabel(t));
     }
     p.setRenderHint(QPainter::Antialiasing);
 }
@@ -152,15 +164,19 @@ void TimelineCanvas::paintTrack(QPainter& p, const PlacedTrack& placed) const {
     else
         p.setPen(Qt::NoPen);
     p.setBrush(alpha(blockColour(track), missing ? 0.4 : 0.85));
-    p.drawRoundedRect(selected || missing ? r.adjusted(1, 1, -1, -1) : r, 12, 12);
+    const double radius = std::min(12.0, r.height() / 2);
+    p.drawRoundedRect(selected || missing ? r.adjusted(1, 1, -1, -1) : r, radius, radius);
 
     // Contents, 8 in from each side, never beyond the block.
     p.save();
     p.setClipRect(r.adjusted(8, 0, -8, 0));
     double x = r.left() + 8;
     const double mid = r.center().y();
+    // Compact rows take smaller marks and text.
+    const bool small = r.height() < measure::blockHeight;
+    const int mark = small ? 14 : 18;
     QFont font = p.font();
-    font.setPixelSize(12);
+    font.setPixelSize(small ? 10 : 12);
     if (track.layer >= 1) {
         font.setBold(true);
         p.setFont(font);
@@ -171,10 +187,10 @@ void TimelineCanvas::paintTrack(QPainter& p, const PlacedTrack& placed) const {
         x += metrics.horizontalAdvance(layer) + 4;
         font.setBold(false);
     }
-    const QPixmap& mark =
-        missing ? icon(kMissingIcon, 18, kRed) : icon(blockIcon(track), 18, Qt::white);
-    p.drawPixmap(QPointF(x, mid - 9), mark);
-    x += 18 + 8;
+    const QPixmap& picture =
+        missing ? icon(kMissingIcon, mark, kRed) : icon(blockIcon(track), mark, Qt::white);
+    p.drawPixmap(QPointF(x, mid - mark / 2.0), picture);
+    x += mark + 8;
     double right = r.right() - 8;
     if (track.extendedTo) {
         right -= 14;
@@ -208,7 +224,7 @@ void TimelineCanvas::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton)
         return QWidget::mousePressEvent(event);
     const QPointF at = event->position();
-    const TimelineHit hit = m_state.hitAt(at);
+    const TimelineHit hit = m_state.hitAt(at, rulerTop());
     if (hit.kind == TimelineHit::Kind::ruler) {
         m_drag = Drag{hit, at.x()};
         if (m_hooks.seek)
@@ -236,6 +252,8 @@ void TimelineCanvas::mouseMoveEvent(QMouseEvent* event) {
         return;
     }
     const double dx = x - drag.pressX;
+    // Shift held frees the drag from snapping, for a place a pixel off another edge.
+    const bool snap = !(event->modifiers() & Qt::ShiftModifier);
     if (!drag.moving) {
         if (std::abs(dx) < QApplication::startDragDistance())
             return;
@@ -252,17 +270,17 @@ void TimelineCanvas::mouseMoveEvent(QMouseEvent* event) {
     }
     switch (drag.hit.kind) {
     case TimelineHit::Kind::track:
-        m_state.dragTrack(drag.hit.track, drag.trackStart, dx);
+        m_state.dragTrack(drag.hit.track, drag.trackStart, dx, snap);
         break;
     case TimelineHit::Kind::cut:
         m_state.selectCut(drag.hit.cut);
-        m_state.dragCut(drag.hit.cut, drag.cut, dx);
+        m_state.dragCut(drag.hit.cut, drag.cut, dx, snap);
         break;
     case TimelineHit::Kind::cutStart:
-        m_state.dragCutStart(drag.hit.cut, drag.cut, dx);
+        m_state.dragCutStart(drag.hit.cut, drag.cut, dx, snap);
         break;
     case TimelineHit::Kind::cutEnd:
-        m_state.dragCutEnd(drag.hit.cut, drag.cut, dx);
+        m_state.dragCutEnd(drag.hit.cut, drag.cut, dx, snap);
         break;
     default:
         break;
@@ -300,6 +318,7 @@ void TimelineCanvas::hideEvent(QHideEvent* event) {
 
 void TimelineCanvas::endDrag() {
     m_drag.reset();
+    m_state.snapLine.reset();
     m_state.endStep();
     m_state.frozenOrigin.reset();
     m_state.holding = false;

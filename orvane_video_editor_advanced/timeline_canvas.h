@@ -30,6 +30,8 @@ public:
     // Repaints only the strips the playhead left and reached: playback moves it 25 times a
     // second and nothing else changes.
     void playheadMoved();
+    // How far down the ruler is drawn: the top of what is scrolled into view.
+    int rulerTop() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -1,5 +1,7 @@
 #include "orvane_video_editor_advanced/core/media_edit_state.h"
 
+#include "orvane_video_editor_advanced/core/timeline_view_rules.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -100,17 +102,16 @@ int MediaEditState::rowOf(const EditTrack& track) const {
 
 QRectF MediaEditState::blockRect(const EditTrack& track) const {
     const TimelineGeometry g = geometry();
-    const double top =
-        rowOf(track) * measure::rowPitch + measure::rulerHeight + measure::blockInset;
+    const double top = rowOf(track) * rowPitch() + measure::rulerHeight + blockInset();
     const double width = std::max(measure::smallestBlock, track.playLength() * pixelsPerSecond);
-    return {g.xOf(track.start), top, width, measure::blockHeight};
+    return {g.xOf(track.start), top, width, blockHeight()};
 }
 
 QRectF MediaEditState::cutRect(const TrimSection& cut) const {
     const TimelineGeometry g = geometry();
     const double width = std::max(measure::smallestCut, (cut.end - cut.start) * pixelsPerSecond);
     return {g.xOf(cut.start), measure::rulerHeight, width,
-            rowCount() * measure::rowPitch + measure::bottomMargin};
+            rowCount() * rowPitch() + measure::bottomMargin};
 }
 
 QSizeF MediaEditState::contentSize(QSizeF available) const {
@@ -121,9 +122,8 @@ QSizeF MediaEditState::contentSize(QSizeF available) const {
     const double width =
         std::min(widest, std::max(available.width(), shown * pixelsPerSecond + measure::gutter +
                                                          measure::rightMargin));
-    const double height =
-        std::max(available.height(),
-                 rowCount() * measure::rowPitch + measure::rulerHeight + measure::bottomMargin);
+    const double height = std::max(
+        available.height(), rowCount() * rowPitch() + measure::rulerHeight + measure::bottomMargin);
     return {width, height};
 }
 
@@ -136,10 +136,10 @@ std::vector<PlacedTrack> MediaEditState::placedTracks() const {
     std::vector<PlacedTrack> placed;
     placed.reserve(1 + project.overlays.size() + project.audio.size());
     auto place = [&](const TrackPtr& track, int row) {
-        const double top = row * measure::rowPitch + measure::rulerHeight + measure::blockInset;
+        const double top = row * rowPitch() + measure::rulerHeight + blockInset();
         const double width =
             std::max(measure::smallestBlock, track->playLength() * pixelsPerSecond);
-        placed.push_back({track, QRectF(g.xOf(track->start), top, width, measure::blockHeight)});
+        placed.push_back({track, QRectF(g.xOf(track->start), top, width, blockHeight())});
     };
     if (project.video)
         place(project.video, 0);
@@ -152,8 +152,8 @@ std::vector<PlacedTrack> MediaEditState::placedTracks() const {
     return placed;
 }
 
-TimelineHit MediaEditState::hitAt(QPointF point) const {
-    if (point.y() < measure::rulerHeight)
+TimelineHit MediaEditState::hitAt(QPointF point, double rulerTop) const {
+    if (point.y() < rulerTop + measure::rulerHeight)
         return {TimelineHit::Kind::ruler, nullptr, nullptr};
     for (auto it = project.cuts.rbegin(); it != project.cuts.rend(); ++it) {
         const QRectF r = cutRect(**it);
@@ -195,12 +195,34 @@ void MediaEditState::clearSelection() {
     selectedCut.reset();
 }
 
-void MediaEditState::dragTrack(const TrackPtr& track, double from, double dx) {
+namespace {
+// The shift that snaps `edges`, or 0; `line` is set where they met.
+double snapShift(const MediaEditState& state, const std::vector<double>& edges,
+                 const EditTrack* moving, const TrimSection* movingCut,
+                 std::optional<double>& line) {
+    line.reset();
+    const std::optional<Snapped> snapped =
+        snapEdges(edges, snapTargets(state, moving, movingCut), state.pixelsPerSecond);
+    if (!snapped)
+        return 0;
+    line = snapped->at;
+    return snapped->shift;
+}
+} // namespace
+
+void MediaEditState::dragTrack(const TrackPtr& track, double from, double dx, bool snap) {
     if (!track || !std::isfinite(dx))
         return;
     beginStep(EditStep::move);
     const double earliest = viewOrigin() - measure::gutter / pixelsPerSecond;
-    const double to = std::max(from + dx / pixelsPerSecond, earliest);
+    double to = from + dx / pixelsPerSecond;
+    snapLine.reset();
+    if (snap)
+        to += snapShift(*this, {to, to + track->playLength()}, track.get(), nullptr, snapLine);
+    if (to < earliest) {
+        to = earliest;
+        snapLine.reset();
+    }
     if (track == project.video)
         project.moveVideo(to);
     else
@@ -208,31 +230,50 @@ void MediaEditState::dragTrack(const TrackPtr& track, double from, double dx) {
     endStep();
 }
 
-void MediaEditState::dragCut(const SectionPtr& cut, TrimSection from, double dx) {
+void MediaEditState::dragCut(const SectionPtr& cut, TrimSection from, double dx, bool snap) {
     if (!cut || !std::isfinite(dx))
         return;
     beginStep(EditStep::cutSpan);
     const double length = from.end - from.start;
-    cut->start = std::max(from.start + dx / pixelsPerSecond, viewOrigin());
+    double start = from.start + dx / pixelsPerSecond;
+    snapLine.reset();
+    if (snap)
+        start += snapShift(*this, {start, start + length}, nullptr, cut.get(), snapLine);
+    if (start < viewOrigin()) {
+        start = viewOrigin();
+        snapLine.reset();
+    }
+    cut->start = start;
     cut->end = cut->start + length;
     endStep();
 }
 
-void MediaEditState::dragCutStart(const SectionPtr& cut, TrimSection from, double dx) {
+void MediaEditState::dragCutStart(const SectionPtr& cut, TrimSection from, double dx, bool snap) {
     if (!cut || !std::isfinite(dx))
         return;
     beginStep(EditStep::cutSpan);
-    const double wanted = from.start + dx / pixelsPerSecond;
+    double wanted = from.start + dx / pixelsPerSecond;
+    snapLine.reset();
+    if (snap)
+        wanted += snapShift(*this, {wanted}, nullptr, cut.get(), snapLine);
     // The end bound wins when the cut is already shorter than allowed.
     cut->start = std::min(std::max(wanted, viewOrigin()), from.end - shortestCut);
+    if (snapLine && cut->start != *snapLine)
+        snapLine.reset();
     endStep();
 }
 
-void MediaEditState::dragCutEnd(const SectionPtr& cut, TrimSection from, double dx) {
+void MediaEditState::dragCutEnd(const SectionPtr& cut, TrimSection from, double dx, bool snap) {
     if (!cut || !std::isfinite(dx))
         return;
     beginStep(EditStep::cutSpan);
-    cut->end = std::max(from.end + dx / pixelsPerSecond, from.start + shortestCut);
+    double wanted = from.end + dx / pixelsPerSecond;
+    snapLine.reset();
+    if (snap)
+        wanted += snapShift(*this, {wanted}, nullptr, cut.get(), snapLine);
+    cut->end = std::max(wanted, from.start + shortestCut);
+    if (snapLine && cut->end != *snapLine)
+        snapLine.reset();
     endStep();
 }
 

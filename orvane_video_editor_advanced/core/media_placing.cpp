@@ -1,5 +1,7 @@
 #include "orvane_video_editor_advanced/core/media_placing.h"
 
+#include "orvane_video_editor_advanced/core/timeline_playback.h"
+
 #include <QRegularExpression>
 #include <algorithm>
 
@@ -57,7 +59,8 @@ TrackPtr placeVideo(MediaEditState& state, const PickedFile& file, const MediaPr
 
 TrackPtr placeSound(MediaEditState& state, const PickedFile& file, const MediaProbe& probe) {
     EditProject& project = state.project;
-    const double start = newTrackStart(project);
+    // At the playhead, where the user is looking, as other editors place an added clip.
+    const double start = project.isEmpty() ? 0.0 : seekTarget(project, state.playhead);
     TrackPtr sound;
     // Inside the step: its id is handed out from the project's counter, which undo puts back.
     state.change(EditStep::place, [&] {

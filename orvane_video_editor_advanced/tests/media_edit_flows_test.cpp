@@ -32,6 +32,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QStandardPaths>
 #include <QTest>
@@ -571,6 +573,38 @@ private slots:
         QTest::mouseClick(page->stopButton(), Qt::LeftButton);
         QVERIFY(!page->busyOverlay()->isVisible());
         QVERIFY(page->state().project.isEmpty());
+    }
+
+    // An added sound starts at the playhead, and the view scrolls to show it, across and down.
+    void anAddedSoundGoesAtThePlayheadInView() {
+        EditProject p;
+        p.audio.push_back(track(p.nextId(), TrackKind::audio, tone, 60));
+        for (int i = 0; i < 20; ++i)
+            p.audio.push_back(track(p.nextId(), TrackKind::audio, tone, 4));
+        page->setProject(std::move(p));
+        page->setZoom(160);
+        page->seek(30);
+        QScrollArea* scroll = page->timelineScroll();
+        scroll->horizontalScrollBar()->setValue(0);
+        scroll->verticalScrollBar()->setValue(0);
+        chooser->answer(tone);
+        QTest::mouseClick(page->bottomButton("Add sound"), Qt::LeftButton);
+        QVERIFY(spinUntil([&] { return page->state().project.audio.size() == 22; }));
+        const TrackPtr added = page->state().project.audio.back();
+        QCOMPARE(added->start, 30.0);
+        QCOMPARE(page->state().selectedTrack, added);
+        const QRectF block = page->state().blockRect(*added);
+        const QRect view(scroll->horizontalScrollBar()->value(),
+                         scroll->verticalScrollBar()->value(), scroll->viewport()->width(),
+                         scroll->viewport()->height());
+        QVERIFY2(view.contains(block.center().toPoint()),
+                 qPrintable(QString("%1,%2 not in %3,%4 %5x%6")
+                                .arg(block.center().x())
+                                .arg(block.center().y())
+                                .arg(view.x())
+                                .arg(view.y())
+                                .arg(view.width())
+                                .arg(view.height())));
     }
 
     void newProjectEmptiesThePage() {

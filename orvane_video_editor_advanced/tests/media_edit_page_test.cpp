@@ -5,6 +5,7 @@
 #include "orvane_ui/modal.h"
 #include "orvane_ui/navigator.h"
 #include "orvane_ui/notification_bar.h"
+#include "orvane_ui/theme.h"
 #include "orvane_video_editor_advanced/core/tests/worked_project.h"
 #include "orvane_video_editor_advanced/core/timeline_playback.h"
 #include "orvane_video_editor_advanced/media_edit_page.h"
@@ -30,6 +31,7 @@
 #include <QTest>
 #include <QWheelEvent>
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -41,17 +43,20 @@ using orvane::timeline::testing::track;
 namespace {
 
 void send(QWidget* w, QEvent::Type type, QPointF at, Qt::MouseButton button,
-          Qt::MouseButtons buttons) {
-    QMouseEvent event(type, at, w->mapToGlobal(at), button, buttons, Qt::NoModifier);
+          Qt::MouseButtons buttons, Qt::KeyboardModifiers keys = Qt::NoModifier) {
+    QMouseEvent event(type, at, w->mapToGlobal(at), button, buttons, keys);
     QApplication::sendEvent(w, &event);
 }
 
-// A drag as a hand makes it: pressed, moved in steps, let go.
-void drag(QWidget* w, QPointF from, QPointF to) {
-    send(w, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+// A drag as a hand makes it: pressed, moved in steps, let go; `between` runs before the let-go.
+void drag(QWidget* w, QPointF from, QPointF to, Qt::KeyboardModifiers keys = Qt::NoModifier,
+          const std::function<void()>& between = {}) {
+    send(w, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton, keys);
     for (int i = 1; i <= 5; ++i)
-        send(w, QEvent::MouseMove, from + (to - from) * i / 5, Qt::NoButton, Qt::LeftButton);
-    send(w, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+        send(w, QEvent::MouseMove, from + (to - from) * i / 5, Qt::NoButton, Qt::LeftButton, keys);
+    if (between)
+        between();
+    send(w, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton, keys);
 }
 
 void click(QWidget* w, QPointF at) {
@@ -375,6 +380,111 @@ private slots:
         QTest::keyClick(page, Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(page->state().project.audio[0]->volume, 1.0);
         QCOMPARE(page->state().history.undoCount(), 0);
+    }
+
+    // A sound dragged near the playhead meets it, with a line shown there while held; with
+    // Shift it lands where the hand let go.
+    void aDragSnapsToThePlayhead() {
+        EditProject p = clipProject();
+        p.cuts.clear();
+        p.audio.push_back(track(p.nextId(), TrackKind::audio, clip, 2, 0));
+        open(p);
+        page->seek(3);
+        const TrackPtr sound = page->state().project.audio[1];
+        TimelineCanvas* canvas = page->timeline();
+        const double row = 28 + 2 * 52 + 26;
+        QColor line;
+        // 3.1 s on: 4 px past the playhead.
+        drag(canvas, QPointF(96 + 20, row), QPointF(96 + 20 + 3.1 * 40, row), Qt::NoModifier,
+             [&] { line = canvas->grab().toImage().pixelColor(96 + 3 * 40, 28 + 52 + 50); });
+        QCOMPARE(sound->start, 3.0);
+        QCOMPARE(line, ui::Theme::scheme().tertiary);
+        QVERIFY(!page->state().snapLine);
+        QTest::keyClick(page, Qt::Key_Z, Qt::ControlModifier);
+        drag(canvas, QPointF(96 + 20, row), QPointF(96 + 20 + 3.1 * 40, row), Qt::ShiftModifier);
+        const double start = page->state().project.audio[1]->start;
+        QVERIFY2(std::abs(start - 3.1) < 1e-9, qPrintable(QString::number(start)));
+    }
+
+    // J plays back, K pauses, L plays forward and, pressed again, twice as fast; the picture
+    // follows the playhead at any speed and a cut span is jumped over backwards too.
+    void jklShuttle() {
+        open(clipProject());
+        page->seek(3);
+        QTest::keyClick(page, Qt::Key_L);
+        QCOMPARE(page->playRate(), 1.0);
+        QVERIFY(page->state().playing);
+        QTest::keyClick(page, Qt::Key_L);
+        QCOMPARE(page->playRate(), 2.0);
+        const double from = page->state().playhead;
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(spinUntil([&] { return page->state().playhead >= from + 1; }, 5000));
+        const double speed = (page->state().playhead - from) / (clock.elapsed() / 1000.0);
+        QVERIFY2(speed > 1.5 && speed <= 2.1, qPrintable(QString::number(speed)));
+        QTest::keyClick(page, Qt::Key_K);
+        QCOMPARE(page->playRate(), 0.0);
+        QVERIFY(!page->state().playing);
+        const double paused = page->state().playhead;
+        QVERIFY(spinUntil(
+            [&] { return std::abs(seconds(page->videoPlayer()->position()) - paused) < 0.1; },
+            5000));
+
+        // Back to the start: over the cut from 1 s to 2 s, then stopped at the origin.
+        QTest::keyClick(page, Qt::Key_J);
+        QTest::keyClick(page, Qt::Key_J);
+        QCOMPARE(page->playRate(), -2.0);
+        std::vector<double> seen;
+        QVERIFY(spinUntil(
+            [&] {
+                seen.push_back(page->state().playhead);
+                return !page->state().playing;
+            },
+            10000));
+        QCOMPARE(page->state().playhead, 0.0);
+        QVERIFY(
+            std::none_of(seen.begin(), seen.end(), [](double t) { return t >= 1.0 && t < 2.0; }));
+        QVERIFY(std::is_sorted(seen.rbegin(), seen.rend()));
+    }
+
+    // Playing past the right edge turns the view's page; the ruler stays on top of the rows
+    // scrolled into view and takes taps there; Shift + wheel scrolls sideways while the rows
+    // overflow; compact rows fit twenty sounds in the same view.
+    void theViewFollowsAndTheRulerStays() {
+        EditProject p = clipProject();
+        for (int i = 0; i < 19; ++i)
+            p.audio.push_back(track(p.nextId(), TrackKind::audio, clip, 6, 0));
+        open(p);
+        QScrollArea* scroll = page->timelineScroll();
+        QScrollBar* across = scroll->horizontalScrollBar();
+        QScrollBar* down = scroll->verticalScrollBar();
+        QVERIFY(down->maximum() > 0);
+        page->setZoom(160);
+        across->setValue(0);
+        page->seek(4);
+        page->play();
+        QVERIFY(spinUntil([&] { return across->value() > 0; }, 5000));
+        const double x = page->state().geometry().xOf(page->state().playhead) - across->value();
+        QVERIFY2(x >= 0 && x < scroll->viewport()->width(), qPrintable(QString::number(x)));
+        page->stop();
+
+        down->setValue(300);
+        QCOMPARE(page->timeline()->rulerTop(), 300);
+        click(page->timeline(), QPointF(96 + 160 * 2.5, 300 + 10));
+        QCOMPARE(page->state().playhead, 2.5);
+
+        across->setValue(0);
+        QWheelEvent wheel(QPointF(200, 100), scroll->viewport()->mapToGlobal(QPoint(200, 100)), {},
+                          QPoint(0, -120), Qt::NoButton, Qt::ShiftModifier, Qt::NoScrollPhase,
+                          false);
+        QApplication::sendEvent(scroll->viewport(), &wheel);
+        QCOMPARE(across->value(), 120);
+        QCOMPARE(down->value(), 300);
+
+        QTest::mouseClick(page->compactButton(), Qt::LeftButton);
+        QVERIFY(page->state().compact);
+        QCOMPARE(page->state().rowCount(), 21);
+        QCOMPARE(down->maximum(), 0);
     }
 
     void zoomKeepsItsLimitsAndThePointersTime() {
