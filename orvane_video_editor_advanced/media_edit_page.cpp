@@ -22,6 +22,7 @@
 #include "orvane_video_editor_advanced/media_preview.h"
 #include "orvane_video_editor_advanced/open_media_editor.h"
 #include "orvane_video_editor_advanced/timeline_canvas.h"
+#include "orvane_video_editor_advanced/track_pictures.h"
 #include "orvane_video_editor_advanced/track_sheet.h"
 #include "platform/file_chooser/file_chooser.h"
 #include "platform/video_player/video_player.h"
@@ -253,6 +254,8 @@ void MediaEditPage::build() {
     m_scroll->setFocusPolicy(Qt::NoFocus);
     m_canvas = new TimelineCanvas(
         m_state, {[this](double t) { seek(t); }, [this] { refresh(); }, [this] { keepDraft(); }});
+    m_pictures = new TrackPictures(this);
+    m_canvas->setPictures(m_pictures);
     m_scroll->setWidget(m_canvas);
     m_scroll->viewport()->installEventFilter(this);
     // The ruler is drawn at the top of the rows in view: a scroll of the rows moves it.

@@ -35,6 +35,7 @@ namespace orvane::timeline {
 class MediaExport;
 class MediaPreview;
 class TimelineCanvas;
+class TrackPictures;
 
 // The timeline editor: the preview and its transport above a zoomable timeline of the main
 // video, the photo layers and the sounds, with a panel for the selected track or cut span and
@@ -125,6 +126,7 @@ public:
 
     // Parts, for tests, benchmarks and the gallery.
     TimelineCanvas* timeline() const { return m_canvas; }
+    TrackPictures* pictures() const { return m_pictures; }
     QScrollArea* timelineScroll() const { return m_scroll; }
     MediaPreview* preview() const { return m_preview; }
     QLabel* timeLabel() const { return m_time; }
@@ -237,6 +239,7 @@ private:
     QWidget* m_empty = nullptr;
     QScrollArea* m_scroll = nullptr;
     TimelineCanvas* m_canvas = nullptr;
+    TrackPictures* m_pictures = nullptr;
     QWidget* m_selection = nullptr;
     QWidget* m_nothingPanel = nullptr;
     QWidget* m_trackPanel = nullptr;

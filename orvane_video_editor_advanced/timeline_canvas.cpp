@@ -2,6 +2,8 @@
 
 #include "orvane_ui/icons.h"
 #include "orvane_ui/theme.h"
+#include "orvane_video_editor_advanced/core/track_pictures_rules.h"
+#include "orvane_video_editor_advanced/track_pictures.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -52,6 +54,12 @@ TimelineCanvas::TimelineCanvas(MediaEditState& state, Hooks hooks, QWidget* pare
     setMouseTracking(false);
 }
 
+void TimelineCanvas::setPictures(TrackPictures* pictures) {
+    m_pictures = pictures;
+    if (pictures)
+        connect(pictures, &TrackPictures::arrived, this, qOverload<>(&QWidget::update));
+}
+
 void TimelineCanvas::fitTo(QSize available) {
     const QSizeF content = m_state.contentSize(QSizeF(available));
     const QSize wanted(int(std::ceil(content.width())), int(std::ceil(content.height())));
@@ -86,7 +94,7 @@ void TimelineCanvas::paintEvent(QPaintEvent* event) {
     const QRectF visible(exposed);
     for (const PlacedTrack& placed : m_state.placedTracks())
         if (placed.rect.intersects(visible))
-            paintTrack(p, placed);
+            paintTrack(p, placed, exposed);
     for (const SectionPtr& cut : m_state.project.cuts)
         if (m_state.cutRect(*cut).intersects(visible))
             paintCut(p, *cut, cut == m_state.selectedCut);
@@ -102,6 +110,18 @@ void TimelineCanvas::paintEvent(QPaintEvent* event) {
     if (m_drag && m_state.snapLine) {
         const double at = m_state.geometry().xOf(*m_state.snapLine);
         p.fillRect(QRectF(at - 1, rulerTop(), 2, height()), scheme.tertiary);
+    }
+    // What this paint asked for starts once it is over: a frame never waits on a start.
+    if (m_pictures && !m_startPending) {
+        m_startPending = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_startPending = false;
+                if (m_pictures)
+                    m_pictures->startAsked();
+            },
+            Qt::QueuedConnection);
     }
 }
 
@@ -151,7 +171,81 @@ void TimelineCanvas::paintRuler(QPainter& p, const QRect& exposed) const {
     p.setRenderHint(QPainter::Antialiasing);
 }
 
-void TimelineCanvas::paintTrack(QPainter& p, const PlacedTrack& placed) const {
+bool TimelineCanvas::paintFrames(QPainter& p, const EditTrack& track, const QRectF& r,
+                                 const QRect& exposed) const {
+    const double playheadX = m_state.geometry().xOf(m_state.playhead);
+    bool drawn = false;
+    if (track.isStill) {
+        const QImage photo = m_pictures->photo(track.path, std::abs(r.center().x() - playheadX));
+        if (photo.isNull())
+            return false;
+        // The photo again and again along its block, each as tall as the block.
+        const double w = std::max(8.0, r.height() * photo.width() / std::max(1, photo.height()));
+        const double from =
+            std::max(r.left(), r.left() + std::floor((exposed.left() - r.left()) / w) * w);
+        for (double x = from; x < std::min(r.right(), double(exposed.right() + 1)); x += w)
+            p.drawImage(QRectF(x, r.top(), w, r.height()), photo);
+        return true;
+    }
+    // Frames at 16:9 whatever the video's shape: each is cut to its slot.
+    const double w = std::round(r.height() * 16 / 9);
+    for (const ThumbSlot& slot : thumbnailSlots(track, r, m_state.pixelsPerSecond, exposed.left(),
+                                                exposed.right() + 1, playheadX, w)) {
+        const QImage frame =
+            m_pictures->frame(track.path, slot.fileMs, std::abs(slot.x + w / 2 - playheadX));
+        if (frame.isNull())
+            continue;
+        const QRectF target(slot.x, r.top(), w, r.height());
+        const double scale = std::max(w / frame.width(), r.height() / frame.height());
+        const QSizeF shown(w / scale, r.height() / scale);
+        const QRectF source((frame.width() - shown.width()) / 2,
+                            (frame.height() - shown.height()) / 2, shown.width(), shown.height());
+        p.drawImage(target, frame, source);
+        drawn = true;
+    }
+    return drawn;
+}
+
+bool TimelineCanvas::paintWave(QPainter& p, const EditTrack& track, const QRectF& r,
+                               const QRect& exposed) const {
+    const double playheadX = m_state.geometry().xOf(m_state.playhead);
+    const std::shared_ptr<const SoundPeaks> peaks =
+        m_pictures->peaks(track.path, std::abs(r.center().x() - playheadX));
+    if (!peaks)
+        return false;
+    // Inside the rounded corners.
+    const QRectF inner = r.adjusted(6, 2, -6, -2);
+    const double left = std::floor(std::max(inner.left(), double(exposed.left())));
+    const std::vector<float> columns = waveColumns(track, r, m_state.pixelsPerSecond, *peaks, left,
+                                                   std::min(inner.right(), exposed.right() + 1.0));
+    if (columns.empty())
+        return false;
+    // One shape for the whole wave, mirrored about the middle: top edge out, bottom edge back.
+    const double mid = inner.center().y();
+    const double half = inner.height() / 2;
+    const double volume = std::isfinite(track.volume) ? std::clamp(track.volume, 0.0, 2.0) : 1.0;
+    QPolygonF shape;
+    shape.reserve(qsizetype(columns.size()) * 4);
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        const double h = std::min(1.0, columns[i] * volume) * half;
+        shape << QPointF(left + double(i), mid - h) << QPointF(left + double(i) + 1, mid - h);
+    }
+    for (std::size_t i = columns.size(); i-- > 0;) {
+        const double h = std::min(1.0, columns[i] * volume) * half;
+        shape << QPointF(left + double(i) + 1, mid + h + 1)
+              << QPointF(left + double(i), mid + h + 1);
+    }
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setPen(Qt::NoPen);
+    p.setBrush(alpha(Qt::white, 0.55));
+    p.drawPolygon(shape);
+    p.restore();
+    return true;
+}
+
+void TimelineCanvas::paintTrack(QPainter& p, const PlacedTrack& placed,
+                                const QRect& exposed) const {
     const EditTrack& track = *placed.track;
     const QRectF r = placed.rect;
     const bool selected = placed.track == m_state.selectedTrack;
@@ -167,6 +261,21 @@ void TimelineCanvas::paintTrack(QPainter& p, const PlacedTrack& placed) const {
     const double radius = std::min(12.0, r.height() / 2);
     p.drawRoundedRect(selected || missing ? r.adjusted(1, 1, -1, -1) : r, radius, radius);
 
+    // The pictures or the wave, inside the block's rounded edge.
+    bool pictured = false;
+    if (m_pictures && !missing) {
+        p.save();
+        if (track.kind == TrackKind::video) {
+            QPainterPath edge;
+            edge.addRoundedRect(r.adjusted(2, 2, -2, -2), radius - 2, radius - 2);
+            p.setClipPath(edge, Qt::IntersectClip);
+            pictured = paintFrames(p, track, r.adjusted(2, 2, -2, -2), exposed);
+        } else {
+            pictured = paintWave(p, track, r, exposed);
+        }
+        p.restore();
+    }
+
     // Contents, 8 in from each side, never beyond the block.
     p.save();
     p.setClipRect(r.adjusted(8, 0, -8, 0));
@@ -177,31 +286,43 @@ void TimelineCanvas::paintTrack(QPainter& p, const PlacedTrack& placed) const {
     const int mark = small ? 14 : 18;
     QFont font = p.font();
     font.setPixelSize(small ? 10 : 12);
-    if (track.layer >= 1) {
-        font.setBold(true);
-        p.setFont(font);
+    QFont bold = font;
+    bold.setBold(true);
+    const QString layer = track.layer >= 1 ? QStringLiteral("#%1").arg(track.layer) : QString();
+    const double layerWidth =
+        layer.isEmpty() ? 0 : QFontMetricsF(bold).horizontalAdvance(layer) + 4;
+    double right = r.right() - 8;
+    if (track.extendedTo)
+        right -= 18;
+    const QFontMetricsF metrics(font);
+    const QString label = missing ? QStringLiteral("Missing: ") + track.name : track.name;
+    const QString name =
+        metrics.elidedText(label, Qt::ElideRight, std::max(0.0, right - x - layerWidth - mark - 8));
+    // Over pictures or a wave the name sits on a dark chip, readable on any frame.
+    if (pictured) {
+        const double chipRight =
+            std::min(right, x + layerWidth + mark + 8 + metrics.horizontalAdvance(name)) + 4;
+        const double chipHeight = mark + 6;
+        p.setPen(Qt::NoPen);
+        p.setBrush(alpha(Qt::black, 0.5));
+        p.drawRoundedRect(QRectF(x - 4, mid - chipHeight / 2, chipRight - x + 4, chipHeight),
+                          chipHeight / 2, chipHeight / 2);
+    }
+    if (!layer.isEmpty()) {
+        p.setFont(bold);
         p.setPen(Qt::white);
-        const QString layer = QStringLiteral("#%1").arg(track.layer);
-        const QFontMetricsF metrics(font);
-        p.drawText(QPointF(x, mid + metrics.ascent() / 2 - 1), layer);
-        x += metrics.horizontalAdvance(layer) + 4;
-        font.setBold(false);
+        p.drawText(QPointF(x, mid + QFontMetricsF(bold).ascent() / 2 - 1), layer);
+        x += layerWidth;
     }
     const QPixmap& picture =
         missing ? icon(kMissingIcon, mark, kRed) : icon(blockIcon(track), mark, Qt::white);
     p.drawPixmap(QPointF(x, mid - mark / 2.0), picture);
     x += mark + 8;
-    double right = r.right() - 8;
-    if (track.extendedTo) {
-        right -= 14;
-        p.drawPixmap(QPointF(right, mid - 7), icon(kLoopIcon, 14, alpha(Qt::white, 0.7)));
-        right -= 4;
-    }
+    if (track.extendedTo)
+        p.drawPixmap(QPointF(r.right() - 8 - 14, mid - 7),
+                     icon(kLoopIcon, 14, alpha(Qt::white, 0.7)));
     p.setFont(font);
     p.setPen(Qt::white);
-    const QFontMetricsF metrics(font);
-    const QString label = missing ? QStringLiteral("Missing: ") + track.name : track.name;
-    const QString name = metrics.elidedText(label, Qt::ElideRight, std::max(0.0, right - x));
     p.drawText(QPointF(x, mid + metrics.ascent() / 2 - 1), name);
     p.restore();
 }

@@ -11,6 +11,7 @@
 #include "orvane_video_editor_advanced/media_edit_page.h"
 #include "orvane_video_editor_advanced/media_preview.h"
 #include "orvane_video_editor_advanced/timeline_canvas.h"
+#include "orvane_video_editor_advanced/track_pictures.h"
 #include "platform/file_chooser/file_chooser.h"
 #include "platform/settings/settings_store.h"
 #include "platform/video_player/video_player.h"
@@ -20,6 +21,7 @@
 
 #include <QAbstractButton>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
@@ -485,6 +487,73 @@ private slots:
         QVERIFY(page->state().compact);
         QCOMPARE(page->state().rowCount(), 21);
         QCOMPARE(down->maximum(), 0);
+    }
+
+    // The blocks show their media, made in the background: a video red then blue shows red
+    // frames along its first half and blue along its second; a sound loud then silent shows
+    // its wave over its first half only, a WAV read as it is and an MP3 through ffmpeg alike.
+    // A copy of the video under another name draws from what was kept: no frame is made again.
+    void blocksShowTheirFramesAndWaves() {
+        const QString redBlue = dir + "/red-blue.mp4";
+        QVERIFY(orvane::testing::runFfmpeg({"-f", "lavfi", "-i", "color=red:s=160x90:d=3:r=10",
+                                            "-f", "lavfi", "-i", "color=blue:s=160x90:d=3:r=10",
+                                            "-filter_complex", "[0][1]concat=n=2:v=1", "-pix_fmt",
+                                            "yuv420p", "-y", redBlue}));
+        const QString wav = dir + "/loud-quiet.wav", mp3 = dir + "/loud-quiet.mp3";
+        for (const QString& sound : {wav, mp3})
+            QVERIFY(orvane::testing::runFfmpeg(
+                {"-f", "lavfi", "-i", "sine=f=300:d=4,volume='if(lt(t,2),8,0)':eval=frame", "-ac",
+                 "2", "-y", sound}));
+        auto project = [&](const QString& video) {
+            EditProject p;
+            p.video = track(p.nextId(), TrackKind::video, video, 6);
+            p.audio.push_back(track(p.nextId(), TrackKind::audio, wav, 4));
+            p.audio.push_back(track(p.nextId(), TrackKind::audio, mp3, 4));
+            return p;
+        };
+        const auto lightness = [](const QImage& shot, double x, double y) {
+            return shot.pixelColor(int(x), int(y)).lightness();
+        };
+        // The frames and the waves are all there.
+        const auto drawn = [&] {
+            const QImage shot = page->timeline()->grab().toImage();
+            const double top = 28 + 4 + 6;
+            if (!isRed(shot.pixelColor(96 + 100, int(top))) ||
+                !isBlue(shot.pixelColor(96 + 500, int(top))))
+                return false;
+            for (int row : {1, 2}) {
+                const double above = 28 + row * 52 + 26 - 8; // right of the name's chip
+                if (lightness(shot, 96 + 170, above) - lightness(shot, 96 + 300, above) < 40)
+                    return false;
+            }
+            return true;
+        };
+        open(project(redBlue));
+        page->setZoom(100);
+        QVERIFY(spinUntil(drawn, 30000));
+        QVERIFY(spinUntil([&] { return page->pictures()->idle(); }, 10000));
+        const auto made = [] {
+            int count = 0;
+            QDirIterator it(TrackPictures::cacheFolder(), {"*.jpg"}, QDir::Files,
+                            QDirIterator::Subdirectories);
+            for (; it.hasNext(); it.next())
+                ++count;
+            return count;
+        };
+        const int frames = made();
+        QVERIFY(frames >= 6);
+
+        const QString copy = dir + "/copy.mp4";
+        QFile::remove(copy);
+        QVERIFY(QFile::copy(redBlue, copy));
+        frame->navigator()->pop(page);
+        QVERIFY(spinUntil([&] { return page == nullptr || !page->isVisible(); }));
+        frame->navigator()->pushRoute([this] { return page = new MediaEditPage("null"); });
+        QVERIFY(spinUntil([&] { return page && page->isVisible(); }));
+        open(project(copy));
+        page->setZoom(100);
+        QVERIFY(spinUntil(drawn, 30000));
+        QCOMPARE(made(), frames);
     }
 
     void zoomKeepsItsLimitsAndThePointersTime() {
