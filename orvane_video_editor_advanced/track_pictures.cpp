@@ -51,6 +51,11 @@ void keepPeaks(const QString& key, const QList<float>& peaks) {
     file.commit();
 }
 
+// Kept once the wave is on screen: the writing is no part of the wait for it.
+void keepLater(const QString& key, QList<float> peaks) {
+    QThreadPool::globalInstance()->start([key, peaks] { keepPeaks(key, peaks); });
+}
+
 std::optional<QList<float>> keptPeaks(const QString& key) {
     QFile file(peaksFile(key));
     if (!file.open(QIODevice::ReadOnly))
@@ -209,7 +214,7 @@ QCoro::Task<> TrackPictures::makePeaks(QString path, QString key) {
     QFuture<std::shared_ptr<const SoundPeaks>> reading = QtConcurrent::run(&m_pool, [path, key] {
         std::optional<QList<float>> read = keptPeaks(key);
         if (!read && (read = wavPeaks(path)))
-            keepPeaks(key, *read);
+            keepLater(key, *read);
         return summed(std::move(read));
     });
     std::shared_ptr<const SoundPeaks> peaks = co_await reading;
@@ -245,7 +250,7 @@ QCoro::Task<> TrackPictures::makePeaks(QString path, QString key) {
                 QtConcurrent::run(&m_pool, [wav, key] {
                     std::optional<QList<float>> read = wavPeaks(wav);
                     if (read)
-                        keepPeaks(key, *read);
+                        keepLater(key, *read);
                     return summed(std::move(read));
                 });
             peaks = co_await rereading;
@@ -268,6 +273,7 @@ QCoro::Task<> TrackPictures::makeFrame(QString path, QString key, qint64 fileMs)
     QPointer<TrackPictures> guard(this);
     const QString id = askId(QString::number(int(Kind::frame)), key, fileMs);
     const QString target = frameFile(key, fileMs);
+
     if (!QFileInfo::exists(target)) {
         QDir().mkpath(QFileInfo(target).path());
         // Kept whole or not at all: a run cut short leaves only its part file, which goes.
@@ -278,7 +284,8 @@ QCoro::Task<> TrackPictures::makeFrame(QString path, QString key, qint64 fileMs)
             // -ss before the input: ffmpeg goes to the keyframe before and decodes on from
             // there, never the whole file up to the moment.
             QCoro::Task<bool> running = ffmpeg::runFFmpeg(
-                {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-ss"),
+                {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-threads"),
+                 QStringLiteral("1"), QStringLiteral("-ss"),
                  QString::number(double(fileMs) / 1000.0, 'f', 3), QStringLiteral("-i"),
                  ffmpeg::mediaInput(path), QStringLiteral("-an"), QStringLiteral("-frames:v"),
                  QStringLiteral("1"), QStringLiteral("-vf"),

@@ -11,9 +11,9 @@ QString contentKey(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    constexpr qint64 piece = 1 << 20;
+    constexpr qint64 piece = 256 << 10;
     const qint64 size = file.size();
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    QCryptographicHash hash(QCryptographicHash::Sha1);
     hash.addData(QByteArray::number(size));
     for (const qint64 at : {qint64(0), std::max<qint64>(0, size / 2 - piece / 2),
                             std::max<qint64>(0, size - piece)}) {

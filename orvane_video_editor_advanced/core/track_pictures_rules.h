@@ -13,10 +13,10 @@
 // maker reads these.
 namespace orvane::timeline {
 
-// A fingerprint of a file's bytes: its size and its first, middle and last megabyte, hashed.
-// Two copies of a file share it wherever they lie, and a file written over (the same name,
-// other bytes) gets a new one. Reads up to 3 MB: not for the UI thread. Empty when the file
-// cannot be read.
+// A fingerprint of a file's bytes: its size and its first, middle and last quarter megabyte,
+// hashed. Two copies of a file share it wherever they lie, and a file written over (the same
+// name, other bytes) gets a new one. Reads up to 768 kB: not for the UI thread. Empty when the
+// file cannot be read.
 QString contentKey(const QString& path);
 
 // One picture along a video block: `x` its left edge on the timeline's content, `fileMs` the
