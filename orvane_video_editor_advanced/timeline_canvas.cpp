@@ -224,17 +224,17 @@ bool TimelineCanvas::paintWave(QPainter& p, const EditTrack& track, const QRectF
     const double mid = inner.center().y();
     const double half = inner.height() / 2;
     const double volume = std::isfinite(track.volume) ? std::clamp(track.volume, 0.0, 2.0) : 1.0;
+    std::vector<double> heights(columns.size());
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        heights[i] = waveHeight(float(columns[i] * volume)) * half;
     QPolygonF shape;
     shape.reserve(qsizetype(columns.size()) * 4);
-    for (std::size_t i = 0; i < columns.size(); ++i) {
-        const double h = std::min(1.0, columns[i] * volume) * half;
-        shape << QPointF(left + double(i), mid - h) << QPointF(left + double(i) + 1, mid - h);
-    }
-    for (std::size_t i = columns.size(); i-- > 0;) {
-        const double h = std::min(1.0, columns[i] * volume) * half;
-        shape << QPointF(left + double(i) + 1, mid + h + 1)
-              << QPointF(left + double(i), mid + h + 1);
-    }
+    for (std::size_t i = 0; i < heights.size(); ++i)
+        shape << QPointF(left + double(i), mid - heights[i])
+              << QPointF(left + double(i) + 1, mid - heights[i]);
+    for (std::size_t i = heights.size(); i-- > 0;)
+        shape << QPointF(left + double(i) + 1, mid + heights[i] + 1)
+              << QPointF(left + double(i), mid + heights[i] + 1);
     p.save();
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setPen(Qt::NoPen);

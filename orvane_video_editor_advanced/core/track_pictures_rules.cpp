@@ -86,6 +86,13 @@ float SoundPeaks::over(double from, double to) const {
     return loudest;
 }
 
+double waveHeight(float peak) {
+    constexpr double range = 48;
+    if (!(peak > 0))
+        return 0;
+    return std::clamp(1 + 20 * std::log10(double(peak)) / range, 0.0, 1.0);
+}
+
 std::vector<float> waveColumns(const EditTrack& track, const QRectF& block, double pixelsPerSecond,
                                const SoundPeaks& peaks, double visibleLeft, double visibleRight) {
     std::vector<float> columns;

@@ -56,6 +56,11 @@ private:
     std::vector<std::vector<float>> m_levels; // [k]: maxima over 2^(k+1) entries
 };
 
+// How tall a peak is drawn, 0 to 1: on a scale of decibels from -48 dB (nothing) to full
+// scale, as loudness is heard, so speech at -20 dB still fills half its row where a straight
+// scale would draw it a tenth high.
+double waveHeight(float peak);
+
 // The wave of a sound block `block` between `visibleLeft` and `visibleRight`: one height (0 to
 // 1) per pixel column from the whole pixel at or left of the visible start. A repeated sound
 // starts its file over each time it ends; a trimmed one stops at its trim.

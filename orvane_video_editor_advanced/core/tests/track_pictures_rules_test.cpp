@@ -6,6 +6,7 @@
 #include <QRandomGenerator>
 #include <QTest>
 #include <algorithm>
+#include <cmath>
 
 using namespace orvane::timeline;
 using orvane::timeline::testing::track;
@@ -132,6 +133,23 @@ private slots:
         // Only what is in view, from the whole pixel at its left.
         QCOMPARE(waveColumns(*sound, block, 10, SoundPeaks(peaks, 100), 104.5, 112).size(),
                  std::size_t(8));
+    }
+
+    void waveHeightsInDecibels_data() {
+        QTest::addColumn<float>("peak");
+        QTest::addColumn<double>("height");
+        QTest::newRow("full scale") << 1.f << 1.0;
+        QTest::newRow("louder than full (a raised volume)") << 2.f << 1.0;
+        QTest::newRow("-24 dB: half") << float(std::pow(10, -24 / 20.0)) << 0.5;
+        QTest::newRow("-48 dB: nothing") << float(std::pow(10, -48 / 20.0)) << 0.0;
+        QTest::newRow("quieter still") << 0.0001f << 0.0;
+        QTest::newRow("silence") << 0.f << 0.0;
+    }
+    void waveHeightsInDecibels() {
+        QFETCH(float, peak);
+        QFETCH(double, height);
+        QVERIFY2(std::abs(waveHeight(peak) - height) < 1e-6,
+                 qPrintable(QString::number(waveHeight(peak))));
     }
 
     // The same bytes under two names share a key; a byte changed deep inside, or a byte more,
