@@ -10,6 +10,7 @@
 #include "orvane_video_editor_advanced/core/timeline_media.h"
 #include "orvane_video_editor_advanced/core/track_sheet_rules.h"
 #include "orvane_video_editor_advanced/media_edit_page.h"
+#include "orvane_video_editor_advanced/sound_mixer.h"
 #include "orvane_video_editor_advanced/track_sheet.h"
 #include "orvane_video_editor_minimal/edit_video.h"
 #include "platform/video_player/video_player.h"
@@ -55,8 +56,7 @@ QCoro::Task<> MediaEditPage::editTrack(TrackPtr track) {
         co_return;
     applyTrackAnswer(m_state, track, origin, *answer);
     if (track->kind == TrackKind::audio)
-        if (platform::SoundPlayer* player = soundPlayer(track->id))
-            player->setVolume(std::clamp(track->volume, 0.0, 1.0));
+        m_mixer->setVolume(track->id, std::clamp(track->volume, 0.0, 1.0));
     changed();
     if (answer->openEditor) {
         QCoro::Task<> editing = openOwnEditor(track);

@@ -21,6 +21,7 @@
 #include "orvane_video_editor_advanced/media_edit_dialogs.h"
 #include "orvane_video_editor_advanced/media_preview.h"
 #include "orvane_video_editor_advanced/open_media_editor.h"
+#include "orvane_video_editor_advanced/sound_mixer.h"
 #include "orvane_video_editor_advanced/timeline_canvas.h"
 #include "orvane_video_editor_advanced/track_pictures.h"
 #include "orvane_video_editor_advanced/track_sheet.h"
@@ -163,15 +164,8 @@ MediaEditPage::~MediaEditPage() {
     if (m_ticker)
         m_ticker->stop();
     m_preview->setPlayer(nullptr);
-    for (auto& [id, player] : m_players)
-        player->release();
     if (m_video)
         m_video->release();
-}
-
-platform::SoundPlayer* MediaEditPage::soundPlayer(qint64 trackId) const {
-    const auto it = m_players.find(trackId);
-    return it == m_players.end() ? nullptr : it->second.get();
 }
 
 QAbstractButton* MediaEditPage::bottomButton(const QString& label) const {
@@ -255,6 +249,7 @@ void MediaEditPage::build() {
     m_canvas = new TimelineCanvas(
         m_state, {[this](double t) { seek(t); }, [this] { refresh(); }, [this] { keepDraft(); }});
     m_pictures = new TrackPictures(this);
+    m_mixer = new SoundMixer(this);
     m_canvas->setPictures(m_pictures);
     m_scroll->setWidget(m_canvas);
     m_scroll->viewport()->installEventFilter(this);
@@ -570,6 +565,10 @@ void MediaEditPage::clearDraft() {
 void MediaEditPage::changed() {
     if (!m_state.missing.empty())
         m_state.missing = missingTracks(m_state.project);
+    // Each sound opened in the mixer as soon as it is on the timeline, so its first play never
+    // waits for it.
+    for (const TrackPtr& sound : m_state.project.audio)
+        m_mixer->prepare(sound->id, sound->path);
     refresh();
     if (!m_state.holding)
         keepDraft();
@@ -674,10 +673,7 @@ void MediaEditPage::refreshSelection() {
 
 void MediaEditPage::setProject(EditProject project) {
     stop();
-    for (auto& [id, player] : m_players)
-        player->release();
-    m_players.clear();
-    m_soundTurns.clear();
+    m_mixer->releaseAll();
     releaseVideo();
     m_state.project = std::move(project);
     m_state.forgetHistory();
@@ -770,8 +766,7 @@ void MediaEditPage::setSelectedVolume(double volume) {
     if (!track || track->kind != TrackKind::audio || !std::isfinite(volume))
         return;
     m_state.setVolume(track, volume);
-    if (platform::SoundPlayer* player = soundPlayer(track->id))
-        player->setVolume(std::clamp(track->volume, 0.0, 1.0));
+    m_mixer->setVolume(track->id, std::clamp(track->volume, 0.0, 1.0));
     changed();
 }
 
@@ -880,7 +875,7 @@ void MediaEditPage::tookBack(const QString& videoBefore,
     // project no longer holds at that id must not be reused.
     const std::map<qint64, QString> soundsNow = soundFiles(m_state.project);
     std::vector<qint64> stale;
-    for (const auto& [id, player] : m_players) {
+    for (const auto& [id, file] : soundsBefore) {
         const auto now = soundsNow.find(id);
         const auto before = soundsBefore.find(id);
         if (now == soundsNow.end() || before == soundsBefore.end() || now->second != before->second)
@@ -895,8 +890,7 @@ void MediaEditPage::tookBack(const QString& videoBefore,
             loadVideo(m_state.project.video);
     }
     for (const TrackPtr& sound : m_state.project.audio)
-        if (platform::SoundPlayer* player = soundPlayer(sound->id))
-            player->setVolume(std::clamp(sound->volume, 0.0, 1.0));
+        m_mixer->setVolume(sound->id, std::clamp(sound->volume, 0.0, 1.0));
     m_state.playhead = std::clamp(m_state.playhead, m_state.project.origin(),
                                   std::max(m_state.project.origin(), m_state.project.endTime()));
     changed();
@@ -982,12 +976,7 @@ QCoro::Task<> MediaEditPage::readDraft() {
 }
 
 void MediaEditPage::releaseAllSounds() {
-    for (auto& [id, player] : m_players) {
-        player->release();
-        player.release()->deleteLater();
-    }
-    m_players.clear();
-    m_soundTurns.clear();
+    m_mixer->releaseAll();
     m_state.started.clear();
 }
 

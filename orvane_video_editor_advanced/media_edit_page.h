@@ -22,7 +22,6 @@ class QToolButton;
 
 namespace orvane::platform {
 class VideoPlayer;
-class SoundPlayer;
 } // namespace orvane::platform
 namespace orvane::ui {
 class ElidedLabel;
@@ -36,6 +35,7 @@ class MediaExport;
 class MediaPreview;
 class TimelineCanvas;
 class TrackPictures;
+class SoundMixer;
 
 // The timeline editor: the preview and its transport above a zoomable timeline of the main
 // video, the photo layers and the sounds, with a panel for the selected track or cut span and
@@ -145,8 +145,8 @@ public:
     QLabel* cutText() const { return m_cutText; }
     ui::ElidedLabel* trackText() const { return m_trackText; }
     platform::VideoPlayer* videoPlayer() const { return m_video.get(); }
-    platform::SoundPlayer* soundPlayer(qint64 trackId) const;
-    std::size_t soundPlayerCount() const { return m_players.size(); }
+    // Every sound track plays through it.
+    SoundMixer* mixer() const { return m_mixer; }
     // Plays the main video of `track` in the preview.
     QCoro::Task<> loadVideo(TrackPtr track);
 
@@ -197,7 +197,6 @@ private:
     void startVideo(qint64 positionMs);
     QCoro::Task<> seekThenPlay(qint64 positionMs, int turn);
     void startSound(const SyncStep& step);
-    QCoro::Task<> playSound(qint64 id, QString path, qint64 positionMs, int turn);
     void releaseVideo();
     void releaseSound(qint64 id);
 
@@ -205,8 +204,7 @@ private:
     MediaEditState m_state;
     std::unique_ptr<platform::VideoPlayer> m_video;
     int m_videoTurn = 0;
-    std::map<qint64, std::unique_ptr<platform::SoundPlayer>> m_players;
-    std::map<qint64, int> m_soundTurns;
+    SoundMixer* m_mixer = nullptr;
     QTimer* m_ticker = nullptr;
     double m_rate = 1;
     QElapsedTimer m_clock;

@@ -3,6 +3,7 @@
 #include "orvane_video_editor_advanced/core/timeline_playback.h"
 #include "orvane_video_editor_advanced/media_edit_page.h"
 #include "orvane_video_editor_advanced/media_preview.h"
+#include "orvane_video_editor_advanced/sound_mixer.h"
 #include "orvane_video_editor_advanced/timeline_canvas.h"
 #include "platform/video_player/video_player.h"
 
@@ -13,8 +14,8 @@
 #include <algorithm>
 #include <cmath>
 
-// The page's players: the preview's video and one player per sound, started, kept on the
-// playhead and let go as the project changes.
+// The page's players: the preview's video and the sounds' voices in the mixer, started, kept
+// on the playhead and let go as the project changes.
 namespace orvane::timeline {
 
 QCoro::Task<> MediaEditPage::loadVideo(TrackPtr track) {
@@ -59,13 +60,7 @@ void MediaEditPage::releaseVideo() {
 }
 
 void MediaEditPage::releaseSound(qint64 id) {
-    const auto it = m_players.find(id);
-    if (it == m_players.end())
-        return;
-    ++m_soundTurns[id];
-    it->second->release();
-    it->second.release()->deleteLater();
-    m_players.erase(it);
+    m_mixer->release(id);
 }
 
 // Playback ---------------------------------------------------------------------------------
@@ -234,10 +229,20 @@ void MediaEditPage::realign() {
     if (video && m_video && m_state.started.contains(video->id) && isInside(*video, t) &&
         !videoHolds(*video, t))
         follow(*m_video, video->id, t - video->start);
-    for (const TrackPtr& sound : m_state.project.audio)
-        if (m_state.started.contains(sound->id) && isInside(*sound, t))
-            if (platform::SoundPlayer* player = soundPlayer(sound->id))
-                follow(*player, sound->id, soundPosition(*sound, t));
+    // The voices run on the sound device's clock, which strays from the page's by little; a
+    // repeated sound starts its file again where its voice ended.
+    for (const TrackPtr& sound : m_state.project.audio) {
+        if (!m_state.started.contains(sound->id) || !isInside(*sound, t))
+            continue;
+        const double expected = soundPosition(*sound, t);
+        if (!m_mixer->isPlaying(sound->id)) {
+            if (sound->extendedTo)
+                m_state.started.erase(sound->id); // the next sync starts it again
+            continue;
+        }
+        if (std::abs(m_mixer->position(sound->id) - expected) > largestDrift)
+            m_mixer->seek(sound->id, expected);
+    }
 }
 
 void MediaEditPage::refreshPlayhead() {
@@ -260,10 +265,7 @@ void MediaEditPage::pauseAll() {
     ++m_videoTurn;
     if (m_video)
         m_video->pause();
-    for (auto& [id, player] : m_players) {
-        ++m_soundTurns[id];
-        player->pause();
-    }
+    m_mixer->pauseAll();
 }
 
 void MediaEditPage::sync() {
@@ -287,9 +289,7 @@ void MediaEditPage::sync() {
                 startSound(step);
             break;
         case SyncStep::Kind::pauseSound:
-            ++m_soundTurns[step.track->id];
-            if (platform::SoundPlayer* player = soundPlayer(step.track->id))
-                player->pause();
+            m_mixer->pause(step.track->id);
             break;
         }
     }
@@ -318,35 +318,11 @@ QCoro::Task<> MediaEditPage::seekThenPlay(qint64 positionMs, int turn) {
 }
 
 void MediaEditPage::startSound(const SyncStep& step) {
-    const qint64 id = step.track->id;
-    std::unique_ptr<platform::SoundPlayer>& slot = m_players[id];
-    if (!slot)
-        slot = std::make_unique<platform::SoundPlayer>(nullptr, m_audioOutput);
-    slot->setLooping(step.loop);
-    slot->setVolume(step.volume);
-    playSound(id, step.track->path, step.positionMs, ++m_soundTurns[id]);
-}
-
-QCoro::Task<> MediaEditPage::playSound(qint64 id, QString path, qint64 positionMs, int turn) {
-    QPointer<MediaEditPage> guard(this);
-    QPointer<platform::SoundPlayer> player(soundPlayer(id));
-    if (!player)
-        co_return;
-    if (player->path() != path || !player->isInitialised()) {
-        player->open(path);
-        try {
-            QCoro::Task<> starting = player->initialise();
-            co_await std::move(starting);
-        } catch (const std::exception& error) {
-            qCDebug(lcTimeline).noquote()
-                << "media edit preview: " + QString::fromUtf8(error.what());
-            co_return;
-        }
-        if (!guard || !player || m_soundTurns[id] != turn)
-            co_return;
-    }
-    player->seek(std::chrono::milliseconds(positionMs));
-    player->play();
+    // Not open yet (a sound just added, a long one still being made a WAV): the next tick
+    // tries again, from where the playhead is then.
+    if (!m_mixer->start(step.track->id, step.track->path, double(step.positionMs) / 1000.0,
+                        step.volume))
+        m_state.started.erase(step.track->id);
 }
 
 void MediaEditPage::seek(double time) {

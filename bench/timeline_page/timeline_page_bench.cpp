@@ -1,16 +1,17 @@
 // The timeline page under load. Playback: a 30 s video, 20 sounds and 10 photo overlays, ticked
 // every 40 ms as the page ticks; for each tick the UI thread's time for the tick and the redraw
 // it asks for, and how late the tick came. A drag of one track on a 200-track project: the
-// time from each pointer move to its redrawn frame. And what 20 idle sound players cost in
-// memory. The pictures in the blocks: a 1-hour WAV's wave until drawn beside the sound editor
-// reading its peaks, a 1-hour 720p video's frames across a 1920 px track, and both again from
-// the cache. The machine is shared and noisy: read the medians.
+// time from each pointer move to its redrawn frame. And what 20 sound tracks cost in memory,
+// played through the page's one mixer. The pictures in the blocks: a 1-hour WAV's wave until drawn
+// beside the sound editor reading its peaks, a 1-hour 720p video's frames across a 1920 px track,
+// and both again from the cache. The machine is shared and noisy: read the medians.
 
 #include "orvane_audio_editor/core/audio_wav.h"
 #include "orvane_ui/app_frame.h"
 #include "orvane_ui/navigator.h"
 #include "orvane_ui/theme.h"
 #include "orvane_video_editor_advanced/media_edit_page.h"
+#include "orvane_video_editor_advanced/sound_mixer.h"
 #include "orvane_video_editor_advanced/timeline_canvas.h"
 #include "orvane_video_editor_advanced/track_pictures.h"
 #include "platform/video_player/video_player.h"
@@ -127,6 +128,7 @@ void playing(ui::AppFrame& frame, const QString& dir) {
     ticker.setInterval(timeline::tickMs);
     qint64 expected = 0;
     int ticks = 0;
+    std::size_t mostPlaying = 0;
     clock.start();
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         const qint64 now = clock.nsecsElapsed();
@@ -135,13 +137,14 @@ void playing(ui::AppFrame& frame, const QString& dir) {
         expected = now + 40'000'000;
         QElapsedTimer work;
         work.start();
-        const size_t playersBefore = page->soundPlayerCount();
+        const size_t playersBefore = page->mixer()->playingCount();
         page->tick();
         flushPaint(&frame);
         const double took = work.nsecsElapsed() / 1e6;
+        mostPlaying = std::max(mostPlaying, page->mixer()->playingCount());
         if (ticks++ > 5) { // after the first picture
             tickTimes.push_back(took);
-            if (page->soundPlayerCount() == playersBefore)
+            if (page->mixer()->playingCount() == playersBefore)
                 steadyTimes.push_back(took);
         }
     });
@@ -152,12 +155,12 @@ void playing(ui::AppFrame& frame, const QString& dir) {
     std::printf("playing 1 video + 20 sounds + 10 overlays, %zu ticks:\n", tickTimes.size());
     std::printf("  tick with redraw   median %.2f ms, worst %.2f ms (target: under 8 and 16)\n",
                 median(tickTimes), worst(tickTimes));
-    std::printf("  ticks that made no player: median %.2f ms, 95th %.2f ms, worst %.2f ms\n",
+    std::printf("  ticks that started no sound: median %.2f ms, 95th %.2f ms, worst %.2f ms\n",
                 median(steadyTimes), percentile(steadyTimes, 0.95), worst(steadyTimes));
     std::printf("  tick lateness      median %.2f ms, 95th %.2f ms, worst %.2f ms (target: "
                 "median under 5)\n",
                 median(lateMs), percentile(lateMs, 0.95), worst(lateMs));
-    std::printf("  sound players made %zu\n", page->soundPlayerCount());
+    std::printf("  most sounds playing at once %zu\n", mostPlaying);
     frame.navigator()->pop(page);
     QTest::qWait(100);
 }
@@ -216,22 +219,50 @@ void dragging(ui::AppFrame& frame, const QString& dir) {
     QTest::qWait(100);
 }
 
-void idlePlayers(const QString& dir) {
-    const QString tone = testing::makeTone(dir, "idle.wav", 10);
+// Twenty sound tracks, ten of them MP3s, opened with the page and played through its mixer: what
+// the page holds for them, and the ticks from the press of Play, the first sound of each
+// included.
+void soundTracks(ui::AppFrame& frame, const QString& dir) {
+    EditProject p;
+    for (int i = 0; i < 20; ++i) {
+        const QString tone =
+            testing::makeTone(dir, QStringLiteral("mix%1.%2").arg(i).arg(i % 2 ? "mp3" : "wav"), 60,
+                              2, 44100, 200 + 20 * i);
+        p.audio.push_back(track(p, TrackKind::audio, tone, 60, i * 0.1));
+    }
     QTest::qWait(100);
     const double before = residentMb();
-    std::vector<std::unique_ptr<platform::SoundPlayer>> players;
-    for (int i = 0; i < 20; ++i) {
-        players.push_back(std::make_unique<platform::SoundPlayer>(nullptr, QStringLiteral("null")));
-        players.back()->open(tone);
-        QCoro::waitFor(players.back()->initialise());
+    frame.navigator()->pushRoute([] { return new MediaEditPage(QStringLiteral("null")); });
+    auto* page = qobject_cast<MediaEditPage*>(frame.navigator()->topPage());
+    page->setProject(p);
+    spin([page] { return page->mixer()->sourceCount() == 20; }, 60000);
+    for (QTimer* own : page->findChildren<QTimer*>())
+        own->stop();
+    std::vector<double> tickMs;
+    page->play();
+    for (QTimer* own : page->findChildren<QTimer*>())
+        if (own->isActive() && own->interval() == timeline::tickMs)
+            own->stop();
+    for (int i = 0; i < 100; ++i) {
+        QTest::qWait(timeline::tickMs);
+        QElapsedTimer work;
+        work.start();
+        page->tick();
+        flushPaint(&frame);
+        tickMs.push_back(work.nsecsElapsed() / 1e6);
     }
-    QTest::qWait(300);
     const double after = residentMb();
-    std::printf("20 idle sound players (file loaded, paused): %.1f MB resident, %.2f MB each\n",
-                after - before, (after - before) / 20);
-    for (auto& player : players)
-        player->release();
+    std::printf("20 sound tracks opened with the page and playing through its mixer (%zu "
+                "playing):\n",
+                page->mixer()->playingCount());
+    std::printf("  %.1f MB resident in all (target: under 60; one media player each held 347)\n",
+                after - before);
+    std::printf("  ticks from Play, every first sound included: median %.2f ms, worst %.2f ms "
+                "(target: worst under 16)\n",
+                median(tickMs), worst(tickMs));
+    page->stop();
+    frame.navigator()->pop(page);
+    QTest::qWait(100);
 }
 
 // The cache of the made pictures emptied, as on a first opening.
@@ -359,7 +390,6 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     setlocale(LC_NUMERIC, "C");
     ui::Theme::instance().install();
-    idlePlayers(dir.path());
     ui::AppFrame frame;
     frame.resize(1280, 900);
     frame.show();
@@ -368,6 +398,7 @@ int main(int argc, char** argv) {
     waves(frame, dir.path());
     frames(frame, dir.path());
     frame.resize(1280, 900);
+    soundTracks(frame, dir.path());
     playing(frame, dir.path());
     dragging(frame, dir.path());
     return 0;

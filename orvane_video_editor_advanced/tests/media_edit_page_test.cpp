@@ -10,6 +10,7 @@
 #include "orvane_video_editor_advanced/core/timeline_playback.h"
 #include "orvane_video_editor_advanced/media_edit_page.h"
 #include "orvane_video_editor_advanced/media_preview.h"
+#include "orvane_video_editor_advanced/sound_mixer.h"
 #include "orvane_video_editor_advanced/timeline_canvas.h"
 #include "orvane_video_editor_advanced/track_pictures.h"
 #include "platform/file_chooser/file_chooser.h"
@@ -194,7 +195,9 @@ class MediaEditPageTest : public QObject {
                 20000);
         QTest::qWait(20);
     }
-    platform::SoundPlayer* soundOf(const TrackPtr& t) const { return page->soundPlayer(t->id); }
+    // A sound track's voice in the page's mixer.
+    bool soundPlays(const TrackPtr& t) const { return page->mixer()->isPlaying(t->id); }
+    double soundAt(const TrackPtr& t) const { return page->mixer()->position(t->id); }
 
 private slots:
     void initTestCase() {
@@ -326,7 +329,7 @@ private slots:
         QCOMPARE(page->redoButton()->toolTip(), QString("Redo remove"));
         // It plays again, its sound through the sound's player.
         QTest::mouseClick(page->playButton(), Qt::LeftButton);
-        QVERIFY(spinUntil([&] { return soundOf(back.audio[0]) != nullptr; }, 10000));
+        QVERIFY(spinUntil([&] { return soundPlays(back.audio[0]); }, 10000));
         page->stop();
 
         QTest::keyClick(page, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
@@ -595,7 +598,7 @@ private slots:
         const TrackPtr sound = page->state().project.audio[0];
         page->seek(0.5);
         page->play();
-        QVERIFY(spinUntil([&] { return soundOf(sound) && soundOf(sound)->isPlaying(); }, 10000));
+        QVERIFY(spinUntil([&] { return soundPlays(sound); }, 10000));
         std::vector<double> seen;
         QVERIFY(spinUntil(
             [&] {
@@ -608,8 +611,8 @@ private slots:
         // Both players run again from past the cut.
         QVERIFY(spinUntil([&] { return page->videoPlayer()->isPlaying(); }, 5000));
         QVERIFY(seconds(page->videoPlayer()->position()) >= 1.95);
-        QVERIFY(soundOf(sound)->isPlaying());
-        QVERIFY(seconds(soundOf(sound)->position()) >= 1.95);
+        QVERIFY(soundPlays(sound));
+        QVERIFY(soundAt(sound) >= 1.95);
         QVERIFY(page->timeLabel()->text().endsWith(" / 0:06.0"));
 
         // Seeking while playing restarts every track there.
@@ -618,14 +621,47 @@ private slots:
         QVERIFY(spinUntil(
             [&] {
                 return page->videoPlayer()->isPlaying() &&
-                       seconds(page->videoPlayer()->position()) >= 4.4 &&
-                       seconds(soundOf(sound)->position()) >= 4.4;
+                       seconds(page->videoPlayer()->position()) >= 4.4 && soundAt(sound) >= 4.4;
             },
             5000));
         // Space pauses every player.
         QTest::keyClick(page, Qt::Key_Space);
         QVERIFY(!page->state().playing);
-        QVERIFY(!page->videoPlayer()->isPlaying() && !soundOf(sound)->isPlaying());
+        QVERIFY(!page->videoPlayer()->isPlaying() && !soundPlays(sound));
+    }
+
+    // Every sound track is opened in the page's one mixer as soon as it is on the timeline, a
+    // WAV as it is and any other sound through ffmpeg; Play starts them all, and a repeated
+    // sound starts its file again where it ends.
+    void everySoundPlaysThroughTheOneMixer() {
+        const QString beep = orvane::testing::makeTone(dir, "beep.wav", 1.0);
+        const QString tune = orvane::testing::makeTone(dir, "tune.m4a", 5.0, 2, 44100, 660);
+        EditProject p = clipProject();
+        p.cuts.clear();
+        p.audio.push_back(track(p.nextId(), TrackKind::audio, beep, 1, 0));
+        p.audio.back()->extendedTo = 3;
+        p.audio.push_back(track(p.nextId(), TrackKind::audio, tune, 5, 0));
+        open(p);
+        SoundMixer* mixer = page->mixer();
+        QVERIFY(spinUntil([&] { return mixer->sourceCount() == 3; }, 20000));
+        QCOMPARE(mixer->playingCount(), std::size_t(0));
+        page->play();
+        QVERIFY(spinUntil([&] { return mixer->playingCount() == 3; }, 5000));
+        const TrackPtr repeated = page->state().project.audio[1];
+        QVERIFY(spinUntil([&] { return page->state().playhead >= 1.4; }, 5000));
+        QVERIFY(spinUntil(
+            [&] {
+                return soundPlays(repeated) &&
+                       std::abs(soundAt(repeated) -
+                                soundPosition(*repeated, page->state().playhead)) < 0.1;
+            },
+            2000));
+        page->stop();
+        QCOMPARE(mixer->playingCount(), std::size_t(0));
+        // A removed sound's source closes with it.
+        page->selectTrack(page->state().project.audio[2]);
+        page->removeSelected();
+        QCOMPARE(mixer->sourceCount(), std::size_t(2));
     }
 
     void pictureAndSoundsStayOnThePlayheadWhilePlaying() {
@@ -666,10 +702,7 @@ private slots:
                     look(video->id, v->isRunning() && isInside(*video, t),
                          seconds(v->runningPosition()) - (t - video->start));
                     for (const TrackPtr& s : page->state().project.audio) {
-                        platform::SoundPlayer* player = soundOf(s);
-                        look(s->id, player && player->isRunning(),
-                             player ? seconds(player->runningPosition()) - soundPosition(*s, t)
-                                    : 0);
+                        look(s->id, soundPlays(s), soundAt(s) - soundPosition(*s, t));
                     }
                 }
                 return t > 4 || !page->state().playing;
@@ -852,7 +885,7 @@ private slots:
                  QString("No preview picture on this device; saving still works."));
         page->play();
         const TrackPtr sound = page->state().project.audio[0];
-        QVERIFY(spinUntil([&] { return soundOf(sound) && soundOf(sound)->isPlaying(); }, 10000));
+        QVERIFY(spinUntil([&] { return soundPlays(sound); }, 10000));
         // The overlay that cannot be read draws nothing over the message.
         const QImage shot = page->preview()->grab().toImage();
         QCOMPARE(shot.pixelColor(5, 5), QColor(Qt::black));
