@@ -1,16 +1,10 @@
 #include "orvane_video_editor_advanced/sound_mixer.h"
 
-#include "orvane_ffmpeg/run_ffmpeg.h"
-#include "orvane_ffmpeg/work_files.h"
-#include "orvane_video_editor_advanced/core/timeline_log.h"
 #include "orvane_video_editor_advanced/core/track_pictures_rules.h"
 #include "orvane_video_editor_advanced/track_pictures.h"
 #include "platform/sound_engine/sound_engine.h"
 
 #include <QCoro/QCoroFuture>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
@@ -66,34 +60,11 @@ QCoro::Task<> SoundMixer::open(qint64 id, QString path, int turn) {
         if (!guard)
             co_return;
         if (!key.isEmpty()) {
-            const QString wav = TrackPictures::cacheFolder() + QStringLiteral("/sounds/") + key +
-                                QStringLiteral(".wav");
-            bool there = QFileInfo(wav).isFile();
-            if (!there) {
-                QDir().mkpath(QFileInfo(wav).path());
-                const QString part = wav + QStringLiteral(".part.wav");
-                QString logs;
-                try {
-                    QCoro::Task<bool> decoding = ffmpeg::runFFmpeg(
-                        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"),
-                         ffmpeg::mediaInput(path), QStringLiteral("-vn"), QStringLiteral("-ac"),
-                         QStringLiteral("2"), QStringLiteral("-ar"), QStringLiteral("44100"),
-                         QStringLiteral("-c:a"), QStringLiteral("pcm_s16le"), QStringLiteral("-y"),
-                         part},
-                        logs);
-                    there = co_await std::move(decoding);
-                    if (!there)
-                        qCDebug(lcTimeline).noquote()
-                            << "timeline sound:" << ffmpeg::lastError(logs);
-                } catch (const std::exception& e) {
-                    qCDebug(lcTimeline).noquote() << "timeline sound:" << e.what();
-                }
-                there = there && QFile::rename(part, wav);
-                QFile::remove(part);
-                if (!guard)
-                    co_return;
-            }
-            if (there) {
+            QCoro::Task<QString> making = TrackPictures::soundWav(path, key);
+            const QString wav = co_await std::move(making);
+            if (!guard)
+                co_return;
+            if (!wav.isEmpty()) {
                 QFuture<platform::SoundSource> reopening =
                     QtConcurrent::run([wav] { return loaded(wav); });
                 source = co_await reopening;

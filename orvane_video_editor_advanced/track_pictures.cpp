@@ -6,12 +6,14 @@
 #include "orvane_video_editor_advanced/core/timeline_log.h"
 #include "orvane_video_editor_advanced/core/track_pictures_rules.h"
 
+#include <QCoreApplication>
 #include <QCoro/QCoroFuture>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPointer>
+#include <QRandomGenerator>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QtConcurrent/QtConcurrentRun>
@@ -221,31 +223,12 @@ QCoro::Task<> TrackPictures::makePeaks(QString path, QString key) {
     if (!guard)
         co_return;
     if (!peaks) {
-        // Any other sound: ffmpeg makes a small WAV of it (8000 frames a second is plenty for
-        // 100 peaks a second), read the same way, then let go.
-        QString wav;
-        bool made = false;
-        try {
-            wav = ffmpeg::fresh(QStringLiteral("wav"));
-            QString logs;
-            QCoro::Task<bool> decoding = ffmpeg::runFFmpeg(
-                {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"),
-                 ffmpeg::mediaInput(path), QStringLiteral("-vn"), QStringLiteral("-ar"),
-                 QStringLiteral("8000"), QStringLiteral("-c:a"), QStringLiteral("pcm_s16le"),
-                 QStringLiteral("-y"), wav},
-                logs);
-            made = co_await std::move(decoding);
-            if (!made)
-                qCDebug(lcTimeline).noquote() << "timeline peaks:" << ffmpeg::lastError(logs);
-        } catch (const std::exception& e) {
-            qCDebug(lcTimeline).noquote() << "timeline peaks:" << e.what();
-        }
-        if (!guard) {
-            if (!wav.isEmpty())
-                ffmpeg::removeWorkFile(wav);
+        // Any other sound: read from the WAV that ffmpeg makes of it, the one the mixer plays.
+        QCoro::Task<QString> making = soundWav(path, key);
+        const QString wav = co_await std::move(making);
+        if (!guard)
             co_return;
-        }
-        if (made) {
+        if (!wav.isEmpty()) {
             QFuture<std::shared_ptr<const SoundPeaks>> rereading =
                 QtConcurrent::run(&m_pool, [wav, key] {
                     std::optional<QList<float>> read = wavPeaks(wav);
@@ -254,11 +237,9 @@ QCoro::Task<> TrackPictures::makePeaks(QString path, QString key) {
                     return summed(std::move(read));
                 });
             peaks = co_await rereading;
+            if (!guard)
+                co_return;
         }
-        if (!wav.isEmpty())
-            ffmpeg::removeWorkFile(wav);
-        if (!guard)
-            co_return;
     }
     m_busy.remove(id);
     --m_running;
@@ -267,6 +248,38 @@ QCoro::Task<> TrackPictures::makePeaks(QString path, QString key) {
     else
         m_failed.insert(id);
     done();
+}
+
+QCoro::Task<QString> TrackPictures::soundWav(QString path, QString key) {
+    const QString wav = cacheFolder() + QStringLiteral("/sounds/") + key + QStringLiteral(".wav");
+    if (QFileInfo(wav).isFile())
+        co_return wav;
+    QDir().mkpath(QFileInfo(wav).path());
+    // A name of its own beside the kept one: the mixer and the waves may make the same sound
+    // at once, and whichever ends first is kept.
+    const QString part =
+        wav + QStringLiteral(".%1-%2.part.wav")
+                  .arg(QCoreApplication::applicationPid())
+                  .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+    bool made = false;
+    try {
+        QString logs;
+        QCoro::Task<bool> decoding = ffmpeg::runFFmpeg(
+            {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"),
+             ffmpeg::mediaInput(path), QStringLiteral("-vn"), QStringLiteral("-ac"),
+             QStringLiteral("2"), QStringLiteral("-ar"), QStringLiteral("44100"),
+             QStringLiteral("-c:a"), QStringLiteral("pcm_s16le"), QStringLiteral("-y"), part},
+            logs);
+        made = co_await std::move(decoding);
+        if (!made)
+            qCDebug(lcTimeline).noquote() << "timeline sound:" << ffmpeg::lastError(logs);
+    } catch (const std::exception& e) {
+        qCDebug(lcTimeline).noquote() << "timeline sound:" << e.what();
+    }
+    if (made && !QFileInfo(wav).isFile())
+        QFile::rename(part, wav);
+    QFile::remove(part);
+    co_return made&& QFileInfo(wav).isFile() ? wav : QString();
 }
 
 QCoro::Task<> TrackPictures::makeFrame(QString path, QString key, qint64 fileMs) {

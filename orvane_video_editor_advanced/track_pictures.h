@@ -40,6 +40,11 @@ public:
     // The photo at `path`, scaled to the frames' height; null while it is read.
     QImage photo(const QString& path, double priority);
 
+    // The sound of `path` (its content key `key`) as a 16-bit stereo WAV at 44.1 kHz, kept in
+    // the cache: made by ffmpeg once, for the waves and the mixer alike. Empty when ffmpeg
+    // cannot read a sound from it.
+    static QCoro::Task<QString> soundWav(QString path, QString key);
+
     // Starts what was asked since the last call (the canvas calls this after each paint).
     void startAsked();
     // Nothing asked and nothing being made.
