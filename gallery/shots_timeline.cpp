@@ -161,12 +161,12 @@ void full(ui::AppFrame& frame) {
 
 void trackSelected(ui::AppFrame& frame) {
     MediaEditPage* page = openPage(frame, fullProject(), 3.2);
-    page->selectTrack(page->state().project.audio[1]);
+    page->selectTrack(page->state().project().audio[1]);
 }
 
 void cutSelected(ui::AppFrame& frame) {
     MediaEditPage* page = openPage(frame, fullProject(), 3.2);
-    page->selectCut(page->state().project.cuts[0]);
+    page->selectCut(page->state().project().cuts[0]);
 }
 
 void cropMode(ui::AppFrame& frame) {
@@ -189,7 +189,7 @@ template <typename T> void waitFor(ui::AppFrame& frame) {
 
 void sheetFor(ui::AppFrame& frame, TrackPtr (*pick)(const EditProject&)) {
     MediaEditPage* page = openPage(frame, fullProject(), 3.2);
-    TrackPtr track = pick(page->state().project);
+    TrackPtr track = pick(page->state().project());
     page->selectTrack(track);
     page->editTrack(track);
     waitFor<timeline::TrackEditSheet>(frame);

@@ -36,7 +36,7 @@ QCoro::Task<> MediaEditPage::editTrack(TrackPtr track) {
     if (!track)
         co_return;
     stop();
-    const double origin = m_state.project.origin();
+    const double origin = m_state.project().origin();
     ui::SheetBuilder builder = [this, guard, track, origin]() -> QWidget* {
         return new TrackEditSheet(
             track, origin,
@@ -164,8 +164,8 @@ QCoro::Task<> MediaEditPage::openOwnEditor(TrackPtr track) {
     }
     const QString oldPath = track->path;
     std::vector<qint64> replaced{track->id};
-    if (track == m_state.project.video)
-        for (const TrackPtr& sound : m_state.project.audio)
+    if (track == m_state.project().video)
+        for (const TrackPtr& sound : m_state.project().audio)
             if (sound->linked && sound->path == oldPath)
                 replaced.push_back(sound->id);
     takeEditedFile(m_state, track, newPath, secondsOf(probe->duration));
@@ -174,7 +174,7 @@ QCoro::Task<> MediaEditPage::openOwnEditor(TrackPtr track) {
     media::MediaDrafts::instance().flush();
     if (edited)
         edited->stored();
-    if (track == m_state.project.video)
+    if (track == m_state.project().video)
         loadVideo(track);
     for (qint64 id : replaced) {
         releaseSound(id);

@@ -499,8 +499,8 @@ void MediaEditPage::installKeys() {
     key(Qt::Key_Right, [this] { skip(1); });
     key(QKeySequence(Qt::SHIFT | Qt::Key_Left), [this] { skip(-5); });
     key(QKeySequence(Qt::SHIFT | Qt::Key_Right), [this] { skip(5); });
-    key(Qt::Key_Home, [this] { seek(m_state.project.origin()); });
-    key(Qt::Key_End, [this] { seek(m_state.project.endTime()); });
+    key(Qt::Key_Home, [this] { seek(m_state.project().origin()); });
+    key(Qt::Key_End, [this] { seek(m_state.project().endTime()); });
     key(Qt::Key_Delete, [this] { removeSelected(); });
     key(QKeySequence::Save, [this] { save(); });
     key(QKeySequence(Qt::CTRL | Qt::Key_Z), [this] { undo(); });
@@ -549,7 +549,7 @@ void MediaEditPage::keepDraft() {
     case DraftStep::save:
         media::MediaDrafts::instance().save(QString::fromLatin1(draftEditor),
                                             QString::fromLatin1(draftSource),
-                                            m_state.project.toJson());
+                                            m_state.project().toJson());
         break;
     case DraftStep::clear:
         clearDraft();
@@ -564,10 +564,10 @@ void MediaEditPage::clearDraft() {
 
 void MediaEditPage::changed() {
     if (!m_state.missing.empty())
-        m_state.missing = missingTracks(m_state.project);
+        m_state.missing = missingTracks(m_state.project());
     // Each sound opened in the mixer as soon as it is on the timeline, so its first play never
     // waits for it.
-    for (const TrackPtr& sound : m_state.project.audio)
+    for (const TrackPtr& sound : m_state.project().audio)
         m_mixer->prepare(sound->id, sound->path);
     refresh();
     if (!m_state.holding)
@@ -575,7 +575,7 @@ void MediaEditPage::changed() {
 }
 
 void MediaEditPage::refresh() {
-    const EditProject& project = m_state.project;
+    const EditProject& project = m_state.project();
     const bool empty = project.isEmpty();
     const bool busy = m_state.busyText.has_value();
 
@@ -664,7 +664,7 @@ void MediaEditPage::refreshSelection() {
         }
         m_separate->setVisible(sound && track->linked);
     } else if (cut) {
-        const double origin = m_state.project.origin();
+        const double origin = m_state.project().origin();
         m_cutText->setText(QStringLiteral("Trim section ") + timeText(cut->start - origin) +
                            QStringLiteral(" to ") + timeText(cut->end - origin) +
                            QStringLiteral(" is cut out"));
@@ -675,14 +675,13 @@ void MediaEditPage::setProject(EditProject project) {
     stop();
     m_mixer->releaseAll();
     releaseVideo();
-    m_state.project = std::move(project);
-    m_state.forgetHistory();
+    m_state.reset(std::move(project));
     m_state.clearSelection();
     m_state.started.clear();
     m_state.cropping = false;
-    m_state.playhead = m_state.project.origin();
-    if (m_state.project.video && !m_state.project.video->isStill)
-        loadVideo(m_state.project.video);
+    m_state.playhead = m_state.project().origin();
+    if (m_state.project().video && !m_state.project().video->isStill)
+        loadVideo(m_state.project().video);
     changed();
 }
 
@@ -708,7 +707,7 @@ void MediaEditPage::zoomOut() {
 }
 
 void MediaEditPage::zoomToFit() {
-    setZoom(zoom::fit(m_state.project.span(), m_state.timelineWidth));
+    setZoom(zoom::fit(m_state.project().span(), m_state.timelineWidth));
     m_scroll->horizontalScrollBar()->setValue(0);
 }
 
@@ -779,7 +778,7 @@ void MediaEditPage::separateSelected() {
 
 void MediaEditPage::removeSelected() {
     if (const TrackPtr track = m_state.selectedTrack) {
-        if (track == m_state.project.video) {
+        if (track == m_state.project().video) {
             // The linked sounds' players stay, paused, until the page closes.
             stop();
             releaseVideo();
@@ -797,7 +796,7 @@ void MediaEditPage::removeSelected() {
 }
 
 void MediaEditPage::addCut() {
-    if (m_state.project.isEmpty())
+    if (m_state.project().isEmpty())
         return;
     m_state.addCutHere();
     changed();
@@ -806,11 +805,11 @@ void MediaEditPage::addCut() {
 // Crop -------------------------------------------------------------------------------------
 
 void MediaEditPage::toggleCrop() {
-    if (!m_state.project.video)
+    if (!m_state.project().video)
         return;
     m_state.cropping = !m_state.cropping;
     if (m_state.cropping)
-        m_state.cropRect = m_state.project.crop.value_or(CropRect{});
+        m_state.cropRect = m_state.project().crop.value_or(CropRect{});
     changed();
 }
 
@@ -852,8 +851,8 @@ void MediaEditPage::undo() {
     if (m_state.busyText || m_state.stepOpen() || !m_state.history.nextUndo())
         return;
     stop();
-    const QString videoBefore = loadedVideo(m_state.project);
-    const std::map<qint64, QString> soundsBefore = soundFiles(m_state.project);
+    const QString videoBefore = loadedVideo(m_state.project());
+    const std::map<qint64, QString> soundsBefore = soundFiles(m_state.project());
     m_state.undo();
     tookBack(videoBefore, soundsBefore);
 }
@@ -863,8 +862,8 @@ void MediaEditPage::redo() {
     if (m_state.busyText || m_state.stepOpen() || !m_state.history.nextRedo())
         return;
     stop();
-    const QString videoBefore = loadedVideo(m_state.project);
-    const std::map<qint64, QString> soundsBefore = soundFiles(m_state.project);
+    const QString videoBefore = loadedVideo(m_state.project());
+    const std::map<qint64, QString> soundsBefore = soundFiles(m_state.project());
     m_state.redo();
     tookBack(videoBefore, soundsBefore);
 }
@@ -873,7 +872,7 @@ void MediaEditPage::tookBack(const QString& videoBefore,
                              const std::map<qint64, QString>& soundsBefore) {
     // Sound players are made again when playback reaches them; one that played a file the
     // project no longer holds at that id must not be reused.
-    const std::map<qint64, QString> soundsNow = soundFiles(m_state.project);
+    const std::map<qint64, QString> soundsNow = soundFiles(m_state.project());
     std::vector<qint64> stale;
     for (const auto& [id, file] : soundsBefore) {
         const auto now = soundsNow.find(id);
@@ -883,16 +882,17 @@ void MediaEditPage::tookBack(const QString& videoBefore,
     }
     for (qint64 id : stale)
         releaseSound(id);
-    const QString videoNow = loadedVideo(m_state.project);
+    const QString videoNow = loadedVideo(m_state.project());
     if (videoNow != videoBefore) {
         releaseVideo();
         if (!videoNow.isEmpty())
-            loadVideo(m_state.project.video);
+            loadVideo(m_state.project().video);
     }
-    for (const TrackPtr& sound : m_state.project.audio)
+    for (const TrackPtr& sound : m_state.project().audio)
         m_mixer->setVolume(sound->id, std::clamp(sound->volume, 0.0, 1.0));
-    m_state.playhead = std::clamp(m_state.playhead, m_state.project.origin(),
-                                  std::max(m_state.project.origin(), m_state.project.endTime()));
+    m_state.playhead =
+        std::clamp(m_state.playhead, m_state.project().origin(),
+                   std::max(m_state.project().origin(), m_state.project().endTime()));
     changed();
 }
 
@@ -930,7 +930,7 @@ QCoro::Task<> MediaEditPage::readDraft() {
     // worker, as a video may be large and on another disk.
     QStringList copied;
     // A project already on the page (brought by the caller) is kept, and the draft not read.
-    const bool reading = m_state.project.isEmpty();
+    const bool reading = m_state.project().isEmpty();
     if (document && reading) {
         QFuture<MovedDraft> moving =
             QtConcurrent::run([draft = *document] { return moveTemporaryFiles(draft, QString()); });
@@ -948,7 +948,7 @@ QCoro::Task<> MediaEditPage::readDraft() {
         if (taken)
             media::MediaDrafts::instance().save(QString::fromLatin1(draftEditor),
                                                 QString::fromLatin1(draftSource),
-                                                m_state.project.toJson());
+                                                m_state.project().toJson());
         media::MediaDrafts::instance().flush();
         if (taken)
             for (const QString& old : copied)
@@ -958,13 +958,13 @@ QCoro::Task<> MediaEditPage::readDraft() {
     // lost by the editor.
     QString said =
         document && reading ? goneTracksText(goneTracks(*document, fileThere)) : QString();
-    if (taken && m_state.project.video && !m_state.project.video->isStill)
-        loadVideo(m_state.project.video);
+    if (taken && m_state.project().video && !m_state.project().video->isStill)
+        loadVideo(m_state.project().video);
     changed();
     // Tracks whose files were replaced by files of another kind stay, as the user placed them,
     // but without a word they would only show up as a failed save.
     if (taken) {
-        QCoro::Task<QStringList> checking = unreadableTracks(m_state.project);
+        QCoro::Task<QStringList> checking = unreadableTracks(m_state.project());
         const QStringList unreadable = co_await std::move(checking);
         if (!guard)
             co_return;
@@ -1228,7 +1228,7 @@ QCoro::Task<> MediaEditPage::place(QString path, QString name, MediaProbe probe)
     QPointer<MediaEditPage> guard(this);
     const PickedFile file{name, path};
     if (probe.hasVideo) {
-        if (m_state.project.video) {
+        if (m_state.project().video) {
             QCoro::Task<bool> asking = ui::orvaneConfirm(
                 this, QStringLiteral("Replace the video?"),
                 QStringLiteral(
@@ -1250,7 +1250,7 @@ QCoro::Task<> MediaEditPage::place(QString path, QString name, MediaProbe probe)
         co_await std::move(loading);
         if (!guard)
             co_return;
-        if (const auto pair = firstMismatch(m_state.project)) {
+        if (const auto pair = firstMismatch(m_state.project())) {
             QCoro::Task<> asking = askLength(*pair);
             co_await std::move(asking);
             if (!guard)
@@ -1260,7 +1260,7 @@ QCoro::Task<> MediaEditPage::place(QString path, QString name, MediaProbe probe)
         TrackPtr sound = placeSound(m_state, file, probe);
         changed();
         showTrack(sound);
-        if (const auto pair = m_state.project.lengthMismatch(sound)) {
+        if (const auto pair = m_state.project().lengthMismatch(sound)) {
             QCoro::Task<> asking = askLength(*pair);
             co_await std::move(asking);
             if (!guard)
@@ -1298,10 +1298,10 @@ QCoro::Task<std::optional<double>> MediaEditPage::askPhotoLength(int count, QStr
 }
 
 QCoro::Task<std::optional<int>> MediaEditPage::askPhotoLayer() {
-    if (m_state.project.layers().empty())
+    if (m_state.project().layers().empty())
         co_return 0;
     std::vector<ui::OrvaneMenuItem<int>> items;
-    for (const PhotoLayerChoice& choice : photoLayerChoices(m_state.project)) {
+    for (const PhotoLayerChoice& choice : photoLayerChoices(m_state.project())) {
         ui::OrvaneMenuItem<int> item;
         item.title = choice.title;
         item.subtitle = choice.subtitle;
@@ -1335,10 +1335,10 @@ QCoro::Task<> MediaEditPage::addPhotos(std::vector<PickedFile> photos) {
         co_return;
     const int count = int(photos.size());
     std::optional<double> answer;
-    if (m_state.project.video || !m_state.project.audio.empty()) {
+    if (m_state.project().video || !m_state.project().audio.empty()) {
         QCoro::Task<std::optional<double>> asking =
-            askPhotoLength(count, m_state.project.video ? QStringLiteral("the video")
-                                                        : QStringLiteral("the sound"));
+            askPhotoLength(count, m_state.project().video ? QStringLiteral("the video")
+                                                          : QStringLiteral("the sound"));
         answer = co_await std::move(asking);
     } else {
         QCoro::Task<std::optional<double>> asking = ui::askNumber(this, photoLengthTitle(count));
@@ -1346,10 +1346,10 @@ QCoro::Task<> MediaEditPage::addPhotos(std::vector<PickedFile> photos) {
     }
     if (!guard || !answer)
         co_return;
-    if (m_state.project.video) {
+    if (m_state.project().video) {
         QCoro::Task<std::optional<int>> asking = askPhotoLayer();
         const std::optional<int> layer = co_await std::move(asking);
-        if (!guard || !layer || !m_state.project.video)
+        if (!guard || !layer || !m_state.project().video)
             co_return;
         const std::vector<TrackPtr> added = addPhotoOverlays(m_state, photos, *answer, *layer);
         changed();
@@ -1357,7 +1357,7 @@ QCoro::Task<> MediaEditPage::addPhotos(std::vector<PickedFile> photos) {
             showTrack(added.back());
         co_return;
     }
-    const double seconds = mainPhotoSeconds(m_state.project, *answer, count);
+    const double seconds = mainPhotoSeconds(m_state.project(), *answer, count);
     if (count == 1) {
         placeStill(m_state, photos.front(), seconds);
         changed();

@@ -39,7 +39,7 @@ QCoro::Task<> MediaEditPage::loadVideo(TrackPtr track) {
             player->setVolume(0);
             m_state.videoReady = true;
             player->seek(std::chrono::milliseconds(
-                mainPictureAt(m_state.project, m_state.playhead).positionMs));
+                mainPictureAt(m_state.project(), m_state.playhead).positionMs));
         }
     } catch (const std::exception& error) {
         qCDebug(lcTimeline).noquote() << "media edit preview: " + QString::fromUtf8(error.what());
@@ -66,10 +66,10 @@ void MediaEditPage::releaseSound(qint64 id) {
 // Playback ---------------------------------------------------------------------------------
 
 void MediaEditPage::play() {
-    if (m_state.project.isEmpty() || m_state.playing)
+    if (m_state.project().isEmpty() || m_state.playing)
         return;
     m_rate = 1;
-    m_state.playhead = playFrom(m_state.project, m_state.playhead);
+    m_state.playhead = playFrom(m_state.project(), m_state.playhead);
     m_state.playStart = m_state.playhead;
     m_clock.start();
     m_state.playing = true;
@@ -99,7 +99,7 @@ void MediaEditPage::shuttle(ShuttleKey key) {
         }
         return;
     }
-    if (m_state.project.isEmpty())
+    if (m_state.project().isEmpty())
         return;
     // The players pause: the picture is sought along the playhead, and no sound is heard at a
     // speed the export never makes.
@@ -119,7 +119,7 @@ void MediaEditPage::shuttle(ShuttleKey key) {
 }
 
 void MediaEditPage::shuttleTick() {
-    const EditProject& project = m_state.project;
+    const EditProject& project = m_state.project();
     const qint64 elapsed = m_clock.elapsed();
     const TickLanding landing =
         m_rate > 0 ? tickAt(project.keptCuts(), m_state.playStart,
@@ -159,7 +159,7 @@ void MediaEditPage::togglePlay() {
 }
 
 bool MediaEditPage::videoFirst() const {
-    const TrackPtr& video = m_state.project.video;
+    const TrackPtr& video = m_state.project().video;
     return video && !video->isStill && m_state.videoReady && m_video && m_video->isInitialised() &&
            isInside(*video, m_state.playhead) && !videoHolds(*video, m_state.playhead);
 }
@@ -182,7 +182,7 @@ void MediaEditPage::tick() {
         sync();
         return;
     }
-    const EditProject& project = m_state.project;
+    const EditProject& project = m_state.project();
     const TickLanding landing =
         tickAt(project.keptCuts(), m_state.playStart, m_clock.elapsed(), project.endTime());
     if (landing.jumped) {
@@ -225,13 +225,13 @@ void MediaEditPage::realign() {
             player.seek(std::chrono::milliseconds(*to));
         }
     };
-    const TrackPtr& video = m_state.project.video;
+    const TrackPtr& video = m_state.project().video;
     if (video && m_video && m_state.started.contains(video->id) && isInside(*video, t) &&
         !videoHolds(*video, t))
         follow(*m_video, video->id, t - video->start);
     // The voices run on the sound device's clock, which strays from the page's by little; a
     // repeated sound starts its file again where its voice ended.
-    for (const TrackPtr& sound : m_state.project.audio) {
+    for (const TrackPtr& sound : m_state.project().audio) {
         if (!m_state.started.contains(sound->id) || !isInside(*sound, t))
             continue;
         const double expected = soundPosition(*sound, t);
@@ -246,9 +246,9 @@ void MediaEditPage::realign() {
 }
 
 void MediaEditPage::refreshPlayhead() {
-    const double origin = m_state.project.origin();
+    const double origin = m_state.project().origin();
     m_time->setText(timeText(m_state.playhead - origin) + QStringLiteral(" / ") +
-                    timeText(m_state.project.endTime() - origin));
+                    timeText(m_state.project().endTime() - origin));
     m_canvas->playheadMoved();
     m_preview->update();
     // While playing the view turns its pages to keep the playhead in sight; a hand on the
@@ -329,11 +329,11 @@ void MediaEditPage::seek(double time) {
     const bool wasPlaying = m_state.playing;
     if (wasPlaying)
         stop();
-    m_state.playhead = seekTarget(m_state.project, time);
+    m_state.playhead = seekTarget(m_state.project(), time);
     // Past its end the video shows its last frame, as the export holds it.
     if (m_video && m_video->isInitialised())
-        m_video->seek(
-            std::chrono::milliseconds(mainPictureAt(m_state.project, m_state.playhead).positionMs));
+        m_video->seek(std::chrono::milliseconds(
+            mainPictureAt(m_state.project(), m_state.playhead).positionMs));
     changed();
     if (wasPlaying)
         play();

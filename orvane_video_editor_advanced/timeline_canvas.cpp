@@ -95,7 +95,7 @@ void TimelineCanvas::paintEvent(QPaintEvent* event) {
     for (const PlacedTrack& placed : m_state.placedTracks())
         if (placed.rect.intersects(visible))
             paintTrack(p, placed, exposed);
-    for (const SectionPtr& cut : m_state.project.cuts)
+    for (const SectionPtr& cut : m_state.project().cuts)
         if (m_state.cutRect(*cut).intersects(visible))
             paintCut(p, *cut, cut == m_state.selectedCut);
 
@@ -385,7 +385,7 @@ void TimelineCanvas::mouseMoveEvent(QMouseEvent* event) {
                                                                     : EditStep::cutSpan);
         if (drag.hit.kind == TimelineHit::Kind::track) {
             // The view keeps its origin while the track may become the earliest one.
-            m_state.frozenOrigin = m_state.project.origin();
+            m_state.frozenOrigin = m_state.project().origin();
             m_state.selectTrack(drag.hit.track);
         }
     }

@@ -120,10 +120,9 @@ QString TrackPictures::keyOf(const QString& path, double priority) {
 }
 
 std::shared_ptr<const SoundPeaks> TrackPictures::peaks(const QString& path, double priority) {
-    const QString key = keyOf(path, priority);
-    if (key.isEmpty())
-        return nullptr;
-    const auto it = m_peaks.constFind(key);
+    // The key is worked out by the same job as the peaks: one trip to a worker, not two.
+    const QString key = m_keys.value(path);
+    const auto it = key.isEmpty() ? m_peaks.constEnd() : m_peaks.constFind(key);
     if (it != m_peaks.constEnd())
         return *it;
     ask({Kind::peaks, path, key, 0, priority});
@@ -211,18 +210,26 @@ QCoro::Task<> TrackPictures::makeKey(QString path) {
 
 QCoro::Task<> TrackPictures::makePeaks(QString path, QString key) {
     QPointer<TrackPictures> guard(this);
-    const QString id = askId(QString::number(int(Kind::peaks)), key);
+    const QString id = askId(QString::number(int(Kind::peaks)), key.isEmpty() ? path : key);
     // A kept copy, else the file itself when it is a plain WAV.
-    QFuture<std::shared_ptr<const SoundPeaks>> reading = QtConcurrent::run(&m_pool, [path, key] {
-        std::optional<QList<float>> read = keptPeaks(key);
+    using Read = std::pair<QString, std::shared_ptr<const SoundPeaks>>;
+    QFuture<Read> reading = QtConcurrent::run(&m_pool, [path, key] {
+        const QString known = key.isEmpty() ? contentKey(path) : key;
+        if (known.isEmpty())
+            return Read{};
+        std::optional<QList<float>> read = keptPeaks(known);
         if (!read && (read = wavPeaks(path)))
-            keepLater(key, *read);
-        return summed(std::move(read));
+            keepLater(known, *read);
+        return Read{known, summed(std::move(read))};
     });
-    std::shared_ptr<const SoundPeaks> peaks = co_await reading;
+    const Read found = co_await reading;
     if (!guard)
         co_return;
-    if (!peaks) {
+    key = found.first;
+    std::shared_ptr<const SoundPeaks> peaks = found.second;
+    if (!key.isEmpty())
+        m_keys.insert(path, key);
+    if (!peaks && !key.isEmpty()) {
         // Any other sound: read from the WAV that ffmpeg makes of it, the one the mixer plays.
         QCoro::Task<QString> making = soundWav(path, key);
         const QString wav = co_await std::move(making);

@@ -82,20 +82,20 @@ std::vector<double> rulerMarks(double pixelsPerSecond, double width) {
 }
 
 int MediaEditState::rowCount() const {
-    return (project.video ? 1 : 0) + int(project.layers().size()) + int(project.audio.size());
+    return (m_project.video ? 1 : 0) + int(m_project.layers().size()) + int(m_project.audio.size());
 }
 
 int MediaEditState::rowOf(const EditTrack& track) const {
-    const int videoRows = project.video ? 1 : 0;
-    if (project.video.get() == &track)
+    const int videoRows = m_project.video ? 1 : 0;
+    if (m_project.video.get() == &track)
         return 0;
     if (track.kind == TrackKind::audio) {
-        for (std::size_t i = 0; i < project.audio.size(); ++i)
-            if (project.audio[i].get() == &track)
-                return videoRows + int(project.layers().size()) + int(i);
+        for (std::size_t i = 0; i < m_project.audio.size(); ++i)
+            if (m_project.audio[i].get() == &track)
+                return videoRows + int(m_project.layers().size()) + int(i);
         return -1;
     }
-    const std::vector<int> layers = project.layers();
+    const std::vector<int> layers = m_project.layers();
     const auto at = std::lower_bound(layers.begin(), layers.end(), track.layer);
     return videoRows + int(at - layers.begin());
 }
@@ -116,7 +116,7 @@ QRectF MediaEditState::cutRect(const TrimSection& cut) const {
 
 QSizeF MediaEditState::contentSize(QSizeF available) const {
     const double from = viewOrigin();
-    const double shown = std::max(project.endTime(), from) - from;
+    const double shown = std::max(m_project.endTime(), from) - from;
     // A widget cannot be wider than this; a 10-hour video at the closest zoom still fits.
     constexpr double widest = 16'000'000;
     const double width =
@@ -131,31 +131,31 @@ std::vector<PlacedTrack> MediaEditState::placedTracks() const {
     // One pass with the origin and the layers worked out once: a project may hold hundreds of
     // tracks and this runs on every frame of a drag.
     const TimelineGeometry g = geometry();
-    const std::vector<int> layers = project.layers();
-    const int videoRows = project.video ? 1 : 0;
+    const std::vector<int> layers = m_project.layers();
+    const int videoRows = m_project.video ? 1 : 0;
     std::vector<PlacedTrack> placed;
-    placed.reserve(1 + project.overlays.size() + project.audio.size());
+    placed.reserve(1 + m_project.overlays.size() + m_project.audio.size());
     auto place = [&](const TrackPtr& track, int row) {
         const double top = row * rowPitch() + measure::rulerHeight + blockInset();
         const double width =
             std::max(measure::smallestBlock, track->playLength() * pixelsPerSecond);
         placed.push_back({track, QRectF(g.xOf(track->start), top, width, blockHeight())});
     };
-    if (project.video)
-        place(project.video, 0);
-    for (const auto& overlay : project.overlays) {
+    if (m_project.video)
+        place(m_project.video, 0);
+    for (const auto& overlay : m_project.overlays) {
         const auto at = std::lower_bound(layers.begin(), layers.end(), overlay->layer);
         place(overlay, videoRows + int(at - layers.begin()));
     }
-    for (std::size_t i = 0; i < project.audio.size(); ++i)
-        place(project.audio[i], videoRows + int(layers.size()) + int(i));
+    for (std::size_t i = 0; i < m_project.audio.size(); ++i)
+        place(m_project.audio[i], videoRows + int(layers.size()) + int(i));
     return placed;
 }
 
 TimelineHit MediaEditState::hitAt(QPointF point, double rulerTop) const {
     if (point.y() < rulerTop + measure::rulerHeight)
         return {TimelineHit::Kind::ruler, nullptr, nullptr};
-    for (auto it = project.cuts.rbegin(); it != project.cuts.rend(); ++it) {
+    for (auto it = m_project.cuts.rbegin(); it != m_project.cuts.rend(); ++it) {
         const QRectF r = cutRect(**it);
         if (!r.contains(point))
             continue;
@@ -174,7 +174,7 @@ TimelineHit MediaEditState::hitAt(QPointF point, double rulerTop) const {
 }
 
 TrackPtr MediaEditState::trackWithId(qint64 id) const {
-    for (const TrackPtr& track : project.tracks())
+    for (const TrackPtr& track : m_project.tracks())
         if (track->id == id)
             return track;
     return nullptr;
@@ -223,8 +223,8 @@ void MediaEditState::dragTrack(const TrackPtr& track, double from, double dx, bo
         to = earliest;
         snapLine.reset();
     }
-    if (track == project.video)
-        project.moveVideo(to);
+    if (track == m_project.video)
+        m_project.moveVideo(to);
     else
         track->start = to;
     endStep();
@@ -282,22 +282,22 @@ std::vector<qint64> MediaEditState::removeTrack(TrackPtr track) {
     if (!track)
         return gone;
     beginStep(EditStep::remove);
-    if (track == project.video) {
-        std::erase_if(project.audio, [&](const TrackPtr& sound) {
+    if (track == m_project.video) {
+        std::erase_if(m_project.audio, [&](const TrackPtr& sound) {
             if (!sound->linked)
                 return false;
             gone.push_back(sound->id);
             return true;
         });
-        project.video.reset();
+        m_project.video.reset();
         videoReady = false;
         cropping = false;
     } else if (track->kind == TrackKind::audio) {
-        std::erase(project.audio, track);
+        std::erase(m_project.audio, track);
         gone.push_back(track->id);
     } else {
-        std::erase(project.overlays, track);
-        project.tidyLayers();
+        std::erase(m_project.overlays, track);
+        m_project.tidyLayers();
     }
     for (qint64 id : gone)
         started.erase(id);
@@ -310,16 +310,16 @@ std::vector<qint64> MediaEditState::removeTrack(TrackPtr track) {
 }
 
 void MediaEditState::removeCut(SectionPtr cut) {
-    change(EditStep::remove, [&] { std::erase(project.cuts, cut); });
+    change(EditStep::remove, [&] { std::erase(m_project.cuts, cut); });
     if (selectedCut == cut)
         selectedCut.reset();
 }
 
 void MediaEditState::addCutHere() {
-    if (project.isEmpty())
+    if (m_project.isEmpty())
         return;
     beginStep(EditStep::cutSpan);
-    selectCut(project.addCut(playhead));
+    selectCut(m_project.addCut(playhead));
     endStep();
 }
 
@@ -337,14 +337,14 @@ void MediaEditState::separate(const TrackPtr& track) {
 void MediaEditState::setCrop(std::optional<CropRect> crop) {
     if (crop && *crop == CropRect{})
         crop.reset();
-    change(EditStep::crop, [&] { project.crop = crop; });
+    change(EditStep::crop, [&] { m_project.crop = crop; });
 }
 
 bool MediaEditState::moveLayer(const TrackPtr& track, bool up) {
     if (!track || track->layer < 1)
         return false;
     bool moved = false;
-    change(EditStep::layerOrder, [&] { moved = project.moveLayer(track->layer, up); });
+    change(EditStep::layerOrder, [&] { moved = m_project.moveLayer(track->layer, up); });
     return moved;
 }
 
@@ -352,14 +352,14 @@ void MediaEditState::beginStep(EditStep step) {
     if (m_openSteps++ > 0)
         return;
     m_openStep = step;
-    m_before = project;
+    m_before = m_project;
 }
 
 bool MediaEditState::endStep() {
     if (m_openSteps == 0 || --m_openSteps > 0)
         return false;
     // The stored form holds all a project is, so a step that left it as it was is no step.
-    const bool changed = m_before.toJson() != project.toJson();
+    const bool changed = m_before.toJson() != m_project.toJson();
     if (changed) {
         history.record(m_openStep, std::move(m_before));
         unsaved = true;
@@ -372,7 +372,7 @@ std::optional<EditStep> MediaEditState::undo() {
     const std::optional<EditStep> step = history.nextUndo();
     if (stepOpen() || !step)
         return std::nullopt;
-    takeBack(*history.undo(project));
+    takeBack(*history.undo(m_project));
     return step;
 }
 
@@ -380,7 +380,7 @@ std::optional<EditStep> MediaEditState::redo() {
     const std::optional<EditStep> step = history.nextRedo();
     if (stepOpen() || !step)
         return std::nullopt;
-    takeBack(*history.redo(project));
+    takeBack(*history.redo(m_project));
     return step;
 }
 
@@ -388,22 +388,33 @@ void MediaEditState::forgetHistory() {
     history.clear();
 }
 
+EditProject& MediaEditState::edit() {
+    Q_ASSERT_X(m_openSteps > 0, "MediaEditState::edit", "a change of the project outside a step");
+    return m_project;
+}
+
+void MediaEditState::reset(EditProject project) {
+    m_project = std::move(project);
+    forgetHistory();
+}
+
 void MediaEditState::takeBack(EditProject taken) {
     // The selection points at objects of the project that goes; it follows the same track (by
     // id) or the cut at the same place into the one that comes.
     const qint64 trackId = selectedTrack ? selectedTrack->id : -1;
     const auto cutAt = selectedCut
-                           ? std::find(project.cuts.begin(), project.cuts.end(), selectedCut)
-                           : project.cuts.end();
-    const std::ptrdiff_t cutIndex = cutAt == project.cuts.end() ? -1 : cutAt - project.cuts.begin();
-    project = std::move(taken);
+                           ? std::find(m_project.cuts.begin(), m_project.cuts.end(), selectedCut)
+                           : m_project.cuts.end();
+    const std::ptrdiff_t cutIndex =
+        cutAt == m_project.cuts.end() ? -1 : cutAt - m_project.cuts.begin();
+    m_project = std::move(taken);
     clearSelection();
-    for (const TrackPtr& track : project.tracks())
+    for (const TrackPtr& track : m_project.tracks())
         if (track->id == trackId)
             selectedTrack = track;
-    if (cutIndex >= 0 && cutIndex < std::ptrdiff_t(project.cuts.size()))
-        selectedCut = project.cuts[std::size_t(cutIndex)];
-    if (!project.video) {
+    if (cutIndex >= 0 && cutIndex < std::ptrdiff_t(m_project.cuts.size()))
+        selectedCut = m_project.cuts[std::size_t(cutIndex)];
+    if (!m_project.video) {
         cropping = false;
         videoReady = false;
     }

@@ -83,7 +83,14 @@ struct PlacedTrack {
 // The page state of the timeline editor: what the page shows and what its rules read. The
 // players, the timer and the clock stay with the page.
 struct MediaEditState {
-    EditProject project;
+    // The project, to read. It changes only inside a step, through edit(), or whole, through
+    // reset(): the one door, so every change can be undone.
+    const EditProject& project() const { return m_project; }
+    // The project to write, while a step is open (see beginStep).
+    EditProject& edit();
+    // A project that came from elsewhere (the draft, New project, the page opened on one),
+    // without history.
+    void reset(EditProject project);
     bool loaded = false;
     QString savedJson;
     bool holding = false;
@@ -116,7 +123,7 @@ struct MediaEditState {
     // until the first one is made.
     QString folder;
 
-    double viewOrigin() const { return frozenOrigin.value_or(project.origin()); }
+    double viewOrigin() const { return frozenOrigin.value_or(m_project.origin()); }
     TimelineGeometry geometry() const { return {viewOrigin(), pixelsPerSecond}; }
 
     // Rows: the main video, then one per overlay layer (ascending), then one per sound.
@@ -197,6 +204,7 @@ struct MediaEditState {
 private:
     void takeBack(EditProject project);
 
+    EditProject m_project;
     int m_openSteps = 0;
     EditStep m_openStep = EditStep::place;
     EditProject m_before;

@@ -7,7 +7,7 @@ namespace orvane::timeline {
 
 std::vector<double> snapTargets(const MediaEditState& state, const EditTrack* moving,
                                 const TrimSection* movingCut) {
-    const EditProject& project = state.project;
+    const EditProject& project = state.project();
     std::vector<double> targets{state.playhead};
     // The main video's linked sounds move with it, so their edges would always "meet".
     const bool movingVideo = moving && moving == project.video.get();

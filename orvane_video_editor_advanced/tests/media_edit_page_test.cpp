@@ -189,7 +189,7 @@ class MediaEditPageTest : public QObject {
     }
     void open(EditProject project) {
         page->setProject(std::move(project));
-        if (page->state().project.video && !page->state().project.video->isStill)
+        if (page->state().project().video && !page->state().project().video->isStill)
             spinUntil(
                 [&] { return page->state().videoReady || !page->preview()->message().isEmpty(); },
                 20000);
@@ -259,7 +259,7 @@ private slots:
 
     void tracksAreSelectedAndDraggedOnTheirRows() {
         open(clipProject());
-        const TrackPtr sound = page->state().project.audio[0];
+        const TrackPtr sound = page->state().project().audio[0];
         TimelineCanvas* canvas = page->timeline();
         // Row 1 is the sound: tap it at 3 s (the cut is at 1 s to 2 s).
         const QPointF onSound(96 + 3 * 40, 28 + 52 + 26);
@@ -270,8 +270,8 @@ private slots:
 
         // Dragging the main video 2 s later takes its own sound along.
         drag(canvas, QPointF(96 + 3 * 40, 28 + 26), QPointF(96 + 5 * 40, 28 + 20));
-        QCOMPARE(page->state().selectedTrack, page->state().project.video);
-        QCOMPARE(page->state().project.video->start, 2.0);
+        QCOMPARE(page->state().selectedTrack, page->state().project().video);
+        QCOMPARE(page->state().project().video->start, 2.0);
         QCOMPARE(sound->start, 2.0);
         QVERIFY(!page->state().holding && !page->state().frozenOrigin);
 
@@ -280,13 +280,13 @@ private slots:
         page->separateSelected();
         drag(canvas, QPointF(96 + 2 * 40 + 100, 28 + 52 + 26), QPointF(5, 28 + 52 + 26));
         QCOMPARE(sound->start, 2.0 - 96.0 / 40);
-        QCOMPARE(page->state().project.video->start, 2.0);
-        QCOMPARE(page->state().project.origin(), sound->start); // re-based after the drag
+        QCOMPARE(page->state().project().video->start, 2.0);
+        QCOMPARE(page->state().project().origin(), sound->start); // re-based after the drag
     }
 
     void aCutsEndIsDraggedAndItsPanelFollows() {
         open(clipProject());
-        const SectionPtr cut = page->state().project.cuts[0];
+        const SectionPtr cut = page->state().project().cuts[0];
         TimelineCanvas* canvas = page->timeline();
         // The right handle of the cut from 1 s to 2 s, dragged 1.5 s on.
         const double right = 96 + 2 * 40 - 4;
@@ -298,7 +298,7 @@ private slots:
         QCOMPARE(page->cutText()->text(), QString("Trim section 0:01.0 to 0:03.5 is cut out"));
         // Delete removes the selection, as its bin does.
         QTest::keyClick(page, Qt::Key_Delete);
-        QVERIFY(page->state().project.cuts.empty() && !page->state().selectedCut);
+        QVERIFY(page->state().project().cuts.empty() && !page->state().selectedCut);
     }
 
     // Ctrl+Z after removing the main video brings it back whole: its file in the preview, its
@@ -308,18 +308,18 @@ private slots:
         p.audio[0]->volume = 0.4;
         p.crop = CropRect{0.1, 0.1, 0.9, 0.9};
         open(p);
-        const QString before = QString::fromStdString(page->state().project.toJson().dump());
+        const QString before = QString::fromStdString(page->state().project().toJson().dump());
         QVERIFY(!page->undoButton()->isEnabled());
         click(page->timeline(), QPointF(96 + 3 * 40, 28 + 26));
-        QCOMPARE(page->state().selectedTrack, page->state().project.video);
+        QCOMPARE(page->state().selectedTrack, page->state().project().video);
         QTest::keyClick(page, Qt::Key_Delete);
-        QVERIFY(!page->state().project.video && page->state().project.audio.empty());
+        QVERIFY(!page->state().project().video && page->state().project().audio.empty());
         QVERIFY(!page->videoPlayer());
         QVERIFY(page->undoButton()->isEnabled());
         QCOMPARE(page->undoButton()->toolTip(), QString("Undo remove"));
 
         QTest::keyClick(page, Qt::Key_Z, Qt::ControlModifier);
-        const EditProject& back = page->state().project;
+        const EditProject& back = page->state().project();
         QCOMPARE(QString::fromStdString(back.toJson().dump()), before);
         QVERIFY(back.video && back.video->path == clip);
         QVERIFY(back.audio.size() == 1 && back.audio[0]->linked);
@@ -333,11 +333,11 @@ private slots:
         page->stop();
 
         QTest::keyClick(page, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
-        QVERIFY(!page->state().project.video);
+        QVERIFY(!page->state().project().video);
         QTest::keyClick(page, Qt::Key_Z, Qt::ControlModifier);
-        QVERIFY(page->state().project.video);
+        QVERIFY(page->state().project().video);
         QTest::keyClick(page, Qt::Key_Y, Qt::ControlModifier);
-        QVERIFY(!page->state().project.video && page->state().project.audio.empty());
+        QVERIFY(!page->state().project().video && page->state().project().audio.empty());
         QVERIFY(page->state().unsaved);
     }
 
@@ -347,29 +347,29 @@ private slots:
         open(clipProject());
         TimelineCanvas* canvas = page->timeline();
         drag(canvas, QPointF(96 + 3 * 40, 28 + 26), QPointF(96 + 5 * 40, 28 + 20));
-        QCOMPARE(page->state().project.video->start, 2.0);
+        QCOMPARE(page->state().project().video->start, 2.0);
         QCOMPARE(page->state().history.undoCount(), 1);
         QCOMPARE(page->undoButton()->toolTip(), QString("Undo move"));
         QTest::mouseClick(page->undoButton(), Qt::LeftButton);
-        QCOMPARE(page->state().project.video->start, 0.0);
-        QCOMPARE(page->state().project.audio[0]->start, 0.0);
+        QCOMPARE(page->state().project().video->start, 0.0);
+        QCOMPARE(page->state().project().audio[0]->start, 0.0);
         QVERIFY(!page->undoButton()->isEnabled());
         QTest::mouseClick(page->redoButton(), Qt::LeftButton);
-        QCOMPARE(page->state().project.video->start, 2.0);
-        QCOMPARE(page->state().project.audio[0]->start, 2.0);
+        QCOMPARE(page->state().project().video->start, 2.0);
+        QCOMPARE(page->state().project().audio[0]->start, 2.0);
         QTest::keyClick(page, Qt::Key_Z, Qt::ControlModifier);
 
         const double right = 96 + 2 * 40 - 4;
         drag(canvas, QPointF(right, 100), QPointF(right + 60, 100));
-        QCOMPARE(page->state().project.cuts[0]->end, 3.5);
+        QCOMPARE(page->state().project().cuts[0]->end, 3.5);
         QCOMPARE(page->undoButton()->toolTip(), QString("Undo cut span"));
         QTest::keyClick(page, Qt::Key_Z, Qt::ControlModifier);
-        QCOMPARE(page->state().project.cuts[0]->end, 2.0);
+        QCOMPARE(page->state().project().cuts[0]->end, 2.0);
         QCOMPARE(page->state().history.undoCount(), 0);
         QCOMPARE(page->state().history.redoCount(), 1); // the cut's; the move's went with it
 
         // The volume slider dragged through many values is one step too.
-        const TrackPtr sound = page->state().project.audio[0];
+        const TrackPtr sound = page->state().project().audio[0];
         page->selectTrack(sound);
         QSlider* volume = nullptr;
         for (QSlider* slider : page->findChildren<QSlider*>())
@@ -383,7 +383,7 @@ private slots:
         QCOMPARE(sound->volume, 0.4);
         QCOMPARE(page->undoButton()->toolTip(), QString("Undo volume"));
         QTest::keyClick(page, Qt::Key_Z, Qt::ControlModifier);
-        QCOMPARE(page->state().project.audio[0]->volume, 1.0);
+        QCOMPARE(page->state().project().audio[0]->volume, 1.0);
         QCOMPARE(page->state().history.undoCount(), 0);
     }
 
@@ -395,7 +395,7 @@ private slots:
         p.audio.push_back(track(p.nextId(), TrackKind::audio, clip, 2, 0));
         open(p);
         page->seek(3);
-        const TrackPtr sound = page->state().project.audio[1];
+        const TrackPtr sound = page->state().project().audio[1];
         TimelineCanvas* canvas = page->timeline();
         const double row = 28 + 2 * 52 + 26;
         QColor line;
@@ -407,7 +407,7 @@ private slots:
         QVERIFY(!page->state().snapLine);
         QTest::keyClick(page, Qt::Key_Z, Qt::ControlModifier);
         drag(canvas, QPointF(96 + 20, row), QPointF(96 + 20 + 3.1 * 40, row), Qt::ShiftModifier);
-        const double start = page->state().project.audio[1]->start;
+        const double start = page->state().project().audio[1]->start;
         QVERIFY2(std::abs(start - 3.1) < 1e-9, qPrintable(QString::number(start)));
     }
 
@@ -595,7 +595,7 @@ private slots:
     void playingJumpsOverACutAndRestartsEveryPlayer() {
         open(clipProject());
         QVERIFY(page->state().videoReady);
-        const TrackPtr sound = page->state().project.audio[0];
+        const TrackPtr sound = page->state().project().audio[0];
         page->seek(0.5);
         page->play();
         QVERIFY(spinUntil([&] { return soundPlays(sound); }, 10000));
@@ -647,7 +647,7 @@ private slots:
         QCOMPARE(mixer->playingCount(), std::size_t(0));
         page->play();
         QVERIFY(spinUntil([&] { return mixer->playingCount() == 3; }, 5000));
-        const TrackPtr repeated = page->state().project.audio[1];
+        const TrackPtr repeated = page->state().project().audio[1];
         QVERIFY(spinUntil([&] { return page->state().playhead >= 1.4; }, 5000));
         QVERIFY(spinUntil(
             [&] {
@@ -659,7 +659,7 @@ private slots:
         page->stop();
         QCOMPARE(mixer->playingCount(), std::size_t(0));
         // A removed sound's source closes with it.
-        page->selectTrack(page->state().project.audio[2]);
+        page->selectTrack(page->state().project().audio[2]);
         page->removeSelected();
         QCOMPARE(mixer->sourceCount(), std::size_t(2));
     }
@@ -676,7 +676,7 @@ private slots:
         p.cuts.push_back(std::make_shared<TrimSection>(TrimSection{2, 2.5}));
         open(p);
         QVERIFY(page->state().videoReady);
-        const TrackPtr video = page->state().project.video;
+        const TrackPtr video = page->state().project().video;
         page->seek(0);
         page->play();
         std::map<qint64, Drift> drift;
@@ -701,7 +701,7 @@ private slots:
                     platform::VideoPlayer* v = page->videoPlayer();
                     look(video->id, v->isRunning() && isInside(*video, t),
                          seconds(v->runningPosition()) - (t - video->start));
-                    for (const TrackPtr& s : page->state().project.audio) {
+                    for (const TrackPtr& s : page->state().project().audio) {
                         look(s->id, soundPlays(s), soundAt(s) - soundPosition(*s, t));
                     }
                 }
@@ -856,17 +856,17 @@ private slots:
         QCOMPARE(page->state().cropRect, (CropRect{0.1, 0.1, 0.9, 0.9}));
         // Reset clears the stored crop at once.
         QTest::mouseClick(page->preview()->resetButton(), Qt::LeftButton);
-        QVERIFY(!page->state().project.crop);
+        QVERIFY(!page->state().project().crop);
         QCOMPARE(page->state().cropRect, CropRect{});
         // Done without a move leaves no crop.
         page->preview()->doneButton()->button()->click();
-        QVERIFY(!page->state().cropping && !page->state().project.crop);
+        QVERIFY(!page->state().cropping && !page->state().project().crop);
         QCOMPARE(page->preview()->height(), MediaPreview::normalHeight);
         // A moved corner is kept on Done.
         page->toggleCrop();
         page->setCropRect({0, 0.2, 1, 1});
         page->finishCrop();
-        QCOMPARE(page->state().project.crop, (CropRect{0, 0.2, 1, 1}));
+        QCOMPARE(page->state().project().crop, (CropRect{0, 0.2, 1, 1}));
         QVERIFY(page->state().unsaved);
     }
 
@@ -884,7 +884,7 @@ private slots:
         QCOMPARE(page->preview()->message(),
                  QString("No preview picture on this device; saving still works."));
         page->play();
-        const TrackPtr sound = page->state().project.audio[0];
+        const TrackPtr sound = page->state().project().audio[0];
         QVERIFY(spinUntil([&] { return soundPlays(sound); }, 10000));
         // The overlay that cannot be read draws nothing over the message.
         const QImage shot = page->preview()->grab().toImage();

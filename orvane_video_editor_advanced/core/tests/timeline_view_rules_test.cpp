@@ -14,12 +14,14 @@ constexpr double none = -1;
 // At 40 px/s: a 10 s video with its own sound, a separate 5 s sound from 12 s, a cut span from
 // 4 s to 5 s and the playhead at 7.3 s.
 MediaEditState laidOut() {
+    EditProject p;
+    p.video = track(p.nextId(), TrackKind::video, "/m/v.mp4", 10);
+    p.addVideoSound(*p.video);
+    p.audio.push_back(track(p.nextId(), TrackKind::audio, "/m/s.wav", 5, 12));
+    p.cuts.push_back(std::make_shared<TrimSection>(TrimSection{4, 5}));
     MediaEditState s;
     s.pixelsPerSecond = 40;
-    s.project.video = track(s.project.nextId(), TrackKind::video, "/m/v.mp4", 10);
-    s.project.addVideoSound(*s.project.video);
-    s.project.audio.push_back(track(s.project.nextId(), TrackKind::audio, "/m/s.wav", 5, 12));
-    s.project.cuts.push_back(std::make_shared<TrimSection>(TrimSection{4, 5}));
+    s.reset(std::move(p));
     s.playhead = 7.3;
     return s;
 }
@@ -65,9 +67,9 @@ private slots:
         QFETCH(double, line);
         MediaEditState s = laidOut();
         const double dx = seconds * s.pixelsPerSecond;
-        const TrackPtr video = s.project.video;
-        const TrackPtr sound = s.project.audio[1];
-        const SectionPtr cut = s.project.cuts[0];
+        const TrackPtr video = s.project().video;
+        const TrackPtr sound = s.project().audio[1];
+        const SectionPtr cut = s.project().cuts[0];
         double at = 0;
         if (what == "sound") {
             s.dragTrack(sound, sound->start, dx, snap);
@@ -75,7 +77,7 @@ private slots:
         } else if (what == "video") {
             s.dragTrack(video, video->start, dx, snap);
             at = video->start;
-            QCOMPARE(s.project.audio[0]->start, video->start); // its sound along
+            QCOMPARE(s.project().audio[0]->start, video->start); // its sound along
         } else if (what == "cut") {
             s.dragCut(cut, *cut, dx, snap);
             at = cut->start;
