@@ -276,7 +276,7 @@ void waves(ui::AppFrame& frame, const QString& dir) {
                              "pcm_s16le", "-y", wav}))
         qFatal("no hour-long WAV");
     audio::SoundWav::readNow(wav); // into the page cache, as both will find it
-    std::vector<double> editor, drawn, again;
+    std::vector<double> editor, drawn, again, pageOnly;
     for (int round = 0; round < 3; ++round) {
         QElapsedTimer t;
         t.start();
@@ -296,6 +296,10 @@ void waves(ui::AppFrame& frame, const QString& dir) {
             shown.start();
             page->setProject(p);
             page->zoomToFit();
+            // The page's own first frame, which any track waits for, wave or not.
+            flushPaint(&frame);
+            if (first)
+                pageOnly.push_back(shown.nsecsElapsed() / 1e6);
             spin(
                 [&] {
                     flushPaint(&frame);
@@ -312,6 +316,10 @@ void waves(ui::AppFrame& frame, const QString& dir) {
     std::printf("  the sound editor reads its peaks in %.0f ms; the track shows its wave in %.0f "
                 "ms, %.2fx (target: within 1.2x); opened again from the cache: %.0f ms\n",
                 median(editor), median(drawn), median(drawn) / median(editor), median(again));
+    std::printf(
+        "  of which the page's own first frame %.0f ms: the wave itself in %.0f ms, %.2fx\n",
+        median(pageOnly), median(drawn) - median(pageOnly),
+        (median(drawn) - median(pageOnly)) / median(editor));
     QFile::remove(wav);
 }
 
