@@ -8,7 +8,9 @@
 
 #include <QCoreApplication>
 #include <QCoro/QCoroFuture>
+#include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -20,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 
 namespace orvane::timeline {
 namespace {
@@ -90,6 +93,22 @@ std::shared_ptr<const SoundPeaks> summed(std::optional<QList<float>> peaks) {
 
 TrackPictures::TrackPictures(QObject* parent) : QObject(parent) {
     m_pool.setMaxThreadCount(kReaders);
+    // Once a run, away from the UI thread: the cache is cut back to its limit, the longest
+    // unused files first, before it takes more.
+    static std::once_flag pruned;
+    std::call_once(pruned, [] {
+        QThreadPool::globalInstance()->start([folder = cacheFolder()] {
+            std::vector<CachedFile> files;
+            QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QFileInfo info(it.next());
+                const QDateTime used = std::max(info.lastRead(), info.lastModified());
+                files.push_back({info.filePath(), info.size(), used.toMSecsSinceEpoch()});
+            }
+            for (const QString& path : overLimit(std::move(files), cacheLimitBytes))
+                QFile::remove(path);
+        });
+    });
 }
 
 TrackPictures::~TrackPictures() {

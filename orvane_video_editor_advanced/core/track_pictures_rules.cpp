@@ -2,6 +2,7 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QStringList>
 #include <algorithm>
 #include <cmath>
 
@@ -120,6 +121,22 @@ std::vector<float> waveColumns(const EditTrack& track, const QRectF& block, doub
         columns.push_back(peaks.over(fileA, fileB));
     }
     return columns;
+}
+
+QStringList overLimit(std::vector<CachedFile> files, qint64 limitBytes) {
+    qint64 total = 0;
+    for (const CachedFile& file : files)
+        total += file.bytes;
+    std::stable_sort(files.begin(), files.end(),
+                     [](const CachedFile& a, const CachedFile& b) { return a.usedMs < b.usedMs; });
+    QStringList gone;
+    for (const CachedFile& file : files) {
+        if (total <= limitBytes)
+            break;
+        gone << file.path;
+        total -= file.bytes;
+    }
+    return gone;
 }
 
 } // namespace orvane::timeline

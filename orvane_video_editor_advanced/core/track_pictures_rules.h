@@ -67,4 +67,17 @@ double waveHeight(float peak);
 std::vector<float> waveColumns(const EditTrack& track, const QRectF& block, double pixelsPerSecond,
                                const SoundPeaks& peaks, double visibleLeft, double visibleRight);
 
+// One file of the pictures' cache: its size and when it was last used.
+struct CachedFile {
+    QString path;
+    qint64 bytes = 0;
+    qint64 usedMs = 0; // since 1970
+};
+
+// The cache holds at most this much; made WAVs of long sounds are the bulk of it.
+inline constexpr qint64 cacheLimitBytes = qint64(4) << 30;
+
+// The files to remove so the rest fits in `limitBytes`: the longest unused first.
+QStringList overLimit(std::vector<CachedFile> files, qint64 limitBytes);
+
 } // namespace orvane::timeline

@@ -152,6 +152,21 @@ private slots:
                  qPrintable(QString::number(waveHeight(peak))));
     }
 
+    void theCacheKeepsToItsLimit_data() {
+        QTest::addColumn<qint64>("limit");
+        QTest::addColumn<QStringList>("gone");
+        QTest::newRow("all fits") << qint64(600) << QStringList{};
+        QTest::newRow("the longest unused goes first") << qint64(500) << QStringList{"old"};
+        QTest::newRow("then the next") << qint64(250) << QStringList{"old", "middle"};
+        QTest::newRow("nothing may stay") << qint64(0) << QStringList{"old", "middle", "new"};
+    }
+    void theCacheKeepsToItsLimit() {
+        QFETCH(qint64, limit);
+        QFETCH(QStringList, gone);
+        QCOMPARE(overLimit({{"new", 200, 3000}, {"old", 100, 1000}, {"middle", 300, 2000}}, limit),
+                 gone);
+    }
+
     // The same bytes under two names share a key; a byte changed deep inside, or a byte more,
     // makes another; a file that is not there has none.
     void filesAreKnownByTheirContent() {
