@@ -159,6 +159,20 @@ void full(ui::AppFrame& frame) {
     openPage(frame, fullProject(), 3.2);
 }
 
+// Compact rows: the full project with sixteen sounds more, every row in view.
+void compact(ui::AppFrame& frame) {
+    EditProject p = fullProject();
+    for (int i = 0; i < 16; ++i) {
+        auto sound = track(p, TrackKind::audio, media(i % 2 ? "Waves.wav" : "Summer song.m4a"),
+                           QStringLiteral("Take %1").arg(i + 1), i % 2 ? 4 : 9, 0.6 * i);
+        p.audio.push_back(sound);
+    }
+    MediaEditPage* page = openPage(frame, std::move(p), 3.2);
+    page->setCompact(true);
+    spin([page] { return page->pictures()->idle(); }, 20000);
+    spin([] { return false; }, 100);
+}
+
 void trackSelected(ui::AppFrame& frame) {
     MediaEditPage* page = openPage(frame, fullProject(), 3.2);
     page->selectTrack(page->state().project().audio[1]);
@@ -251,6 +265,7 @@ void addTimelineShots() {
     addShot({"timeline_sound_only", 900, 900, soundOnly});
     addShot({"timeline_full", 1100, 900, full});
     addShot({"timeline_full_narrow", 600, 900, full});
+    addShot({"timeline_compact", 1100, 1000, compact});
     addShot({"timeline_track_selected", 1100, 900, trackSelected});
     addShot({"timeline_cut_selected", 900, 900, cutSelected});
     addShot({"timeline_crop_mode", 900, 900, cropMode});
