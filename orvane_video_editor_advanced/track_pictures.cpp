@@ -126,6 +126,13 @@ bool TrackPictures::idle() const {
     return m_asked.empty() && m_busy.isEmpty();
 }
 
+std::size_t TrackPictures::frameCount() const {
+    std::size_t count = 0;
+    for (const auto& made : m_frames)
+        count += made.size();
+    return count;
+}
+
 void TrackPictures::ask(Ask wanted) {
     m_asked.push_back(std::move(wanted));
 }

@@ -49,6 +49,8 @@ public:
     void startAsked();
     // Nothing asked and nothing being made.
     bool idle() const;
+    // The video frames made so far (for the benchmarks).
+    std::size_t frameCount() const;
 
 signals:
     void arrived();

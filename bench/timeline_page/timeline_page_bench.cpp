@@ -342,11 +342,10 @@ void frames(ui::AppFrame& frame, const QString& dir) {
             p.video->isStill = false;
             frame.navigator()->pushRoute([] { return new MediaEditPage(QStringLiteral("null")); });
             auto* page = qobject_cast<MediaEditPage*>(frame.navigator()->topPage());
-            int arrived = 0;
             QElapsedTimer shown;
             double firstOne = 0;
             QObject::connect(page->pictures(), &TrackPictures::arrived, [&] {
-                if (++arrived == 2) // the file's key, then its first frame
+                if (firstOne == 0 && page->pictures()->frameCount() > 0)
                     firstOne = shown.nsecsElapsed() / 1e6;
             });
             shown.start();
@@ -363,14 +362,14 @@ void frames(ui::AppFrame& frame, const QString& dir) {
                     held = std::max(held, now - lastLook);
                     lastLook = now;
                     flushPaint(&frame);
-                    return arrived > 2 && page->pictures()->idle();
+                    return page->pictures()->frameCount() > 0 && page->pictures()->idle();
                 },
                 60000);
             const double all = shown.nsecsElapsed() / 1e6;
             if (first) {
                 firstMs.push_back(firstOne);
                 allMs.push_back(all);
-                count = std::size_t(arrived - 1);
+                count = page->pictures()->frameCount();
             } else {
                 againMs.push_back(all);
             }
