@@ -1,4 +1,4 @@
-// video_edit_bench [rounds]: figures for the simple video editor.
+// video_edit_bench [rounds|open]: figures for the simple video editor ("open": the third alone).
 //
 // 1. Done on a 60 s 1280x720 video with a trim, a mirror, words and a song, against its peer:
 //    the same two ffmpeg argument lists (filter, then render) run directly one after the other
@@ -6,7 +6,8 @@
 //    medians are compared: the machine is shared and noisy.
 // 2. The longest gap of the event loop while Done runs, the words picture drawn on a worker
 //    as the page does (target: under 50 ms).
-// 3. Opening a one-hour video in the editor page until its first frame shows (target: 1 s).
+// 3. Opening a one-hour video in the editor page until its first frame shows, against ffprobe
+//    of the file and ffmpeg decoding its first frame (target: within 1.2x).
 // 4. CPU used while the page plays with words shown, as a share of one core.
 
 #include "bench/common/peer_run.h"
@@ -201,13 +202,16 @@ void spin(const std::function<bool()>& done, int ms) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
-void openingAndPlaying(const QString& hour, const QString& minute) {
+void openingAndPlaying(const QString& hour, const QString& minute, bool openOnly) {
     ui::AppFrame frame;
     frame.resize(900, 900);
     frame.show();
     frame.navigator()->pushRoute([] { return new QWidget; });
-    std::vector<double> opens;
-    for (int i = 0; i < 3; ++i) {
+    // The floor: what any player must at least do, ffprobe reading what the file holds and
+    // ffmpeg decoding its first frame, one after the other.
+    std::vector<double> opens, floors, ratios, players;
+    constexpr int rounds = 5;
+    for (int i = 0; i < rounds; ++i) {
         QElapsedTimer clock;
         clock.start();
         frame.navigator()->pushRoute([hour] { return new video::VideoEditPage(hour); });
@@ -216,10 +220,38 @@ void openingAndPlaying(const QString& hour, const QString& minute) {
         opens.push_back(clock.nsecsElapsed() / 1e6);
         frame.navigator()->pop(page);
         spin([] { return false; }, 200);
+        floors.push_back(bench::timedSpawn("/usr/bin/ffprobe", QStringList()
+                                                                   << "-v"
+                                                                   << "error"
+                                                                   << "-show_format"
+                                                                   << "-show_streams" << hour) +
+                         bench::timedSpawn("/usr/bin/ffmpeg", QStringList() << "-v"
+                                                                            << "error"
+                                                                            << "-i" << hour << "-an"
+                                                                            << "-frames:v"
+                                                                            << "1"
+                                                                            << "-f"
+                                                                            << "null"
+                                                                            << "-"));
+        ratios.push_back(opens.back() / floors.back());
+        // The player alone, as the page uses it, to tell its share from the page's.
+        QElapsedTimer alone;
+        alone.start();
+        {
+            platform::VideoPlayer player;
+            player.open(hour);
+            QCoro::waitFor(player.initialise());
+            players.push_back(alone.nsecsElapsed() / 1e6);
+        }
     }
-    std::printf("Opening a one-hour 1280x720 video until its first frame: median %.0f ms "
-                "(of 3)\n",
-                bench::median(opens));
+    std::printf("Opening a one-hour 1280x720 video until its first frame: median %.0f ms; "
+                "ffprobe of it and ffmpeg decoding its first frame %.0f ms; opening/floor %.2f "
+                "(median of %d rounds, target <= 1.2); the player alone to its first frame "
+                "%.0f ms\n",
+                bench::median(opens), bench::median(floors), bench::median(ratios), rounds,
+                bench::median(players));
+    if (openOnly)
+        return;
 
     // Words as the user would have placed them, kept in the draft the page opens with.
     video::VideoEditChoices c;
@@ -250,7 +282,9 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     QLoggingCategory::setFilterRules("orvane.*.debug=false");
-    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
+    // video_edit_bench open: the opening row alone.
+    const bool openOnly = argc > 1 && QByteArray(argv[1]) == "open";
+    const int rounds = openOnly ? 0 : argc > 1 ? std::max(1, atoi(argv[1])) : 3;
 
     const QString source = QDir(folder()).filePath("sixty.mp4");
     make(source, QStringList() << "-f"
@@ -296,6 +330,6 @@ int main(int argc, char** argv) {
         doneAgainstPeer(rounds, ffmpeg::VideoFormat::h264, "Plays everywhere (H.264)", source,
                         song);
     }
-    openingAndPlaying(hour, source);
+    openingAndPlaying(hour, source, openOnly);
     return 0;
 }
