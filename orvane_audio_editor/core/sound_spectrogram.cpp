@@ -323,25 +323,25 @@ Spectrogram measureSpectrogram(const QString& path) {
             const int tail = int(std::clamp<qint64>(first + n - to, 0, n - lead));
             std::fill_n(input.begin(), lead, 0.f);
             std::fill_n(input.end() - tail, tail, 0.f);
-            const auto* samples =
-                reinterpret_cast<const qint16*>(bytes + (first + lead - from) * frameBytes);
+            // Read byte by byte: a damaged header can put the samples on an odd address.
+            const uchar* samples = bytes + (first + lead - from) * frameBytes;
+            auto sample = [samples](qint64 k) {
+                return int(qFromLittleEndian<qint16>(samples + 2 * k));
+            };
             const int count = n - tail - lead;
             float* into = input.data() + lead;
             const float* w = window.data() + lead;
             if (channels == 1) {
                 for (int i = 0; i < count; ++i)
-                    into[i] = float(qFromLittleEndian(samples[i])) * w[i];
+                    into[i] = float(sample(i)) * w[i];
             } else if (channels == 2) {
                 for (int i = 0; i < count; ++i)
-                    into[i] = float(int(qFromLittleEndian(samples[2 * i])) +
-                                    int(qFromLittleEndian(samples[2 * i + 1]))) *
-                              w[i];
+                    into[i] = float(sample(2 * i) + sample(2 * i + 1)) * w[i];
             } else {
                 for (int i = 0; i < count; ++i) {
-                    const qint16* frame = samples + qint64(i) * channels;
                     int sum = 0;
                     for (int c = 0; c < channels; ++c)
-                        sum += qFromLittleEndian(frame[c]);
+                        sum += sample(qint64(i) * channels + c);
                     into[i] = float(sum) * w[i];
                 }
             }
