@@ -83,8 +83,8 @@ private slots:
         QTest::addColumn<int>("level");
         // 20 log10(0.5) = -6.02 dB: (100 - 6.02) / 100 * 255
         QTest::newRow("half scale, one channel") << "0.5*sin(2*PI*1000*t)" << 240;
-        QTest::newRow("half scale, both channels") << "0.5*sin(2*PI*1000*t)|0.5*sin(2*PI*1000*t)"
-                                                   << 240;
+        QTest::newRow("half scale, both channels")
+            << "0.5*sin(2*PI*1000*t)|0.5*sin(2*PI*1000*t)" << 240;
         QTest::newRow("half scale on the left alone") << "0.5*sin(2*PI*1000*t)|0" << 224;
         // -40 dB: (100 - 40) / 100 * 255
         QTest::newRow("a hundredth, low") << "0.01*sin(2*PI*250*t)" << 153;
@@ -94,13 +94,11 @@ private slots:
         QFETCH(int, level);
         QTemporaryDir dir;
         const QString wav = dir.filePath("tone.wav");
-        QVERIFY(orvane::testing::runFfmpeg(QStringList()
-                                           << "-f"
-                                           << "lavfi"
-                                           << "-i"
-                                           << QString("aevalsrc=%1:s=8000:d=1.5").arg(expression)
-                                           << "-c:a"
-                                           << "pcm_s16le" << wav));
+        QVERIFY(orvane::testing::runFfmpeg(
+            QStringList() << "-f"
+                          << "lavfi"
+                          << "-i" << QString("aevalsrc=%1:s=8000:d=1.5").arg(expression) << "-c:a"
+                          << "pcm_s16le" << wav));
         const Spectrogram s = measureSpectrogram(wav);
         for (int column : {3, s.columns / 2, s.columns - 4}) {
             const int row = s.loudestRow(column);
