@@ -151,8 +151,9 @@ void reportPlaying(const std::vector<double>& shares, const std::vector<PlayingF
                 orvane::bench::median(decoded));
     std::printf("ffmpeg decoding the same alone at the pace of playing: median %.3f of a core\n",
                 orvane::bench::median(paced));
-    std::printf("playing against ffmpeg decoding and scaling, medians: %.2fx\n",
-                ours / std::max(0.001, floor));
+    std::printf("playing against ffmpeg decoding and scaling, medians of %zu rounds: %.2fx "
+                "(target within 1.2x)\n",
+                shares.size(), ours / std::max(0.001, floor));
 }
 
 void report(const char* what, std::vector<double> ms) {
@@ -225,9 +226,11 @@ QCoro::Task<> exactSeeks(VideoPlayer& player, QString path, int lastMs, QString 
     const QByteArray w = what.toUtf8();
     report(qPrintable("exact seek" + what + ", 20 random times"), latencies);
     report(qPrintable("ffmpeg: the same frames, from the keyframe"), floors);
-    std::printf("exact seek%s against ffmpeg decoding from the keyframe, medians: %.2fx\n",
+    std::printf("exact seek%s against ffmpeg decoding from the keyframe, medians: %.2fx (target "
+                "within 0.5x%s)\n",
                 w.constData(),
-                orvane::bench::median(latencies) / std::max(1.0, orvane::bench::median(floors)));
+                orvane::bench::median(latencies) / std::max(1.0, orvane::bench::median(floors)),
+                what.isEmpty() ? "" : ", the worst seek under 400 ms");
     report(qPrintable("exact seek" + what + ", CPU"), cpus);
     report("ffmpeg: the same frames, CPU", floorCpus);
     std::printf("exact seek%s CPU against ffmpeg's, medians: %.2fx\n", w.constData(),
