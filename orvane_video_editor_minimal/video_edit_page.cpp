@@ -499,17 +499,18 @@ QCoro::Task<> VideoEditPage::open() {
     QPointer<VideoEditPage> guard(this);
     try {
         m_player.open(m_path);
+        // The preview draws the caption for the picture the burn-in will get; the player only
+        // knows the shape of its picture, not its pixels. The size is read while the player
+        // loads: neither waits for the other.
+        auto sizing = ffmpeg::videoDisplaySize(m_path);
         auto initialising = m_player.initialise();
         co_await std::move(initialising);
         if (!guard)
             co_return;
         m_state.length = m_player.length();
         refresh();
-        // The preview draws the caption for the picture the burn-in will get; the player only
-        // knows the shape of its picture, not its pixels.
         std::optional<QSize> size;
         try {
-            auto sizing = ffmpeg::videoDisplaySize(m_path);
             size = co_await std::move(sizing);
         } catch (const std::exception&) {
             // Without it the preview falls back to the player's shape; opening goes on.

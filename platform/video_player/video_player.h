@@ -163,6 +163,7 @@ private:
     void handleEvent(const mpv_event& event);
     void handlePreloaded(quint64 hookId);
     void renderFrame(bool force);
+    bool drawInto(QSize size, size_t stride, uchar* pixels);
     void sendSeek(const Seek& seek);
     void sendMpvSeek(const Seek& seek);
     void startDecoder();
@@ -205,7 +206,8 @@ private:
 
     QImage m_frame;
     QSize m_renderSize;
-    bool m_framePending = false; // the first frame after loading not drawn yet
+    bool m_framePending = false;    // the first frame after loading not drawn yet
+    bool m_frameAwaitsSize = false; // a frame came before its size and was drawn into a scrap
 
     std::optional<Seek> m_inflight;
     std::optional<Seek> m_waiting;

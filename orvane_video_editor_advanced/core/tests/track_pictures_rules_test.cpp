@@ -74,9 +74,10 @@ private slots:
                 const double to = from + columnSeconds;
                 const auto a = qsizetype(std::floor(from * 100));
                 const auto b = std::max(a + 1, qsizetype(std::ceil(to * 100)));
-                // What the levels may also look at: up to a pair of entries more each side.
-                const auto margin =
-                    qsizetype(std::max(2.0, 2 * std::ceil(columnSeconds * 100 / 4)));
+                // What the levels may also look at: less than a column more each side (the
+                // last level's entries are at most two thirds of the span, and its rounding
+                // reaches one entry further on each side).
+                const auto margin = qsizetype(std::max(2.0, std::ceil(columnSeconds * 100)));
                 float exact = 0, wide = 0;
                 for (qsizetype i = a; i < std::min(b, peaks.size()); ++i)
                     exact = std::max(exact, peaks[i]);

@@ -212,6 +212,31 @@ private slots:
         VERIFY_SHOWS(reference, p.currentFrame(), 0);
     }
 
+    // mpv hands over the first frame before it reports the picture's size. A player that asked
+    // mpv for the size then would wait for mpv, which waits for the frame to be drawn, until
+    // mpv gives up on it after 200 ms: opening would take that long every time. Drawn at once,
+    // the frame comes well within that, at the picture's size and at a size a view asked for.
+    void theFirstFrameComesWithoutMpvWaitingForIt_data() {
+        QTest::addColumn<QSize>("asked");
+        QTest::newRow("its own size") << QSize();
+        QTest::newRow("a view's size") << QSize(80, 46);
+    }
+    void theFirstFrameComesWithoutMpvWaitingForIt() {
+        QFETCH(QSize, asked);
+        VideoPlayer player(quiet());
+        if (asked.isValid())
+            player.setRenderSize(asked);
+        QElapsedTimer opening;
+        opening.start();
+        player.open(video);
+        await(player.initialise());
+        const qint64 ms = opening.elapsed();
+        QVERIFY2(ms < 200, qPrintable(QString("%1 ms").arg(ms)));
+        QCOMPARE(player.currentFrame().size(), asked.isValid() ? asked : QSize(160, 90));
+        if (!asked.isValid())
+            VERIFY_SHOWS(reference, player.currentFrame(), 0);
+    }
+
     void exactSeekShowsTheFrameOnScreen_data() {
         QTest::addColumn<int>("ms");
         QTest::addColumn<int>("frame");
