@@ -892,7 +892,9 @@ void VideoPlayer::release() {
 }
 
 SoundPlayer::SoundPlayer(QObject* parent, const QString& audioOutput)
-    : VideoPlayer(PlayerOptions{.picture = false, .sound = true, .audioOutput = audioOutput},
-                  parent) {}
+    : QObject(parent),
+      m_player(PlayerOptions{.picture = false, .sound = true, .audioOutput = audioOutput}) {
+    connect(&m_player, &VideoPlayer::changed, this, &SoundPlayer::changed);
+}
 
 } // namespace orvane::platform

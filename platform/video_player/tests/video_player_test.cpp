@@ -27,6 +27,13 @@ using orvane::testing::spinUntil;
 
 namespace {
 
+// What only a player of pictures answers.
+template <typename Player>
+concept hasPicture = requires(const Player& p) {
+    p.currentFrame();
+    p.aspectRatio();
+};
+
 constexpr int kFps = 25;
 constexpr int kFrames = 275; // 11 s, keyframes at frames 0 and 250 only
 
@@ -541,8 +548,8 @@ private slots:
         p.open(tone);
         await(p.initialise());
         QCOMPARE(p.length(), 1500ms);
-        QVERIFY(p.currentFrame().isNull());
-        QCOMPARE(p.aspectRatio(), 1.0);
+        // No picture to ask for: the sound player has no frame and no shape at all.
+        static_assert(!hasPicture<SoundPlayer> && hasPicture<VideoPlayer>);
         await(p.seekTo(700ms));
         QCOMPARE(p.position(), 700ms);
         p.play();
