@@ -239,6 +239,16 @@ void VideoEditPage::build() {
     m_busy = new ui::BusyOverlay(ui::BusyOverlay::Look::row, QStringLiteral("Stop"));
     m_busy->setContentsMargins(16, 0, 8, 0);
     m_busy->stopButton()->setAccessibleName(QStringLiteral("Stop"));
+    // The page's line under the scrubber: the bar across it, the words short beside it.
+    m_busy->progressBar()->setMinimumWidth(0);
+    m_busy->progressBar()->setMaximumWidth(QWIDGETSIZE_MAX);
+    m_busy->label()->setWordWrap(false);
+    ui::Typography::style(m_busy->label(), ui::TextRole::labelLarge);
+    if (auto* line = qobject_cast<QBoxLayout*>(m_busy->layout())) {
+        line->setSpacing(12);
+        line->setStretch(0, 1);
+        line->setStretch(1, 0);
+    }
     openLayout->addWidget(m_busy);
     m_errorLine = smallText(QString(), ui::TextRole::bodyMedium);
     m_errorLine->setContentsMargins(16, 4, 16, 4);
