@@ -13,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QProgressBar>
 #include <QScrollArea>
 #include <QTemporaryDir>
 
@@ -91,6 +92,23 @@ void captionLines(ui::AppFrame& frame) {
     spin([] { return false; }, 100);
 }
 
+// Done at work: how far it has got, and its Stop. The video is long enough that Done is still
+// going when the shot is taken.
+void making(ui::AppFrame& frame) {
+    static const QString longClip =
+        testing::makeVideo(folder().path(), "long beach.mp4", 60.0, true, 640, 360, 25);
+    video::VideoEditChoices c;
+    c.trim = video::TimeSpan{1000ms, 59000ms};
+    c.captions.push_back(
+        video::Caption{{QStringLiteral("Day one"), QColor(0xFFFDD835), true, 1.4}, {0.5, 0.2}});
+    media::MediaDrafts::instance().save(video::kVideoEditor, longClip, *video::draftOf(c));
+    video::VideoEditPage* page = openPage(frame, longClip);
+    orvane::edit::startOwned(nullptr, "gallery", page->done());
+    spin([page] {
+        return page->progressBar()->maximum() == 1000 && page->progressBar()->value() > 0;
+    });
+}
+
 void keySheet(ui::AppFrame& frame) {
     media::MediaDrafts::instance().save(video::kVideoEditor, clip(),
                                         media::DraftDocument::object());
@@ -125,6 +143,7 @@ void addVideoEditorShots() {
                  ui::TextSize::set(ui::TextSizeStep::largest);
                  captionLines(frame);
              }});
+    addShot({"video_edit_making", 900, 1000, making});
     addShot({"video_edit_keys", 900, 900, keySheet});
     addShot({"video_edit_keys_largest_text", 600, 900, [](ui::AppFrame& frame) {
                  ui::TextSize::set(ui::TextSizeStep::largest);

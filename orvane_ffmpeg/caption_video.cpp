@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <exception>
 
 namespace orvane::ffmpeg {
 
@@ -418,9 +419,17 @@ private:
     bool m_done = false;
 };
 
+// runFFmpeg as one of `runs` (none: of whatever job is current).
+QCoro::Task<bool> runIn(const edit::RunGroupHandle& runs, const QStringList& args, QString& log,
+                        std::function<void(qint64)> onTime) {
+    const edit::RunGroup::Scope inJob(runs ? runs : edit::RunGroup::current());
+    return runFFmpeg(args, log, std::move(onTime));
+}
+
 // Joins the finished minutes without encoding again and puts the source's sound and metadata
 // back: the video, as a new work file.
-QCoro::Task<QString> joinPieces(QDir folder, std::vector<ConcatEntry> parts, QString path) {
+QCoro::Task<QString> joinPieces(QDir folder, std::vector<ConcatEntry> parts, QString path,
+                                edit::RunGroupHandle runs) {
     const QString partsList = folder.filePath(QStringLiteral("parts.txt"));
     mustWrite(partsList, concatList(parts));
     const QString output = fresh(QStringLiteral("mp4"));
@@ -434,7 +443,7 @@ QCoro::Task<QString> joinPieces(QDir folder, std::vector<ConcatEntry> parts, QSt
          << QStringLiteral("1") << QStringLiteral("-movflags") << QStringLiteral("+faststart")
          << output;
     QString log;
-    auto join = runFFmpeg(args, log);
+    auto join = runIn(runs, args, log, {});
     const bool joined = co_await std::move(join);
     if (!joined) {
         qCDebug(lcFfmpeg).noquote() << QStringLiteral("caption video join: ") + log;
@@ -490,10 +499,12 @@ struct RunOutcome {
 // One run over the stretch `run`, from its strips to its finished pieces: its own list of
 // strips and its own list of pieces done (named after its first minute, so a job stopped
 // while several run finds each of them).
+// The strips are drawn on workers, a wait after which the job's runs are no longer current:
+// `runs` makes the run one of them again, so the job's Stop reaches it.
 QCoro::Task<RunOutcome> runStretch(QString path, QDir folder, QString blank, MinuteRun run,
                                    TimeMs total, std::vector<CaptionLine> lines, int top,
                                    QStringList encoder, CaptionPictureMaker pictureOf,
-                                   std::function<void(qint64)> onTime) {
+                                   std::function<void(qint64)> onTime, edit::RunGroupHandle runs) {
     RunOutcome outcome;
     try {
         const TimeMs start = pieceLength * run.first;
@@ -504,10 +515,18 @@ QCoro::Task<RunOutcome> runStretch(QString path, QDir folder, QString blank, Min
         const QString doneList = folder.filePath(QStringLiteral("done-%1.txt").arg(run.first));
         const QStringList args = runArguments(path, run.first, length, files.value(0), top, encoder,
                                               folder, doneList, QString());
-        auto running = runFFmpeg(args, outcome.log, onTime);
-        outcome.ok = co_await std::move(running);
+        auto running = runIn(runs, args, outcome.log, onTime);
+        // A stopped run throws; the minutes it finished are kept all the same.
+        std::exception_ptr stopped;
+        try {
+            outcome.ok = co_await std::move(running);
+        } catch (...) {
+            stopped = std::current_exception();
+        }
         outcome.finished = markListedPieces(folder, doneList, run.first, total, outcome.ok);
         removeFiles(files);
+        if (stopped)
+            std::rethrow_exception(stopped);
         if (outcome.ok && onTime)
             onTime(length.count());
     } catch (const std::exception& e) {
@@ -531,6 +550,8 @@ QCoro::Task<QString> captionVideo(QString path, std::vector<CaptionLine> lines,
         throw CameraMediaException(QStringLiteral("There are no captions to add."));
     if (const auto why = notAFile(path))
         throw CameraMediaException(*why);
+    // Read before the first wait: the job whose Stop must reach every run below.
+    const edit::RunGroupHandle jobRuns = edit::RunGroup::current();
 
     auto lengthTask = videoLength(path);
     const std::optional<TimeMs> length = co_await std::move(lengthTask);
@@ -636,7 +657,7 @@ QCoro::Task<QString> captionVideo(QString path, std::vector<CaptionLine> lines,
                 std::vector<QCoro::Task<RunOutcome>> going;
                 for (size_t r = 0; r < stretches.size(); ++r)
                     going.push_back(runStretch(path, folder, blank, stretches[r], total, kept, top,
-                                               options, pictureOf, onTime[r]));
+                                               options, pictureOf, onTime[r], jobRuns));
                 for (size_t r = 0; r < going.size(); ++r) {
                     const RunOutcome outcome = co_await std::move(going[r]);
                     finishedNow += outcome.finished;
@@ -667,8 +688,13 @@ QCoro::Task<QString> captionVideo(QString path, std::vector<CaptionLine> lines,
                     runArguments(path, first, total - pieceLength * first, runFiles.value(0), top,
                                  options, folder, doneList, whole);
                 QString log;
-                auto run = runFFmpeg(args, log, onTime.front());
-                allOk = co_await std::move(run);
+                auto run = runIn(jobRuns, args, log, onTime.front());
+                // A stopped run throws; the minutes it finished are kept all the same.
+                try {
+                    allOk = co_await std::move(run);
+                } catch (const std::exception& e) {
+                    sentence = QString::fromUtf8(e.what());
+                }
                 finishedNow = markListedPieces(folder, doneList, first, total, allOk);
                 removeFiles(runFiles);
                 if (!allOk) {
@@ -724,7 +750,7 @@ QCoro::Task<QString> captionVideo(QString path, std::vector<CaptionLine> lines,
     report(onProgress, 1.0, QStringLiteral("Putting the video together"));
     QString made = whole;
     if (made.isEmpty()) {
-        auto joining = joinPieces(folder, parts, path);
+        auto joining = joinPieces(folder, parts, path, jobRuns);
         made = co_await std::move(joining);
     }
     wholeGuard.keep();

@@ -27,76 +27,27 @@ FFmpegRunner::Statistics statisticsFor(std::function<void(qint64)> onTime) {
     return [onTime = std::move(onTime)](const FFmpegStatistics& s) { onTime(s.timeMs); };
 }
 
-FFmpegRunner::Statistics statisticsOfJob(const JobHandle& job) {
-    if (!job)
-        return {};
-    // The job's own onTime at the time of each report: the pipeline sets it for each step.
-    std::weak_ptr<RunJob> weak = job;
-    return [weak](const FFmpegStatistics& s) {
-        if (const JobHandle held = weak.lock(); held && held->onTime)
-            held->onTime(s.timeMs);
-    };
-}
-
-// Refuses runs after the stop.
-QCoro::Task<RunHandle> startFor(QStringList arguments, FFmpegRunner::Statistics statistics,
-                                JobHandle job) {
-    if (job)
-        job->throwIfStopped();
-    RunHandle run =
-        co_await FFmpegRunner::instance().start(std::move(arguments), std::move(statistics));
+// The runner refuses a stopped job's later runs; a run it cancelled throws here too, so the
+// job's work goes no further than the run it was in.
+QCoro::Task<RunHandle> runToEnd(QStringList arguments, FFmpegRunner::Statistics statistics) {
+    // Read before the first wait, as the runner reads it.
+    const edit::RunGroupHandle runs = edit::RunGroup::current();
+    auto starting = FFmpegRunner::instance().start(std::move(arguments), std::move(statistics));
+    const RunHandle run = co_await std::move(starting);
+    co_await run->waitForEnd();
+    throwIfStopped(runs);
     co_return run;
 }
 } // namespace
 
-void RunJob::stop() {
-    m_stopped = true;
-    if (m_run)
-        m_run->cancel();
-}
-
-void RunJob::throwIfStopped() const {
-    if (m_stopped)
+void throwIfStopped(const edit::RunGroupHandle& runs) {
+    if (runs && runs->isStopped())
         throw CameraMediaException(QStringLiteral("Stopped."));
 }
 
-// Holds the job's run while it goes on.
-struct JobRun {
-    JobHandle job;
-    JobRun(JobHandle j, const RunHandle& run) : job(std::move(j)) {
-        if (!job)
-            return;
-        job->m_run = run;
-        // Stopped while the program was starting.
-        if (job->m_stopped)
-            run->cancel();
-    }
-    ~JobRun() {
-        if (job)
-            job->m_run.reset();
-    }
-};
-
-namespace {
-QCoro::Task<RunHandle> runToEnd(QStringList arguments, FFmpegRunner::Statistics statistics,
-                                JobHandle job) {
-    auto starting = startFor(std::move(arguments), std::move(statistics), job);
-    const RunHandle run = co_await std::move(starting);
-    {
-        const JobRun held(job, run);
-        co_await run->waitForEnd();
-    }
-    if (job)
-        job->throwIfStopped();
-    co_return run;
-}
-} // namespace
-
 QCoro::Task<bool> runFFmpeg(QStringList arguments, QString& logs,
-                            std::function<void(qint64)> onTime, JobHandle job) {
-    FFmpegRunner::Statistics statistics =
-        onTime ? statisticsFor(std::move(onTime)) : statisticsOfJob(job);
-    auto running = runToEnd(std::move(arguments), std::move(statistics), job);
+                            std::function<void(qint64)> onTime) {
+    auto running = runToEnd(std::move(arguments), statisticsFor(std::move(onTime)));
     const RunHandle run = co_await std::move(running);
     if (run->returnCode() == 0)
         co_return true;
@@ -104,14 +55,13 @@ QCoro::Task<bool> runFFmpeg(QStringList arguments, QString& logs,
     co_return false;
 }
 
-QCoro::Task<std::optional<QByteArray>> runFFmpegForOutput(QStringList arguments, QString& logs,
-                                                          JobHandle job) {
+QCoro::Task<std::optional<QByteArray>> runFFmpegForOutput(QStringList arguments, QString& logs) {
     const QString listing = fresh(QStringLiteral("txt"));
     const WorkFileGuard removing(listing);
     if (!arguments.isEmpty() && arguments.last() == QLatin1String("-"))
         arguments.last() = mediaArg(listing);
     arguments.prepend(QStringLiteral("-y"));
-    auto running = runToEnd(std::move(arguments), {}, job);
+    auto running = runToEnd(std::move(arguments), {});
     const RunHandle run = co_await std::move(running);
     if (run->returnCode() == 0) {
         QFile file(listing);

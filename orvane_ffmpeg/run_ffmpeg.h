@@ -1,51 +1,31 @@
 #pragma once
+#include "orvane_edit/job.h"
+
 #include <QCoro/QCoroTask>
 #include <QString>
 #include <QStringList>
 #include <functional>
-#include <memory>
 #include <optional>
 
 namespace orvane::ffmpeg {
-
-class FFmpegSession;
-
-// The runs of one long job (the simple editor's Done): its owner follows how far the run going
-// on has got and may stop the job. Stopping cancels that run at once and refuses every later
-// one, so a job of several runs ends where it is; each of its runs then throws
-// CameraMediaException "Stopped." and, like any failed run, leaves no file behind. A job stops
-// only its own runs, never another page's.
-class RunJob {
-public:
-    void stop();
-    bool isStopped() const { return m_stopped; }
-    // Throws "Stopped." once the job was stopped: for the steps between runs.
-    void throwIfStopped() const;
-    // How far into its output the run going on has got, in milliseconds.
-    std::function<void(qint64)> onTime;
-
-private:
-    friend struct JobRun;
-    std::shared_ptr<FFmpegSession> m_run;
-    bool m_stopped = false;
-};
-
-using JobHandle = std::shared_ptr<RunJob>;
 
 // Runs an ffmpeg argument list and completes with whether it succeeded. A failed run is not
 // an exception: its whole log is appended to `logs` and the caller decides what to say.
 // `onTime`, when given, receives how far into the output the run has got, in milliseconds.
 // Throws CameraMediaException only when FFmpeg cannot be started at all.
-// With a `job`, the run is one of its runs: the job's onTime hears of it, and a stopped job
-// throws "Stopped." instead of starting it or once it has been cancelled.
+// Asked for while a job's runs are current (edit::RunGroup, orvane_edit/job.h), the run is one of
+// them: once the job is stopped it throws "Stopped." instead of starting or once it has been
+// cancelled, so a job of several runs ends where it is and leaves no file behind.
 QCoro::Task<bool> runFFmpeg(QStringList arguments, QString& logs,
-                            std::function<void(qint64)> onTime = {}, JobHandle job = {});
+                            std::function<void(qint64)> onTime = {});
 
 // A run whose output is the result (a listing of the packets), given as a last argument "-":
 // what it wrote, or nothing when the run failed (its log appended to `logs`). The output goes
 // to a work file, not to the standard output, which carries the runner's progress.
-QCoro::Task<std::optional<QByteArray>> runFFmpegForOutput(QStringList arguments, QString& logs,
-                                                          JobHandle job = {});
+QCoro::Task<std::optional<QByteArray>> runFFmpegForOutput(QStringList arguments, QString& logs);
+
+// Throws "Stopped." when `runs` (a job's, or none) was stopped: for a job's steps between runs.
+void throwIfStopped(const edit::RunGroupHandle& runs);
 
 // The one line of an FFmpeg log most worth showing the user: the last line that mentions an
 // error (cut to 200 characters and "…"), else the last line, else the empty text.

@@ -80,13 +80,13 @@ namespace {
 
 // The listing of the packets ffmpeg copies with `window` (input options) before the input.
 QCoro::Task<std::optional<VideoFrameIndex>> listFrames(QString path, QStringList window,
-                                                       JobHandle job, QString* logs) {
+                                                       QString* logs) {
     QStringList args;
     args << window << QStringLiteral("-i") << mediaInput(path) << QStringLiteral("-map")
          << QStringLiteral("0:v:0") << QStringLiteral("-c") << QStringLiteral("copy")
          << QStringLiteral("-f") << QStringLiteral("framecrc") << QStringLiteral("-");
     QString log;
-    auto running = runFFmpegForOutput(args, log, job);
+    auto running = runFFmpegForOutput(args, log);
     const std::optional<QByteArray> listing = co_await std::move(running);
     if (!listing) {
         if (logs)
@@ -115,14 +115,13 @@ bool isoMedia(const QString& path) {
     return file.open(QIODevice::ReadOnly) && file.read(12).mid(4, 4) == "ftyp";
 }
 
-QCoro::Task<std::optional<VideoFrameIndex>> videoFrames(QString path, JobHandle job,
-                                                        QString* logs) {
-    auto listing = listFrames(path, {}, job, logs);
+QCoro::Task<std::optional<VideoFrameIndex>> videoFrames(QString path, QString* logs) {
+    auto listing = listFrames(path, {}, logs);
     co_return co_await std::move(listing);
 }
 
-QCoro::Task<std::optional<VideoFrameIndex>>
-videoFramesAround(QString path, TimeMs start, TimeMs end, JobHandle job, QString* logs) {
+QCoro::Task<std::optional<VideoFrameIndex>> videoFramesAround(QString path, TimeMs start,
+                                                              TimeMs end, QString* logs) {
     // Only MP4, MOV and their kin: ffmpeg lists an MPEG-TS file from another origin once it
     // seeks, so other kinds are listed whole.
     // From a whole second at least a second before the start: the seek lands on the keyframe
@@ -134,7 +133,7 @@ videoFramesAround(QString path, TimeMs start, TimeMs end, JobHandle job, QString
         window << QStringLiteral("-ss") << QString::number(from) << QStringLiteral("-t")
                << QString::number((end.count() - from * 1000) / 1000 + 3);
         for (int reach = 0; reach < 2; ++reach) {
-            auto listing = listFrames(path, window, job, nullptr);
+            auto listing = listFrames(path, window, nullptr);
             std::optional<VideoFrameIndex> index = co_await std::move(listing);
             if (!index || index->tickDen % index->tickNum != 0)
                 break;
@@ -152,7 +151,7 @@ videoFramesAround(QString path, TimeMs start, TimeMs end, JobHandle job, QString
             window.resize(2);
         }
     }
-    auto whole = listFrames(path, {}, job, logs);
+    auto whole = listFrames(path, {}, logs);
     co_return co_await std::move(whole);
 }
 

@@ -34,16 +34,14 @@ std::optional<VideoFrameIndex> parseFrameIndex(QByteArrayView framecrc);
 // The index of the video at `path`: one pass of ffmpeg that copies the packets to a listing,
 // reading the file but decoding nothing. Nothing when ffmpeg cannot read the file.
 // A failed listing's log is appended to `logs` when given.
-QCoro::Task<std::optional<VideoFrameIndex>> videoFrames(QString path, JobHandle job = {},
-                                                        QString* logs = nullptr);
+QCoro::Task<std::optional<VideoFrameIndex>> videoFrames(QString path, QString* logs = nullptr);
 
 // The index of the packets around start..end: from the keyframe before the start to a
 // little past the end, each at the time the whole index gives it, so frameCut() of that span
 // is the same on it; reading a 30 s span of a one-hour file takes a fraction of reading it
 // all. The whole index where the window cannot be read so exactly.
 QCoro::Task<std::optional<VideoFrameIndex>> videoFramesAround(QString path, TimeMs start,
-                                                              TimeMs end, JobHandle job = {},
-                                                              QString* logs = nullptr);
+                                                              TimeMs end, QString* logs = nullptr);
 
 // Whether the file is MP4, MOV or one of their kin (it opens with an "ftyp" box).
 bool isoMedia(const QString& path);

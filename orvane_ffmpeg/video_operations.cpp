@@ -77,9 +77,9 @@ struct Cut {
     QString length() const { return tickSeconds(index, frames.until - frames.first); }
 };
 
-QCoro::Task<Cut> cutOf(QString path, TimeMs start, TimeMs end, JobHandle job, QString failure) {
+QCoro::Task<Cut> cutOf(QString path, TimeMs start, TimeMs end, QString failure) {
     QString log;
-    auto indexing = videoFramesAround(path, start, end, job, &log);
+    auto indexing = videoFramesAround(path, start, end, &log);
     std::optional<VideoFrameIndex> index = co_await std::move(indexing);
     std::optional<FrameCut> frames;
     if (index)
@@ -208,9 +208,9 @@ QString secondsArg(TimeMs time) {
         .arg(magnitude % 1000, 3, 10, QLatin1Char('0'));
 }
 
-QCoro::Task<QString> trimVideo(QString path, TimeMs start, TimeMs end, bool mute, JobHandle job) {
+QCoro::Task<QString> trimVideo(QString path, TimeMs start, TimeMs end, bool mute) {
     const QString failure = QStringLiteral("Could not trim the video.");
-    auto cutting = cutOf(path, start, end, job, failure);
+    auto cutting = cutOf(path, start, end, failure);
     const Cut cut = co_await std::move(cutting);
     // A copy has nothing to fall back on; a re-encoding tries each encoder in turn.
     std::vector<QStringList> optionSets;
@@ -231,7 +231,7 @@ QCoro::Task<QString> trimVideo(QString path, TimeMs start, TimeMs end, bool mute
              << QStringLiteral("-t") << cut.length() << QStringLiteral("-map_metadata")
              << QStringLiteral("0") << QStringLiteral("-movflags") << QStringLiteral("+faststart")
              << output;
-        auto task = runFFmpeg(args, log, {}, job);
+        auto task = runFFmpeg(args, log);
         if (co_await std::move(task)) {
             partial.keep();
             co_return output;
@@ -243,9 +243,9 @@ QCoro::Task<QString> trimVideo(QString path, TimeMs start, TimeMs end, bool mute
     throw CameraMediaException(told);
 }
 
-QCoro::Task<QString> filterVideo(QString path, QString filter, JobHandle job) {
+QCoro::Task<QString> filterVideo(QString path, QString filter) {
     // Each frame keeps its time, so the trim after this step finds the frames the user saw.
-    auto indexing = videoFrames(path, job);
+    auto indexing = videoFrames(path);
     const std::optional<VideoFrameIndex> index = co_await std::move(indexing);
     QString reason;
     QString lastLog;
@@ -265,7 +265,7 @@ QCoro::Task<QString> filterVideo(QString path, QString filter, JobHandle job) {
              << QStringLiteral("0") << QStringLiteral("-movflags") << QStringLiteral("+faststart")
              << output;
         QString log;
-        auto task = runFFmpeg(args, log, {}, job);
+        auto task = runFFmpeg(args, log);
         if (co_await std::move(task)) {
             partial.keep();
             auto ready = shareReady(output);
@@ -285,10 +285,10 @@ QCoro::Task<QString> filterVideo(QString path, QString filter, JobHandle job) {
 
 QCoro::Task<QString> renderVideo(RenderRequest request) {
     if (!request.overlay && !request.song && request.shape.isEmpty()) {
-        auto task = trimVideo(request.path, request.start, request.end, request.mute, request.job);
+        auto task = trimVideo(request.path, request.start, request.end, request.mute);
         co_return co_await std::move(task);
     }
-    auto cutting = cutOf(request.path, request.start, request.end, request.job,
+    auto cutting = cutOf(request.path, request.start, request.end,
                          QStringLiteral("Could not make the video."));
     const Cut cut = co_await std::move(cutting);
 
@@ -317,7 +317,7 @@ QCoro::Task<QString> renderVideo(RenderRequest request) {
             WorkFileGuard partial(output);
             const QStringList args = renderArguments(request, cut, picture, mix, options, output);
             QString log;
-            auto task = runFFmpeg(args, log, {}, request.job);
+            auto task = runFFmpeg(args, log, request.onTime);
             if (co_await std::move(task)) {
                 partial.keep();
                 auto ready = shareReady(output);
@@ -353,7 +353,8 @@ int counterClockwise(const MediaStream& video) {
 
 } // namespace
 
-QCoro::Task<std::optional<QString>> turnAsRotation(QString path, int quarterTurns, JobHandle job) {
+QCoro::Task<std::optional<QString>> turnAsRotation(QString path, int quarterTurns,
+                                                   std::function<void(qint64)> onTime) {
     if (!isoMedia(path))
         co_return std::nullopt;
     auto probing = probeLogged(path, "turn video: ");
@@ -372,7 +373,7 @@ QCoro::Task<std::optional<QString>> turnAsRotation(QString path, int quarterTurn
          << QStringLiteral("-map_metadata") << QStringLiteral("0") << QStringLiteral("-movflags")
          << QStringLiteral("+faststart") << output;
     QString log;
-    auto running = runFFmpeg(args, log, {}, job);
+    auto running = runFFmpeg(args, log, std::move(onTime));
     if (!co_await std::move(running)) {
         logRun("turn video: ", log);
         co_return std::nullopt;

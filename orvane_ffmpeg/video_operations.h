@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -37,15 +38,14 @@ QString secondsArg(TimeMs time);
 // `start` to the one it shows at `end`, both kept, and nothing hidden before or after them.
 // The streams are copied when a copy holds exactly those frames (the first is a keyframe and
 // no later frame is needed to decode them); otherwise the picture is re-encoded, each frame
-// at its own time. `mute` leaves the sound out. With a `job`, its runs. Throws
+// at its own time. `mute` leaves the sound out. Throws
 // CameraMediaException "Could not trim the video.".
-QCoro::Task<QString> trimVideo(QString path, TimeMs start, TimeMs end, bool mute,
-                               JobHandle job = {});
+QCoro::Task<QString> trimVideo(QString path, TimeMs start, TimeMs end, bool mute);
 
 // The video with an FFmpeg picture filter (mirror, turns, crop) applied, the sound copied;
 // every frame keeps its time. Throws CameraMediaException "Could not filter the video: " and
 // FFmpeg's reason.
-QCoro::Task<QString> filterVideo(QString path, QString filter, JobHandle job = {});
+QCoro::Task<QString> filterVideo(QString path, QString filter);
 
 // What the simple editor's Done renders: the span start..end shaped (mirror, turns, crop),
 // with a words picture laid over it and a song under it, in one pass over the span alone.
@@ -59,7 +59,7 @@ struct RenderRequest {
     std::optional<QByteArray> overlay; // TGA bytes, scaled to the picture
     std::optional<QString> song;       // a sound file
     double songVolume = 1.0;
-    JobHandle job; // the runs belong to this job when set
+    std::function<void(qint64)> onTime; // how far into the video the render has got, in ms
 };
 
 // Renders the request into a new MP4 work file, keeping the frames trimVideo keeps (the
@@ -73,8 +73,9 @@ QCoro::Task<QString> renderVideo(RenderRequest request);
 // says so, as a new MP4 work file: players turn it as they show it, and nothing is encoded
 // again. The turn adds to any rotation the file already has. Nothing where the container
 // cannot say it (not an MP4 or MOV) or the copy fails; the caller then re-encodes.
+// `onTime` hears how far the copy has got, in milliseconds.
 QCoro::Task<std::optional<QString>> turnAsRotation(QString path, int quarterTurns,
-                                                   JobHandle job = {});
+                                                   std::function<void(qint64)> onTime = {});
 
 // How long the video is, from the container; nothing when the probe cannot tell.
 QCoro::Task<std::optional<TimeMs>> videoLength(QString path);

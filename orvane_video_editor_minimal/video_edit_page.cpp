@@ -1,5 +1,8 @@
 #include "orvane_video_editor_minimal/video_edit_page.h"
 
+#include "orvane_ffmpeg/run_ffmpeg.h"
+#include "orvane_ui/busy_overlay.h"
+
 #include "orvane_edit/owned_task.h"
 #include "orvane_ffmpeg/camera_media_exception.h"
 #include "orvane_ffmpeg/video_operations.h"
@@ -233,23 +236,20 @@ void VideoEditPage::build() {
     stripBox->addWidget(m_captionStrip);
     openLayout->addLayout(stripBox);
     // While Done runs: how far it has got, and a way to stop it.
-    m_busyRow = new QWidget;
-    auto* busyRow = new QHBoxLayout(m_busyRow);
-    busyRow->setContentsMargins(16, 0, 8, 0);
-    busyRow->setSpacing(12);
-    m_progress = new QProgressBar;
-    m_progress->setRange(0, 0);
-    m_progress->setTextVisible(false);
-    m_progress->setFixedHeight(4);
-    busyRow->addWidget(m_progress, 1);
-    m_progressText = smallText(QString(), ui::TextRole::labelLarge);
-    m_progressText->setWordWrap(false);
-    busyRow->addWidget(m_progressText);
-    m_stop = ui::textButton(QStringLiteral("Stop"));
-    m_stop->setAccessibleName(QStringLiteral("Stop"));
-    connect(m_stop, &QPushButton::clicked, this, &VideoEditPage::stopDone);
-    busyRow->addWidget(m_stop);
-    openLayout->addWidget(m_busyRow);
+    m_busy = new ui::BusyOverlay(ui::BusyOverlay::Look::row, QStringLiteral("Stop"));
+    m_busy->setContentsMargins(16, 0, 8, 0);
+    m_busy->stopButton()->setAccessibleName(QStringLiteral("Stop"));
+    // The page's line under the scrubber: the bar across it, the words short beside it.
+    m_busy->progressBar()->setMinimumWidth(0);
+    m_busy->progressBar()->setMaximumWidth(QWIDGETSIZE_MAX);
+    m_busy->label()->setWordWrap(false);
+    ui::Typography::style(m_busy->label(), ui::TextRole::labelLarge);
+    if (auto* line = qobject_cast<QBoxLayout*>(m_busy->layout())) {
+        line->setSpacing(12);
+        line->setStretch(0, 1);
+        line->setStretch(1, 0);
+    }
+    openLayout->addWidget(m_busy);
     m_errorLine = smallText(QString(), ui::TextRole::bodyMedium);
     m_errorLine->setContentsMargins(16, 4, 16, 4);
     openLayout->addWidget(m_errorLine);
@@ -441,16 +441,16 @@ void VideoEditPage::refresh() {
     m_picture->words()->setCaptions(c.captions);
     // While Done runs the words stay put, but a tap on them still plays and pauses.
     m_picture->words()->setAttribute(Qt::WA_TransparentForMouseEvents, m_state.busy);
-    m_busyRow->setVisible(m_state.busy);
-    if (m_state.progress) {
-        const int permille = int(std::lround(std::clamp(*m_state.progress, 0.0, 1.0) * 1000));
-        m_progress->setRange(0, 1000);
-        m_progress->setValue(permille);
-        m_progressText->setText(QStringLiteral("Making the video… %1 %").arg(permille / 10));
-    } else {
-        // Until the first run tells how far it is, the bar only moves.
-        m_progress->setRange(0, 0);
-        m_progressText->setText(QStringLiteral("Making the video…"));
+    if (m_job) {
+        if (m_state.progress) {
+            const int permille = int(std::lround(std::clamp(*m_state.progress, 0.0, 1.0) * 1000));
+            m_job->setProgress(permille / 1000.0);
+            m_job->setLabel(QStringLiteral("Making the video… %1 %").arg(permille / 10));
+        } else {
+            // Until the first run tells how far it is, the bar only moves.
+            m_job->setProgress(std::nullopt);
+            m_job->setLabel(QStringLiteral("Making the video…"));
+        }
     }
     m_errorLine->setVisible(m_state.error.has_value());
     m_errorLine->setText(m_state.error.value_or(QString()));
@@ -917,42 +917,62 @@ QCoro::Task<> VideoEditPage::done() {
     m_state.busy = true;
     m_state.error.reset();
     m_state.progress.reset();
-    const ffmpeg::JobHandle job = std::make_shared<ffmpeg::RunJob>();
+    auto* job = new edit::Job(QStringLiteral("Making the video…"), this);
     m_job = job;
+    m_busy->show(job);
     refresh();
-    try {
-        // The words picture is drawn on a worker: at 1920 pixels it would stall the screen.
-        const std::vector<Caption> captions = m_state.choices.captions;
-        const QSizeF shown = QSizeF(m_picture->words()->size());
-        QFuture<std::optional<QByteArray>> drawing =
-            QtConcurrent::run([captions, shown] { return wordsPicture(captions, shown); });
-        std::optional<QByteArray> picture = co_await drawing;
-        if (!guard)
-            co_return;
-        job->throwIfStopped();
-        SaveRequest request{m_path, m_state.choices, m_state.length, std::move(picture)};
-        request.job = job;
-        request.onProgress = progressReporter();
-        auto saving = saveVideo(std::move(request));
-        const QString result = co_await std::move(saving);
-        if (!guard)
-            co_return;
-        m_job.reset();
+    auto running = job->run<QString>(doneWork());
+    const edit::JobEnd<QString> end = co_await std::move(running);
+    if (!guard)
+        co_return;
+    job->deleteLater();
+    if (end.ok()) {
         ui::Navigator* nav = ui::Navigator::of(this);
         if (nav)
-            nav->pop(this, QVariant(result));
+            nav->pop(this, QVariant(*end.value));
         co_return;
-    } catch (const std::exception& e) {
-        if (!guard)
-            co_return;
-        // Stopped by the user: back to the page as it was, with nothing to report.
-        if (!job->isStopped())
-            m_state.error = QString::fromUtf8(e.what());
     }
-    m_job.reset();
+    // Stopped by the user: back to the page as it was, with nothing to report.
+    if (!end.stopped)
+        m_state.error = end.sentence;
     m_state.busy = false;
     m_state.progress.reset();
     refresh();
+}
+
+std::function<QCoro::Task<QString>()> VideoEditPage::doneWork() {
+    // Called by the job at once, while the page is there.
+    return [this, runs = m_job->runs()] { return makeVideo(runs); };
+}
+
+QCoro::Task<QString> VideoEditPage::makeVideo(edit::RunGroupHandle runs) {
+    QPointer<VideoEditPage> guard(this);
+    // The words picture is drawn on a worker: at 1920 pixels it would stall the screen.
+    const std::vector<Caption> captions = m_state.choices.captions;
+    const QSizeF shown = QSizeF(m_picture->words()->size());
+    QFuture<std::optional<QByteArray>> drawing =
+        QtConcurrent::run([captions, shown] { return wordsPicture(captions, shown); });
+    std::optional<QByteArray> picture = co_await drawing;
+    if (!guard)
+        co_return QString();
+    ffmpeg::throwIfStopped(runs);
+    SaveRequest request{m_path, m_state.choices, m_state.length, std::move(picture)};
+    request.runs = runs;
+    request.onProgress = progressReporter();
+    auto saving = saveVideo(std::move(request));
+    co_return co_await std::move(saving);
+}
+
+QProgressBar* VideoEditPage::progressBar() const {
+    return m_busy->progressBar();
+}
+
+QLabel* VideoEditPage::progressText() const {
+    return m_busy->label();
+}
+
+QPushButton* VideoEditPage::stopButton() const {
+    return m_busy->stopButton();
 }
 
 // ---- Caption lines ----

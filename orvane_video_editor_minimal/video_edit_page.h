@@ -1,5 +1,5 @@
 #pragma once
-#include "orvane_ffmpeg/run_ffmpeg.h"
+#include "orvane_edit/job.h"
 #include "orvane_ui/navigator.h"
 #include "orvane_video_editor_minimal/core/caption_lines.h"
 #include "orvane_video_editor_minimal/core/video_edit_state.h"
@@ -23,6 +23,7 @@ class QStackedWidget;
 namespace orvane::ui {
 class OrvaneAppBar;
 class OrvaneBarConfirm;
+class BusyOverlay;
 class ToggleSwitch;
 class ElidedLabel;
 } // namespace orvane::ui
@@ -122,9 +123,11 @@ public:
     QWidget* songRow() const { return m_songRow; }
     QWidget* keepSoundRow() const { return m_keepRow; }
     QLabel* muteLabel() const { return m_muteLabel; }
-    QProgressBar* progressBar() const { return m_progress; }
-    QLabel* progressText() const { return m_progressText; }
-    QPushButton* stopButton() const { return m_stop; }
+    QProgressBar* progressBar() const;
+    QLabel* progressText() const;
+    QPushButton* stopButton() const;
+    // Done while it goes on, shown by the busy row.
+    edit::Job* doneJob() const { return m_job; }
 
 protected:
     void resizeEvent(QResizeEvent*) override;
@@ -140,6 +143,9 @@ private:
     void pauseAll();
     QCoro::Task<> startSong(TimeMs offset);
     std::function<void(double)> progressReporter();
+    // Done's work as its job runs it: the finished video.
+    std::function<QCoro::Task<QString>()> doneWork();
+    QCoro::Task<QString> makeVideo(edit::RunGroupHandle runs);
     void buildCaptions(QVBoxLayout* panel);
     void refreshCaptions();
     void showCaptionAtPlayLine();
@@ -161,12 +167,9 @@ private:
     QLabel* m_centreMessage = nullptr;
     PictureBox* m_picture = nullptr;
     VideoScrubber* m_scrubber = nullptr;
-    // Done's runs while it goes on.
-    ffmpeg::JobHandle m_job;
-    QWidget* m_busyRow = nullptr;
-    QProgressBar* m_progress = nullptr;
-    QLabel* m_progressText = nullptr;
-    QPushButton* m_stop = nullptr;
+    // Done while it goes on.
+    QPointer<edit::Job> m_job;
+    ui::BusyOverlay* m_busy = nullptr;
     QLabel* m_errorLine = nullptr;
     QBoxLayout* m_split = nullptr;
     QWidget* m_viewColumn = nullptr;

@@ -28,17 +28,20 @@ void noteMade(QStringList& made, const QString& path, const QString& source) {
         made << path;
 }
 
-// The job's progress while the step at `step` runs. Made outside the coroutine: GCC 12
-// mistranslates capturing lambdas inside coroutines.
-void followStep(const SaveRequest& request, const std::vector<TimeMs>& steps, std::size_t step) {
-    if (!request.onProgress)
-        return;
+// The progress while the step at `step` runs: what the step's runs hear. Made outside the
+// coroutine: GCC 12 mistranslates capturing lambdas inside coroutines.
+std::function<void(qint64)> followStep(const SaveRequest& request, const std::vector<TimeMs>& steps,
+                                       std::size_t step) {
     const std::function<void(double)> report = request.onProgress;
-    report(doneShare(steps, step, TimeMs(0)));
-    if (request.job)
-        request.job->onTime = [report, steps, step](qint64 ms) {
+    const std::function<void(qint64)> told = request.onStepTime;
+    if (report)
+        report(doneShare(steps, step, TimeMs(0)));
+    return [report, told, steps, step](qint64 ms) {
+        if (report)
             report(doneShare(steps, step, TimeMs(ms)));
-        };
+        if (told)
+            told(ms);
+    };
 }
 
 ffmpeg::CaptionProgress captionProgress(const SaveRequest& request,
@@ -53,8 +56,7 @@ ffmpeg::CaptionProgress captionProgress(const SaveRequest& request,
 }
 
 void throwIfStopped(const SaveRequest& request) {
-    if (request.job)
-        request.job->throwIfStopped();
+    ffmpeg::throwIfStopped(request.runs);
 }
 
 } // namespace
@@ -97,17 +99,21 @@ QCoro::Task<QString> saveVideo(SaveRequest request) {
         // encoded again and the picture loses nothing.
         if (c.turns != 0 && c.mirror == Mirror::none && !c.crop && !remade(c, request.length) &&
             !c.spoken) {
-            followStep(request, steps, step);
-            auto turning = ffmpeg::turnAsRotation(source, c.turns, request.job);
-            if (const std::optional<QString> turned = co_await std::move(turning)) {
+            std::optional<QCoro::Task<std::optional<QString>>> turning;
+            {
+                const edit::RunGroup::Scope inJob(request.runs);
+                turning.emplace(
+                    ffmpeg::turnAsRotation(source, c.turns, followStep(request, steps, step)));
+            }
+            if (const std::optional<QString> turned = co_await std::move(*turning)) {
                 noteMade(made, *turned, source);
                 throwIfStopped(request);
                 co_return *turned;
             }
         }
         if (render) {
-            followStep(request, steps, step);
             ffmpeg::RenderRequest render;
+            render.onTime = followStep(request, steps, step);
             render.path = path;
             render.start = c.trim->start;
             render.end = c.trim->end;
@@ -117,18 +123,26 @@ QCoro::Task<QString> saveVideo(SaveRequest request) {
             render.overlay = c.captions.empty() ? std::nullopt : request.picture;
             render.song = c.song;
             render.songVolume = c.songVolume;
-            render.job = request.job;
-            auto rendering = ffmpeg::renderVideo(std::move(render));
-            path = co_await std::move(rendering);
+            std::optional<QCoro::Task<QString>> rendering;
+            {
+                const edit::RunGroup::Scope inJob(request.runs);
+                rendering.emplace(ffmpeg::renderVideo(std::move(render)));
+            }
+            path = co_await std::move(*rendering);
             noteMade(made, path, source);
             ++step;
         }
         if (c.spoken) {
             throwIfStopped(request);
             std::optional<TimeMs> to = c.trim->end;
-            auto burning = media::burnCaptions(path, *c.spoken, c.trim->start, to,
-                                               captionProgress(request, steps, step));
-            path = co_await std::move(burning);
+            std::optional<QCoro::Task<QString>> burning;
+            {
+                // The render's end may have handed its file on through a wait that is no run.
+                const edit::RunGroup::Scope inJob(request.runs);
+                burning.emplace(media::burnCaptions(path, *c.spoken, c.trim->start, to,
+                                                    captionProgress(request, steps, step)));
+            }
+            path = co_await std::move(*burning);
             noteMade(made, path, source);
         }
         // A stop asked for while the last step ended still ends the save with nothing made.

@@ -19,9 +19,12 @@ struct SaveRequest {
     TimeMs length{0};
     // The words layer as TGA bytes (wordsPicture), when there are words.
     std::optional<QByteArray> picture;
-    // The runs of Done: stopping it ends the run going on and removes what was made, and the
-    // save then throws "Stopped.".
-    ffmpeg::JobHandle job;
+    // The runs of Done's job: each step's runs join it, also after a wait that is no run.
+    // Stopping it ends the runs going on and removes what was made, and the save then throws
+    // "Stopped.".
+    edit::RunGroupHandle runs;
+    // How far into its output the step going on has got, in milliseconds.
+    std::function<void(qint64)> onStepTime;
     // How much of the work is done, 0 to 1: each step counts by the length of video it writes.
     std::function<void(double)> onProgress;
 };

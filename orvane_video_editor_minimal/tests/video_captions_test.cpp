@@ -1,3 +1,4 @@
+#include "orvane_ffmpeg/ffmpeg_runner.h"
 #include "orvane_media/caption_picture.h"
 #include "orvane_media/media_drafts.h"
 #include "orvane_ui/app_bar.h"
@@ -19,9 +20,11 @@
 
 #include <QAbstractButton>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QPainter>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 
@@ -280,6 +283,56 @@ private slots:
         const double without = meanDifference(burnt, plain, area);
         QVERIFY2(withStrip < 6 && without > 4 * withStrip,
                  qPrintable(QString("%1 %2").arg(withStrip).arg(without)));
+    }
+
+    // Stop while Done burns the lines in stops every run of that step, the ones side by side
+    // too: the page is back as it was within a few seconds, nothing of the user's is written
+    // over and the draft is the same.
+    void aDoneStoppedWhileBurningEndsAtOnceAndChangesNothing() {
+        // Five minutes of a large picture, made cheaply: a short clip repeated by a copy. Its
+        // burn-in takes far longer than the stop may.
+        const QString clip = orvane::testing::makeVideo(dir, "clip.mp4", 10.0, true, 1920, 1080);
+        QVERIFY(!clip.isEmpty());
+        const QString longVideo = QDir(dir).filePath("lecture.mp4");
+        QVERIFY(orvane::testing::runFfmpeg(
+            {"-stream_loop", "29", "-i", clip, "-c", "copy", longVideo}));
+        QVERIFY(QFile::remove(clip));
+        const QByteArray source = fileBytes(longVideo);
+        const QStringList folderBefore = QDir(dir).entryList(QDir::Files);
+        media::MediaDrafts::instance().save(
+            kVideoEditor, longVideo, *draftOf([] {
+                VideoEditChoices c;
+                c.trim = TimeSpan{0ms, 3600000ms}; // the whole video
+                c.spoken = Lines{{1000ms, 290000ms, "All along"}};
+                return c;
+            }()));
+        const QString shortVideo = video;
+        video = longVideo;
+        VideoEditPage* page = open();
+        video = shortVideo;
+        QVERIFY(page && page->isOpen());
+        auto& runner = ffmpeg::FFmpegRunner::instance();
+        const auto draftBefore =
+            await(media::MediaDrafts::instance().load(kVideoEditor, longVideo));
+        QVERIFY(draftBefore);
+
+        QTest::mouseClick(page->doneButton()->button(), Qt::LeftButton);
+        // Burning: the runs are writing minutes.
+        QVERIFY(spinUntil([&] { return page->progressBar()->value() > 0; }, 30000));
+        QVERIFY(runner.runningCount() > 0);
+        QTest::mouseClick(page->stopButton(), Qt::LeftButton);
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(spinUntil([&] { return !page->state().busy && runner.runningCount() == 0; }, 5000));
+        QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(!page->state().error);
+        QVERIFY(!result->has_value());
+        // Nothing starts again after the stop.
+        QTest::qWait(300);
+        QCOMPARE(runner.runningCount(), 0);
+        QVERIFY(fileBytes(longVideo) == source);
+        QCOMPARE(QDir(dir).entryList(QDir::Files), folderBefore);
+        QCOMPARE(await(media::MediaDrafts::instance().load(kVideoEditor, longVideo)), draftBefore);
     }
 
     // A file that cannot be written is said, and the lines stay.

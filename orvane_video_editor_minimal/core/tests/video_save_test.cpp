@@ -197,9 +197,8 @@ private slots:
         SaveRequest r{numbered, c, 4000ms, std::nullopt};
         if (words)
             r.picture = wordsPicture(c.captions, QSizeF(160, 90));
-        r.job = std::make_shared<orvane::ffmpeg::RunJob>();
         qint64 furthest = 0;
-        r.job->onTime = [&furthest](qint64 ms) { furthest = std::max(furthest, ms); };
+        r.onStepTime = [&furthest](qint64 ms) { furthest = std::max(furthest, ms); };
         const QString result = await(saveVideo(r));
         QVERIFY2(furthest > 0 && furthest <= 1100, qPrintable(QString::number(furthest)));
 
