@@ -230,8 +230,8 @@ private slots:
         QTest::mouseClick(page->bottomButton("Video"), Qt::LeftButton);
         QVERIFY(spinUntil([&] { return asked->asked().size() == 1; }));
         QCOMPARE(asked->asked().front().label, QString("Videos"));
-        QCOMPARE(asked->asked().front().extensions,
-                 QStringList({"mp4", "mov", "m4v", "mkv", "webm", "3gp", "avi"}));
+        // The same endings as every other video dialog.
+        QCOMPARE(asked->asked().front().extensions, platform::FileTypes::videos().extensions);
         QVERIFY(page->emptyView()->isVisible());
         platform::FileChooser::setInstance(nullptr);
 
