@@ -59,9 +59,9 @@ void make(const QString& path, const QStringList& args) {
         qFatal("cannot make %s", qPrintable(path));
 }
 
-std::vector<video::Caption> words() {
-    return {video::Caption{{"Day one at the sea", QColor(0xFFFDD835), true, 1.4}, {0.5, 0.2}},
-            video::Caption{{"with everyone", Qt::white, false, 1.0}, {0.7, 0.8}}};
+std::vector<video::PictureWords> words() {
+    return {video::PictureWords{{"Day one at the sea", QColor(0xFFFDD835), true, 1.4}, {0.5, 0.2}},
+            video::PictureWords{{"with everyone", Qt::white, false, 1.0}, {0.7, 0.8}}};
 }
 
 // The argument lists Done runs for this edit, written out by hand as a user would type them.

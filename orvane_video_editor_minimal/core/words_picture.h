@@ -27,22 +27,22 @@ struct WordsMetrics {
 
 // Where a piece of words sits on a picture shown at `shown`: the box it covers (the words and,
 // when boxed, their box), centred on its position.
-QRectF wordsBox(const Caption& caption, QSizeF shown);
+QRectF wordsBox(const PictureWords& caption, QSizeF shown);
 
 // Draws the pieces in list order (later ones on top) onto a painter whose units are pixels of
 // a picture shown at `shown`. The page and the words picture both draw through this, so the
 // finished video shows the words where the page showed them.
-void paintWords(QPainter& painter, const std::vector<Caption>& captions, QSizeF shown);
+void paintWords(QPainter& painter, const std::vector<PictureWords>& captions, QSizeF shown);
 
 // The words layer of a picture shown at `shown`, captured at `scale` pixels per shown pixel:
 // transparent but for the words, their boxes and shadows. Straight (not premultiplied) RGBA.
-QImage wordsLayer(const std::vector<Caption>& captions, QSizeF shown, double scale);
+QImage wordsLayer(const std::vector<PictureWords>& captions, QSizeF shown, double scale);
 
 // The scale that brings the layer's longer side to 1920 pixels; never below 1.
 double wordsPictureScale(QSizeF shown);
 
 // The words laid over the video on Done, as TGA bytes of wordsLayer at wordsPictureScale;
 // nothing without words or without a layer size.
-std::optional<QByteArray> wordsPicture(const std::vector<Caption>& captions, QSizeF shown);
+std::optional<QByteArray> wordsPicture(const std::vector<PictureWords>& captions, QSizeF shown);
 
 } // namespace orvane::video
