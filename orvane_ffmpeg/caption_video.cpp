@@ -119,24 +119,6 @@ namespace {
 
 using namespace captions;
 
-// Encoder option lists by the name kept in "encoder.txt".
-std::optional<QStringList> encoderOptions(const QString& name) {
-    QStringList options;
-    if (name == QLatin1String("mediacodec"))
-        options << QStringLiteral("-c:v") << QStringLiteral("h264_mediacodec")
-                << QStringLiteral("-b:v") << QStringLiteral("8M");
-    else if (name == QLatin1String("videotoolbox"))
-        options << QStringLiteral("-c:v") << QStringLiteral("h264_videotoolbox")
-                << QStringLiteral("-b:v") << QStringLiteral("8M");
-    else if (name == QLatin1String("h264"))
-        options = h264Options();
-    else if (name == QLatin1String("mpeg4"))
-        options = mpeg4Options();
-    else
-        return std::nullopt;
-    return options;
-}
-
 QString readTrimmed(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
