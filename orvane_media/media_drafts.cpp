@@ -1,5 +1,7 @@
 #include "orvane_media/media_drafts.h"
 
+#include "orvane_edit/signal_wait.h"
+
 #include "orvane_ffmpeg/bounded_json.h"
 #include "orvane_ffmpeg/file_sync.h"
 #include "orvane_ffmpeg/input_file.h"
@@ -7,7 +9,6 @@
 
 #include <QCoreApplication>
 #include <QCoro/QCoroFuture>
-#include <QCoro/QCoroSignal>
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
@@ -236,8 +237,11 @@ QCoro::Task<std::optional<DraftDocument>> MediaDrafts::load(QString editor, QStr
 QCoro::Task<> MediaDrafts::clear(QString editor, QString source) {
     const QString key = keyOf(editor, source);
     m_pending.remove(key);
-    while (m_writers.contains(key))
-        co_await qCoro(this, &MediaDrafts::settled);
+    while (m_writers.contains(key)) {
+        auto settling = edit::untilSignal(this, &MediaDrafts::settled);
+        if (!(co_await settling))
+            co_return;
+    }
     const QString path = QDir(folder()).filePath(key + QStringLiteral(".json"));
     const QString problem = co_await removeInBackground(path);
     if (!problem.isEmpty())
