@@ -134,7 +134,7 @@ std::optional<QString> writeWhole(const QString& path, const QByteArray& bytes) 
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
         // Qt's own text for a failed flush is "Unknown error"; the system's is in errno.
         const int error = errno;
-        return error ? QString::fromLocal8Bit(std::strerror(error)) : file.errorString();
+        return error ? qt_error_string(error) : file.errorString();
     }
     return std::nullopt;
 }
@@ -317,7 +317,7 @@ void removeFiles(const QStringList& paths) {
 // the work folder; finished minutes stay so that the same job goes on from them.
 class JobFolderGuard {
 public:
-    explicit JobFolderGuard(QDir folder) : m_folder(std::move(folder)) {}
+    explicit JobFolderGuard(const QDir& folder) : m_folder(folder) {}
     ~JobFolderGuard() {
         if (!m_done && m_folder.entryList(QStringList() << QStringLiteral("*.ok")).isEmpty())
             m_folder.removeRecursively();

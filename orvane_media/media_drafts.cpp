@@ -66,7 +66,7 @@ QString writeDocument(const QString& folder, const QString& key, const DraftDocu
 #else
         if (std::rename(QFile::encodeName(temporary).constData(),
                         QFile::encodeName(target).constData()) != 0) {
-            const QString why = QString::fromLocal8Bit(std::strerror(errno));
+            const QString why = qt_error_string(errno);
 #endif
             QFile::remove(temporary);
             return QStringLiteral("cannot replace %1: %2").arg(target, why);
@@ -171,7 +171,7 @@ QString MediaDrafts::folder() {
 
 void MediaDrafts::save(const QString& editor, const QString& source, DraftDocument document) {
     const QString key = keyOf(editor, source);
-    m_pending.insert(key, std::move(document));
+    m_pending.insert(key, document);
     if (!m_writers.contains(key)) {
         m_writers.insert(key);
         writeLoop(key);

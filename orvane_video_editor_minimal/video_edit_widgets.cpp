@@ -74,7 +74,7 @@ void ToolTile::paintEvent(QPaintEvent*) {
     p.setPen(QPen(scheme.outlineVariant, 1));
     p.setBrush(fill);
     p.drawRoundedRect(body, 12, 12);
-    QColor ink = isEnabled() ? scheme.onSurface : scheme.onSurface;
+    QColor ink = scheme.onSurface;
     if (!isEnabled())
         ink.setAlphaF(0.38f);
     QColor iconInk = isEnabled() ? scheme.primary : ink;

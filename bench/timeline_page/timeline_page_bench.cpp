@@ -219,7 +219,7 @@ void idlePlayers(const QString& dir) {
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    setlocale(LC_NUMERIC, "C");
+    setlocale(LC_NUMERIC, "C"); // NOLINT(concurrency-mt-unsafe): before any other thread
     ui::Theme::instance().install();
     QTemporaryDir dir;
     idlePlayers(dir.path());

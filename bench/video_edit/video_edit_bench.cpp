@@ -248,7 +248,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
+    std::setlocale(LC_NUMERIC, "C"); // NOLINT(concurrency-mt-unsafe): before any other thread
     QLoggingCategory::setFilterRules("orvane.*.debug=false");
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
 
