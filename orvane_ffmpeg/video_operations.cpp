@@ -23,6 +23,12 @@ void logRun(const char* prefix, const QString& log) {
     qCDebug(lcFfmpeg).noquote() << QString::fromLatin1(prefix) + log;
 }
 
+// Made outside the coroutines: GCC 12 mistranslates braced lists whose temporaries live across
+// a suspension.
+QList<RunInput> videoInput(const QString& path) {
+    return QList<RunInput>() << RunInput{path, InputKind::video};
+}
+
 void writeOverlay(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush())
@@ -81,7 +87,9 @@ QCoro::Task<Cut> cutOf(QString path, TimeMs start, TimeMs end, JobHandle job, QS
     if (!frames) {
         logRun("video frames: ", QStringLiteral("cannot list the frames of ") + path);
         // The listing is written to the work folder too: a full disk shows here first.
-        throw CameraMediaException(failureSentence(failure, log));
+        auto naming = failureNaming(failure, log, videoInput(path));
+        const QString told = co_await std::move(naming);
+        throw CameraMediaException(told);
     }
     co_return Cut{std::move(*index), *frames};
 }
@@ -249,7 +257,9 @@ QCoro::Task<QString> trimVideo(QString path, TimeMs start, TimeMs end, bool mute
         }
     }
     logRun("trim video: ", log);
-    throw CameraMediaException(failureSentence(failure, log));
+    auto naming = failureNaming(failure, log, videoInput(path));
+    const QString told = co_await std::move(naming);
+    throw CameraMediaException(told);
 }
 
 QCoro::Task<QString> filterVideo(QString path, QString filter, JobHandle job) {
@@ -285,7 +295,8 @@ QCoro::Task<QString> filterVideo(QString path, QString filter, JobHandle job) {
         lastLog = log;
     }
     const QString sentence = QStringLiteral("Could not filter the video.");
-    if (const QString told = failureSentence(sentence, lastLog); told != sentence)
+    auto naming = failureNaming(sentence, lastLog, videoInput(path));
+    if (const QString told = co_await std::move(naming); told != sentence)
         throw CameraMediaException(told);
     throw CameraMediaException(
         reason.isEmpty() ? sentence : QStringLiteral("Could not filter the video: ") + reason);
@@ -335,8 +346,12 @@ QCoro::Task<QString> renderVideo(RenderRequest request) {
             lastLog = log;
         }
     }
-    throw CameraMediaException(
-        failureSentence(QStringLiteral("Could not make the video."), lastLog));
+    QList<RunInput> inputs = videoInput(request.path);
+    if (request.song)
+        inputs.append(RunInput{*request.song, InputKind::sound});
+    auto naming = failureNaming(QStringLiteral("Could not make the video."), lastLog, inputs);
+    const QString told = co_await std::move(naming);
+    throw CameraMediaException(told);
 }
 
 QCoro::Task<std::optional<TimeMs>> videoLength(QString path) {

@@ -178,7 +178,7 @@ private slots:
 
         o = cli({"trim", QDir(dir).filePath("gone.mp4"), cut, "0", "1000"});
         QCOMPARE(o.code, int(Failed));
-        QCOMPARE(o.err, QString("Could not trim the video.\n"));
+        QCOMPARE(o.err, QString("Could not trim the video: there is no file gone.mp4.\n"));
     }
 
     void captionsShowProgressAndPrintTheVideo() {

@@ -616,7 +616,9 @@ private slots:
         const QStringList made = QDir(QFileInfo(broken).path()).entryList(QDir::Files);
         page->done();
         QVERIFY(spinUntil([&] { return !page->state().busy; }, 60000));
-        QCOMPARE(page->state().error, std::optional<QString>("Could not make the video."));
+        QCOMPARE(page->state().error,
+                 std::optional<QString>(
+                     "Could not make the video: broken.mp3 cannot be read as a sound."));
         QVERIFY(page->errorLabel()->isVisible());
         QCOMPARE(page->state().choices, before);
         QVERIFY(!outcome->ended);

@@ -239,7 +239,8 @@ private slots:
         c.song = broken;
         const QStringList before = workVideos();
         const auto error = awaitError(saveVideo(request(c)));
-        QCOMPARE(error, std::optional<QString>("Could not make the video."));
+        QCOMPARE(error, std::optional<QString>(
+                            "Could not make the video: broken.mp3 cannot be read as a sound."));
         QCOMPARE(workVideos(), before);
         QVERIFY(QFile::exists(video));
     }
