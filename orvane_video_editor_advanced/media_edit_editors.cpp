@@ -10,6 +10,7 @@
 #include "orvane_video_editor_advanced/core/timeline_media.h"
 #include "orvane_video_editor_advanced/core/track_sheet_rules.h"
 #include "orvane_video_editor_advanced/media_edit_page.h"
+#include "orvane_video_editor_advanced/sound_mixer.h"
 #include "orvane_video_editor_advanced/track_sheet.h"
 #include "orvane_video_editor_minimal/edit_video.h"
 #include "platform/video_player/video_player.h"
@@ -35,7 +36,7 @@ QCoro::Task<> MediaEditPage::editTrack(TrackPtr track) {
     if (!track)
         co_return;
     stop();
-    const double origin = m_state.project.origin();
+    const double origin = m_state.project().origin();
     ui::SheetBuilder builder = [this, guard, track, origin]() -> QWidget* {
         return new TrackEditSheet(
             track, origin,
@@ -55,8 +56,7 @@ QCoro::Task<> MediaEditPage::editTrack(TrackPtr track) {
         co_return;
     applyTrackAnswer(m_state, track, origin, *answer);
     if (track->kind == TrackKind::audio)
-        if (platform::SoundPlayer* player = soundPlayer(track->id))
-            player->setVolume(std::clamp(track->volume, 0.0, 1.0));
+        m_mixer->setVolume(track->id, std::clamp(track->volume, 0.0, 1.0));
     changed();
     if (answer->openEditor) {
         QCoro::Task<> editing = openOwnEditor(track);
@@ -166,8 +166,8 @@ QCoro::Task<> MediaEditPage::openOwnEditor(TrackPtr track) {
     }
     const QString oldPath = track->path;
     std::vector<qint64> replaced{track->id};
-    if (track == m_state.project.video)
-        for (const TrackPtr& sound : m_state.project.audio)
+    if (track == m_state.project().video)
+        for (const TrackPtr& sound : m_state.project().audio)
             if (sound->linked && sound->path == oldPath)
                 replaced.push_back(sound->id);
     takeEditedFile(m_state, track, newPath, secondsOf(probe->duration));
@@ -176,7 +176,7 @@ QCoro::Task<> MediaEditPage::openOwnEditor(TrackPtr track) {
     media::MediaDrafts::instance().flush();
     if (edited)
         edited->stored();
-    if (track == m_state.project.video)
+    if (track == m_state.project().video)
         loadVideo(track);
     for (qint64 id : replaced) {
         releaseSound(id);

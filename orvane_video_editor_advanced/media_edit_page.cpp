@@ -21,7 +21,9 @@
 #include "orvane_video_editor_advanced/media_edit_dialogs.h"
 #include "orvane_video_editor_advanced/media_preview.h"
 #include "orvane_video_editor_advanced/open_media_editor.h"
+#include "orvane_video_editor_advanced/sound_mixer.h"
 #include "orvane_video_editor_advanced/timeline_canvas.h"
+#include "orvane_video_editor_advanced/track_pictures.h"
 #include "orvane_video_editor_advanced/track_sheet.h"
 #include "platform/file_chooser/file_chooser.h"
 #include "platform/video_player/video_player.h"
@@ -78,8 +80,9 @@ constexpr char16_t kUnlinkIcon = 0xe16f;    // link off
 constexpr char16_t kEditIcon = 0xe3c9;      // edit
 constexpr char16_t kBinIcon = 0xe872;       // delete
 
-constexpr char16_t kRulerIcon = 0xe41c;  // straighten
-constexpr char16_t kLayersIcon = 0xe53b; // layers
+constexpr char16_t kCompactIcon = 0xe240; // format line spacing
+constexpr char16_t kRulerIcon = 0xe41c;   // straighten
+constexpr char16_t kLayersIcon = 0xe53b;  // layers
 
 const char* const kNotMedia = "That is not a video or sound this editor can read.";
 
@@ -143,15 +146,8 @@ MediaEditPage::~MediaEditPage() {
     if (m_ticker)
         m_ticker->stop();
     m_preview->setPlayer(nullptr);
-    for (auto& [id, player] : m_players)
-        player->release();
     if (m_video)
         m_video->release();
-}
-
-platform::SoundPlayer* MediaEditPage::soundPlayer(qint64 trackId) const {
-    const auto it = m_players.find(trackId);
-    return it == m_players.end() ? nullptr : it->second.get();
 }
 
 QAbstractButton* MediaEditPage::bottomButton(const QString& label) const {
@@ -163,6 +159,10 @@ QAbstractButton* MediaEditPage::bottomButton(const QString& label) const {
 
 QAbstractButton* MediaEditPage::playButton() const {
     return m_play;
+}
+
+QAbstractButton* MediaEditPage::compactButton() const {
+    return m_compact;
 }
 
 void MediaEditPage::build() {
@@ -230,8 +230,14 @@ void MediaEditPage::build() {
     m_scroll->setFocusPolicy(Qt::NoFocus);
     m_canvas = new TimelineCanvas(
         m_state, {[this](double t) { seek(t); }, [this] { refresh(); }, [this] { keepDraft(); }});
+    m_pictures = new TrackPictures(this);
+    m_mixer = new SoundMixer(this);
+    m_canvas->setPictures(m_pictures);
     m_scroll->setWidget(m_canvas);
     m_scroll->viewport()->installEventFilter(this);
+    // The ruler is drawn at the top of the rows in view: a scroll of the rows moves it.
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, m_canvas,
+            qOverload<>(&QWidget::update));
     m_timelineStack->addWidget(m_scroll);
     body->addWidget(m_timelineStack, 1);
 
@@ -327,8 +333,12 @@ QWidget* MediaEditPage::buildZoomRow() {
         m_state.holding = false;
         keepDraft();
     });
-    for (QWidget* w : {static_cast<QWidget*>(fit), static_cast<QWidget*>(out),
-                       static_cast<QWidget*>(m_zoom), static_cast<QWidget*>(in)})
+    m_compact = iconButton(kCompactIcon, QStringLiteral("Compact rows"), 20);
+    m_compact->setCheckable(true);
+    connect(m_compact, &QToolButton::toggled, this, &MediaEditPage::setCompact);
+    for (QWidget* w :
+         {static_cast<QWidget*>(fit), static_cast<QWidget*>(out), static_cast<QWidget*>(m_zoom),
+          static_cast<QWidget*>(in), static_cast<QWidget*>(m_compact)})
         layout->addWidget(w, w == m_zoom ? 1 : 0);
     return row;
 }
@@ -464,12 +474,15 @@ void MediaEditPage::installKeys() {
         });
     };
     key(Qt::Key_Space, [this] { togglePlay(); });
+    key(Qt::Key_J, [this] { shuttle(ShuttleKey::back); });
+    key(Qt::Key_K, [this] { shuttle(ShuttleKey::pause); });
+    key(Qt::Key_L, [this] { shuttle(ShuttleKey::forward); });
     key(Qt::Key_Left, [this] { skip(-1); });
     key(Qt::Key_Right, [this] { skip(1); });
     key(QKeySequence(Qt::SHIFT | Qt::Key_Left), [this] { skip(-5); });
     key(QKeySequence(Qt::SHIFT | Qt::Key_Right), [this] { skip(5); });
-    key(Qt::Key_Home, [this] { seek(m_state.project.origin()); });
-    key(Qt::Key_End, [this] { seek(m_state.project.endTime()); });
+    key(Qt::Key_Home, [this] { seek(m_state.project().origin()); });
+    key(Qt::Key_End, [this] { seek(m_state.project().endTime()); });
     key(Qt::Key_Delete, [this] { removeSelected(); });
     key(QKeySequence::Save, [this] { save(); });
     key(QKeySequence(Qt::CTRL | Qt::Key_Z), [this] { undo(); });
@@ -493,9 +506,11 @@ bool MediaEditPage::eventFilter(QObject* watched, QEvent* event) {
                     zoomAround(std::pow(zoom::step, delta.y() / 120.0), wheel->position().x());
                 return true;
             }
-            // A timeline reads sideways: the wheel scrolls along it unless the rows overflow.
+            // A timeline reads sideways: the wheel scrolls along it unless the rows overflow;
+            // with Shift it always does.
             const bool rowsOverflow = m_scroll->verticalScrollBar()->maximum() > 0;
-            if (!rowsOverflow && delta.x() == 0 && delta.y() != 0) {
+            const bool sideways = !rowsOverflow || (wheel->modifiers() & Qt::ShiftModifier);
+            if (sideways && delta.x() == 0 && delta.y() != 0) {
                 QScrollBar* bar = m_scroll->horizontalScrollBar();
                 bar->setValue(bar->value() - delta.y());
                 return true;
@@ -516,7 +531,7 @@ void MediaEditPage::keepDraft() {
     case DraftStep::save:
         media::MediaDrafts::instance().save(QString::fromLatin1(draftEditor),
                                             QString::fromLatin1(draftSource),
-                                            m_state.project.toJson());
+                                            m_state.project().toJson());
         break;
     case DraftStep::clear:
         clearDraft();
@@ -531,14 +546,18 @@ void MediaEditPage::clearDraft() {
 
 void MediaEditPage::changed() {
     if (!m_state.missing.empty())
-        m_state.missing = missingTracks(m_state.project);
+        m_state.missing = missingTracks(m_state.project());
+    // Each sound opened in the mixer as soon as it is on the timeline, so its first play never
+    // waits for it.
+    for (const TrackPtr& sound : m_state.project().audio)
+        m_mixer->prepare(sound->id, sound->path);
     refresh();
     if (!m_state.holding)
         keepDraft();
 }
 
 void MediaEditPage::refresh() {
-    const EditProject& project = m_state.project;
+    const EditProject& project = m_state.project();
     const bool empty = project.isEmpty();
     const bool busy = m_state.busyText.has_value();
 
@@ -627,7 +646,7 @@ void MediaEditPage::refreshSelection() {
         }
         m_separate->setVisible(sound && track->linked);
     } else if (cut) {
-        const double origin = m_state.project.origin();
+        const double origin = m_state.project().origin();
         m_cutText->setText(QStringLiteral("Trim section ") + timeText(cut->start - origin) +
                            QStringLiteral(" to ") + timeText(cut->end - origin) +
                            QStringLiteral(" is cut out"));
@@ -636,19 +655,15 @@ void MediaEditPage::refreshSelection() {
 
 void MediaEditPage::setProject(EditProject project) {
     stop();
-    for (auto& [id, player] : m_players)
-        player->release();
-    m_players.clear();
-    m_soundTurns.clear();
+    m_mixer->releaseAll();
     releaseVideo();
-    m_state.project = std::move(project);
-    m_state.forgetHistory();
+    m_state.reset(std::move(project));
     m_state.clearSelection();
     m_state.started.clear();
     m_state.cropping = false;
-    m_state.playhead = m_state.project.origin();
-    if (m_state.project.video && !m_state.project.video->isStill)
-        loadVideo(m_state.project.video);
+    m_state.playhead = m_state.project().origin();
+    if (m_state.project().video && !m_state.project().video->isStill)
+        loadVideo(m_state.project().video);
     changed();
 }
 
@@ -674,12 +689,37 @@ void MediaEditPage::zoomOut() {
 }
 
 void MediaEditPage::zoomToFit() {
-    setZoom(zoom::fit(m_state.project.span(), m_state.timelineWidth));
+    setZoom(zoom::fit(m_state.project().span(), m_state.timelineWidth));
     m_scroll->horizontalScrollBar()->setValue(0);
 }
 
 void MediaEditPage::zoomAround(double factor, double viewportX) {
     zoomTo(zoom::limited(m_state.pixelsPerSecond * factor), viewportX);
+}
+
+void MediaEditPage::setCompact(bool compact) {
+    if (m_state.compact == compact)
+        return;
+    m_state.compact = compact;
+    {
+        const QSignalBlocker block(m_compact);
+        m_compact->setChecked(compact);
+    }
+    refresh();
+}
+
+void MediaEditPage::showTrack(const TrackPtr& track) {
+    if (!track)
+        return;
+    m_canvas->fitTo(m_scroll->viewport()->size());
+    const QRectF block = m_state.blockRect(*track);
+    QScrollBar* across = m_scroll->horizontalScrollBar();
+    across->setValue(scrollToShow(block.left() - measure::gutter / 2, block.right(),
+                                  across->value(), m_scroll->viewport()->width()));
+    // The ruler covers the top of the rows in view.
+    QScrollBar* down = m_scroll->verticalScrollBar();
+    down->setValue(scrollToShow(block.top() - measure::rulerHeight, block.bottom(), down->value(),
+                                m_scroll->viewport()->height()));
 }
 
 void MediaEditPage::zoomTo(double pixelsPerSecond, double viewportX) {
@@ -707,8 +747,7 @@ void MediaEditPage::setSelectedVolume(double volume) {
     if (!track || track->kind != TrackKind::audio || !std::isfinite(volume))
         return;
     m_state.setVolume(track, volume);
-    if (platform::SoundPlayer* player = soundPlayer(track->id))
-        player->setVolume(std::clamp(track->volume, 0.0, 1.0));
+    m_mixer->setVolume(track->id, std::clamp(track->volume, 0.0, 1.0));
     changed();
 }
 
@@ -721,7 +760,7 @@ void MediaEditPage::separateSelected() {
 
 void MediaEditPage::removeSelected() {
     if (const TrackPtr track = m_state.selectedTrack) {
-        if (track == m_state.project.video) {
+        if (track == m_state.project().video) {
             // The linked sounds' players stay, paused, until the page closes.
             stop();
             releaseVideo();
@@ -739,7 +778,7 @@ void MediaEditPage::removeSelected() {
 }
 
 void MediaEditPage::addCut() {
-    if (m_state.project.isEmpty())
+    if (m_state.project().isEmpty())
         return;
     m_state.addCutHere();
     changed();
@@ -748,11 +787,11 @@ void MediaEditPage::addCut() {
 // Crop -------------------------------------------------------------------------------------
 
 void MediaEditPage::toggleCrop() {
-    if (!m_state.project.video)
+    if (!m_state.project().video)
         return;
     m_state.cropping = !m_state.cropping;
     if (m_state.cropping)
-        m_state.cropRect = m_state.project.crop.value_or(CropRect{});
+        m_state.cropRect = m_state.project().crop.value_or(CropRect{});
     changed();
 }
 
@@ -794,8 +833,8 @@ void MediaEditPage::undo() {
     if (m_state.busyText || m_state.stepOpen() || !m_state.history.nextUndo())
         return;
     stop();
-    const QString videoBefore = loadedVideo(m_state.project);
-    const std::map<qint64, QString> soundsBefore = soundFiles(m_state.project);
+    const QString videoBefore = loadedVideo(m_state.project());
+    const std::map<qint64, QString> soundsBefore = soundFiles(m_state.project());
     m_state.undo();
     tookBack(videoBefore, soundsBefore);
 }
@@ -805,8 +844,8 @@ void MediaEditPage::redo() {
     if (m_state.busyText || m_state.stepOpen() || !m_state.history.nextRedo())
         return;
     stop();
-    const QString videoBefore = loadedVideo(m_state.project);
-    const std::map<qint64, QString> soundsBefore = soundFiles(m_state.project);
+    const QString videoBefore = loadedVideo(m_state.project());
+    const std::map<qint64, QString> soundsBefore = soundFiles(m_state.project());
     m_state.redo();
     tookBack(videoBefore, soundsBefore);
 }
@@ -815,9 +854,9 @@ void MediaEditPage::tookBack(const QString& videoBefore,
                              const std::map<qint64, QString>& soundsBefore) {
     // Sound players are made again when playback reaches them; one that played a file the
     // project no longer holds at that id must not be reused.
-    const std::map<qint64, QString> soundsNow = soundFiles(m_state.project);
+    const std::map<qint64, QString> soundsNow = soundFiles(m_state.project());
     std::vector<qint64> stale;
-    for (const auto& [id, player] : m_players) {
+    for (const auto& [id, file] : soundsBefore) {
         const auto now = soundsNow.find(id);
         const auto before = soundsBefore.find(id);
         if (now == soundsNow.end() || before == soundsBefore.end() || now->second != before->second)
@@ -825,17 +864,17 @@ void MediaEditPage::tookBack(const QString& videoBefore,
     }
     for (qint64 id : stale)
         releaseSound(id);
-    const QString videoNow = loadedVideo(m_state.project);
+    const QString videoNow = loadedVideo(m_state.project());
     if (videoNow != videoBefore) {
         releaseVideo();
         if (!videoNow.isEmpty())
-            loadVideo(m_state.project.video);
+            loadVideo(m_state.project().video);
     }
-    for (const TrackPtr& sound : m_state.project.audio)
-        if (platform::SoundPlayer* player = soundPlayer(sound->id))
-            player->setVolume(std::clamp(sound->volume, 0.0, 1.0));
-    m_state.playhead = std::clamp(m_state.playhead, m_state.project.origin(),
-                                  std::max(m_state.project.origin(), m_state.project.endTime()));
+    for (const TrackPtr& sound : m_state.project().audio)
+        m_mixer->setVolume(sound->id, std::clamp(sound->volume, 0.0, 1.0));
+    m_state.playhead =
+        std::clamp(m_state.playhead, m_state.project().origin(),
+                   std::max(m_state.project().origin(), m_state.project().endTime()));
     changed();
 }
 
@@ -873,7 +912,7 @@ QCoro::Task<> MediaEditPage::readDraft() {
     // worker, as a video may be large and on another disk.
     QStringList copied;
     // A project already on the page (brought by the caller) is kept, and the draft not read.
-    const bool reading = m_state.project.isEmpty();
+    const bool reading = m_state.project().isEmpty();
     if (document && reading) {
         QFuture<MovedDraft> moving =
             QtConcurrent::run([draft = *document] { return moveTemporaryFiles(draft, QString()); });
@@ -891,7 +930,7 @@ QCoro::Task<> MediaEditPage::readDraft() {
         if (taken)
             media::MediaDrafts::instance().save(QString::fromLatin1(draftEditor),
                                                 QString::fromLatin1(draftSource),
-                                                m_state.project.toJson());
+                                                m_state.project().toJson());
         media::MediaDrafts::instance().flush();
         if (taken)
             for (const QString& old : copied)
@@ -901,13 +940,13 @@ QCoro::Task<> MediaEditPage::readDraft() {
     // lost by the editor.
     QString said =
         document && reading ? goneTracksText(goneTracks(*document, fileThere)) : QString();
-    if (taken && m_state.project.video && !m_state.project.video->isStill)
-        loadVideo(m_state.project.video);
+    if (taken && m_state.project().video && !m_state.project().video->isStill)
+        loadVideo(m_state.project().video);
     changed();
     // Tracks whose files were replaced by files of another kind stay, as the user placed them,
     // but without a word they would only show up as a failed save.
     if (taken) {
-        QCoro::Task<QStringList> checking = unreadableTracks(m_state.project);
+        QCoro::Task<QStringList> checking = unreadableTracks(m_state.project());
         const QStringList unreadable = co_await std::move(checking);
         if (!guard)
             co_return;
@@ -919,12 +958,7 @@ QCoro::Task<> MediaEditPage::readDraft() {
 }
 
 void MediaEditPage::releaseAllSounds() {
-    for (auto& [id, player] : m_players) {
-        player->release();
-        player.release()->deleteLater();
-    }
-    m_players.clear();
-    m_soundTurns.clear();
+    m_mixer->releaseAll();
     m_state.started.clear();
 }
 
@@ -1176,7 +1210,7 @@ QCoro::Task<> MediaEditPage::place(QString path, QString name, MediaProbe probe)
     QPointer<MediaEditPage> guard(this);
     const PickedFile file{name, path};
     if (probe.hasVideo) {
-        if (m_state.project.video) {
+        if (m_state.project().video) {
             QCoro::Task<bool> asking = ui::orvaneConfirm(
                 this, QStringLiteral("Replace the video?"),
                 QStringLiteral(
@@ -1198,7 +1232,7 @@ QCoro::Task<> MediaEditPage::place(QString path, QString name, MediaProbe probe)
         co_await std::move(loading);
         if (!guard)
             co_return;
-        if (const auto pair = firstMismatch(m_state.project)) {
+        if (const auto pair = firstMismatch(m_state.project())) {
             QCoro::Task<> asking = askLength(*pair);
             co_await std::move(asking);
             if (!guard)
@@ -1207,7 +1241,8 @@ QCoro::Task<> MediaEditPage::place(QString path, QString name, MediaProbe probe)
     } else {
         TrackPtr sound = placeSound(m_state, file, probe);
         changed();
-        if (const auto pair = m_state.project.lengthMismatch(sound)) {
+        showTrack(sound);
+        if (const auto pair = m_state.project().lengthMismatch(sound)) {
             QCoro::Task<> asking = askLength(*pair);
             co_await std::move(asking);
             if (!guard)
@@ -1245,10 +1280,10 @@ QCoro::Task<std::optional<double>> MediaEditPage::askPhotoLength(int count, QStr
 }
 
 QCoro::Task<std::optional<int>> MediaEditPage::askPhotoLayer() {
-    if (m_state.project.layers().empty())
+    if (m_state.project().layers().empty())
         co_return 0;
     std::vector<ui::OrvaneMenuItem<int>> items;
-    for (const PhotoLayerChoice& choice : photoLayerChoices(m_state.project)) {
+    for (const PhotoLayerChoice& choice : photoLayerChoices(m_state.project())) {
         ui::OrvaneMenuItem<int> item;
         item.title = choice.title;
         item.subtitle = choice.subtitle;
@@ -1282,10 +1317,10 @@ QCoro::Task<> MediaEditPage::addPhotos(std::vector<PickedFile> photos) {
         co_return;
     const int count = int(photos.size());
     std::optional<double> answer;
-    if (m_state.project.video || !m_state.project.audio.empty()) {
+    if (m_state.project().video || !m_state.project().audio.empty()) {
         QCoro::Task<std::optional<double>> asking =
-            askPhotoLength(count, m_state.project.video ? QStringLiteral("the video")
-                                                        : QStringLiteral("the sound"));
+            askPhotoLength(count, m_state.project().video ? QStringLiteral("the video")
+                                                          : QStringLiteral("the sound"));
         answer = co_await std::move(asking);
     } else {
         QCoro::Task<std::optional<double>> asking = ui::askNumber(this, photoLengthTitle(count));
@@ -1293,16 +1328,18 @@ QCoro::Task<> MediaEditPage::addPhotos(std::vector<PickedFile> photos) {
     }
     if (!guard || !answer)
         co_return;
-    if (m_state.project.video) {
+    if (m_state.project().video) {
         QCoro::Task<std::optional<int>> asking = askPhotoLayer();
         const std::optional<int> layer = co_await std::move(asking);
-        if (!guard || !layer || !m_state.project.video)
+        if (!guard || !layer || !m_state.project().video)
             co_return;
-        addPhotoOverlays(m_state, photos, *answer, *layer);
+        const std::vector<TrackPtr> added = addPhotoOverlays(m_state, photos, *answer, *layer);
         changed();
+        if (!added.empty())
+            showTrack(added.back());
         co_return;
     }
-    const double seconds = mainPhotoSeconds(m_state.project, *answer, count);
+    const double seconds = mainPhotoSeconds(m_state.project(), *answer, count);
     if (count == 1) {
         placeStill(m_state, photos.front(), seconds);
         changed();

@@ -29,19 +29,19 @@ QCoro::Task<bool> MediaEditPage::save() {
     QPointer<MediaEditPage> guard(this);
     if (m_state.busyText)
         co_return false;
-    if (m_state.project.isEmpty()) {
+    if (m_state.project().isEmpty()) {
         say(QStringLiteral("Add a video or a sound first."));
         co_return false;
     }
     stop();
-    const std::optional<QString> mp4Problem = m_state.project.problem(false);
-    const std::optional<QString> mp3Problem = m_state.project.problem(true);
+    const std::optional<QString> mp4Problem = m_state.project().problem(false);
+    const std::optional<QString> mp3Problem = m_state.project().problem(true);
     std::vector<ui::OrvaneMenuItem<int>> items(2);
     items[0].icon = ui::Icon(kFilmIcon);
     items[0].tint = QColor(0xFFD81B60);
     items[0].title = QStringLiteral("Video with sound (MP4)");
     items[0].subtitle =
-        mp4Problem.value_or(QStringLiteral("About ") + timeText(m_state.project.savedLength()) +
+        mp4Problem.value_or(QStringLiteral("About ") + timeText(m_state.project().savedLength()) +
                             QStringLiteral(", every sound mixed in"));
     items[0].value = 0;
     items[0].enabled = !mp4Problem;
@@ -89,7 +89,7 @@ QCoro::Task<bool> MediaEditPage::save() {
             refresh();
         };
         QCoro::Task<ExportedFile> exporting =
-            exportProject(m_state.project, run, soundOnly, name, std::move(onProgress));
+            exportProject(m_state.project(), run, soundOnly, name, std::move(onProgress));
         made = co_await std::move(exporting);
     } catch (const std::exception& e) {
         failed = true;
@@ -101,7 +101,7 @@ QCoro::Task<bool> MediaEditPage::save() {
     m_state.busyText.reset();
     m_state.progress.reset();
     if (failed) {
-        m_state.missing = missingTracks(m_state.project);
+        m_state.missing = missingTracks(m_state.project());
         changed();
         if (!run->stopped)
             say(error);
@@ -132,7 +132,7 @@ QCoro::Task<bool> MediaEditPage::deliver(QString path) {
     if (!target || !guard)
         co_return false;
     QString message;
-    if (const auto refused = targetRefusal(m_state.project, *target)) {
+    if (const auto refused = targetRefusal(m_state.project(), *target)) {
         message = *refused;
     } else {
         QCoro::Task<QString> copying = saveCopy(path, *target);

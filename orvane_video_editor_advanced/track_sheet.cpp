@@ -232,7 +232,7 @@ void TrackEditSheet::refresh() {
         ui::iconPixmap(ui::Icon(icon), 22, ui::Theme::scheme().onSurfaceVariant));
     m_levelText->setText(QStringLiteral("%1%").arg(std::lround(m_level * 100)));
     const MediaEditState* state = m_state ? m_state() : nullptr;
-    const EditProject* project = state ? &state->project : nullptr;
+    const EditProject* project = state ? &state->project() : nullptr;
     if (m_layerText && project) {
         const auto layers = project->layers();
         m_layerText->setText(QStringLiteral("Layer #%1 of %2  ·  higher shows on top")
