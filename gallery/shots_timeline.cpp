@@ -4,6 +4,7 @@
 // and the busy overlay of an export.
 #include "gallery/shots.h"
 
+#include "orvane_edit/owned_task.h"
 #include "orvane_ui/app_frame.h"
 #include "orvane_ui/dialogs.h"
 #include "orvane_ui/menu_sheet.h"
@@ -205,7 +206,7 @@ void sheetFor(ui::AppFrame& frame, TrackPtr (*pick)(const EditProject&)) {
     MediaEditPage* page = openPage(frame, fullProject(), 3.2);
     TrackPtr track = pick(page->state().project());
     page->selectTrack(track);
-    page->editTrack(track);
+    orvane::edit::startOwned(nullptr, "gallery", page->editTrack(track));
     waitFor<timeline::TrackEditSheet>(frame);
 }
 
@@ -223,8 +224,10 @@ void photoSheet(ui::AppFrame& frame) {
 
 void photoLength(ui::AppFrame& frame) {
     MediaEditPage* page = openPage(frame, fullProject(), 3.2);
-    page->addPhotos({{QStringLiteral("Logo.png"), media("Logo.png")},
-                     {QStringLiteral("Title card.png"), media("Title card.png")}});
+    orvane::edit::startOwned(
+        nullptr, "gallery",
+        page->addPhotos({{QStringLiteral("Logo.png"), media("Logo.png")},
+                         {QStringLiteral("Title card.png"), media("Title card.png")}}));
     waitFor<timeline::PhotoLengthDialog>(frame);
 }
 
@@ -234,19 +237,20 @@ void lengthQuestion(ui::AppFrame& frame) {
     p.video = track(p, TrackKind::video, media("Beach day.mp4"), "Beach day.mp4", 12, 0);
     p.addVideoSound(*p.video);
     MediaEditPage* page = openPage(frame, std::move(p), 0);
-    page->addPath(media("Waves.wav"), QStringLiteral("Waves.wav"));
+    orvane::edit::startOwned(nullptr, "gallery",
+                             page->addPath(media("Waves.wav"), QStringLiteral("Waves.wav")));
     waitFor<ui::OrvaneDialogFrame>(frame);
 }
 
 void saveQuestion(ui::AppFrame& frame) {
     MediaEditPage* page = openPage(frame, fullProject(), 3.2);
-    page->save();
+    orvane::edit::startOwned(nullptr, "gallery", page->save());
     waitFor<ui::OrvaneMenuSheet>(frame);
 }
 
 void busyExport(ui::AppFrame& frame) {
     MediaEditPage* page = openPage(frame, fullProject(), 3.2);
-    page->save();
+    orvane::edit::startOwned(nullptr, "gallery", page->save());
     waitFor<ui::OrvaneMenuSheet>(frame);
     for (ui::OrvaneMenuSheet* sheet : frame.findChildren<ui::OrvaneMenuSheet*>())
         if (sheet->isVisible())

@@ -1,5 +1,6 @@
 #include "orvane_ui/app_frame.h"
 
+#include "orvane_edit/owned_task.h"
 #include "orvane_ui/nav_history.h"
 #include "orvane_ui/navigator.h"
 #include "orvane_ui/overlay.h"
@@ -34,7 +35,8 @@ AppFrame::AppFrame(QWidget* parent)
     // empty on some desktops.
     auto* quitting = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
     quitting->setContext(Qt::WindowShortcut);
-    connect(quitting, &QShortcut::activated, this, [this] { quit(); });
+    connect(quitting, &QShortcut::activated, this,
+            [this] { orvane::edit::startOwned(this, "navigator", quit()); });
 }
 
 QCoro::Task<> AppFrame::quit() {
@@ -89,7 +91,7 @@ void AppFrame::keyPressEvent(QKeyEvent* e) {
     const bool back =
         e->key() == Qt::Key_Back || (e->key() == Qt::Key_Left && e->modifiers() == Qt::AltModifier);
     if (back && m_navigator->depth() > 1) {
-        m_navigator->maybePop(m_navigator->topPage());
+        orvane::edit::startOwned(this, "navigator", m_navigator->maybePop(m_navigator->topPage()));
         return;
     }
     // Forward as every browser and file manager has it: Alt+Right and the keyboard's own key.
@@ -104,7 +106,7 @@ void AppFrame::keyPressEvent(QKeyEvent* e) {
 
 void AppFrame::mousePressEvent(QMouseEvent* e) {
     if (e->button() == Qt::BackButton && m_navigator->depth() > 1) {
-        m_navigator->maybePop(m_navigator->topPage());
+        orvane::edit::startOwned(this, "navigator", m_navigator->maybePop(m_navigator->topPage()));
         return;
     }
     // The mouse's forward button, beside its back button.

@@ -1,4 +1,5 @@
 #include "orvane_audio_editor/edit_audio.h"
+#include "orvane_edit/owned_task.h"
 #include "orvane_ffmpeg/camera_media_exception.h"
 #include "orvane_ffmpeg/input_file.h"
 #include "orvane_media/media_drafts.h"
@@ -7,6 +8,7 @@
 #include "orvane_ui/sheets.h"
 #include "orvane_video_editor_advanced/core/project_draft.h"
 #include "orvane_video_editor_advanced/core/timeline_files.h"
+#include "orvane_video_editor_advanced/core/timeline_log.h"
 #include "orvane_video_editor_advanced/core/timeline_media.h"
 #include "orvane_video_editor_advanced/core/track_sheet_rules.h"
 #include "orvane_video_editor_advanced/media_edit_page.h"
@@ -177,7 +179,7 @@ QCoro::Task<> MediaEditPage::openOwnEditor(TrackPtr track) {
     if (edited)
         edited->stored();
     if (track == m_state.project().video)
-        loadVideo(track);
+        orvane::edit::startOwned(this, lcTimeline(), "timeline", loadVideo(track));
     for (qint64 id : replaced) {
         releaseSound(id);
         m_state.started.erase(id);

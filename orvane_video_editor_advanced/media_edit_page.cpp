@@ -1,8 +1,10 @@
 #include "orvane_video_editor_advanced/media_edit_page.h"
 
+#include "orvane_edit/owned_task.h"
 #include "orvane_media/editor_lock.h"
 #include "orvane_media/media_drafts.h"
 #include "orvane_ui/app_bar.h"
+#include "orvane_ui/busy_overlay.h"
 #include "orvane_ui/dialogs.h"
 #include "orvane_ui/elided_label.h"
 #include "orvane_ui/icons.h"
@@ -141,8 +143,6 @@ MediaEditPage::~MediaEditPage() {
     // Closing the page stops an export under way; a download's file is dropped when it comes.
     if (m_export)
         m_export->cancel();
-    if (m_download)
-        *m_download = true;
     if (m_ticker)
         m_ticker->stop();
     m_preview->setPlayer(nullptr);
@@ -173,11 +173,11 @@ void MediaEditPage::build() {
     m_newProject = iconButton(kNewIcon, QStringLiteral("New project"));
     connect(m_newProject, &QToolButton::clicked, this, [this] {
         if (!m_state.busyText)
-            newProject();
+            orvane::edit::startOwned(this, lcTimeline(), "timeline", newProject());
     });
     m_save = new ui::OrvaneBarConfirm(QStringLiteral("Save"), ui::Icon::save, [this] {
         if (!m_state.busyText)
-            save();
+            orvane::edit::startOwned(this, lcTimeline(), "timeline", save());
     });
     m_undo = iconButton(kUndoIcon, QStringLiteral("Undo"));
     connect(m_undo, &QToolButton::clicked, this, &MediaEditPage::undo);
@@ -245,37 +245,8 @@ void MediaEditPage::build() {
     body->addWidget(buildBottomBar());
 
     // Over the whole body while a long step runs.
-    m_busy = new QWidget(m_body);
-    m_busy->setAttribute(Qt::WA_StyledBackground);
-    m_busy->setObjectName(QStringLiteral("busyShade"));
-    m_busy->setStyleSheet(QStringLiteral("#busyShade { background: rgba(0, 0, 0, 138); }"));
-    auto* busy = new QVBoxLayout(m_busy);
-    busy->addStretch(1);
-    auto* card = new QWidget;
-    card->setObjectName(QStringLiteral("busyCard"));
-    card->setAttribute(Qt::WA_StyledBackground);
-    // Each rule for its own widget: a rule without a selector reaches every child, and painted
-    // the progress bar's track in the card's colour, so a bar at 0 % showed nothing.
-    card->setStyleSheet(QStringLiteral("#busyCard { background: %1; border-radius: 12px; }")
-                            .arg(ui::Theme::scheme().surfaceContainerHigh.name()));
-    auto* cardColumn = new QVBoxLayout(card);
-    cardColumn->setContentsMargins(24, 20, 24, 20);
-    m_busyText = new QLabel;
-    m_busyText->setAlignment(Qt::AlignCenter);
-    m_busyText->setStyleSheet(QStringLiteral("background: transparent;"));
-    cardColumn->addWidget(m_busyText);
-    m_busyProgress = new QProgressBar;
-    m_busyProgress->setFixedWidth(240);
-    m_busyProgress->setTextVisible(false);
-    cardColumn->addWidget(m_busyProgress, 0, Qt::AlignCenter);
-    QPushButton* stop = ui::textButton(QStringLiteral("Stop"));
-    connect(stop, &QPushButton::clicked, this, &MediaEditPage::stopBusy);
-    m_stop = stop;
-    cardColumn->addWidget(stop, 0, Qt::AlignCenter);
-    busy->addWidget(card, 0, Qt::AlignCenter);
-    busy->addStretch(1);
+    m_busy = new ui::BusyOverlay(ui::BusyOverlay::Look::shade, QStringLiteral("Stop"), m_body);
     m_body->installEventFilter(this);
-    m_busy->hide();
     setAcceptDrops(true);
 }
 
@@ -402,7 +373,8 @@ QWidget* MediaEditPage::buildSelectionPanel() {
     QToolButton* edit = iconButton(kEditIcon, QStringLiteral("Edit this layer"), 20);
     connect(edit, &QToolButton::clicked, this, [this] {
         if (m_state.selectedTrack && !m_state.busyText)
-            editTrack(m_state.selectedTrack);
+            orvane::edit::startOwned(this, lcTimeline(), "timeline",
+                                     editTrack(m_state.selectedTrack));
     });
     track->addWidget(edit);
     QToolButton* removeTrack = iconButton(kBinIcon, QStringLiteral("Remove this track"), 20);
@@ -455,10 +427,14 @@ QWidget* MediaEditPage::buildBottomBar() {
         row->addWidget(button, 1);
         m_bottom.push_back(button);
     };
-    add(kMovieIcon, QStringLiteral("Video"), [this] { pickVideo(); });
-    add(kLibraryIcon, QStringLiteral("Add sound"), [this] { pickSound(); });
-    add(kLinkIcon, QStringLiteral("Link"), [this] { askLink(); });
-    add(kAddPhotoIcon, QStringLiteral("Add photo"), [this] { pickPhotos(); });
+    add(kMovieIcon, QStringLiteral("Video"),
+        [this] { orvane::edit::startOwned(this, lcTimeline(), "timeline", pickVideo()); });
+    add(kLibraryIcon, QStringLiteral("Add sound"),
+        [this] { orvane::edit::startOwned(this, lcTimeline(), "timeline", pickSound()); });
+    add(kLinkIcon, QStringLiteral("Link"),
+        [this] { orvane::edit::startOwned(this, lcTimeline(), "timeline", askLink()); });
+    add(kAddPhotoIcon, QStringLiteral("Add photo"),
+        [this] { orvane::edit::startOwned(this, lcTimeline(), "timeline", pickPhotos()); });
     add(kCropIcon, QStringLiteral("Crop"), [this] { toggleCrop(); });
     add(kScissorsIcon, QStringLiteral("Trim"), [this] { addCut(); });
     return bar;
@@ -484,7 +460,8 @@ void MediaEditPage::installKeys() {
     key(Qt::Key_Home, [this] { seek(m_state.project().origin()); });
     key(Qt::Key_End, [this] { seek(m_state.project().endTime()); });
     key(Qt::Key_Delete, [this] { removeSelected(); });
-    key(QKeySequence::Save, [this] { save(); });
+    key(QKeySequence::Save,
+        [this] { orvane::edit::startOwned(this, lcTimeline(), "timeline", save()); });
     key(QKeySequence(Qt::CTRL | Qt::Key_Z), [this] { undo(); });
     key(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), [this] { redo(); });
     key(QKeySequence(Qt::CTRL | Qt::Key_Y), [this] { redo(); });
@@ -540,8 +517,10 @@ void MediaEditPage::keepDraft() {
 }
 
 void MediaEditPage::clearDraft() {
-    media::MediaDrafts::instance().clear(QString::fromLatin1(draftEditor),
-                                         QString::fromLatin1(draftSource));
+    orvane::edit::startOwned(
+        this, lcTimeline(), "timeline",
+        media::MediaDrafts::instance().clear(QString::fromLatin1(draftEditor),
+                                             QString::fromLatin1(draftSource)));
 }
 
 void MediaEditPage::changed() {
@@ -604,21 +583,11 @@ void MediaEditPage::refresh() {
 
     refreshSelection();
 
-    m_stop->setVisible(m_export != nullptr || m_download != nullptr);
     bottomButton(QStringLiteral("Crop"))->setEnabled(project.video != nullptr);
     bottomButton(QStringLiteral("Trim"))->setEnabled(!empty);
 
-    m_busy->setVisible(busy);
-    if (busy) {
-        m_busy->raise();
-        m_busyText->setText(*m_state.busyText);
-        if (m_state.progress) {
-            m_busyProgress->setRange(0, 1000);
-            m_busyProgress->setValue(int(std::lround(*m_state.progress * 1000)));
-        } else {
-            m_busyProgress->setRange(0, 0);
-        }
-    }
+    if (m_job)
+        m_job->setProgress(m_state.progress);
 }
 
 void MediaEditPage::refreshSelection() {
@@ -663,7 +632,8 @@ void MediaEditPage::setProject(EditProject project) {
     m_state.cropping = false;
     m_state.playhead = m_state.project().origin();
     if (m_state.project().video && !m_state.project().video->isStill)
-        loadVideo(m_state.project().video);
+        orvane::edit::startOwned(this, lcTimeline(), "timeline",
+                                 loadVideo(m_state.project().video));
     changed();
 }
 
@@ -868,7 +838,8 @@ void MediaEditPage::tookBack(const QString& videoBefore,
     if (videoNow != videoBefore) {
         releaseVideo();
         if (!videoNow.isEmpty())
-            loadVideo(m_state.project().video);
+            orvane::edit::startOwned(this, lcTimeline(), "timeline",
+                                     loadVideo(m_state.project().video));
     }
     for (const TrackPtr& sound : m_state.project().audio)
         m_mixer->setVolume(sound->id, std::clamp(sound->volume, 0.0, 1.0));
@@ -896,7 +867,9 @@ void MediaEditPage::showEvent(QShowEvent* event) {
     ui::Page::showEvent(event);
     if (!m_draftAsked) {
         m_draftAsked = true;
-        QTimer::singleShot(0, this, [this] { readDraft(); });
+        QTimer::singleShot(0, this, [this] {
+            orvane::edit::startOwned(this, lcTimeline(), "timeline", readDraft());
+        });
     }
 }
 
@@ -941,7 +914,8 @@ QCoro::Task<> MediaEditPage::readDraft() {
     QString said =
         document && reading ? goneTracksText(goneTracks(*document, fileThere)) : QString();
     if (taken && m_state.project().video && !m_state.project().video->isStill)
-        loadVideo(m_state.project().video);
+        orvane::edit::startOwned(this, lcTimeline(), "timeline",
+                                 loadVideo(m_state.project().video));
     changed();
     // Tracks whose files were replaced by files of another kind stay, as the user placed them,
     // but without a word they would only show up as a failed save.
@@ -1080,38 +1054,47 @@ QCoro::Task<> MediaEditPage::askLink() {
     const QString text = answer.value_or(QString()).trimmed();
     if (text.isEmpty())
         co_return;
-    auto abandoned = std::make_shared<bool>(false);
-    m_download = abandoned;
-    m_state.busyText = QStringLiteral("Downloading…");
-    m_state.progress.reset();
+    edit::Job* job = beginBusy(QStringLiteral("Downloading…"), true);
+    // Stop abandons the download at once; its file goes when it arrives.
+    connect(job, &edit::Job::stopRequested, this, [this, job] {
+        endBusy(job);
+        changed();
+    });
+    // Gone with the page, or stopped: either way the download is abandoned.
+    const QPointer<edit::Job> download(job);
     changed();
     const QUrl link(text, QUrl::StrictMode);
     QString path;
     QString error;
     bool failed = false;
     try {
-        DownloadProgress onProgress = [this, guard, abandoned](std::optional<double> fraction) {
-            if (!guard || *abandoned)
+        DownloadProgress onProgress = [this, guard, download](std::optional<double> fraction) {
+            if (!guard || !download || download->isStopping())
                 return;
             m_state.progress = fraction;
             refresh();
         };
-        QCoro::Task<QString> loading =
-            downloadMedia(link, std::move(onProgress), {}, projectFolder(m_state));
-        path = co_await std::move(loading);
+        std::function<QCoro::Task<QString>()> work = [&] {
+            return downloadMedia(link, std::move(onProgress), {}, projectFolder(m_state));
+        };
+        QCoro::Task<edit::JobEnd<QString>> loading = job->run<QString>(std::move(work));
+        const edit::JobEnd<QString> end = co_await std::move(loading);
+        failed = !end.ok();
+        error = end.sentence;
+        path = end.value.value_or(QString());
     } catch (const std::exception& e) {
         failed = true;
         error = QString::fromUtf8(e.what());
     }
-    if (*abandoned || !guard) {
+    if (!download || download->isStopping() || !guard) {
         // Stopped, or the page closed: nothing of it stays.
         if (!failed && !path.isEmpty())
             QFile::remove(path);
+        if (download)
+            download->deleteLater();
         co_return;
     }
-    m_download.reset();
-    m_state.busyText.reset();
-    m_state.progress.reset();
+    endBusy(job);
     changed();
     if (failed) {
         say(error);
@@ -1125,18 +1108,36 @@ QCoro::Task<> MediaEditPage::askLink() {
 }
 
 void MediaEditPage::stopBusy() {
-    if (m_export) {
-        // The export ends with its "Stopped." and the overlay closes then, without a message.
-        m_export->cancel();
-        return;
-    }
-    if (m_download) {
-        *m_download = true;
-        m_download.reset();
+    if (m_job && m_job->canStop())
+        m_job->stop();
+}
+
+edit::Job* MediaEditPage::beginBusy(QString label, bool stoppable) {
+    auto* job = new edit::Job(label, this);
+    job->setCanStop(stoppable);
+    m_job = job;
+    m_state.busyText = std::move(label);
+    m_state.progress.reset();
+    m_busy->show(job);
+    return job;
+}
+
+void MediaEditPage::endBusy(edit::Job* job) {
+    if (m_job == job) {
+        m_job = nullptr;
         m_state.busyText.reset();
         m_state.progress.reset();
-        changed();
+        m_busy->show(nullptr);
     }
+    job->deleteLater();
+}
+
+QWidget* MediaEditPage::busyOverlay() const {
+    return m_busy;
+}
+
+QAbstractButton* MediaEditPage::stopButton() const {
+    return m_busy->stopButton();
 }
 
 QCoro::Task<> MediaEditPage::addPath(QString path, QString name) {
@@ -1146,15 +1147,19 @@ QCoro::Task<> MediaEditPage::addPath(QString path, QString name) {
         co_await std::move(adding);
         co_return;
     }
-    m_state.busyText = QStringLiteral("Reading ") + name + QStringLiteral("…");
-    m_state.progress.reset();
+    edit::Job* job = beginBusy(QStringLiteral("Reading ") + name + QStringLiteral("…"), false);
     changed();
-    QCoro::Task<std::optional<MediaProbe>> probing = probeMedia(path);
-    const std::optional<MediaProbe> probe = co_await std::move(probing);
+    std::function<QCoro::Task<std::optional<MediaProbe>>()> work = [path] {
+        return probeMedia(path);
+    };
+    QCoro::Task<edit::JobEnd<std::optional<MediaProbe>>> probing =
+        job->run<std::optional<MediaProbe>>(std::move(work));
+    const edit::JobEnd<std::optional<MediaProbe>> read = co_await std::move(probing);
     if (!guard)
         co_return;
-    m_state.busyText.reset();
+    endBusy(job);
     changed();
+    const std::optional<MediaProbe> probe = read.value.value_or(std::nullopt);
     if (!probe) {
         say(QString::fromLatin1(kNotMedia));
         co_return;
@@ -1203,7 +1208,7 @@ void MediaEditPage::dropEvent(QDropEvent* event) {
     if (paths.isEmpty())
         return;
     event->acceptProposedAction();
-    addDropped(paths);
+    orvane::edit::startOwned(this, lcTimeline(), "timeline", addDropped(paths));
 }
 
 QCoro::Task<> MediaEditPage::place(QString path, QString name, MediaProbe probe) {
@@ -1345,37 +1350,29 @@ QCoro::Task<> MediaEditPage::addPhotos(std::vector<PickedFile> photos) {
         changed();
         co_return;
     }
-    m_state.busyText = QStringLiteral("Creating slideshow…");
-    m_state.progress.reset();
+    edit::Job* job = beginBusy(QStringLiteral("Creating slideshow…"), false);
     changed();
     std::vector<SlidePhoto> slides;
     for (const PickedFile& photo : photos)
         slides.push_back({photo.path, timeOf(seconds)});
-    QString show;
-    std::optional<MediaProbe> probe;
-    QString error;
-    bool failed = false;
-    try {
-        QCoro::Task<QString> making = makeSlideshow(std::move(slides), projectFolder(m_state));
-        show = co_await std::move(making);
-        if (!guard)
-            co_return;
-        m_state.busyText.reset();
-        changed();
-        QCoro::Task<std::optional<MediaProbe>> probing = probeMedia(show);
-        probe = co_await std::move(probing);
-    } catch (const std::exception& e) {
-        failed = true;
-        error = QString::fromUtf8(e.what());
-    }
+    std::function<QCoro::Task<QString>()> work = [&] {
+        return makeSlideshow(std::move(slides), projectFolder(m_state));
+    };
+    QCoro::Task<edit::JobEnd<QString>> making = job->run<QString>(std::move(work));
+    const edit::JobEnd<QString> made = co_await std::move(making);
     if (!guard)
         co_return;
-    if (failed) {
-        m_state.busyText.reset();
-        changed();
-        say(error);
+    endBusy(job);
+    changed();
+    if (!made.ok()) {
+        say(made.sentence);
         co_return;
     }
+    const QString show = *made.value;
+    QCoro::Task<std::optional<MediaProbe>> probing = probeMedia(show);
+    const std::optional<MediaProbe> probe = co_await std::move(probing);
+    if (!guard)
+        co_return;
     if (!probe) {
         say(QStringLiteral("Could not read the slideshow."));
         co_return;

@@ -1,4 +1,5 @@
 #pragma once
+#include "orvane_edit/job.h"
 #include "orvane_ui/navigator.h"
 #include "orvane_video_editor_advanced/core/media_edit_state.h"
 #include "orvane_video_editor_advanced/core/media_placing.h"
@@ -24,6 +25,7 @@ namespace orvane::platform {
 class VideoPlayer;
 } // namespace orvane::platform
 namespace orvane::ui {
+class BusyOverlay;
 class ElidedLabel;
 class OrvaneAppBar;
 class OrvaneBarConfirm;
@@ -118,6 +120,9 @@ public:
     QCoro::Task<bool> save();
     // Stops the export or download under way.
     void stopBusy();
+    // Starts showing `job` and the page busy, and stops that; the caller then calls changed().
+    edit::Job* beginBusy(QString label, bool stoppable);
+    void endBusy(edit::Job* job);
     const std::shared_ptr<MediaExport>& exportRun() const { return m_export; }
 
     // The track sheet and the other editors.
@@ -135,8 +140,8 @@ public:
     QWidget* zoomRow() const { return m_zoomRow; }
     QAbstractButton* compactButton() const;
     QWidget* emptyView() const { return m_empty; }
-    QWidget* busyOverlay() const { return m_busy; }
-    QAbstractButton* stopButton() const { return m_stop; }
+    QWidget* busyOverlay() const;
+    QAbstractButton* stopButton() const;
     QAbstractButton* newProjectButton() const;
     QAbstractButton* undoButton() const;
     QAbstractButton* redoButton() const;
@@ -250,13 +255,11 @@ private:
     QWidget* m_cutPanel = nullptr;
     QLabel* m_cutText = nullptr;
     std::vector<QToolButton*> m_bottom;
-    QWidget* m_busy = nullptr;
-    QLabel* m_busyText = nullptr;
-    QProgressBar* m_busyProgress = nullptr;
-    QAbstractButton* m_stop = nullptr;
+    ui::BusyOverlay* m_busy = nullptr;
+    // The long work going on (an export, a download, a slideshow, a file being read): the overlay
+    // shows it, and the page's rules see the page busy (busyText) while it runs.
+    QPointer<edit::Job> m_job;
     std::shared_ptr<MediaExport> m_export;
-    // The download under way: Stop abandons it, and its file goes when it arrives.
-    std::shared_ptr<bool> m_download;
     bool m_draftAsked = false;
     QWidget* m_body = nullptr;
 };

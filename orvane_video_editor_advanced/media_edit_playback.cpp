@@ -1,3 +1,4 @@
+#include "orvane_edit/owned_task.h"
 #include "orvane_video_editor_advanced/core/preview_picture.h"
 #include "orvane_video_editor_advanced/core/timeline_log.h"
 #include "orvane_video_editor_advanced/core/timeline_playback.h"
@@ -206,7 +207,7 @@ void MediaEditPage::tick() {
 
 void MediaEditPage::realign() {
     const double t = m_state.playhead;
-    auto follow = [&](platform::VideoPlayer& player, qint64 id, double expected) {
+    auto follow = [&](auto& player, qint64 id, double expected) {
         if (!player.isRunning())
             return;
         const double running = double(player.runningPosition().count()) / 1000.0;
@@ -296,7 +297,8 @@ void MediaEditPage::sync() {
 }
 
 void MediaEditPage::startVideo(qint64 positionMs) {
-    seekThenPlay(positionMs, ++m_videoTurn);
+    orvane::edit::startOwned(this, lcTimeline(), "timeline",
+                             seekThenPlay(positionMs, ++m_videoTurn));
 }
 
 QCoro::Task<> MediaEditPage::seekThenPlay(qint64 positionMs, int turn) {

@@ -74,32 +74,30 @@ QCoro::Task<bool> MediaEditPage::save() {
 
     auto run = std::make_shared<MediaExport>();
     m_export = run;
-    m_state.busyText =
-        soundOnly ? QStringLiteral("Making the MP3…") : QStringLiteral("Making the video…");
+    edit::Job* job = beginBusy(
+        soundOnly ? QStringLiteral("Making the MP3…") : QStringLiteral("Making the video…"), true);
+    // The export ends with its "Stopped." and the overlay closes then, without a message.
+    connect(job, &edit::Job::stopRequested, this, [run] { run->cancel(); });
     m_state.progress = 0.0;
     changed();
-    ExportedFile made;
-    QString error;
-    bool failed = false;
-    try {
-        ExportProgress onProgress = [this, guard](double fraction) {
-            if (!guard)
-                return;
-            m_state.progress = fraction;
-            refresh();
-        };
-        QCoro::Task<ExportedFile> exporting =
-            exportProject(m_state.project(), run, soundOnly, name, std::move(onProgress));
-        made = co_await std::move(exporting);
-    } catch (const std::exception& e) {
-        failed = true;
-        error = QString::fromUtf8(e.what());
-    }
+    ExportProgress onProgress = [this, guard](double fraction) {
+        if (!guard)
+            return;
+        m_state.progress = fraction;
+        refresh();
+    };
+    std::function<QCoro::Task<ExportedFile>()> work = [&] {
+        return exportProject(m_state.project(), run, soundOnly, name, std::move(onProgress));
+    };
+    QCoro::Task<edit::JobEnd<ExportedFile>> exporting = job->run<ExportedFile>(std::move(work));
+    const edit::JobEnd<ExportedFile> end = co_await std::move(exporting);
     if (!guard)
         co_return false;
     m_export.reset();
-    m_state.busyText.reset();
-    m_state.progress.reset();
+    endBusy(job);
+    const bool failed = !end.ok();
+    const QString error = end.sentence;
+    const ExportedFile made = end.value.value_or(ExportedFile{});
     if (failed) {
         m_state.missing = missingTracks(m_state.project());
         changed();

@@ -1,5 +1,7 @@
 #include "orvane_video_editor_advanced/sound_mixer.h"
 
+#include "orvane_edit/owned_task.h"
+#include "orvane_video_editor_advanced/core/timeline_log.h"
 #include "orvane_video_editor_advanced/core/track_pictures_rules.h"
 #include "orvane_video_editor_advanced/track_pictures.h"
 #include "platform/sound_engine/sound_engine.h"
@@ -46,7 +48,7 @@ void SoundMixer::prepare(qint64 id, const QString& path) {
     if (entry.source)
         engine().dispose(entry.source);
     entry = Entry{path, 0, 0, false, true, ++m_turns};
-    open(id, path, entry.turn);
+    orvane::edit::startOwned(this, lcTimeline(), "timeline", open(id, path, entry.turn));
 }
 
 QCoro::Task<> SoundMixer::open(qint64 id, QString path, int turn) {

@@ -1,6 +1,7 @@
 #include "orvane_video_editor_advanced/track_pictures.h"
 
 #include "orvane_audio_editor/core/audio_wav.h"
+#include "orvane_edit/owned_task.h"
 #include "orvane_ffmpeg/run_ffmpeg.h"
 #include "orvane_ffmpeg/work_files.h"
 #include "orvane_video_editor_advanced/core/timeline_log.h"
@@ -199,16 +200,17 @@ void TrackPictures::startAsked() {
         ++(run ? m_runningRuns : m_running);
         switch (a.kind) {
         case Kind::key:
-            makeKey(a.path);
+            orvane::edit::startOwned(this, lcTimeline(), "timeline", makeKey(a.path));
             break;
         case Kind::peaks:
-            makePeaks(a.path, a.key);
+            orvane::edit::startOwned(this, lcTimeline(), "timeline", makePeaks(a.path, a.key));
             break;
         case Kind::frame:
-            makeFrame(a.path, a.key, a.fileMs);
+            orvane::edit::startOwned(this, lcTimeline(), "timeline",
+                                     makeFrame(a.path, a.key, a.fileMs));
             break;
         case Kind::photo:
-            makePhoto(a.path, a.key);
+            orvane::edit::startOwned(this, lcTimeline(), "timeline", makePhoto(a.path, a.key));
             break;
         }
     }

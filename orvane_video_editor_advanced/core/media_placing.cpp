@@ -1,7 +1,5 @@
 #include "orvane_video_editor_advanced/core/media_placing.h"
 
-#include "orvane_video_editor_advanced/core/timeline_playback.h"
-
 #include <QRegularExpression>
 #include <algorithm>
 
@@ -60,8 +58,9 @@ TrackPtr placeVideo(MediaEditState& state, const PickedFile& file, const MediaPr
 
 TrackPtr placeSound(MediaEditState& state, const PickedFile& file, const MediaProbe& probe) {
     const EditProject& project = state.project();
-    // At the playhead, where the user is looking, as other editors place an added clip.
-    const double start = project.isEmpty() ? 0.0 : seekTarget(project, state.playhead);
+    // Where the project starts, beside the video, so the length question that may follow is
+    // about two tracks that begin together; the page then scrolls it into view.
+    const double start = newTrackStart(project);
     TrackPtr sound;
     // Inside the step: its id is handed out from the project's counter, which undo puts back.
     state.change(EditStep::place, [&] {

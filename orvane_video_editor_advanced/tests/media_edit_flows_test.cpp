@@ -575,8 +575,9 @@ private slots:
         QVERIFY(page->state().project().isEmpty());
     }
 
-    // An added sound starts at the playhead, and the view scrolls to show it, across and down.
-    void anAddedSoundGoesAtThePlayheadInView() {
+    // An added sound starts where the project starts, and the view scrolls to show it, across
+    // and down, from wherever the user was looking.
+    void anAddedSoundIsScrolledIntoView() {
         EditProject p;
         p.audio.push_back(track(p.nextId(), TrackKind::audio, tone, 60));
         for (int i = 0; i < 20; ++i)
@@ -585,13 +586,14 @@ private slots:
         page->setZoom(160);
         page->seek(30);
         QScrollArea* scroll = page->timelineScroll();
-        scroll->horizontalScrollBar()->setValue(0);
+        scroll->horizontalScrollBar()->setValue(scroll->horizontalScrollBar()->maximum());
         scroll->verticalScrollBar()->setValue(0);
+        QVERIFY(scroll->horizontalScrollBar()->value() > 0);
         chooser->answer(tone);
         QTest::mouseClick(page->bottomButton("Add sound"), Qt::LeftButton);
         QVERIFY(spinUntil([&] { return page->state().project().audio.size() == 22; }));
         const TrackPtr added = page->state().project().audio.back();
-        QCOMPARE(added->start, 30.0);
+        QCOMPARE(added->start, 0.0);
         QCOMPARE(page->state().selectedTrack, added);
         const QRectF block = page->state().blockRect(*added);
         const QRect view(scroll->horizontalScrollBar()->value(),

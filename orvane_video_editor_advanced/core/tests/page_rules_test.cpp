@@ -167,9 +167,9 @@ private slots:
         QCOMPARE(isPhotoName(name), photo);
     }
 
-    // The first sound starts the project at 0; the next ones start at the playhead, kept
-    // within the project.
-    void soundsStartAtThePlayhead() {
+    // The first sound starts the project at 0; the next ones start where the project starts,
+    // wherever the playhead is.
+    void soundsStartAtTheOrigin() {
         MediaEditState s;
         s.playhead = 3;
         TrackPtr first = placeSound(s, {"a.wav", "/m/a.wav"}, probe(10, false, true));
@@ -177,12 +177,9 @@ private slots:
         first->start = 4;
         s.playhead = 9;
         TrackPtr second = placeSound(s, {"b.wav", "/m/b.wav"}, probe(10, false, true));
-        QCOMPARE(second->start, 9.0);
+        QCOMPARE(second->start, 4.0);
         QCOMPARE(s.selectedTrack, second);
         QVERIFY(s.unsaved);
-        s.playhead = 40;
-        TrackPtr third = placeSound(s, {"c.wav", "/m/c.wav"}, probe(10, false, true));
-        QCOMPARE(third->start, 19.0);
     }
 
     // A new video replaces the old one with its sound; separate sounds and photos stay, and
