@@ -32,7 +32,7 @@ ffmpeg::CaptionProgress progressPrinter(QTextStream& err) {
 }
 
 struct LinesFile {
-    std::vector<media::TimedWords> lines;
+    std::vector<ffmpeg::CaptionLine> lines;
     int skipped = 0;
     QString problem; // a sentence for the user when the file cannot be used at all
 };
@@ -50,7 +50,7 @@ LinesFile readLines(const QString& path) {
                              .arg(path);
         return result;
     }
-    result.lines = media::timedWordsListFromJson(json);
+    result.lines = media::captionLinesFromJson(json);
     result.skipped = int(json.size()) - int(result.lines.size());
     return result;
 }

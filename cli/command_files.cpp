@@ -177,7 +177,8 @@ std::optional<int> placeResult(CommandIo& io, const QString& made, const QString
         return std::nullopt;
     // moveInto takes the work file away whether it succeeds or not; a copy is kept first by a
     // second name (a hard link, so no bytes are copied) for the case it fails.
-    const qint64 size = QFileInfo(made).size();
+    // Read now: it is said when moveInto throws, a path clang's analyzer does not follow.
+    const qint64 size = QFileInfo(made).size(); // NOLINT(clang-analyzer-deadcode.DeadStores)
     QString kept;
     try {
         const QDir keep(QDir(ffmpeg::workFolder()).filePath(QStringLiteral("kept")));

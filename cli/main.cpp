@@ -43,6 +43,8 @@ int main(int argc, char** argv) {
     const std::string full = fullProgramPath();
     argv[0] = const_cast<char*>(full.c_str());
     ::execv(full.c_str(), argv);
-    std::fprintf(stderr, "orvane_cli could not start %s: %s\n", full.c_str(), std::strerror(errno));
+    // The only thread there is, and the last thing it does.
+    std::fprintf(stderr, "orvane_cli could not start %s: %s\n", full.c_str(),
+                 std::strerror(errno)); // NOLINT(concurrency-mt-unsafe)
     return orvane::cli::Failed;
 }

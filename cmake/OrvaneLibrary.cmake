@@ -8,6 +8,12 @@ set(ORVANE_SANITIZER_ENV
     "ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:check_initialization_order=1"
     "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1"
     "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/lsan.supp:print_suppressions=0")
+# Under the thread sanitizer a test fails on the first race it sees; races inside system
+# libraries are listed, each with its reason, in scripts/tsan.supp. The tests start FFmpeg
+# through QProcess while the players' threads run, and the sanitizer would end the forked child
+# before it reaches exec (die_after_fork).
+set(ORVANE_THREAD_SANITIZER_ENV
+    "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:die_after_fork=0:suppressions=${PROJECT_SOURCE_DIR}/scripts/tsan.supp:print_suppressions=0")
 
 function(orvane_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wno-missing-field-initializers
@@ -57,6 +63,9 @@ function(orvane_tests lib label)
     set(env "QT_QPA_PLATFORM=offscreen;QTEST_FUNCTION_TIMEOUT=300000;QT_LOGGING_RULES=orvane.*.debug=false")
     if(ORVANE_SANITIZERS)
       list(APPEND env ${ORVANE_SANITIZER_ENV})
+    endif()
+    if(ORVANE_THREAD_SANITIZER)
+      list(APPEND env ${ORVANE_THREAD_SANITIZER_ENV})
     endif()
     set_tests_properties(${label}.${test_name} PROPERTIES
       LABELS ${label}

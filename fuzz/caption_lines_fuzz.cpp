@@ -42,9 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto json = nlohmann::ordered_json::parse(data, data + size, nullptr, false);
     if (json.is_discarded())
         return 0;
-    const std::vector<media::TimedWords> lines = media::timedWordsListFromJson(json);
-    for (const media::TimedWords& line : lines)
-        if (media::timedWordsFromJson(media::toJson(line)) != line)
+    const std::vector<ffmpeg::CaptionLine> lines = media::captionLinesFromJson(json);
+    for (const ffmpeg::CaptionLine& line : lines)
+        if (media::captionLineFromJson(media::toJson(line)) != line)
             std::abort();
     struct Span {
         milliseconds from;

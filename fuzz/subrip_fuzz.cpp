@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (read.lines.empty())
         std::abort();
-    for (const TimedWords& line : read.lines)
+    for (const CaptionLine& line : read.lines)
         if (line.start < TimeMs(0) || line.end <= line.start)
             std::abort();
     const SubRipReading again = readSubRip(subRipText(read.lines));

@@ -17,7 +17,7 @@ bool fits(const VideoEditChoices& c, TimeMs length) {
     if (c.crop && !(c.crop->left >= 0 && c.crop->top >= 0 && c.crop->left < c.crop->right &&
                     c.crop->top < c.crop->bottom && c.crop->right <= 1 && c.crop->bottom <= 1))
         return false;
-    for (const Caption& caption : c.captions)
+    for (const PictureWords& caption : c.captions)
         if (!(caption.position.x() >= 0 && caption.position.x() <= 1 && caption.position.y() >= 0 &&
               caption.position.y() <= 1))
             return false;

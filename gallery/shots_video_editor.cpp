@@ -60,11 +60,11 @@ void withWordsSongAndCrop(ui::AppFrame& frame) {
     c.song = song;
     c.songName = QStringLiteral("Summer song.m4a");
     c.songVolume = 0.6;
+    c.captions.push_back(video::PictureWords{
+        {QStringLiteral("Day one"), QColor(0xFFFDD835), true, 1.4}, {0.5, 0.2}});
     c.captions.push_back(
-        video::Caption{{QStringLiteral("Day one"), QColor(0xFFFDD835), true, 1.4}, {0.5, 0.2}});
-    c.captions.push_back(
-        video::Caption{{QStringLiteral("by the sea"), Qt::white, false, 1.0}, {0.7, 0.8}});
-    c.spoken = std::vector<media::TimedWords>{{0ms, 2000ms, QStringLiteral("Hello")}};
+        video::PictureWords{{QStringLiteral("by the sea"), Qt::white, false, 1.0}, {0.7, 0.8}});
+    c.spoken = std::vector<ffmpeg::CaptionLine>{{0ms, 2000ms, QStringLiteral("Hello")}};
     media::MediaDrafts::instance().save(video::kVideoEditor, clip(), *video::draftOf(c));
     openPage(frame, clip());
 }
@@ -73,7 +73,7 @@ void withWordsSongAndCrop(ui::AppFrame& frame) {
 void captionLines(ui::AppFrame& frame) {
     video::VideoEditChoices c;
     c.trim = video::TimeSpan{0ms, 6000ms};
-    c.spoken = std::vector<media::TimedWords>{
+    c.spoken = std::vector<ffmpeg::CaptionLine>{
         {300ms, 1800ms, QStringLiteral("Welcome to the beach")},
         {2000ms, 4200ms,
          QStringLiteral("The water was warmer than we thought, so we stayed in "
@@ -99,8 +99,8 @@ void making(ui::AppFrame& frame) {
         testing::makeVideo(folder().path(), "long beach.mp4", 60.0, true, 640, 360, 25);
     video::VideoEditChoices c;
     c.trim = video::TimeSpan{1000ms, 59000ms};
-    c.captions.push_back(
-        video::Caption{{QStringLiteral("Day one"), QColor(0xFFFDD835), true, 1.4}, {0.5, 0.2}});
+    c.captions.push_back(video::PictureWords{
+        {QStringLiteral("Day one"), QColor(0xFFFDD835), true, 1.4}, {0.5, 0.2}});
     media::MediaDrafts::instance().save(video::kVideoEditor, longClip, *video::draftOf(c));
     video::VideoEditPage* page = openPage(frame, longClip);
     orvane::edit::startOwned(nullptr, "gallery", page->done());

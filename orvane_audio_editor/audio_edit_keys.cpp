@@ -166,14 +166,14 @@ void AudioEditPage::installKeys() {
                 then();
         });
     };
-    for (QKeySequence in :
+    for (const QKeySequence& in :
          {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)})
         viewKey(in, [this] { m_zoomIn->click(); });
     viewKey(QKeySequence(Qt::CTRL | Qt::Key_Minus), [this] { m_zoomOut->click(); });
     viewKey(QKeySequence(Qt::CTRL | Qt::Key_0), [this] { setView(TimeSpan{TimeMs(0), length()}); });
 
     // The list of keys opens wherever the page is, sound or not.
-    for (QKeySequence help : {QKeySequence(Qt::Key_F1), QKeySequence(Qt::Key_Question)}) {
+    for (const QKeySequence& help : {QKeySequence(Qt::Key_F1), QKeySequence(Qt::Key_Question)}) {
         auto* shortcut = new QShortcut(help, this);
         shortcut->setContext(Qt::WindowShortcut);
         connect(shortcut, &QShortcut::activated, this,

@@ -447,7 +447,7 @@ QCoro::Task<> AudioEditPage::measureSpectrum(QString file) {
     // A few entries are kept, enough for Undo and Redo back and forth.
     if (m_spectra.size() >= 6)
         m_spectra.clear();
-    m_spectra.insert(file, std::move(measured));
+    m_spectra.insert(file, measured);
     // The entry may have changed meanwhile: measure the one shown now, if need be.
     requestSpectrogram();
 }

@@ -154,24 +154,6 @@ namespace {
 
 using namespace captions;
 
-// Encoder option lists by the name kept in "encoder.txt".
-std::optional<QStringList> encoderOptions(const QString& name) {
-    QStringList options;
-    if (name == QLatin1String("mediacodec"))
-        options << QStringLiteral("-c:v") << QStringLiteral("h264_mediacodec")
-                << QStringLiteral("-b:v") << QStringLiteral("8M");
-    else if (name == QLatin1String("videotoolbox"))
-        options << QStringLiteral("-c:v") << QStringLiteral("h264_videotoolbox")
-                << QStringLiteral("-b:v") << QStringLiteral("8M");
-    else if (name == QLatin1String("h264"))
-        options = h264Options();
-    else if (name == QLatin1String("mpeg4"))
-        options = mpeg4Options();
-    else
-        return std::nullopt;
-    return options;
-}
-
 QString readTrimmed(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -187,7 +169,7 @@ std::optional<QString> writeWhole(const QString& path, const QByteArray& bytes) 
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
         // Qt's own text for a failed flush is "Unknown error"; the system's is in errno.
         const int error = errno;
-        return error ? QString::fromLocal8Bit(std::strerror(error)) : file.errorString();
+        return error ? qt_error_string(error) : file.errorString();
     }
     return std::nullopt;
 }
@@ -405,7 +387,7 @@ void removeFiles(const QStringList& paths) {
 // the work folder; finished minutes stay so that the same job goes on from them.
 class JobFolderGuard {
 public:
-    explicit JobFolderGuard(QDir folder) : m_folder(std::move(folder)) {}
+    explicit JobFolderGuard(const QDir& folder) : m_folder(folder) {}
     ~JobFolderGuard() {
         if (!m_done && m_folder.entryList(QStringList() << QStringLiteral("*.ok")).isEmpty())
             m_folder.removeRecursively();

@@ -1,4 +1,5 @@
 #pragma once
+#include "orvane_ffmpeg/caption_line.h"
 #include "orvane_ffmpeg/video_operations.h"
 
 #include <QByteArray>
@@ -9,15 +10,6 @@
 #include <vector>
 
 namespace orvane::ffmpeg {
-
-// One caption: shown from `start` to `end`, measured from the start of the video it goes on.
-struct CaptionLine {
-    TimeMs start{0};
-    TimeMs end{0};
-    QString text;
-
-    bool operator==(const CaptionLine&) const = default;
-};
 
 // How far a long job has got (0..1) and what it is doing, for a progress bar and its label.
 using CaptionProgress = std::function<void(double fraction, const QString& label)>;

@@ -1,12 +1,13 @@
 #include "orvane_ffmpeg/ffmpeg_runner.h"
 
+#include "orvane_edit/signal_wait.h"
+
 #include "orvane_ffmpeg/camera_media_exception.h"
 #include "orvane_ffmpeg/ffmpeg_log.h"
 #include "orvane_ffmpeg/progress_reader.h"
 #include "orvane_ffmpeg/work_files.h"
 
 #include <QCoreApplication>
-#include <QCoro/QCoroSignal>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTimer>
@@ -187,7 +188,9 @@ bool FFmpegSession::event(QEvent* event) {
 QCoro::Task<> FFmpegSession::waitForEnd() {
     if (m_ended)
         co_return;
-    co_await qCoro(this, &FFmpegSession::ended);
+    // Also done when the session goes first: a waiter never hangs on a run nobody holds.
+    auto ending = edit::untilSignal(this, &FFmpegSession::ended);
+    co_await ending;
 }
 
 FFmpegRunner& FFmpegRunner::instance() {
@@ -268,8 +271,10 @@ QCoro::Task<RunHandle> FFmpegRunner::launch(QString program, QStringList argumen
     });
     process->start(QIODevice::ReadOnly);
     bool started = process->state() == QProcess::Running;
-    if (process->state() == QProcess::Starting)
-        started = co_await qCoro(raw, &FFmpegSession::launched);
+    if (process->state() == QProcess::Starting) {
+        auto launching = edit::untilSignal(raw, &FFmpegSession::launched);
+        started = (co_await launching).value_or(false);
+    }
     if (!started)
         cannotStart(QStringLiteral("%1: %2").arg(program, process->errorString()));
     if (readsProgress)

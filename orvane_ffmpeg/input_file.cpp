@@ -26,7 +26,7 @@ QString tooLarge(const QString& path, qint64 limit) {
 } // namespace
 
 QString systemReason(int error) {
-    QString words = QString::fromLocal8Bit(std::strerror(error));
+    QString words = qt_error_string(error);
     if (!words.isEmpty())
         words[0] = words[0].toLower();
     return words;

@@ -173,22 +173,52 @@ VideoFormat videoFormat() {
     return g_videoFormat;
 }
 
-QStringList mpeg4Options() {
-    QStringList options;
-    options << QStringLiteral("-c:v") << QStringLiteral("mpeg4") << QStringLiteral("-q:v")
-            << QStringLiteral("2");
-    return options;
+const std::vector<VideoEncoder>& videoEncoderTable() {
+    static const std::vector<VideoEncoder> table = [] {
+        std::vector<VideoEncoder> encoders;
+        // "veryfast" at quality 20: measured on a 60 s 720p clip it takes about as long as
+        // MPEG-4 at quality 2 and gives a file of similar size that any player opens.
+        encoders.push_back({QStringLiteral("h264"), QStringList() << "-c:v"
+                                                                  << "libx264"
+                                                                  << "-preset"
+                                                                  << "veryfast"
+                                                                  << "-crf"
+                                                                  << "20"
+                                                                  << "-pix_fmt"
+                                                                  << "yuv420p"
+                                                                  << "-movflags"
+                                                                  << "+faststart"});
+        encoders.push_back({QStringLiteral("mpeg4"), QStringList() << "-c:v"
+                                                                   << "mpeg4"
+                                                                   << "-q:v"
+                                                                   << "2"});
+        // The phones' own encoders, which a caption job may have chosen on another build.
+        encoders.push_back({QStringLiteral("mediacodec"), QStringList() << "-c:v"
+                                                                        << "h264_mediacodec"
+                                                                        << "-b:v"
+                                                                        << "8M"});
+        encoders.push_back({QStringLiteral("videotoolbox"), QStringList() << "-c:v"
+                                                                          << "h264_videotoolbox"
+                                                                          << "-b:v"
+                                                                          << "8M"});
+        return encoders;
+    }();
+    return table;
 }
 
-// "veryfast" at quality 20: measured on a 60 s 720p clip it takes about as long as MPEG-4 at
-// quality 2 and gives a file of similar size that any player opens.
+std::optional<QStringList> encoderOptions(const QString& name) {
+    for (const VideoEncoder& encoder : videoEncoderTable())
+        if (encoder.name == name)
+            return encoder.options;
+    return std::nullopt;
+}
+
+QStringList mpeg4Options() {
+    return *encoderOptions(QStringLiteral("mpeg4"));
+}
+
 QStringList h264Options() {
-    QStringList options;
-    options << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-preset")
-            << QStringLiteral("veryfast") << QStringLiteral("-crf") << QStringLiteral("20")
-            << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p")
-            << QStringLiteral("-movflags") << QStringLiteral("+faststart");
-    return options;
+    return *encoderOptions(QStringLiteral("h264"));
 }
 
 std::vector<QStringList> encoderOptionSets() {

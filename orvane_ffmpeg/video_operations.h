@@ -27,6 +27,17 @@ VideoFormat videoFormat();
 // The encoder option sets every re-encoding tries in order, falling back to the next when one
 // fails: with h264 the H.264 set comes first and MPEG-4 stays as the fallback.
 std::vector<QStringList> encoderOptionSets();
+
+// Every video encoder this program uses, each under the name a caption job keeps in its work
+// folder: the one table of their FFmpeg options.
+struct VideoEncoder {
+    QString name;
+    QStringList options;
+};
+const std::vector<VideoEncoder>& videoEncoderTable();
+// The options of the encoder called `name`; nothing for a name not in the table (a work folder
+// left by another version).
+std::optional<QStringList> encoderOptions(const QString& name);
 QStringList mpeg4Options();
 QStringList h264Options();
 

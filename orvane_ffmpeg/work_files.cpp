@@ -36,7 +36,7 @@ namespace {
 constexpr int kNameTries = 64;
 
 QString systemError() {
-    return QString::fromLocal8Bit(std::strerror(errno));
+    return qt_error_string(errno);
 }
 
 QString randomPart() {

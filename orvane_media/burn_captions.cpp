@@ -40,11 +40,11 @@ ffmpeg::CaptionPictureMaker pictureMakerFor(int w, int h) {
 
 } // namespace
 
-std::vector<ffmpeg::CaptionLine> captionLinesWithin(const std::vector<TimedWords>& lines,
+std::vector<ffmpeg::CaptionLine> captionLinesWithin(const std::vector<ffmpeg::CaptionLine>& lines,
                                                     std::chrono::milliseconds from,
                                                     std::optional<std::chrono::milliseconds> to) {
     std::vector<ffmpeg::CaptionLine> kept;
-    for (const TimedWords& line : lines) {
+    for (const ffmpeg::CaptionLine& line : lines) {
         const auto start = std::max(line.start, from);
         const auto end = to ? std::min(line.end, *to) : line.end;
         if (start >= end || line.text.trimmed().isEmpty())
@@ -54,7 +54,7 @@ std::vector<ffmpeg::CaptionLine> captionLinesWithin(const std::vector<TimedWords
     return kept;
 }
 
-QCoro::Task<QString> burnCaptions(QString path, std::vector<TimedWords> lines,
+QCoro::Task<QString> burnCaptions(QString path, std::vector<ffmpeg::CaptionLine> lines,
                                   std::chrono::milliseconds from,
                                   std::optional<std::chrono::milliseconds> to,
                                   ffmpeg::CaptionProgress onProgress) {

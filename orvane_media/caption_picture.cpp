@@ -1,5 +1,6 @@
 #include "orvane_media/caption_picture.h"
 
+#include "orvane_edit/text_lines.h"
 #include "orvane_ffmpeg/camera_media_exception.h"
 
 #include <QFont>
@@ -7,7 +8,6 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
-#include <QTextLayout>
 #include <QtEndian>
 #include <algorithm>
 #include <cmath>
@@ -32,32 +32,6 @@ void writeTgaHeader(uchar* out, int width, int height) {
 
 [[noreturn]] void cannotDraw() {
     throw ffmpeg::CameraMediaException(QStringLiteral("Could not draw the caption."));
-}
-
-// The lines the text is broken into at `width`, the third one cut short with "…" when the text
-// does not fit in three.
-QStringList breakLines(const QString& text, const QFont& font, const QFontMetricsF& metrics,
-                       double width, QPaintDevice* device) {
-    QTextLayout layout(text, font, device);
-    QTextOption option(Qt::AlignHCenter);
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    QStringList lines;
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(width);
-        if (lines.size() == maxLines - 1) {
-            const QString rest = text.mid(line.textStart());
-            if (line.textStart() + line.textLength() < text.size())
-                lines << metrics.elidedText(rest, Qt::ElideRight, width);
-            else
-                lines << rest.trimmed();
-            break;
-        }
-        lines << text.mid(line.textStart(), line.textLength()).trimmed();
-    }
-    layout.endLayout();
-    return lines;
 }
 
 } // namespace
@@ -115,7 +89,7 @@ QByteArray captionPicture(const QString& text, int w, int h) {
         const QFontMetricsF metrics(font, &measure);
         const double maxWidth = 0.86 * w;
         const double lineHeight = 1.25 * f;
-        const QStringList lines = breakLines(words, font, metrics, maxWidth, &measure);
+        const QStringList lines = edit::wrapLines(words, font, maxWidth, maxLines, &measure);
 
         const double tw = std::min(metrics.horizontalAdvance(words), maxWidth);
         const double th = lines.size() * lineHeight;

@@ -1,6 +1,7 @@
 #include "orvane_media/media_drafts.h"
 
 #include "orvane_edit/owned_task.h"
+#include "orvane_edit/signal_wait.h"
 #include "orvane_ffmpeg/bounded_json.h"
 #include "orvane_ffmpeg/file_sync.h"
 #include "orvane_ffmpeg/input_file.h"
@@ -8,7 +9,6 @@
 
 #include <QCoreApplication>
 #include <QCoro/QCoroFuture>
-#include <QCoro/QCoroSignal>
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
@@ -66,7 +66,7 @@ QString writeDocument(const QString& folder, const QString& key, const DraftDocu
 #else
         if (std::rename(QFile::encodeName(temporary).constData(),
                         QFile::encodeName(target).constData()) != 0) {
-            const QString why = QString::fromLocal8Bit(std::strerror(errno));
+            const QString why = qt_error_string(errno);
 #endif
             QFile::remove(temporary);
             return QStringLiteral("cannot replace %1: %2").arg(target, why);
@@ -171,7 +171,7 @@ QString MediaDrafts::folder() {
 
 void MediaDrafts::save(const QString& editor, const QString& source, DraftDocument document) {
     const QString key = keyOf(editor, source);
-    m_pending.insert(key, std::move(document));
+    m_pending.insert(key, document);
     if (!m_writers.contains(key)) {
         m_writers.insert(key);
         orvane::edit::startOwned(this, lcMedia(), "drafts", writeLoop(key));
@@ -237,8 +237,11 @@ QCoro::Task<std::optional<DraftDocument>> MediaDrafts::load(QString editor, QStr
 QCoro::Task<> MediaDrafts::clear(QString editor, QString source) {
     const QString key = keyOf(editor, source);
     m_pending.remove(key);
-    while (m_writers.contains(key))
-        co_await qCoro(this, &MediaDrafts::settled);
+    while (m_writers.contains(key)) {
+        auto settling = edit::untilSignal(this, &MediaDrafts::settled);
+        if (!(co_await settling))
+            co_return;
+    }
     const QString path = QDir(folder()).filePath(key + QStringLiteral(".json"));
     const QString problem = co_await removeInBackground(path);
     if (!problem.isEmpty())

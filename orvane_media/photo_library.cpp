@@ -126,7 +126,7 @@ QString reasonOf(const QFileDevice& file) {
     const int error = errno;
     const QString said = file.errorString();
     if (said.isEmpty() || said == QLatin1String("Unknown error"))
-        return plainReason(QString::fromLocal8Bit(std::strerror(error)));
+        return plainReason(qt_error_string(error));
     return plainReason(said);
 }
 

@@ -18,7 +18,7 @@ std::optional<qint64> wholeNumber(const nlohmann::ordered_json& json, const char
 
 } // namespace
 
-nlohmann::ordered_json toJson(const TimedWords& words) {
+nlohmann::ordered_json toJson(const ffmpeg::CaptionLine& words) {
     nlohmann::ordered_json json = nlohmann::ordered_json::object();
     json["start"] = qint64(words.start.count());
     json["end"] = qint64(words.end.count());
@@ -26,7 +26,7 @@ nlohmann::ordered_json toJson(const TimedWords& words) {
     return json;
 }
 
-std::optional<TimedWords> timedWordsFromJson(const nlohmann::ordered_json& json) {
+std::optional<ffmpeg::CaptionLine> captionLineFromJson(const nlohmann::ordered_json& json) {
     if (!json.is_object())
         return std::nullopt;
     const auto start = wholeNumber(json, "start");
@@ -34,16 +34,16 @@ std::optional<TimedWords> timedWordsFromJson(const nlohmann::ordered_json& json)
     const auto text = json.find("text");
     if (!start || !end || text == json.end() || !text->is_string())
         return std::nullopt;
-    return TimedWords{std::chrono::milliseconds(*start), std::chrono::milliseconds(*end),
-                      QString::fromStdString(text->get<std::string>())};
+    return ffmpeg::CaptionLine{std::chrono::milliseconds(*start), std::chrono::milliseconds(*end),
+                               QString::fromStdString(text->get<std::string>())};
 }
 
-std::vector<TimedWords> timedWordsListFromJson(const nlohmann::ordered_json& json) {
-    std::vector<TimedWords> lines;
+std::vector<ffmpeg::CaptionLine> captionLinesFromJson(const nlohmann::ordered_json& json) {
+    std::vector<ffmpeg::CaptionLine> lines;
     if (!json.is_array())
         return lines;
     for (const auto& entry : json)
-        if (auto line = timedWordsFromJson(entry))
+        if (auto line = captionLineFromJson(entry))
             lines.push_back(std::move(*line));
     return lines;
 }

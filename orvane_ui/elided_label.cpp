@@ -1,5 +1,7 @@
 #include "orvane_ui/elided_label.h"
 
+#include "orvane_edit/text_lines.h"
+
 #include <QEvent>
 #include <QPainter>
 #include <QTextLayout>
@@ -43,22 +45,7 @@ QStringList ElidedLabel::linesFor(int width) const {
         return {};
     if (m_maxLines == 1)
         return {fm.elidedText(m_text, Qt::ElideRight, width)};
-    QStringList lines;
-    QTextLayout layout(m_text, font());
-    layout.beginLayout();
-    while (true) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(width);
-        if (lines.size() == m_maxLines - 1) {
-            lines << fm.elidedText(m_text.mid(line.textStart()), Qt::ElideRight, width);
-            break;
-        }
-        lines << m_text.mid(line.textStart(), line.textLength()).trimmed();
-    }
-    layout.endLayout();
-    return lines;
+    return edit::wrapLines(m_text, font(), width, m_maxLines);
 }
 
 QStringList ElidedLabel::shownLines() const {

@@ -98,8 +98,9 @@ void visit(const QWidget* w, const QWidget* window, const QRectF& screen, std::v
 }
 
 bool reduceMotion() {
+    // Each desktop's own answer follows for its own build.
     if (!ModalEntry::animationsEnabled())
-        return true;
+        return true; // NOLINT(readability-simplify-boolean-expr)
 #ifdef Q_OS_WIN
     // Windows reports the "show animations" choice as its UI effects.
     return !QApplication::isEffectEnabled(Qt::UI_General);

@@ -1,5 +1,7 @@
 #include "orvane_ui/hints_layout.h"
 
+#include "orvane_edit/text_lines.h"
+
 #include <QFontMetricsF>
 #include <QTextLayout>
 #include <QTextOption>
@@ -56,33 +58,13 @@ std::vector<int> Layout::leftovers() const {
 }
 
 QStringList calloutLines(const QString& text, const QFont& font, double width, int maxLines) {
-    QStringList lines;
     if (text.isEmpty() || maxLines <= 0)
-        return lines;
+        return {};
     width = std::max(1.0, width);
     // Most tooltips are a few words on one line: no need to break them.
     if (!text.contains(QChar('\n')) && QFontMetricsF(font).horizontalAdvance(text) <= width)
         return {text};
-    QTextLayout layout(text, font);
-    QTextOption option(Qt::AlignHCenter);
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    for (;;) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(width);
-        if (lines.size() == maxLines - 1) {
-            // The last line that fits takes the rest of the text, cut with an ellipsis.
-            const QString rest = text.mid(line.textStart()).simplified();
-            lines << QFontMetricsF(font).elidedText(rest, Qt::ElideRight, width);
-            break;
-        }
-        lines << text.mid(line.textStart(), line.textLength()).trimmed();
-    }
-    layout.endLayout();
-    return lines;
+    return edit::wrapLines(text, font, width, maxLines);
 }
 
 QSizeF measure(const QString& text, const QFont& font, double widthLimit) {

@@ -218,7 +218,7 @@ void NeonIcon::paintEvent(QPaintEvent*) {
 }
 
 OrvaneIconCircle::OrvaneIconCircle(Icon icon, QColor colour, int size, QWidget* parent)
-    : QWidget(parent), m_icon(icon), m_colour(std::move(colour)), m_size(size) {
+    : QWidget(parent), m_icon(icon), m_colour(colour), m_size(size) {
     setFixedSize(size, size);
 }
 

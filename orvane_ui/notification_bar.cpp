@@ -82,7 +82,7 @@ void NotificationBar::show(const QWidget* context, const QString& text, const QS
 }
 
 Countdown::Countdown(int totalMs, QColor colour, std::function<void()> done, QWidget* parent)
-    : QWidget(parent), m_clock(totalMs), m_colour(std::move(colour)), m_done(std::move(done)),
+    : QWidget(parent), m_clock(totalMs), m_colour(colour), m_done(std::move(done)),
       m_ticker(Ticker::make()), m_pause(new QToolButton(this)), m_seconds(new QLabel(this)) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -145,7 +145,7 @@ void Countdown::refresh() {
 OverlayBanner::OverlayBanner(const QString& text, QColor background, QColor foreground,
                              std::function<void()> dismiss, QWidget* parent,
                              const QString& actionLabel, std::function<void()> action)
-    : QWidget(parent), m_text(text), m_background(std::move(background)) {
+    : QWidget(parent), m_text(text), m_background(background) {
     setAccessibleName(text);
     setAccessibleDescription("live");
     auto* row = new QHBoxLayout(this);

@@ -21,7 +21,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 
@@ -31,6 +30,7 @@ namespace orvane::timeline {
 namespace {
 // The other editor keeps its draft: the edit is not lost, only not placed.
 const char* const kGone = "The track is no longer on the timeline; the edited file was not added.";
+
 } // namespace
 
 QCoro::Task<> MediaEditPage::editTrack(TrackPtr track) {
@@ -91,9 +91,11 @@ QCoro::Task<> MediaEditPage::openOwnEditor(TrackPtr track) {
             // A new file each time: the old picture may still be in a draft or on screen. Named
             // for what its bytes are, since FFmpeg picks a still's decoder by the name.
             newPath = freshFile(pictureExtension(photo->value), projectFolder(m_state));
-            QSaveFile out(newPath);
-            if (!out.open(QIODevice::WriteOnly) || out.write(photo->value) != photo->value.size() ||
-                !out.commit())
+            QCoro::Task<bool> writing = writeWhole(newPath, photo->value);
+            const bool written = co_await std::move(writing);
+            if (!guard)
+                co_return;
+            if (!written)
                 throw std::runtime_error("Could not store the edited photo.");
         } else {
             QCoro::Task<std::optional<edit::EditResult<QString>>> editing =

@@ -88,24 +88,6 @@ constexpr char16_t kLayersIcon = 0xe53b;  // layers
 
 const char* const kNotMedia = "That is not a video or sound this editor can read.";
 
-platform::FileTypeGroup typeGroup(const char* label, const char* mime, QStringList extensions) {
-    return {QString::fromLatin1(label), QStringList{QString::fromLatin1(mime)},
-            std::move(extensions)};
-}
-
-platform::FileTypeGroup videoGroup() {
-    return typeGroup("Videos", "video/*", {"mp4", "mov", "m4v", "mkv", "webm", "3gp", "avi"});
-}
-
-platform::FileTypeGroup soundGroup() {
-    return typeGroup("Sounds", "audio/*",
-                     {"mp3", "m4a", "aac", "wav", "ogg", "flac", "opus", "wma"});
-}
-
-platform::FileTypeGroup photoGroup() {
-    return typeGroup("Photos", "image/*", {"jpg", "jpeg", "png", "webp", "bmp", "gif", "heic"});
-}
-
 bool fileThere(const QString& path) {
     return QFileInfo(path).isFile();
 }
@@ -1031,8 +1013,8 @@ QCoro::Task<> MediaEditPage::pickSound() {
 
 QCoro::Task<> MediaEditPage::pick(bool video) {
     QPointer<MediaEditPage> guard(this);
-    QCoro::Task<std::optional<QString>> picking =
-        platform::FileChooser::instance().openFile(this, video ? videoGroup() : soundGroup());
+    QCoro::Task<std::optional<QString>> picking = platform::FileChooser::instance().openFile(
+        this, video ? platform::FileTypes::videos() : platform::FileTypes::sounds());
     const std::optional<QString> path = co_await std::move(picking);
     if (!guard || !path)
         co_return;
@@ -1043,7 +1025,7 @@ QCoro::Task<> MediaEditPage::pick(bool video) {
 QCoro::Task<> MediaEditPage::pickPhotos() {
     QPointer<MediaEditPage> guard(this);
     QCoro::Task<QStringList> picking =
-        platform::FileChooser::instance().openFiles(this, photoGroup());
+        platform::FileChooser::instance().openFiles(this, platform::FileTypes::images("Photos"));
     const QStringList paths = co_await std::move(picking);
     if (!guard || paths.isEmpty())
         co_return;

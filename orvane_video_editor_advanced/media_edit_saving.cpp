@@ -11,11 +11,9 @@
 #include "orvane_video_editor_advanced/media_edit_page.h"
 #include "platform/file_chooser/file_chooser.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 // Saving: MP4 or MP3, a name, the export, and the file taken where the user chose.
 namespace orvane::timeline {
@@ -131,28 +129,14 @@ QCoro::Task<bool> MediaEditPage::deliver(QString path) {
     const std::optional<QString> target = co_await std::move(choosing);
     if (!target || !guard)
         co_return false;
-    // Written beside the target under another name, then put in its place whole.
     QString message;
-    QSaveFile out(*target);
-    QFile in(path);
     if (const auto refused = targetRefusal(m_state.project(), *target)) {
         message = *refused;
-    } else if (!in.open(QIODevice::ReadOnly)) {
-        message = QStringLiteral("Could not save it: ") + in.errorString();
-    } else if (!out.open(QIODevice::WriteOnly)) {
-        message = QStringLiteral("Could not save it: ") + out.errorString();
     } else {
-        bool ok = true;
-        while (ok && !in.atEnd()) {
-            const QByteArray chunk = in.read(1 << 20);
-            ok = !chunk.isEmpty() && out.write(chunk) == chunk.size();
-        }
-        if (ok && out.commit()) {
-            message = QStringLiteral("Saved as ") + *target + QStringLiteral(".");
-        } else {
-            out.cancelWriting();
-            message = QStringLiteral("Could not save it: ") + out.errorString();
-        }
+        QCoro::Task<QString> copying = saveCopy(path, *target);
+        message = co_await std::move(copying);
+        if (!guard)
+            co_return false;
     }
     const bool saved = message.startsWith(QStringLiteral("Saved"));
     const QString shown = saved ? *target : path;

@@ -27,14 +27,6 @@ constexpr char16_t kAspectIcon = 0xe85b;    // aspect ratio
 // Pictures are kept no larger than this: the preview is small and redrawn every tick.
 constexpr int kLargestPicture = 1280;
 
-edit::CropRect toEdit(const CropRect& c) {
-    return {c.left, c.top, c.right, c.bottom};
-}
-
-CropRect fromEdit(const edit::CropRect& c) {
-    return {c.left, c.top, c.right, c.bottom};
-}
-
 double opacityOf(const EditTrack& track) {
     return std::isfinite(track.opacity) ? std::clamp(track.opacity, 0.0, 1.0) : 1.0;
 }
@@ -67,7 +59,7 @@ MediaPreview::MediaPreview(const MediaEditState& state, Hooks hooks, QWidget* pa
         edit::CropRect{}, 1.0,
         [this](edit::CropRect crop) {
             if (m_hooks.cropChanged)
-                m_hooks.cropChanged(fromEdit(crop));
+                m_hooks.cropChanged(crop);
         },
         this);
     m_crop->hide();
@@ -143,7 +135,7 @@ void MediaPreview::refresh() {
     m_bar->setVisible(crop);
     if (crop) {
         m_crop->setAspect(m_player->aspectRatio());
-        m_crop->setCrop(toEdit(m_state.cropRect));
+        m_crop->setCrop(m_state.cropRect);
     }
     place();
     update();

@@ -183,8 +183,9 @@ bool TimelineCanvas::paintFrames(QPainter& p, const EditTrack& track, const QRec
         const double w = std::max(8.0, r.height() * photo.width() / std::max(1, photo.height()));
         const double from =
             std::max(r.left(), r.left() + std::floor((exposed.left() - r.left()) / w) * w);
-        for (double x = from; x < std::min(r.right(), double(exposed.right() + 1)); x += w)
-            p.drawImage(QRectF(x, r.top(), w, r.height()), photo);
+        const double end = std::min(r.right(), double(exposed.right() + 1));
+        for (int i = 0; from + i * w < end; ++i)
+            p.drawImage(QRectF(from + i * w, r.top(), w, r.height()), photo);
         return true;
     }
     // Frames at 16:9 whatever the video's shape: each is cut to its slot.

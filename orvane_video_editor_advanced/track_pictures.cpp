@@ -279,7 +279,7 @@ QCoro::Task<> TrackPictures::makePeaks(QString path, QString key) {
     m_busy.remove(id);
     --m_running;
     if (peaks)
-        m_peaks.insert(key, std::move(peaks));
+        m_peaks.insert(key, peaks);
     else
         m_failed.insert(id);
     done();

@@ -30,7 +30,7 @@ void CaptionStrip::setMaximum(TimeMs maximum) {
     update();
 }
 
-void CaptionStrip::setLines(std::vector<TimedWords> lines) {
+void CaptionStrip::setLines(std::vector<CaptionLine> lines) {
     if (lines == m_lines)
         return;
     m_lines = std::move(lines);
@@ -64,7 +64,7 @@ void CaptionStrip::paintEvent(QPaintEvent*) {
     if (m_maximum.count() <= 0)
         return;
     for (std::size_t i = 0; i < m_lines.size(); ++i) {
-        const TimedWords& line = m_lines[i];
+        const CaptionLine& line = m_lines[i];
         const double x0 = xOf(line.start);
         const double x1 = std::max(x0 + 3, xOf(line.end));
         const bool chosen = m_chosen == i;

@@ -17,9 +17,9 @@ class CaptionStrip : public QWidget {
 public:
     explicit CaptionStrip(QWidget* parent = nullptr);
     void setMaximum(TimeMs maximum);
-    void setLines(std::vector<TimedWords> lines);
+    void setLines(std::vector<CaptionLine> lines);
     void setChosen(std::optional<std::size_t> index);
-    const std::vector<TimedWords>& lines() const { return m_lines; }
+    const std::vector<CaptionLine>& lines() const { return m_lines; }
     // Where a time is drawn, for tests that drag an edge.
     double xOf(TimeMs time) const;
     TimeMs timeAt(double x) const;
@@ -40,7 +40,7 @@ protected:
 
 private:
     TimeMs m_maximum{0};
-    std::vector<TimedWords> m_lines;
+    std::vector<CaptionLine> m_lines;
     std::optional<std::size_t> m_chosen;
     struct Held {
         std::size_t index;

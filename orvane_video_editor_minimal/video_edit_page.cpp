@@ -61,18 +61,6 @@ constexpr char16_t kCropIcon = 0xe3be;    // crop
 constexpr char16_t kCaptionIcon = 0xe01c; // closed caption
 constexpr char16_t kVolumeIcon = 0xe050;  // volume up
 
-// The song dialog's one type group.
-platform::FileTypeGroup songTypes() {
-    return platform::FileTypeGroup{QStringLiteral("Songs"), QStringList() << "audio/*",
-                                   QStringList() << "mp3"
-                                                 << "m4a"
-                                                 << "aac"
-                                                 << "wav"
-                                                 << "ogg"
-                                                 << "flac"
-                                                 << "opus"};
-}
-
 QLabel* smallText(const QString& text, ui::TextRole role = ui::TextRole::bodySmall) {
     auto* label = new QLabel(text);
     label->setWordWrap(true);
@@ -728,7 +716,7 @@ QCoro::Task<> VideoEditPage::addText() {
     const std::optional<edit::TextChoice> answer = co_await std::move(asking);
     if (!guard || !answer || answer->text.isEmpty())
         co_return;
-    m_state.choices.captions.push_back(Caption{*answer, kNewWordsAt});
+    m_state.choices.captions.push_back(PictureWords{*answer, kNewWordsAt});
     keepDraft();
     refresh();
 }
@@ -765,7 +753,8 @@ QCoro::Task<> VideoEditPage::chooseSong() {
     QPointer<VideoEditPage> guard(this);
     if (!isOpen() || m_state.busy)
         co_return;
-    auto choosing = platform::FileChooser::instance().openFile(this, songTypes());
+    auto choosing =
+        platform::FileChooser::instance().openFile(this, platform::FileTypes::sounds("Songs"));
     const std::optional<QString> chosen = co_await std::move(choosing);
     if (!guard || !chosen)
         co_return;
@@ -948,7 +937,7 @@ std::function<QCoro::Task<QString>()> VideoEditPage::doneWork() {
 QCoro::Task<QString> VideoEditPage::makeVideo(edit::RunGroupHandle runs) {
     QPointer<VideoEditPage> guard(this);
     // The words picture is drawn on a worker: at 1920 pixels it would stall the screen.
-    const std::vector<Caption> captions = m_state.choices.captions;
+    const std::vector<PictureWords> captions = m_state.choices.captions;
     const QSizeF shown = QSizeF(m_picture->words()->size());
     QFuture<std::optional<QByteArray>> drawing =
         QtConcurrent::run([captions, shown] { return wordsPicture(captions, shown); });
@@ -1121,8 +1110,8 @@ TimeMs VideoEditPage::frameLength() const {
 }
 
 void VideoEditPage::refreshCaptions() {
-    const std::vector<TimedWords> none;
-    const std::vector<TimedWords>& lines = m_state.choices.spoken ? *m_state.choices.spoken : none;
+    const std::vector<CaptionLine> none;
+    const std::vector<CaptionLine>& lines = m_state.choices.spoken ? *m_state.choices.spoken : none;
     if (m_line && *m_line >= lines.size())
         m_line.reset();
     m_captionStrip->setMaximum(m_state.length);
@@ -1144,7 +1133,7 @@ void VideoEditPage::refreshCaptions() {
         m_rows.clear();
         m_listed = lines;
         for (std::size_t i = 0; i < lines.size(); ++i) {
-            const TimedWords& line = lines[i];
+            const CaptionLine& line = lines[i];
             const QString words = line.text.trimmed().isEmpty() ? QStringLiteral("(no words yet)")
                                                                 : firstRow(line.text);
             auto* row = new CaptionRow(lineClock(line.start) + QStringLiteral(" – ") +
@@ -1165,7 +1154,7 @@ void VideoEditPage::refreshCaptions() {
     m_lineList->setVisible(!lines.empty());
     m_lineTools->setVisible(m_line.has_value());
     if (m_line) {
-        const TimedWords& line = lines[*m_line];
+        const CaptionLine& line = lines[*m_line];
         m_lineTimes->setText(lineClock(line.start) + QStringLiteral(" – ") + lineClock(line.end));
     }
     showCaptionAtPlayLine();
@@ -1200,7 +1189,7 @@ QCoro::Task<> VideoEditPage::addCaptionLine() {
         co_return;
     pauseAll();
     sayAboutCaptions(std::nullopt);
-    std::vector<TimedWords> lines = m_state.choices.spoken.value_or(std::vector<TimedWords>{});
+    std::vector<CaptionLine> lines = m_state.choices.spoken.value_or(std::vector<CaptionLine>{});
     const std::optional<std::size_t> index = addLineAt(lines, m_player.position(), m_state.length);
     if (!index) {
         sayAboutCaptions(QStringLiteral("There is no room for a new line here: another line "
@@ -1208,13 +1197,13 @@ QCoro::Task<> VideoEditPage::addCaptionLine() {
                                         "0.2 s away."));
         co_return;
     }
-    const TimedWords added = lines[*index];
+    const CaptionLine added = lines[*index];
     auto asking = ui::askForText(this);
     const std::optional<edit::TextChoice> answer = co_await std::move(asking);
     if (!guard || !answer || answer->text.trimmed().isEmpty())
         co_return;
     // The lines may have changed while the sheet was open; the new line goes in among them.
-    lines = m_state.choices.spoken.value_or(std::vector<TimedWords>{});
+    lines = m_state.choices.spoken.value_or(std::vector<CaptionLine>{});
     const std::optional<std::size_t> placed = addLineAt(lines, added.start, m_state.length);
     if (!placed)
         co_return;
@@ -1229,7 +1218,7 @@ QCoro::Task<> VideoEditPage::editCaptionLine(std::size_t index) {
     QPointer<VideoEditPage> guard(this);
     if (m_state.busy || !m_state.choices.spoken || index >= m_state.choices.spoken->size())
         co_return;
-    const TimedWords before = (*m_state.choices.spoken)[index];
+    const CaptionLine before = (*m_state.choices.spoken)[index];
     edit::TextChoice start;
     start.text = before.text;
     auto asking = ui::askForText(this, start);
@@ -1270,7 +1259,7 @@ bool VideoEditPage::moveCaptionEdge(std::size_t index, LineEdge edge, TimeMs to)
     m_line = index;
     const bool moved = moveLineEdge(*spoken, index, edge, to, m_state.length);
     if (moved) {
-        const TimedWords& line = (*spoken)[index];
+        const CaptionLine& line = (*spoken)[index];
         // The frame under the edge: the line's first, or the last one that still holds it.
         m_player.seek(edge == LineEdge::start ? line.start
                                               : std::max(line.start, line.end - TimeMs(1)));
@@ -1283,7 +1272,7 @@ void VideoEditPage::nudgeCaptionEdge(LineEdge edge, int frames) {
     const auto& spoken = m_state.choices.spoken;
     if (!m_line || !spoken || *m_line >= spoken->size())
         return;
-    const TimedWords& line = (*spoken)[*m_line];
+    const CaptionLine& line = (*spoken)[*m_line];
     const TimeMs from = edge == LineEdge::start ? line.start : line.end;
     moveCaptionEdge(*m_line, edge, from + frames * frameLength());
 }
@@ -1354,7 +1343,7 @@ QCoro::Task<> VideoEditPage::importCaptions() {
     }
     // The panel keeps lines in order of their start; a file in that order is kept as it is.
     std::stable_sort(reading.lines.begin(), reading.lines.end(),
-                     [](const TimedWords& a, const TimedWords& b) { return a.start < b.start; });
+                     [](const CaptionLine& a, const CaptionLine& b) { return a.start < b.start; });
     sayAboutCaptions(std::nullopt);
     m_state.choices.spoken = std::move(reading.lines);
     m_line.reset();

@@ -191,7 +191,7 @@ private:
     QVBoxLayout* m_lineRows = nullptr;
     // The rows of the list and the lines they were made for.
     std::vector<QPushButton*> m_rows;
-    std::vector<TimedWords> m_listed;
+    std::vector<CaptionLine> m_listed;
     QWidget* m_lineTools = nullptr;
     QLabel* m_lineTimes = nullptr;
     QLabel* m_captionsHint = nullptr;

@@ -1,4 +1,5 @@
 #include "orvane_video_editor_minimal/video_edit_widgets.h"
+#include "orvane_edit/text_lines.h"
 
 #include "orvane_video_editor_minimal/caption_widgets.h"
 
@@ -32,29 +33,6 @@ namespace {
 constexpr int kTileIcon = 24;
 constexpr int kTileMinHeight = 64;
 
-// The label cut to two lines, the second ending in "…" when it does not fit.
-QStringList twoLines(const QString& text, const QFont& font, double width) {
-    QStringList lines;
-    QTextLayout layout(text, font);
-    QTextOption option(Qt::AlignHCenter);
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    for (;;) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(width);
-        if (lines.size() == 1) {
-            const QString rest = text.mid(line.textStart());
-            lines << QFontMetricsF(font).elidedText(rest, Qt::ElideRight, width);
-            break;
-        }
-        lines << text.mid(line.textStart(), line.textLength()).trimmed();
-    }
-    layout.endLayout();
-    return lines;
-}
 } // namespace
 
 ToolTile::ToolTile(char16_t icon, const QString& label, QWidget* parent)
@@ -96,11 +74,11 @@ void ToolTile::paintEvent(QPaintEvent*) {
     p.setPen(QPen(scheme.outlineVariant, 1));
     p.setBrush(fill);
     p.drawRoundedRect(body, 12, 12);
-    QColor ink = isEnabled() ? scheme.onSurface : scheme.onSurface;
+    QColor ink = scheme.onSurface;
     if (!isEnabled())
         ink.setAlphaF(0.38f);
     QColor iconInk = isEnabled() ? scheme.primary : ink;
-    const QStringList lines = twoLines(text(), font(), width() - 12);
+    const QStringList lines = edit::wrapLines(text(), font(), width() - 12, 2);
     const QFontMetricsF metrics(font());
     const double contentHeight = kTileIcon + 4 + lines.size() * metrics.height();
     double y = (height() - contentHeight) / 2;
@@ -257,7 +235,7 @@ WordsLayer::WordsLayer(QWidget* parent) : QWidget(parent) {
     setAccessibleName(QStringLiteral("Words on the picture"));
 }
 
-void WordsLayer::setCaptions(std::vector<Caption> captions) {
+void WordsLayer::setCaptions(std::vector<PictureWords> captions) {
     if (captions == m_captions)
         return;
     m_captions = std::move(captions);

@@ -79,8 +79,8 @@ class WordsLayer : public QWidget {
     Q_OBJECT
 public:
     explicit WordsLayer(QWidget* parent = nullptr);
-    void setCaptions(std::vector<Caption> captions);
-    const std::vector<Caption>& captions() const { return m_captions; }
+    void setCaptions(std::vector<PictureWords> captions);
+    const std::vector<PictureWords>& captions() const { return m_captions; }
     // The topmost piece under `at`, if any.
     std::optional<std::size_t> pieceAt(QPointF at) const;
 
@@ -97,7 +97,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent*) override;
 
 private:
-    std::vector<Caption> m_captions;
+    std::vector<PictureWords> m_captions;
     WordsCache m_cache;
     std::optional<std::size_t> m_held;
     QPointF m_last;

@@ -1,6 +1,7 @@
 #include "app/editor_home.h"
 #include "app/root_app.h"
 #include "app/settings_page.h"
+#include "orvane_edit/signal_wait.h"
 #include "orvane_ffmpeg/camera_media_exception.h"
 #include "orvane_media/video_format.h"
 #include "orvane_ui/app_bar.h"
@@ -14,7 +15,6 @@
 #include "testing/isolated_env.h"
 
 #include <QApplication>
-#include <QCoro/QCoroSignal>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
@@ -66,7 +66,8 @@ private slots:
         int started = 0;
         auto flow = [&]() -> QCoro::Task<> {
             ++started;
-            co_await qCoro(&gate, &Gate::opened);
+            auto opening = orvane::edit::untilSignal(&gate, &Gate::opened);
+            co_await opening;
         };
         home()->run(flow);
         QVERIFY(home()->state().busy);

@@ -56,7 +56,7 @@ private slots:
         QCOMPARE(group.label, QString("Sounds"));
         QCOMPARE(group.mimeTypes, QStringList{"audio/*"});
         QCOMPARE(group.extensions,
-                 QStringList({"m4a", "mp3", "aac", "wav", "ogg", "opus", "flac"}));
+                 QStringList({"m4a", "mp3", "aac", "wav", "ogg", "opus", "flac", "wma"}));
         QVERIFY(ui::NotificationBar::shownText().isEmpty());
     }
 

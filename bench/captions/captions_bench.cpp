@@ -119,22 +119,22 @@ QString sourceVideo() {
 
 // 30 lines over three minutes: four seconds of words every six seconds, some long enough to
 // wrap, and a pair that overlaps.
-std::vector<media::TimedWords> thirtyLines() {
+std::vector<ffmpeg::CaptionLine> thirtyLines() {
     const QStringList texts{
         "Good morning, everyone", "Today we walk along the river to the old mill",
         "The water is higher than last year, so keep to the path on the left side of the bank",
         "Look at the heron", "It has been standing there since we arrived and has not moved once"};
-    std::vector<media::TimedWords> lines;
+    std::vector<ffmpeg::CaptionLine> lines;
     for (int i = 0; i < 30; ++i) {
         const auto start = std::chrono::milliseconds(i * 6000 + 500);
         const auto end = start + std::chrono::milliseconds(i % 7 == 3 ? 7000 : 4000);
-        lines.push_back(media::TimedWords{start, end, texts[i % texts.size()]});
+        lines.push_back(ffmpeg::CaptionLine{start, end, texts[i % texts.size()]});
     }
     return lines;
 }
 
 // The peer's input: the same strips and the same order of showing them, for the whole video.
-QString peerList(const std::vector<media::TimedWords>& lines) {
+QString peerList(const std::vector<ffmpeg::CaptionLine>& lines) {
     const QString dir = QDir(benchFolder()).filePath("peer");
     QDir(dir).removeRecursively();
     QDir().mkpath(dir);
@@ -194,7 +194,7 @@ Timed timePeer(const QString& source, const QString& list) {
     return used;
 }
 
-Timed timeJob(const QString& source, const std::vector<media::TimedWords>& lines) {
+Timed timeJob(const QString& source, const std::vector<ffmpeg::CaptionLine>& lines) {
     const double cpu = cpuSeconds();
     QElapsedTimer t;
     t.start();

@@ -41,7 +41,7 @@ void BM_SaveOneKeyWhileItIsWritten(benchmark::State& state) {
     const DraftDocument document = typicalDocument();
     std::vector<DraftDocument> copies(4096, document);
     size_t next = 0;
-    for (auto _ : state) {
+    for (auto _ : state) { // NOLINT(clang-analyzer-deadcode.DeadStores): the benchmark's loop
         drafts.save("audio_edit", "/home/someone/Music/holiday recording.m4a",
                     std::move(copies[next]));
         if (++next == copies.size()) {
@@ -63,7 +63,7 @@ void BM_SaveStartingAWrite(benchmark::State& state) {
     const DraftDocument document = typicalDocument();
     std::vector<DraftDocument> copies(64, document);
     size_t next = 0;
-    for (auto _ : state) {
+    for (auto _ : state) { // NOLINT(clang-analyzer-deadcode.DeadStores): the benchmark's loop
         drafts.save("audio_edit", QStringLiteral("/clip%1.m4a").arg(next % 8),
                     std::move(copies[next]));
         if (++next == copies.size()) {

@@ -395,7 +395,7 @@ int main(int argc, char** argv) {
     // The made pictures are kept here, not in the user's cache.
     qputenv("XDG_CACHE_HOME", QFile::encodeName(dir.path() + "/cache"));
     QApplication app(argc, argv);
-    setlocale(LC_NUMERIC, "C");
+    setlocale(LC_NUMERIC, "C"); // NOLINT(concurrency-mt-unsafe): before any other thread
     ui::Theme::instance().install();
     ui::AppFrame frame;
     frame.resize(1280, 900);

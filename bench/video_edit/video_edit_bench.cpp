@@ -96,9 +96,9 @@ QStringList cameraLike(const QString& size, int seconds, bool sound) {
     return args;
 }
 
-std::vector<video::Caption> words() {
-    return {video::Caption{{"Day one at the sea", QColor(0xFFFDD835), true, 1.4}, {0.5, 0.2}},
-            video::Caption{{"with everyone", Qt::white, false, 1.0}, {0.7, 0.8}}};
+std::vector<video::PictureWords> words() {
+    return {video::PictureWords{{"Day one at the sea", QColor(0xFFFDD835), true, 1.4}, {0.5, 0.2}},
+            video::PictureWords{{"with everyone", Qt::white, false, 1.0}, {0.7, 0.8}}};
 }
 
 // The one argument list that makes this edit, written out by hand as a user would type it.
@@ -458,7 +458,7 @@ void openingAndPlaying(const QString& hour, const QString& minute, bool openOnly
         if (shown >= 1)
             c.captions = words();
         if (shown == 2) {
-            std::vector<media::TimedWords> lines;
+            std::vector<ffmpeg::CaptionLine> lines;
             for (int s = 0; s < 60; s += 2)
                 lines.push_back({video::TimeMs(s * 1000), video::TimeMs(s * 1000 + 2000),
                                  QString("Caption line number %1, long enough to wrap").arg(s)});
@@ -498,7 +498,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
+    std::setlocale(LC_NUMERIC, "C"); // NOLINT(concurrency-mt-unsafe): before any other thread
     QLoggingCategory::setFilterRules("orvane.*.debug=false");
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
     const QString part = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();

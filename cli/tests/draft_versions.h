@@ -40,9 +40,9 @@ inline std::optional<media::DraftDocument> draftVersion(const QString& kind, con
         c.song = file;
         c.songName = QStringLiteral("song %1").arg(n);
         c.songVolume = (n % 11) / 10.0;
-        std::vector<media::TimedWords> spoken;
+        std::vector<ffmpeg::CaptionLine> spoken;
         for (int i = 0; i < n % 40; ++i) {
-            video::Caption caption;
+            video::PictureWords caption;
             caption.choice.text = QStringLiteral("Words %1 of version %2").arg(i).arg(n);
             c.captions.push_back(caption);
             spoken.push_back({edit::TimeMs(i * 40), edit::TimeMs(i * 40 + 30),

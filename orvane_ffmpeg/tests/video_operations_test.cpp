@@ -172,6 +172,35 @@ private slots:
         }
     }
 
+    // Every re-encoding takes its options from the one table: the format's sets are rows of it,
+    // each row this FFmpeg has makes the codec it names, and a name from elsewhere gives none.
+    void encodersComeFromTheOneTable_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("codec");
+        QTest::newRow("h264") << "h264"
+                              << "h264";
+        QTest::newRow("mpeg4") << "mpeg4"
+                               << "mpeg4";
+    }
+    void encodersComeFromTheOneTable() {
+        QFETCH(QString, name);
+        QFETCH(QString, codec);
+        const std::optional<QStringList> options = encoderOptions(name);
+        QVERIFY(options);
+        const QString out = QDir(dir).filePath(name + "-table.mp4");
+        QVERIFY(orvane::testing::runFfmpeg(QStringList()
+                                           << "-i" << video << "-an" << *options << "-y" << out));
+        QCOMPARE(probed(out).firstStream("video")->codec, codec);
+        for (const VideoFormat format : {VideoFormat::fastMpeg4, VideoFormat::h264}) {
+            setVideoFormat(format);
+            for (const QStringList& set : encoderOptionSets())
+                QVERIFY(set == mpeg4Options() || set == h264Options());
+        }
+        setVideoFormat(VideoFormat::fastMpeg4);
+        QCOMPARE(encoderOptions("hw"), std::nullopt);
+        QCOMPARE(encoderOptions(QString()), std::nullopt);
+    }
+
     void renderThatFailsSaysSoAndLeavesNoPicture() {
         const QStringList picturesBefore = workFiles("tga");
         RenderRequest request{.path = QDir(dir).filePath("gone.mp4"), .start = 0ms, .end = 1000ms};

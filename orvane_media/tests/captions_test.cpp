@@ -86,10 +86,10 @@ private slots:
     void timedWordsReadOnlyWholeLines() {
         QFETCH(QByteArray, json);
         QFETCH(bool, reads);
-        const auto line = timedWordsFromJson(nlohmann::ordered_json::parse(json.toStdString()));
+        const auto line = captionLineFromJson(nlohmann::ordered_json::parse(json.toStdString()));
         QCOMPARE(line.has_value(), reads);
         if (reads) {
-            QCOMPARE(*line, (TimedWords{1200ms, 3400ms, "Hi there"}));
+            QCOMPARE(*line, (CaptionLine{1200ms, 3400ms, "Hi there"}));
             QCOMPARE(QByteArray::fromStdString(toJson(*line).dump()),
                      QByteArray(R"({"start":1200,"end":3400,"text":"Hi there"})"));
         }
@@ -99,9 +99,13 @@ private slots:
         const auto json = nlohmann::ordered_json::parse(
             R"([{"start":0,"end":1000,"text":"a"}, 7, {"start":0.5,"end":1,"text":"b"},
                 {"start":2000,"end":3000,"text":"c"}])");
-        QCOMPARE(timedWordsListFromJson(json),
-                 (std::vector<TimedWords>{{0ms, 1000ms, "a"}, {2000ms, 3000ms, "c"}}));
-        QVERIFY(timedWordsListFromJson(nlohmann::ordered_json::object()).empty());
+        QCOMPARE(captionLinesFromJson(json),
+                 (std::vector<CaptionLine>{{0ms, 1000ms, "a"}, {2000ms, 3000ms, "c"}}));
+        QVERIFY(captionLinesFromJson(nlohmann::ordered_json::object()).empty());
+        // What a draft keeps is what the burn-in draws: the lines go to its rules as read.
+        QCOMPARE(orvane::ffmpeg::captions::linesOfPiece(captionLinesFromJson(json), 0ms, 2500ms),
+                 (std::vector<CaptionLine>{{0ms, 1000ms, "a"}, {2000ms, 2500ms, "c"}}));
+        QCOMPARE(toJson(captionLinesFromJson(json).back()), json[3]);
     }
 
     void stripSizes_data() {
@@ -175,12 +179,12 @@ private slots:
     }
 
     void linesAreCutToTheSpan() {
-        const std::vector<TimedWords> lines{{0ms, 900ms, "before"},
-                                            {500ms, 1500ms, "across the start"},
-                                            {1200ms, 1800ms, "  "},
-                                            {2000ms, 2600ms, "inside"},
-                                            {2800ms, 4000ms, "across the end"},
-                                            {4000ms, 5000ms, "after"}};
+        const std::vector<CaptionLine> lines{{0ms, 900ms, "before"},
+                                             {500ms, 1500ms, "across the start"},
+                                             {1200ms, 1800ms, "  "},
+                                             {2000ms, 2600ms, "inside"},
+                                             {2800ms, 4000ms, "across the end"},
+                                             {4000ms, 5000ms, "after"}};
         QCOMPARE(captionLinesWithin(lines, 1000ms, 3000ms),
                  (std::vector<CaptionLine>{{0ms, 500ms, "across the start"},
                                            {1000ms, 1600ms, "inside"},
@@ -190,7 +194,7 @@ private slots:
     }
 
     void burningNothingGivesTheVideoBack() {
-        const std::vector<TimedWords> lines{{0ms, 900ms, "before"}, {5000ms, 6000ms, "after"}};
+        const std::vector<CaptionLine> lines{{0ms, 900ms, "before"}, {5000ms, 6000ms, "after"}};
         // The file need not even exist: nothing is run.
         QCOMPARE(await(burnCaptions("/nowhere/clip.mp4", lines, 1000ms, 4000ms)),
                  QString("/nowhere/clip.mp4"));

@@ -1,4 +1,5 @@
 #pragma once
+#include "orvane_edit/crop_rules.h"
 #include "orvane_edit/edit_time.h"
 
 #include <QString>
@@ -33,14 +34,9 @@ struct TrimSection {
     bool operator==(const TrimSection&) const = default;
 };
 
-// A crop of the main video as fractions (0 to 1) of its width and height.
-struct CropRect {
-    double left = 0;
-    double top = 0;
-    double right = 1;
-    double bottom = 1;
-    bool operator==(const CropRect&) const = default;
-};
+// A crop of the main video as fractions (0 to 1) of its width and height: the crop every
+// editor shares, so the preview's overlay edits the project's own.
+using edit::CropRect;
 
 // One clip on the timeline. All times are seconds.
 struct EditTrack {

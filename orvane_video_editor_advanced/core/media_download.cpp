@@ -1,11 +1,12 @@
 #include "orvane_video_editor_advanced/core/media_download.h"
 
+#include "orvane_edit/signal_wait.h"
+
 #include "orvane_ffmpeg/camera_media_exception.h"
 #include "orvane_video_editor_advanced/core/download_transfer.h"
 #include "orvane_video_editor_advanced/core/timeline_log.h"
 #include "platform/modules/own_module.h"
 
-#include <QCoro/QCoroSignal>
 #include <QPointer>
 #include <memory>
 
@@ -63,8 +64,8 @@ QCoro::Task<QString> downloadMedia(QUrl link, DownloadProgress onProgress, Downl
     };
     std::unique_ptr<QObject, LaterDelete> transfer(start(link, limits, std::move(calls)));
     if (!end->hasEnded) {
-        auto ending = qCoro(end.get(), &DownloadEnd::ended);
-        co_await std::move(ending);
+        auto ending = edit::untilSignal(end.get(), &DownloadEnd::ended);
+        co_await ending;
     }
     if (end->outcome.failure)
         throw ffmpeg::CameraMediaException(*end->outcome.failure);

@@ -34,8 +34,7 @@ QRectF croppedPart(QSizeF source, const std::optional<CropRect>& crop) {
     const double top = std::clamp(crop->top, 0.0, 1.0);
     const double right = std::clamp(crop->right, left, 1.0);
     const double bottom = std::clamp(crop->bottom, top, 1.0);
-    return QRectF(source.width() * left, source.height() * top, source.width() * (right - left),
-                  source.height() * (bottom - top));
+    return edit::cropPixels(CropRect{left, top, right, bottom}, QRectF(QPointF(0, 0), source));
 }
 
 QRectF pictureRect(QRectF area, QSizeF source, const std::optional<CropRect>& crop) {

@@ -5,7 +5,10 @@
 #include "orvane_video_editor_advanced/core/timeline_log.h"
 
 #include <QCoreApplication>
+#include <QCoro/QCoroFuture>
 #include <QRandomGenerator>
+#include <QSaveFile>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <QDir>
 #include <QFile>
@@ -218,6 +221,43 @@ bool copyInto(const QString& from, const QString& to) {
         qCDebug(lcTimeline).noquote() << "copy:" << from << "to" << to << ":" << e.message();
         return false;
     }
+}
+
+namespace {
+
+QString copyInPlace(const QString& path, const QString& target) {
+    QSaveFile out(target);
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly))
+        return QStringLiteral("Could not save it: ") + in.errorString();
+    if (!out.open(QIODevice::WriteOnly))
+        return QStringLiteral("Could not save it: ") + out.errorString();
+    bool ok = true;
+    while (ok && !in.atEnd()) {
+        const QByteArray chunk = in.read(1 << 20);
+        ok = !chunk.isEmpty() && out.write(chunk) == chunk.size();
+    }
+    if (ok && out.commit())
+        return QStringLiteral("Saved as ") + target + QStringLiteral(".");
+    out.cancelWriting();
+    return QStringLiteral("Could not save it: ") + out.errorString();
+}
+
+bool writeNow(const QString& path, const QByteArray& bytes) {
+    QSaveFile out(path);
+    return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit();
+}
+
+} // namespace
+
+QCoro::Task<bool> writeWhole(QString path, QByteArray bytes) {
+    QFuture<bool> writing = QtConcurrent::run(&writeNow, path, bytes);
+    co_return co_await writing;
+}
+
+QCoro::Task<QString> saveCopy(QString path, QString target) {
+    QFuture<QString> copying = QtConcurrent::run(&copyInPlace, path, target);
+    co_return co_await copying;
 }
 
 bool moveFile(const QString& from, const QString& to) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <QCoro/QCoroTask>
 #include <QString>
 
 namespace orvane::timeline {
@@ -38,6 +39,16 @@ bool isOwnTemporaryFile(const QString& path);
 // disk the copy is a second name for the same bytes. False when it could not be made; nothing
 // is left at `to` then.
 bool copyInto(const QString& from, const QString& to);
+
+// Saves a copy of the made file `path` as the user's `target`: written beside it under another
+// name and put in its place whole, on a worker (an export may be gigabytes and the chosen disk
+// slow). Completes with the sentence the user reads: "Saved as <target>." or "Could not save it:
+// <reason>", the older target then as it was.
+QCoro::Task<QString> saveCopy(QString path, QString target);
+
+// Writes `bytes` as the new file `path` (an edited layer's picture), beside it first and renamed
+// when whole, on a worker. Completes with whether it is there; nothing is left when not.
+QCoro::Task<bool> writeWhole(QString path, QByteArray bytes);
 
 // Puts `from` at `to`: renamed when both are on one disk, else copied through copyInto and then
 // removed. False when it could not be done; `from` is then as it was.

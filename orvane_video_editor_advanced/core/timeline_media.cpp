@@ -3,6 +3,7 @@
 #include "orvane_ffmpeg/camera_media_exception.h"
 #include "orvane_ffmpeg/picture_size.h"
 #include "orvane_ffmpeg/run_ffmpeg.h"
+#include "orvane_ffmpeg/video_operations.h"
 #include "orvane_ffmpeg/work_files.h"
 #include "orvane_video_editor_advanced/core/timeline_files.h"
 #include "orvane_video_editor_advanced/core/timeline_log.h"
@@ -510,8 +511,7 @@ QStringList slideshowArguments(const std::vector<SlidePhoto>& photos, const QStr
         args << QStringLiteral("-filter_complex") << graph.join(QLatin1Char(';'))
              << QStringLiteral("-map") << QStringLiteral("[vout]");
     }
-    args << QStringLiteral("-c:v") << QStringLiteral("mpeg4") << QStringLiteral("-q:v")
-         << QStringLiteral("2") << ffmpeg::mediaArg(output);
+    args << ffmpeg::mpeg4Options() << ffmpeg::mediaArg(output);
     return args;
 }
 
@@ -572,9 +572,7 @@ void MediaExport::cancel() {
 }
 
 const std::vector<QStringList>& videoEncoders() {
-    static const std::vector<QStringList> choices = {
-        QStringList{QStringLiteral("-c:v"), QStringLiteral("mpeg4"), QStringLiteral("-q:v"),
-                    QStringLiteral("2")}};
+    static const std::vector<QStringList> choices = {ffmpeg::mpeg4Options()};
     return choices;
 }
 

@@ -107,7 +107,8 @@ std::vector<float> waveColumns(const EditTrack& track, const QRectF& block, doub
     // A trimmed sound ends with its play length; a repeated one starts its file over.
     const double fileLength = track.length;
     columns.reserve(std::size_t(to - from) + 1);
-    for (double x = from; x < to; x += 1) {
+    for (int i = 0; from + i < to; ++i) {
+        const double x = from + i;
         const double a = (x - block.left()) / pixelsPerSecond;
         const double b = a + 1 / pixelsPerSecond;
         if (a >= played || !(fileLength > 0)) {

@@ -164,8 +164,7 @@ private:
     // words are taken from errno: Qt's for a failed buffered write are "Unknown error".
     QString notStored(int error) const {
         return ffmpeg::failureSentence(QString::fromUtf8(downloadNotStored),
-                                       error ? QString::fromLocal8Bit(std::strerror(error))
-                                             : m_file.errorString());
+                                       error ? qt_error_string(error) : m_file.errorString());
     }
 
     void complete() {

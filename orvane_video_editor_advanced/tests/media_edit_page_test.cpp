@@ -240,8 +240,8 @@ private slots:
         QTest::mouseClick(page->bottomButton("Video"), Qt::LeftButton);
         QVERIFY(spinUntil([&] { return asked->asked().size() == 1; }));
         QCOMPARE(asked->asked().front().label, QString("Videos"));
-        QCOMPARE(asked->asked().front().extensions,
-                 QStringList({"mp4", "mov", "m4v", "mkv", "webm", "3gp", "avi"}));
+        // The same endings as every other video dialog.
+        QCOMPARE(asked->asked().front().extensions, platform::FileTypes::videos().extensions);
         QVERIFY(page->emptyView()->isVisible());
         platform::FileChooser::setInstance(nullptr);
 
@@ -752,6 +752,8 @@ private slots:
         const QString photo = dir + "/turned.jpg";
         if (!QFile::exists(quarters)) {
             QVERIFY(orvane::testing::runFfmpeg({"-f", "lavfi", "-i",
+                                                // One argument, split to fit:
+                                                // NOLINTNEXTLINE(bugprone-suspicious-missing-comma)
                                                 "color=c=0x3060c0:s=160x90:d=3:r=25,"
                                                 "drawbox=x=0:y=0:w=80:h=45:color=yellow:t=fill,"
                                                 "drawbox=x=80:y=45:w=80:h=45:color=0x20a040:t=fill",

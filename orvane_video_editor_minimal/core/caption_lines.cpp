@@ -8,10 +8,10 @@
 
 namespace orvane::video {
 
-std::optional<std::size_t> addLineAt(std::vector<TimedWords>& lines, TimeMs at, TimeMs length) {
+std::optional<std::size_t> addLineAt(std::vector<CaptionLine>& lines, TimeMs at, TimeMs length) {
     const TimeMs start = std::clamp(at, TimeMs(0), std::max(TimeMs(0), length));
     TimeMs end = std::min(start + kNewLineLength, length);
-    for (const TimedWords& line : lines) {
+    for (const CaptionLine& line : lines) {
         // A line already showing here would hide the new one under it.
         if (line.start <= start && start < line.end)
             return std::nullopt;
@@ -21,17 +21,17 @@ std::optional<std::size_t> addLineAt(std::vector<TimedWords>& lines, TimeMs at, 
     if (end - start < kShortestLine)
         return std::nullopt;
     const auto at_ = std::find_if(lines.begin(), lines.end(),
-                                  [&](const TimedWords& line) { return line.start > start; });
-    const auto placed = lines.insert(at_, TimedWords{start, end, QString()});
+                                  [&](const CaptionLine& line) { return line.start > start; });
+    const auto placed = lines.insert(at_, CaptionLine{start, end, QString()});
     return std::size_t(placed - lines.begin());
 }
 
-bool moveLineEdge(std::vector<TimedWords>& lines, std::size_t index, LineEdge edge, TimeMs to,
+bool moveLineEdge(std::vector<CaptionLine>& lines, std::size_t index, LineEdge edge, TimeMs to,
                   TimeMs length) {
     if (index >= lines.size())
         return false;
-    TimedWords& line = lines[index];
-    const TimedWords before = line;
+    CaptionLine& line = lines[index];
+    const CaptionLine before = line;
     if (edge == LineEdge::start) {
         TimeMs lowest(0);
         if (index > 0)
@@ -53,10 +53,10 @@ bool moveLineEdge(std::vector<TimedWords>& lines, std::size_t index, LineEdge ed
     return !(line == before);
 }
 
-std::optional<std::size_t> lineAt(const std::vector<TimedWords>& lines, TimeMs at) {
+std::optional<std::size_t> lineAt(const std::vector<CaptionLine>& lines, TimeMs at) {
     std::optional<std::size_t> found;
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        const TimedWords& line = lines[i];
+        const CaptionLine& line = lines[i];
         if (line.text.trimmed().isEmpty() || !(line.start <= at && at < line.end))
             continue;
         if (!found || line.start < lines[*found].start)
@@ -114,10 +114,10 @@ QString wrongLine(int number, const QString& why, const QString& text) {
 
 } // namespace
 
-QString subRipText(const std::vector<TimedWords>& lines) {
+QString subRipText(const std::vector<CaptionLine>& lines) {
     QString text;
     int number = 0;
-    for (const TimedWords& line : lines) {
+    for (const CaptionLine& line : lines) {
         text += QString::number(++number) + QLatin1Char('\n');
         text += subRipClock(line.start) + QStringLiteral(" --> ") + subRipClock(line.end) +
                 QLatin1Char('\n');
@@ -170,7 +170,7 @@ SubRipReading readSubRip(const QString& whole) {
                 rows[timesAt]);
             return reading;
         }
-        TimedWords line{clockAt(m, 1), clockAt(m, 5), QString()};
+        CaptionLine line{clockAt(m, 1), clockAt(m, 5), QString()};
         if (m.captured(3).toInt() > 59 || m.captured(7).toInt() > 59 ||
             m.captured(2).toInt() > 59 || m.captured(6).toInt() > 59 || line.end <= line.start) {
             reading.lines.clear();

@@ -50,13 +50,13 @@ QColor argbColour(const Json& value) {
     return QColor::fromRgba(0xFFFFFFFFu);
 }
 
-std::optional<Caption> captionFrom(const Json& entry) {
+std::optional<PictureWords> captionFrom(const Json& entry) {
     if (!entry.is_object())
         return std::nullopt;
     const std::optional<QString> words = text(entry, "text");
     if (!words)
         return std::nullopt;
-    Caption caption;
+    PictureWords caption;
     caption.choice.text = *words;
     const auto colour = entry.find("color");
     caption.choice.colour =
@@ -104,7 +104,7 @@ std::optional<media::DraftDocument> draftOf(const VideoEditChoices& c) {
     doc["keepSound"] = c.keepSound;
     doc["songVolume"] = c.songVolume;
     Json captions = Json::array();
-    for (const Caption& caption : c.captions) {
+    for (const PictureWords& caption : c.captions) {
         Json entry = Json::object();
         entry["text"] = caption.choice.text.toStdString();
         entry["color"] = std::uint32_t(caption.choice.colour.rgba());
@@ -117,7 +117,7 @@ std::optional<media::DraftDocument> draftOf(const VideoEditChoices& c) {
     doc["captions"] = std::move(captions);
     if (c.spoken) {
         Json spoken = Json::array();
-        for (const media::TimedWords& line : *c.spoken)
+        for (const ffmpeg::CaptionLine& line : *c.spoken)
             spoken.push_back(media::toJson(line));
         doc["spoken"] = std::move(spoken);
     }
@@ -193,7 +193,7 @@ VideoEditChoices readDraft(const Json& doc, TimeMs length, const FileExists& exi
                 c.captions.push_back(std::move(*caption));
     }
     if (const auto spoken = doc.find("spoken"); spoken != doc.end() && spoken->is_array())
-        c.spoken = media::timedWordsListFromJson(*spoken);
+        c.spoken = media::captionLinesFromJson(*spoken);
     return c;
 }
 

@@ -24,10 +24,10 @@ std::optional<Mirror> mirrorFromName(const QString& name);
 
 // One piece of words on the picture; `position` is its centre as fractions of the shown
 // picture's width and height.
-struct Caption {
+struct PictureWords {
     edit::TextChoice choice;
     QPointF position{0.5, 0.3};
-    friend bool operator==(const Caption&, const Caption&) = default;
+    friend bool operator==(const PictureWords&, const PictureWords&) = default;
 };
 
 // Everything the user chose on the page; what the draft keeps and Done renders.
@@ -43,9 +43,9 @@ struct VideoEditChoices {
     QString songName;
     bool keepSound = true;
     double songVolume = 1.0;
-    std::vector<Caption> captions;
+    std::vector<PictureWords> captions;
     // Timed lines burnt in on Done; an empty list still counts as present.
-    std::optional<std::vector<media::TimedWords>> spoken;
+    std::optional<std::vector<ffmpeg::CaptionLine>> spoken;
 
     friend bool operator==(const VideoEditChoices&, const VideoEditChoices&) = default;
 };

@@ -14,7 +14,7 @@
 namespace orvane::video {
 namespace {
 
-QFont wordsFont(const Caption& caption, QSizeF shown) {
+QFont wordsFont(const PictureWords& caption, QSizeF shown) {
     QFont font;
     font.setBold(true);
     const double px = WordsMetrics::kFontShare * std::min(shown.width(), shown.height()) *
@@ -26,7 +26,7 @@ QFont wordsFont(const Caption& caption, QSizeF shown) {
 constexpr int kTextFlags = Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap;
 
 // The words' own rectangle, before any box around them.
-QRectF textRect(const Caption& caption, QSizeF shown, const QFont& font) {
+QRectF textRect(const PictureWords& caption, QSizeF shown, const QFont& font) {
     const QFontMetricsF metrics(font);
     const double widest = WordsMetrics::kWidthShare * shown.width() -
                           (caption.choice.boxed ? 2 * WordsMetrics::kBoxInsetX : 0);
@@ -107,7 +107,7 @@ void paintShadow(QPainter& painter, const QRectF& rect, const QFont& font, const
 
 } // namespace
 
-QRectF wordsBox(const Caption& caption, QSizeF shown) {
+QRectF wordsBox(const PictureWords& caption, QSizeF shown) {
     const QRectF text = textRect(caption, shown, wordsFont(caption, shown));
     if (!caption.choice.boxed)
         return text;
@@ -115,13 +115,13 @@ QRectF wordsBox(const Caption& caption, QSizeF shown) {
                          WordsMetrics::kBoxInsetX, WordsMetrics::kBoxInsetY);
 }
 
-void paintWords(QPainter& painter, const std::vector<Caption>& captions, QSizeF shown) {
+void paintWords(QPainter& painter, const std::vector<PictureWords>& captions, QSizeF shown) {
     if (shown.isEmpty())
         return;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    for (const Caption& caption : captions) {
+    for (const PictureWords& caption : captions) {
         const QFont font = wordsFont(caption, shown);
         const QRectF text = textRect(caption, shown, font);
         if (caption.choice.boxed) {
@@ -142,7 +142,7 @@ void paintWords(QPainter& painter, const std::vector<Caption>& captions, QSizeF 
 
 namespace {
 
-QImage premultipliedLayer(const std::vector<Caption>& captions, QSizeF shown, double scale,
+QImage premultipliedLayer(const std::vector<PictureWords>& captions, QSizeF shown, double scale,
                           QImage::Format format) {
     const QSize pixels(int(std::lround(shown.width() * scale)),
                        int(std::lround(shown.height() * scale)));
@@ -174,13 +174,13 @@ QRect coveredPixels(const QImage& image) {
 
 } // namespace
 
-QImage wordsLayer(const std::vector<Caption>& captions, QSizeF shown, double scale) {
+QImage wordsLayer(const std::vector<PictureWords>& captions, QSizeF shown, double scale) {
     // FFmpeg's overlay takes straight alpha.
     return premultipliedLayer(captions, shown, scale, QImage::Format_RGBA8888_Premultiplied)
         .convertToFormat(QImage::Format_RGBA8888);
 }
 
-const QImage& WordsCache::picture(const std::vector<Caption>& captions, QSizeF shown,
+const QImage& WordsCache::picture(const std::vector<PictureWords>& captions, QSizeF shown,
                                   double scale) {
     if (captions == m_captions && shown == m_shown && scale == m_scale)
         return m_picture;
@@ -210,7 +210,7 @@ double wordsPictureScale(QSizeF shown) {
     return std::max(1.0, WordsMetrics::kPictureSide / longer);
 }
 
-std::optional<QByteArray> wordsPicture(const std::vector<Caption>& captions, QSizeF shown) {
+std::optional<QByteArray> wordsPicture(const std::vector<PictureWords>& captions, QSizeF shown) {
     if (captions.empty() || shown.isEmpty())
         return std::nullopt;
     const QImage layer = wordsLayer(captions, shown, wordsPictureScale(shown));

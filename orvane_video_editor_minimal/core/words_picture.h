@@ -27,16 +27,16 @@ struct WordsMetrics {
 
 // Where a piece of words sits on a picture shown at `shown`: the box it covers (the words and,
 // when boxed, their box), centred on its position.
-QRectF wordsBox(const Caption& caption, QSizeF shown);
+QRectF wordsBox(const PictureWords& caption, QSizeF shown);
 
 // Draws the pieces in list order (later ones on top) onto a painter whose units are pixels of
 // a picture shown at `shown`. The page and the words picture both draw through this, so the
 // finished video shows the words where the page showed them.
-void paintWords(QPainter& painter, const std::vector<Caption>& captions, QSizeF shown);
+void paintWords(QPainter& painter, const std::vector<PictureWords>& captions, QSizeF shown);
 
 // The words layer of a picture shown at `shown`, captured at `scale` pixels per shown pixel:
 // transparent but for the words, their boxes and shadows. Straight (not premultiplied) RGBA.
-QImage wordsLayer(const std::vector<Caption>& captions, QSizeF shown, double scale);
+QImage wordsLayer(const std::vector<PictureWords>& captions, QSizeF shown, double scale);
 
 // The words of a layer drawn once and kept while the words, the layer's size and its scale
 // stay as they are. A playing video repaints the layer with every frame, and laying out the
@@ -46,12 +46,12 @@ class WordsCache {
 public:
     // The words' picture at `scale` device pixels per layer pixel (its device pixel ratio),
     // cut to the pixels the words cover; null when they cover none.
-    const QImage& picture(const std::vector<Caption>& captions, QSizeF shown, double scale);
+    const QImage& picture(const std::vector<PictureWords>& captions, QSizeF shown, double scale);
     // Where the picture goes on the layer, in layer pixels.
     QPointF at() const { return m_at; }
 
 private:
-    std::vector<Caption> m_captions;
+    std::vector<PictureWords> m_captions;
     QSizeF m_shown;
     double m_scale = 0;
     QImage m_picture;
@@ -63,6 +63,6 @@ double wordsPictureScale(QSizeF shown);
 
 // The words laid over the video on Done, as TGA bytes of wordsLayer at wordsPictureScale;
 // nothing without words or without a layer size.
-std::optional<QByteArray> wordsPicture(const std::vector<Caption>& captions, QSizeF shown);
+std::optional<QByteArray> wordsPicture(const std::vector<PictureWords>& captions, QSizeF shown);
 
 } // namespace orvane::video

@@ -15,7 +15,6 @@
 #include <QToolButton>
 
 using namespace orvane;
-using edit::CropGrip;
 using edit::CropRect;
 using video::CropPage;
 using video::CropResult;

@@ -33,7 +33,7 @@ using namespace orvane::video;
 using namespace std::chrono_literals;
 using orvane::testing::await;
 using orvane::testing::spinUntil;
-using Lines = std::vector<TimedWords>;
+using Lines = std::vector<CaptionLine>;
 
 Q_DECLARE_METATYPE(Lines)
 
@@ -69,7 +69,7 @@ Lines draftLines(const QString& source) {
     const auto draft = await(media::MediaDrafts::instance().load(kVideoEditor, source));
     if (!draft || !draft->contains("spoken"))
         return {{-1ms, -1ms, "no spoken lines kept"}};
-    return media::timedWordsListFromJson((*draft)["spoken"]);
+    return media::captionLinesFromJson((*draft)["spoken"]);
 }
 
 QByteArray fileBytes(const QString& path) {
@@ -197,7 +197,7 @@ private slots:
         tap("Add a line");
         answerText("First words");
         QVERIFY(spinUntil([&] { return page->state().choices.spoken->size() == 2; }));
-        QCOMPARE((*page->state().choices.spoken)[0], (TimedWords{200ms, 1000ms, "First words"}));
+        QCOMPARE((*page->state().choices.spoken)[0], (CaptionLine{200ms, 1000ms, "First words"}));
         QVERIFY(button(QStringLiteral("0:00.200 – 0:01.000   First words")));
 
         // Chosen from the list, its words changed with the sheet.

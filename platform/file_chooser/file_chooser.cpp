@@ -2,7 +2,6 @@
 
 #include "orvane_edit/signal_wait.h"
 
-#include <QDir>
 #include <QFileDialog>
 #include <QPointer>
 #include <QStandardPaths>
@@ -21,6 +20,8 @@ FileTypeGroup group(const char* label, const char* mime, const QStringList& exte
     return {QString::fromLatin1(label), mimeTypes, extensions};
 }
 
+// One list per kind, for every dialog that asks for it and for "Open with": what FFmpeg reads
+// of each kind, the common endings first.
 QStringList soundEndings() {
     return QStringList() << "m4a"
                          << "mp3"
@@ -28,7 +29,8 @@ QStringList soundEndings() {
                          << "wav"
                          << "ogg"
                          << "opus"
-                         << "flac";
+                         << "flac"
+                         << "wma";
 }
 
 } // namespace
@@ -41,14 +43,14 @@ QString FileTypeGroup::filter() const {
 }
 
 namespace FileTypes {
-FileTypeGroup sounds() {
-    return group("Sounds", "audio/*", soundEndings());
+FileTypeGroup sounds(const char* label) {
+    return group(label, "audio/*", soundEndings());
 }
 FileTypeGroup soundsToAdd() {
     return group("Sounds", "audio/*", soundEndings() << "mp4");
 }
-FileTypeGroup images() {
-    return group("Images", "image/*",
+FileTypeGroup images(const char* label) {
+    return group(label, "image/*",
                  QStringList() << "jpg"
                                << "jpeg"
                                << "png"
@@ -57,10 +59,11 @@ FileTypeGroup images() {
                                << "gif"
                                << "tif"
                                << "tiff"
-                               << "apng");
+                               << "apng"
+                               << "heic");
 }
-FileTypeGroup videos() {
-    return group("Videos", "video/*",
+FileTypeGroup videos(const char* label) {
+    return group(label, "video/*",
                  QStringList() << "mov"
                                << "wmv"
                                << "mkv"
@@ -68,7 +71,9 @@ FileTypeGroup videos() {
                                << "webm"
                                << "avi"
                                << "mpeg"
-                               << "mpg");
+                               << "mpg"
+                               << "m4v"
+                               << "3gp");
 }
 } // namespace FileTypes
 
@@ -82,10 +87,6 @@ void FileChooser::setInstance(std::unique_ptr<FileChooser> chooser) {
 
 QCoro::Task<std::optional<QString>> DialogFileChooser::openFile(const QWidget* context,
                                                                 FileTypeGroup group) {
-    const QString scripted = qEnvironmentVariable("ORVANE_PICK_FILE");
-    if (!scripted.isEmpty())
-        co_return scripted;
-
     QWidget* window = context ? context->window() : nullptr;
     // Parented to the window for modality; if the window goes first the dialog goes with it,
     // so it is only reached through a guard afterwards.
@@ -129,9 +130,6 @@ QCoro::Task<std::optional<QString>> FileChooser::saveFile(const QWidget*, QStrin
 }
 
 QCoro::Task<QStringList> DialogFileChooser::openFiles(const QWidget* context, FileTypeGroup group) {
-    const QString scripted = qEnvironmentVariable("ORVANE_PICK_FILE");
-    if (!scripted.isEmpty())
-        co_return QStringList{scripted};
     QWidget* window = context ? context->window() : nullptr;
     QPointer<QFileDialog> dialog = new QFileDialog(window, QStringLiteral("Open"));
     dialog->setFileMode(QFileDialog::ExistingFiles);
@@ -154,9 +152,6 @@ QCoro::Task<QStringList> DialogFileChooser::openFiles(const QWidget* context, Fi
 
 QCoro::Task<std::optional<QString>>
 DialogFileChooser::saveFile(const QWidget* context, QString suggested, FileTypeGroup group) {
-    const QString scriptedFolder = qEnvironmentVariable("ORVANE_SAVE_FOLDER");
-    if (!scriptedFolder.isEmpty())
-        co_return QDir(scriptedFolder).filePath(suggested);
     QWidget* window = context ? context->window() : nullptr;
     QPointer<QFileDialog> dialog = new QFileDialog(window, QStringLiteral("Save"));
     dialog->setFileMode(QFileDialog::AnyFile);

@@ -20,14 +20,14 @@ struct FileTypeGroup {
     QString filter() const;
 };
 
-// The groups the editors ask for.
+// The groups the editors ask for: one list of endings per kind, each under the label its dialog
+// shows.
 namespace FileTypes {
-// The home screen's sound card.
-FileTypeGroup sounds();
+FileTypeGroup sounds(const char* label = "Sounds");
 // The sound editor's "Add a sound": the sounds and mp4, whose sound is taken.
 FileTypeGroup soundsToAdd();
-FileTypeGroup images();
-FileTypeGroup videos();
+FileTypeGroup images(const char* label = "Images");
+FileTypeGroup videos(const char* label = "Videos");
 } // namespace FileTypes
 
 // Lets the user choose one existing file. Answers its path, or nothing when cancelled.
@@ -48,15 +48,13 @@ public:
     static void setInstance(std::unique_ptr<FileChooser> chooser);
 };
 
-// The desktop's open-file dialog, window-modal over the window that holds the context. When
-// ORVANE_PICK_FILE is set (scripted runs of the whole program), it answers that path at once
-// without showing anything.
+// The desktop's open-file dialog, window-modal over the window that holds the context. It
+// always asks the person: tests answer through a ScriptedFileChooser instead.
 class DialogFileChooser : public FileChooser {
 public:
     QCoro::Task<std::optional<QString>> openFile(const QWidget* context,
                                                  FileTypeGroup group) override;
     QCoro::Task<QStringList> openFiles(const QWidget* context, FileTypeGroup group) override;
-    // ORVANE_SAVE_FOLDER set (scripted runs): the suggested name in that folder, at once.
     QCoro::Task<std::optional<QString>> saveFile(const QWidget* context, QString suggested,
                                                  FileTypeGroup group) override;
 };

@@ -259,12 +259,9 @@ QRectF movedBy(const QRectF& crop, CropHandle handle, QPointF d, std::optional<d
     if (ratio && *ratio > 0) {
         const bool vertical = handle == CropHandle::top || handle == CropHandle::bottom;
         const bool horizontal = handle == CropHandle::left || handle == CropHandle::right;
-        if (vertical)
-            w = h * *ratio;
-        else if (horizontal)
+        // A side's handle keeps that side; a corner follows whichever side grew more.
+        if (horizontal || (!vertical && w / h > *ratio))
             h = w / *ratio;
-        else if (w / h > *ratio)
-            h = w / *ratio; // the corner follows whichever side grew more
         else
             w = h * *ratio;
         if (w < minSide) {

@@ -59,8 +59,7 @@ std::shared_ptr<WavSource> WavSource::open(const QString& path) {
     s->m_nativePath = QFile::encodeName(path);
     s->m_fd = ::open(s->m_nativePath.constData(), O_RDONLY | O_CLOEXEC);
     if (s->m_fd < 0)
-        fail(QStringLiteral("Could not open %1 to play it: %2.")
-                 .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+        fail(QStringLiteral("Could not open %1 to play it: %2.").arg(path, qt_error_string(errno)));
     struct stat st;
     if (::fstat(s->m_fd, &st) != 0 || !S_ISREG(st.st_mode))
         fail(QStringLiteral("Could not read %1.").arg(path));

@@ -21,7 +21,9 @@ const AvLibrary* load() {
     for (const char* name : kLibraries) {
         void* handle = dlopen(name, RTLD_NOW | RTLD_LOCAL);
         if (!handle) {
-            qDebug("video player: %s cannot be loaded: %s", name, dlerror());
+            // glibc keeps dlerror's message for each thread.
+            qDebug("video player: %s cannot be loaded: %s", name,
+                   dlerror()); // NOLINT(concurrency-mt-unsafe)
             return nullptr;
         }
         handles.push_back(handle);

@@ -21,7 +21,7 @@ const MpvLibrary* load() {
     if (!handle)
         handle = dlopen("libmpv.so", RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
-        g_error = dlerror();
+        g_error = dlerror(); // NOLINT(concurrency-mt-unsafe): glibc keeps one for each thread
         return nullptr;
     }
     static MpvLibrary lib{};

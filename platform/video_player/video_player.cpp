@@ -132,8 +132,9 @@ VideoPlayer::~VideoPlayer() {
 
 void VideoPlayer::create() {
     // mpv refuses to start under a locale whose decimal point is not '.', and the
-    // application object has just set the user's locale.
-    std::setlocale(LC_NUMERIC, "C");
+    // application object has just set the user's locale. Only the number format changes, and
+    // FFmpeg's and mpv's own threads read numbers with it set to this from the start.
+    std::setlocale(LC_NUMERIC, "C"); // NOLINT(concurrency-mt-unsafe)
     if (!mpvLibrary()) {
         qCDebug(lcPlayer) << "video player: libmpv could not be loaded:" << mpvLoadError();
         return;

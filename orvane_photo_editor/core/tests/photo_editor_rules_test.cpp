@@ -112,8 +112,8 @@ private slots:
         const photo::HighlighterPathBuilder builder(stroke, 2.0);
         const QList<QPolygonF> parts = builder.path().toSubpathPolygons();
         QCOMPARE(parts.size(), 2);
-        QCOMPARE(parts[0], QPolygonF({{0, 0}, {20, 0}, {20, 20}}));
-        QCOMPARE(parts[1], QPolygonF({{60, 60}, {80, 60}}));
+        QCOMPARE(parts[0], QPolygonF(QList<QPointF>{{0, 0}, {20, 0}, {20, 20}}));
+        QCOMPARE(parts[1], QPolygonF(QList<QPointF>{{60, 60}, {80, 60}}));
         const QPen pen = builder.paint();
         QCOMPARE(pen.color().rgb(), stroke.colour.rgb());
         QCOMPARE(qRound(pen.color().alphaF() * 100), 20);

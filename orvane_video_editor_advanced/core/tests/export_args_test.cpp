@@ -42,6 +42,8 @@ private slots:
             "[0:v]setpts=PTS-STARTPTS,format=yuv420p[v0]",
             "[1:v]format=rgba,colorchannelmixer=aa=0.800,setpts=PTS-STARTPTS+2.000/TB[p0r]",
             "[p0r][v0]scale2ref=w='min(iw,ih*main_w/main_h)':h='min(ih,iw*main_h/main_w)'[p0][b0]",
+            // One argument, split to fit:
+            // NOLINTNEXTLINE(bugprone-suspicious-missing-comma)
             "[b0][p0]overlay=x=(W-w)/2:y=(H-h)/2:eof_action=pass:enable='between(t,2.000,5.000)',"
             "format=yuv420p[o0]",
             "[2:a]asetpts=PTS-STARTPTS[a0]",

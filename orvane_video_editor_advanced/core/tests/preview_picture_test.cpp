@@ -74,6 +74,12 @@ private slots:
         QCOMPARE(croppedPart(QSizeF(160, 90), CropRect{0.25, 0.5, 0.75, 1}),
                  QRectF(40, 45, 80, 45));
         QCOMPARE(croppedPart(QSizeF(160, 90), std::nullopt), QRectF(0, 0, 160, 90));
+        // The project's crop is the one the crop overlay drags, drawn by the same rules.
+        const CropRect crop = orvane::edit::dragCropHandle(
+            orvane::edit::defaultCrop, orvane::edit::CropGrip::topLeft, QPointF(16, 9), {160, 90});
+        QCOMPARE(croppedPart(QSizeF(160, 90), crop),
+                 orvane::edit::cropPixels(crop, QRectF(0, 0, 160, 90)));
+        QCOMPARE(croppedPart(QSizeF(160, 90), crop), QRectF(32, 18, 112, 63));
     }
 
     // A 4 s video at 2 s after a sound from 0 s; the project ends at 10 s.

@@ -6,12 +6,14 @@
 #include "testing/media_fixtures.h"
 
 #include <QBuffer>
+#include <QCoro/QCoroTask>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QStandardPaths>
 #include <QTest>
+#include <QTimer>
 
 using namespace orvane::timeline;
 using orvane::timeline::testing::track;
@@ -166,6 +168,49 @@ private slots:
         QVERIFY(moved.copied.isEmpty());
         QVERIFY(moved.document == p.toJson());
         QVERIFY(QFileInfo(download).isFile());
+    }
+
+    // Saving an export where the user chose copies it on a worker: the window's events keep
+    // coming while a large file is copied, and the copy is whole. A copy that cannot be made
+    // says why and leaves the older file as it was.
+    void savingACopyKeepsTheWindowResponding() {
+        const QString made = QDir(temp()).filePath("large-export.mp4");
+        {
+            QFile file(made);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.resize(qint64(96) << 20)); // sparse: quick to make, real bytes to copy
+        }
+        const QString folder = env.path("home/Videos/saving");
+        QVERIFY(QDir().mkpath(folder));
+        const QString target = QDir(folder).filePath("saved.mp4");
+        int ticks = 0;
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+        ticker.start(1);
+        const QString said = QCoro::waitFor(saveCopy(made, target));
+        ticker.stop();
+        QCOMPARE(said, "Saved as " + target + ".");
+        QCOMPARE(QFileInfo(target).size(), qint64(96) << 20);
+        QVERIFY2(ticks >= 2, qPrintable(QString::number(ticks)));
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"saved.mp4"});
+
+        const QString older = orvane::testing::writeFile(folder, "older.mp4", "older");
+        const QString unreadable = QCoro::waitFor(saveCopy(made + ".gone", older));
+        QVERIFY2(unreadable.startsWith("Could not save it: "), qPrintable(unreadable));
+        QCOMPARE(QFileInfo(older).size(), qint64(5));
+        const QString nowhere = QCoro::waitFor(saveCopy(made, folder + "/no/folder/x.mp4"));
+        QVERIFY2(nowhere.startsWith("Could not save it: "), qPrintable(nowhere));
+        // An edited layer's picture is written the same way.
+        const QString layer = QDir(folder).filePath("layer.png");
+        ticks = 0;
+        ticker.start(1);
+        QVERIFY(QCoro::waitFor(writeWhole(layer, QByteArray(qint64(96) << 20, 'p'))));
+        ticker.stop();
+        QCOMPARE(QFileInfo(layer).size(), qint64(96) << 20);
+        QVERIFY2(ticks >= 2, qPrintable(QString::number(ticks)));
+        QVERIFY(!QCoro::waitFor(writeWhole(folder + "/no/folder/layer.png", "p")));
+        QFile::remove(made);
+        QDir(folder).removeRecursively();
     }
 
     // Moving a file puts it whole at its new place; onto a name already taken it does nothing.

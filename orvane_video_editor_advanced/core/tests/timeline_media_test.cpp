@@ -538,27 +538,13 @@ private slots:
     void slideshowArgumentLists() {
         const QStringList one = slideshowArguments({{"/p/a.png", 2500ms}}, "/out/s.mp4");
         QCOMPARE(one,
-                 (QStringList{"-y",
-                              "-loop",
-                              "1",
-                              "-framerate",
-                              "24",
-                              "-f",
-                              "image2",
-                              "-pattern_type",
-                              "none",
-                              "-i",
-                              "/p/a.png",
-                              "-vf",
+                 (QStringList{"-y", "-loop", "1", "-framerate", "24", "-f", "image2",
+                              "-pattern_type", "none", "-i", "/p/a.png", "-vf",
+                              // One argument, split to fit:
+                              // NOLINTNEXTLINE(bugprone-suspicious-missing-comma)
                               "scale=1280:720:force_original_aspect_ratio=decrease,pad=1280:720:"
                               "(ow-iw)/2:(oh-ih)/2,setsar=1,format=yuv420p",
-                              "-t",
-                              "2.500",
-                              "-c:v",
-                              "mpeg4",
-                              "-q:v",
-                              "2",
-                              "/out/s.mp4"}));
+                              "-t", "2.500", "-c:v", "mpeg4", "-q:v", "2", "/out/s.mp4"}));
         const QStringList three = slideshowArguments(
             {{"/p/a.png", 1000ms}, {"/p/b.png", 500ms}, {"/p/c.png", 1500ms}}, "/out/s.mp4");
         QCOMPARE(three.mid(0, 13),

@@ -4,10 +4,10 @@
 
 using namespace orvane::video;
 using namespace std::chrono_literals;
-using Lines = std::vector<TimedWords>;
+using Lines = std::vector<CaptionLine>;
 
 Q_DECLARE_METATYPE(Lines)
-Q_DECLARE_METATYPE(TimedWords)
+Q_DECLARE_METATYPE(CaptionLine)
 Q_DECLARE_METATYPE(std::optional<std::size_t>)
 
 namespace {
@@ -54,27 +54,27 @@ private slots:
         QTest::addColumn<int>("index");
         QTest::addColumn<bool>("start");
         QTest::addColumn<TimeMs>("to");
-        QTest::addColumn<TimedWords>("moved");
+        QTest::addColumn<CaptionLine>("moved");
         QTest::newRow("start earlier")
-            << 1 << true << TimeMs(3500) << TimedWords{3500ms, 6000ms, "b"};
+            << 1 << true << TimeMs(3500) << CaptionLine{3500ms, 6000ms, "b"};
         QTest::newRow("start held at the previous end")
-            << 1 << true << TimeMs(0) << TimedWords{2000ms, 6000ms, "b"};
+            << 1 << true << TimeMs(0) << CaptionLine{2000ms, 6000ms, "b"};
         QTest::newRow("start held short of the end")
-            << 1 << true << TimeMs(9000) << TimedWords{5800ms, 6000ms, "b"};
+            << 1 << true << TimeMs(9000) << CaptionLine{5800ms, 6000ms, "b"};
         QTest::newRow("end held at the next start")
-            << 0 << false << TimeMs(8000) << TimedWords{1000ms, 4000ms, "a"};
+            << 0 << false << TimeMs(8000) << CaptionLine{1000ms, 4000ms, "a"};
         QTest::newRow("end held at the video's end")
-            << 1 << false << TimeMs(20000) << TimedWords{4000ms, 10000ms, "b"};
+            << 1 << false << TimeMs(20000) << CaptionLine{4000ms, 10000ms, "b"};
         QTest::newRow("end held past the start")
-            << 0 << false << TimeMs(0) << TimedWords{1000ms, 1200ms, "a"};
+            << 0 << false << TimeMs(0) << CaptionLine{1000ms, 1200ms, "a"};
         QTest::newRow("first start at zero")
-            << 0 << true << TimeMs(-300) << TimedWords{0ms, 2000ms, "a"};
+            << 0 << true << TimeMs(-300) << CaptionLine{0ms, 2000ms, "a"};
     }
     void movingAnEdge() {
         QFETCH(int, index);
         QFETCH(bool, start);
         QFETCH(TimeMs, to);
-        QFETCH(TimedWords, moved);
+        QFETCH(CaptionLine, moved);
         Lines lines{{1000ms, 2000ms, "a"}, {4000ms, 6000ms, "b"}};
         QVERIFY(moveLineEdge(lines, std::size_t(index), start ? LineEdge::start : LineEdge::end, to,
                              kLength));

@@ -110,16 +110,16 @@ private slots:
                    "x": 1.5, "y": -1}]})"
             << with([](auto& c) {
                    c.captions.push_back(
-                       Caption{{"Hi", QColor::fromRgba(0xFFFFFFFF), false, 1.0}, {0.5, 0.3}});
+                       PictureWords{{"Hi", QColor::fromRgba(0xFFFFFFFF), false, 1.0}, {0.5, 0.3}});
                    c.captions.push_back(
-                       Caption{{"Yo", QColor::fromRgba(0xFF0000FF), true, 2.0}, {1.0, 0.0}});
+                       PictureWords{{"Yo", QColor::fromRgba(0xFF0000FF), true, 2.0}, {1.0, 0.0}});
                });
         QTest::newRow("spoken: an empty list is present")
             << R"({"spoken": []})" << with([](auto& c) { c.spoken.emplace(); });
         QTest::newRow("spoken: bad lines skipped")
             << R"({"spoken": [{"start": 0, "end": 900, "text": "a"}, {"start": 1.5}]})"
             << with([](auto& c) {
-                   c.spoken = std::vector<orvane::media::TimedWords>{{0ms, 900ms, "a"}};
+                   c.spoken = std::vector<orvane::ffmpeg::CaptionLine>{{0ms, 900ms, "a"}};
                });
         QTest::newRow("spoken not a list is none") << R"({"spoken": {}})" << base;
     }
@@ -180,8 +180,8 @@ private slots:
         c.keepSound = false;
         c.songVolume = 0.5;
         c.captions.push_back(
-            Caption{{"Hello", QColor::fromRgba(0xFF1E88E5), true, 1.5}, {0.25, 0.75}});
-        c.spoken = std::vector<orvane::media::TimedWords>{{100ms, 900ms, "spoken"}};
+            PictureWords{{"Hello", QColor::fromRgba(0xFF1E88E5), true, 1.5}, {0.25, 0.75}});
+        c.spoken = std::vector<orvane::ffmpeg::CaptionLine>{{100ms, 900ms, "spoken"}};
 
         const DraftDocument written = *draftOf(c);
         std::vector<std::string> keys;
@@ -344,7 +344,8 @@ private slots:
     }
 
     void wordsPictureIsCapturedAt1920() {
-        std::vector<Caption> words{Caption{{"Hello", Qt::yellow, false, 1.0}, {0.25, 0.75}}};
+        std::vector<PictureWords> words{
+            PictureWords{{"Hello", Qt::yellow, false, 1.0}, {0.25, 0.75}}};
         QCOMPARE(wordsPictureScale(QSizeF(480, 270)), 4.0);
         QCOMPARE(wordsPictureScale(QSizeF(3840, 2160)), 1.0);
         QVERIFY(!wordsPicture({}, QSizeF(480, 270)));
@@ -381,8 +382,8 @@ private slots:
     }
     void keptWordsAreTheWordsDrawnOncePerChange() {
         QFETCH(double, scale);
-        std::vector<Caption> words{Caption{{"Hello", Qt::yellow, false, 1.0}, {0.25, 0.75}},
-                                   Caption{{"there", Qt::red, true, 1.4}, {0.6, 0.2}}};
+        std::vector<PictureWords> words{PictureWords{{"Hello", Qt::yellow, false, 1.0}, {0.25, 0.75}},
+                                   PictureWords{{"there", Qt::red, true, 1.4}, {0.6, 0.2}}};
         const QSizeF shown(480, 270);
         WordsCache cache;
         const QImage picture = cache.picture(words, shown, scale);
@@ -445,7 +446,7 @@ private slots:
     }
 
     void boxedWordsFillTheirBox() {
-        const Caption boxed{{"Boxed", QColor(0xE5, 0x39, 0x35), true, 1.0}, {0.5, 0.5}};
+        const PictureWords boxed{{"Boxed", QColor(0xE5, 0x39, 0x35), true, 1.0}, {0.5, 0.5}};
         const QSizeF shown(400, 300);
         const QRectF box = wordsBox(boxed, shown);
         QVERIFY(std::abs(box.center().x() - 200) < 1 && std::abs(box.center().y() - 150) < 1);
@@ -455,7 +456,8 @@ private slots:
         QCOMPARE(qAlpha(edge), 255);
         QCOMPARE(qRed(edge), 0xE5);
         // Long words wrap within 0.9 of the picture's width.
-        const Caption longWords{{QString("word ").repeated(40), Qt::white, false, 1.0}, {0.5, 0.5}};
+        const PictureWords longWords{{QString("word ").repeated(40), Qt::white, false, 1.0},
+                                     {0.5, 0.5}};
         QVERIFY(wordsBox(longWords, shown).width() <= 0.9 * 400 + 0.5);
     }
 };

@@ -140,7 +140,7 @@ private slots:
         orvane::ffmpeg::setVideoFormat(orvane::ffmpeg::VideoFormat(format));
         VideoEditChoices c;
         c.turns = 2;
-        c.captions.push_back(Caption{{"Hi", Qt::white, false, 1.0}, {0.5, 0.5}});
+        c.captions.push_back(PictureWords{{"Hi", Qt::white, false, 1.0}, {0.5, 0.5}});
         SaveRequest r = request(c);
         r.picture = wordsPicture(c.captions, QSizeF(160, 90));
         const QString result = await(saveVideo(r));
@@ -193,7 +193,7 @@ private slots:
         // Frame 25 shows from 1000 ms, frame 50 from 2000 ms.
         c.trim = TimeSpan{1010ms, 2010ms};
         if (words)
-            c.captions.push_back(Caption{{"Hi", Qt::white, false, 0.5}, {0.5, 0.05}});
+            c.captions.push_back(PictureWords{{"Hi", Qt::white, false, 0.5}, {0.5, 0.05}});
         SaveRequest r{numbered, c, 4000ms, std::nullopt};
         if (words)
             r.picture = wordsPicture(c.captions, QSizeF(160, 90));
@@ -276,8 +276,8 @@ private slots:
         c.trim = TimeSpan{1000ms, 3000ms};
         c.song = song;
         c.songVolume = 0.5;
-        c.captions.push_back(Caption{{"HI", Qt::red, true, 3.0}, {0.5, 0.25}});
-        c.spoken = std::vector<orvane::media::TimedWords>{{1000ms, 2900ms, "spoken words"}};
+        c.captions.push_back(PictureWords{{"HI", Qt::red, true, 3.0}, {0.5, 0.25}});
+        c.spoken = std::vector<orvane::ffmpeg::CaptionLine>{{1000ms, 2900ms, "spoken words"}};
         // On a plain grey picture the red of the words' box stands out.
         const QString grey = QDir(dir).filePath("grey.mp4");
         QVERIFY(orvane::testing::runFfmpeg(QStringList() << "-f"

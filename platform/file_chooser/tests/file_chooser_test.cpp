@@ -7,12 +7,13 @@
 
 using namespace orvane::platform;
 
+Q_DECLARE_METATYPE(FileTypeGroup)
+
 class FileChooserTest : public QObject {
     Q_OBJECT
 private slots:
     // The desktop's dialog offers the asked group first and every file after it.
     void theDialogOffersTheGroupThenAllFiles() {
-        qunsetenv("ORVANE_PICK_FILE");
         QWidget window;
         window.show();
         QStringList filters;
@@ -27,8 +28,76 @@ private slots:
         QCoro::Task<std::optional<QString>> asking = chooser.openFile(&window, FileTypes::sounds());
         const std::optional<QString> answer = QCoro::waitFor(std::move(asking));
         QVERIFY(!answer);
-        QCOMPARE(filters, QStringList({"Sounds (*.m4a *.mp3 *.aac *.wav *.ogg *.opus *.flac)",
+        QCOMPARE(filters, QStringList({"Sounds (*.m4a *.mp3 *.aac *.wav *.ogg *.opus *.flac *.wma)",
                                        "All files (*)"}));
+    }
+
+    // The installed program always asks the person: no variable of the environment answers
+    // for them.
+    void noVariableAnswersForTheDialog_data() {
+        QTest::addColumn<int>("question");
+        QTest::newRow("one file") << 0;
+        QTest::newRow("several files") << 1;
+        QTest::newRow("where to save") << 2;
+    }
+    void noVariableAnswersForTheDialog() {
+        QFETCH(int, question);
+        qputenv("ORVANE_PICK_FILE", "/tmp/picked.wav");
+        qputenv("ORVANE_SAVE_FOLDER", "/tmp");
+        QWidget window;
+        window.show();
+        bool shown = false;
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* dialog = qobject_cast<QFileDialog*>(w); dialog && dialog->isVisible()) {
+                    shown = true;
+                    dialog->reject();
+                }
+        });
+        closer.start(10);
+        DialogFileChooser chooser;
+        QStringList answers;
+        if (question == 0) {
+            if (auto one = QCoro::waitFor(chooser.openFile(&window, FileTypes::sounds())))
+                answers << *one;
+        } else if (question == 1) {
+            answers = QCoro::waitFor(chooser.openFiles(&window, FileTypes::images()));
+        } else if (auto place =
+                       QCoro::waitFor(chooser.saveFile(&window, "clip.mp4", FileTypes::videos()))) {
+            answers << *place;
+        }
+        qunsetenv("ORVANE_PICK_FILE");
+        qunsetenv("ORVANE_SAVE_FOLDER");
+        QVERIFY(shown);
+        QCOMPARE(answers, QStringList());
+    }
+
+    // One list of endings per kind, whatever label a dialog gives it: every sound, video and
+    // picture ending any editor offered.
+    void eachKindHasOneListOfEndings_data() {
+        QTest::addColumn<FileTypeGroup>("group");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QStringList>("endings");
+        const QStringList sounds{"m4a", "mp3", "aac", "wav", "ogg", "opus", "flac", "wma"};
+        const QStringList videos{"mov", "wmv",  "mkv", "mp4", "webm",
+                                 "avi", "mpeg", "mpg", "m4v", "3gp"};
+        const QStringList pictures{"jpg", "jpeg", "png",  "bmp",  "webp",
+                                   "gif", "tif",  "tiff", "apng", "heic"};
+        QTest::newRow("sounds") << FileTypes::sounds() << "Sounds" << sounds;
+        QTest::newRow("songs") << FileTypes::sounds("Songs") << "Songs" << sounds;
+        QTest::newRow("sounds to add")
+            << FileTypes::soundsToAdd() << "Sounds" << (QStringList(sounds) << "mp4");
+        QTest::newRow("videos") << FileTypes::videos() << "Videos" << videos;
+        QTest::newRow("images") << FileTypes::images() << "Images" << pictures;
+        QTest::newRow("photos") << FileTypes::images("Photos") << "Photos" << pictures;
+    }
+    void eachKindHasOneListOfEndings() {
+        QFETCH(FileTypeGroup, group);
+        QFETCH(QString, label);
+        QFETCH(QStringList, endings);
+        QCOMPARE(group.label, label);
+        QCOMPARE(group.extensions, endings);
     }
 };
 

@@ -245,7 +245,7 @@ private slots:
             all.insert(all.end(), piece.begin(), piece.end());
         }
         const double expected = 3.0 * kRate / speed;
-        const double got = double(all.size() / 2);
+        const double got = double(all.size()) / 2;
         QVERIFY2(std::abs(got - expected) <= 1024 + 512, qPrintable(QString::number(got)));
         // Sound right up to the last tenth of a second.
         const size_t end = size_t(expected) - kRate / 10;
