@@ -2,11 +2,13 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace orvane::ui {
 class AppFrame;
-}
+enum class TextSizeStep;
+} // namespace orvane::ui
 
 namespace orvane::gallery {
 
@@ -23,6 +25,10 @@ struct Shot {
 
 void addShot(Shot shot);
 std::vector<Shot>& shots();
+// Every screen's shots, added once.
+void addAllShots();
+// A fresh window in `shot`'s state, built in the given theme and text size and left showing.
+std::unique_ptr<ui::AppFrame> openShot(const Shot& shot, bool dark, ui::TextSizeStep size);
 
 void addShellShots();
 void addDialogShots();

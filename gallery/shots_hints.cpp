@@ -103,7 +103,7 @@ void crowdedPage(ui::AppFrame& frame) {
                                   ui::Icon::timeline};
         for (int i = 0; i < 20; ++i) {
             auto* b = new QToolButton;
-            b->setIcon(ui::makeIcon(icons[i % 4], ui::Theme::scheme().onSurfaceVariant));
+            b->setIcon(ui::makeIcon(icons[i % 4], ui::Ink::onSurfaceVariant));
             b->setIconSize(QSize(24, 24));
             b->setFixedSize(48, 48);
             b->setToolTip(tips[i]);

@@ -9,9 +9,11 @@
 #include "orvane_ui/typography.h"
 
 #include <QAbstractScrollArea>
+#include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QPropertyAnimation>
@@ -28,13 +30,54 @@ AppFrame::AppFrame(QWidget* parent)
     m_navigator->addObserver(&NavHistory::instance());
     TextSize::apply(this);
     connect(&Theme::instance(), &Theme::aboutToChange, this, &AppFrame::fadeOutOldLook);
-    connect(&Theme::instance(), &Theme::changed, this, &AppFrame::restyle);
+    connect(&Theme::instance(), &Theme::restyled, this, &AppFrame::restyle);
     // Ctrl+Q closes the window from any page, as in every desktop program, once the page on
     // top has agreed as it does to Back. Spelled out: the platform's standard Quit keys are
     // empty on some desktops.
     auto* quitting = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
     quitting->setContext(Qt::WindowShortcut);
     connect(quitting, &QShortcut::activated, this, [this] { quit(); });
+    // Back and Forward as every browser and file manager has them, whatever has the focus: as
+    // shortcuts of the window they come before the control's own use of the arrows (radio
+    // buttons, sliders and fold headers move or turn on them and would swallow Alt+Left).
+    const std::pair<QKeySequence, bool> history[] = {
+        {QKeySequence(Qt::ALT | Qt::Key_Left), false},
+        {QKeySequence(Qt::Key_Back), false},
+        {QKeySequence(Qt::ALT | Qt::Key_Right), true},
+        {QKeySequence(Qt::Key_Forward), true},
+    };
+    for (const auto& [keys, ahead] : history) {
+        auto* shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this,
+                [this, ahead = ahead] { ahead ? goForward() : goBack(); });
+    }
+    // The mouse's side buttons over any control of the window: the control under the pointer
+    // (a waveform, a list) may take every button it is given.
+    qApp->installEventFilter(this);
+}
+
+void AppFrame::goBack() {
+    if (m_navigator->depth() > 1)
+        m_navigator->maybePop(m_navigator->topPage());
+}
+
+void AppFrame::goForward() {
+    if (NavHistory::instance().canForward(m_navigator->topPage()))
+        NavHistory::instance().forward(m_navigator->topPage());
+}
+
+bool AppFrame::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::MouseButtonPress)
+        return QWidget::eventFilter(watched, event);
+    const auto button = static_cast<QMouseEvent*>(event)->button();
+    if (button != Qt::BackButton && button != Qt::ForwardButton)
+        return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || (widget != this && !isAncestorOf(widget)))
+        return false;
+    button == Qt::BackButton ? goBack() : goForward();
+    return true;
 }
 
 QCoro::Task<> AppFrame::quit() {
@@ -83,37 +126,6 @@ void AppFrame::restyle() {
     for (QWidget* w : findChildren<QWidget*>())
         w->update();
     update();
-}
-
-void AppFrame::keyPressEvent(QKeyEvent* e) {
-    const bool back =
-        e->key() == Qt::Key_Back || (e->key() == Qt::Key_Left && e->modifiers() == Qt::AltModifier);
-    if (back && m_navigator->depth() > 1) {
-        m_navigator->maybePop(m_navigator->topPage());
-        return;
-    }
-    // Forward as every browser and file manager has it: Alt+Right and the keyboard's own key.
-    const bool forward = e->key() == Qt::Key_Forward ||
-                         (e->key() == Qt::Key_Right && e->modifiers() == Qt::AltModifier);
-    if (forward && NavHistory::instance().canForward(m_navigator->topPage())) {
-        NavHistory::instance().forward(m_navigator->topPage());
-        return;
-    }
-    QWidget::keyPressEvent(e);
-}
-
-void AppFrame::mousePressEvent(QMouseEvent* e) {
-    if (e->button() == Qt::BackButton && m_navigator->depth() > 1) {
-        m_navigator->maybePop(m_navigator->topPage());
-        return;
-    }
-    // The mouse's forward button, beside its back button.
-    if (e->button() == Qt::ForwardButton &&
-        NavHistory::instance().canForward(m_navigator->topPage())) {
-        NavHistory::instance().forward(m_navigator->topPage());
-        return;
-    }
-    QWidget::mousePressEvent(e);
 }
 
 void AppFrame::paintEvent(QPaintEvent*) {

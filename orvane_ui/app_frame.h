@@ -16,9 +16,12 @@ public:
     Navigator* navigator() const { return m_navigator; }
     Overlay* overlay() const { return m_overlay; }
 
+    // Back and Forward of the history, from the keys and the mouse's side buttons.
+    void goBack();
+    void goForward();
+
 protected:
-    void keyPressEvent(QKeyEvent*) override;
-    void mousePressEvent(QMouseEvent*) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent*) override;
 
 private:

@@ -50,9 +50,7 @@ QString dialogActionStyle(const QString& variant) {
 void giveDialogLook(QPushButton* b) {
     const QString variant = b->property("variant").toString();
     Typography::style(b, TextRole::titleMedium, variant == "filled" ? 700 : 600);
-    auto apply = [b, variant] { b->setStyleSheet(dialogActionStyle(variant)); };
-    apply();
-    QObject::connect(&Theme::instance(), &Theme::changed, b, apply);
+    followTheme(b, [b, variant] { b->setStyleSheet(dialogActionStyle(variant)); });
 }
 
 } // namespace

@@ -51,9 +51,9 @@ void OrvaneFoldArrow::paintEvent(QPaintEvent*) {
 
 OrvanePanel::OrvanePanel(Icon icon, const QString& title, QWidget* child, QWidget* parent)
     : OrvaneBevel(parent, 16), m_header(new QWidget(this)), m_badge(new OrvaneBadge(icon)),
-      m_title(new QLabel(title)), m_subtitleRow(new QWidget), m_errorIcon(new QLabel),
-      m_subtitle(new ElidedLabel), m_arrow(new OrvaneFoldArrow(false)), m_body(new QWidget(this)),
-      m_child(child) {
+      m_title(new QLabel(title)), m_subtitleRow(new QWidget),
+      m_errorIcon(new IconView(Icon::error, Ink::error, 18)), m_subtitle(new ElidedLabel),
+      m_arrow(new OrvaneFoldArrow(false)), m_body(new QWidget(this)), m_child(child) {
     m_header->setCursor(Qt::PointingHandCursor);
     m_header->setFocusPolicy(Qt::StrongFocus);
     m_header->setAccessibleName(title);
@@ -109,20 +109,17 @@ bool OrvanePanel::subtitleShown() const {
 }
 
 void OrvanePanel::refresh() {
-    const ColorScheme& s = Theme::scheme();
     m_badge->setDot(m_attention);
-    m_title->setStyleSheet(QString("color: %1;").arg(s.onSurface.name()));
     m_subtitleRow->setVisible(subtitleShown());
     m_errorIcon->setVisible(m_attention);
     if (m_attention) {
-        m_errorIcon->setPixmap(iconPixmap(Icon::error, 18, s.error, devicePixelRatioF()));
         Typography::style(m_subtitle, TextRole::bodySmall, 700);
-        m_subtitle->setColor(s.error);
+        m_subtitle->setInk(Ink::error);
         m_subtitle->setMaxLines(2);
         m_subtitle->setText(m_subtitleText);
     } else {
         Typography::style(m_subtitle, TextRole::bodySmall);
-        m_subtitle->setColor(s.onSurfaceVariant);
+        m_subtitle->setInk(Ink::onSurfaceVariant);
         m_subtitle->setMaxLines(1);
         m_subtitle->setText(m_subtitleText);
     }

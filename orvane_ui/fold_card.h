@@ -54,7 +54,7 @@ private:
     OrvaneBadge* m_badge;
     QLabel* m_title;
     QWidget* m_subtitleRow;
-    QLabel* m_errorIcon;
+    IconView* m_errorIcon;
     ElidedLabel* m_subtitle;
     OrvaneFoldArrow* m_arrow;
     QWidget* m_body;

@@ -134,7 +134,7 @@ OrvaneMenuSheet::OrvaneMenuSheet(const QString& title, std::vector<OrvaneMenuIte
     column->setSpacing(0);
     auto* header = new ElidedLabel(title, 1);
     Typography::style(header, TextRole::titleLarge, 700);
-    header->setColor(Theme::scheme().onSurface);
+    header->setInk(Ink::onSurface);
     header->setAccessibleName(title);
     auto* headerRow = new QHBoxLayout;
     headerRow->setContentsMargins(8, 4, 8, 12);

@@ -259,15 +259,13 @@ bool ModalEntry::eventFilter(QObject* watched, QEvent* event) {
 namespace orvane::ui {
 
 void followColour(QWidget* widget, std::function<QColor(const ColorScheme&)> role) {
-    auto apply = [widget, role] {
+    followTheme(widget, [widget, role] {
         QPalette p = widget->palette();
         const QColor c = role(Theme::scheme());
         p.setColor(QPalette::WindowText, c);
         p.setColor(QPalette::Text, c);
         widget->setPalette(p);
-    };
-    apply();
-    QObject::connect(&Theme::instance(), &Theme::changed, widget, apply);
+    });
 }
 
 FitScrollArea::FitScrollArea(QWidget* content, QWidget* parent) : QScrollArea(parent) {

@@ -214,9 +214,20 @@ void Theme::switchTo(bool dark) {
 
 void Theme::apply() {
     QApplication::setPalette(m_theme.palette());
+    restyleApplication();
+}
+
+void Theme::restyleApplication() {
+    QApplication::setFont(Typography::font(TextRole::bodyMedium));
     if (m_sheetApplied)
         qApp->setStyleSheet(m_theme.styleSheet());
-    QApplication::setFont(Typography::font(TextRole::bodyMedium));
+    emit restyled();
+}
+
+void followTheme(QObject* owner, std::function<void()> look) {
+    look();
+    QObject::connect(&Theme::instance(), &Theme::restyled, owner, look);
+    QObject::connect(&Theme::instance(), &Theme::changed, owner, std::move(look));
 }
 
 void Theme::applyStyleSheet() {
