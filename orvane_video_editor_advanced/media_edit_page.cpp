@@ -111,16 +111,13 @@ QToolButton* iconButton(char16_t icon, const QString& tip, int size = 22) {
     button->setFocusPolicy(Qt::NoFocus);
     button->setToolTip(tip);
     button->setAccessibleName(tip);
-    button->setIcon(ui::makeIcon(ui::Icon(icon), ui::Theme::scheme().onSurfaceVariant, size));
+    button->setIcon(ui::makeIcon(ui::Icon(icon), ui::Ink::onSurfaceVariant, size));
     button->setIconSize(QSize(size, size));
     return button;
 }
 
-QLabel* iconLabel(char16_t icon, const QColor& colour, int size = 18) {
-    auto* label = new QLabel;
-    label->setPixmap(ui::iconPixmap(ui::Icon(icon), size, colour));
-    label->setFixedSize(size, size);
-    return label;
+QWidget* iconLabel(char16_t icon, ui::Ink ink, int size = 18) {
+    return new ui::IconView(ui::Icon(icon), ink, size);
 }
 
 } // namespace
@@ -375,8 +372,7 @@ QWidget* MediaEditPage::buildSelectionPanel() {
     auto* volume = new QHBoxLayout(m_volumeRow);
     volume->setContentsMargins(0, 0, 0, 0);
     volume->setSpacing(4);
-    m_volumeIcon = new QLabel;
-    m_volumeIcon->setFixedSize(18, 18);
+    m_volumeIcon = new ui::IconView(ui::Icon(kVolumeOnIcon), ui::Ink::onSurfaceVariant, 18);
     volume->addWidget(m_volumeIcon);
     m_volume = new QSlider(Qt::Horizontal);
     m_volume->setFocusPolicy(Qt::NoFocus);
@@ -403,7 +399,7 @@ QWidget* MediaEditPage::buildSelectionPanel() {
     auto* separate = new QPushButton(QStringLiteral("Separate"));
     separate->setFlat(true);
     separate->setFocusPolicy(Qt::NoFocus);
-    separate->setIcon(ui::makeIcon(ui::Icon(kUnlinkIcon), ui::Theme::scheme().primary, 18));
+    separate->setIcon(ui::makeIcon(ui::Icon(kUnlinkIcon), ui::Ink::primary, 18));
     connect(separate, &QPushButton::clicked, this, &MediaEditPage::separateSelected);
     m_separate = separate;
     track->addWidget(separate);
@@ -422,7 +418,7 @@ QWidget* MediaEditPage::buildSelectionPanel() {
     auto* cut = new QHBoxLayout(m_cutPanel);
     cut->setContentsMargins(0, 0, 0, 0);
     cut->setSpacing(8);
-    cut->addWidget(iconLabel(kScissorsIcon, QColor(0xf4, 0x43, 0x36)));
+    cut->addWidget(iconLabel(kScissorsIcon, ui::Ink::error));
     m_cutText = new QLabel;
     ui::Typography::style(m_cutText, ui::TextRole::bodyMedium);
     cut->addWidget(m_cutText, 1);
@@ -446,13 +442,7 @@ QWidget* MediaEditPage::buildBottomBar() {
         button->setAutoRaise(true);
         button->setFocusPolicy(Qt::NoFocus);
         button->setIconSize(QSize(22, 22));
-        QIcon both;
-        both.addPixmap(ui::iconPixmap(ui::Icon(icon), 22, ui::Theme::scheme().onSurfaceVariant),
-                       QIcon::Normal);
-        both.addPixmap(
-            ui::iconPixmap(ui::Icon(icon), 22, ui::withAlpha(ui::Theme::scheme().onSurface, 0.38)),
-            QIcon::Disabled);
-        button->setIcon(both);
+        button->setIcon(ui::makeIcon(ui::Icon(icon), ui::Ink::onSurfaceVariant, 22));
         QFont font = ui::Typography::font(ui::TextRole::labelSmall);
         button->setFont(font);
         button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -585,9 +575,7 @@ void MediaEditPage::refresh() {
         m_play->setToolTip(what);
         m_play->setAccessibleName(what);
         m_play->setIcon(ui::makeIcon(m_state.playing ? ui::Icon::pause : ui::Icon::play,
-                                     empty ? ui::withAlpha(ui::Theme::scheme().onSurface, 0.38)
-                                           : ui::Theme::scheme().onSecondaryContainer,
-                                     24));
+                                     ui::Ink::onSecondaryContainer, 24));
     }
     refreshPlayhead();
 
@@ -636,9 +624,7 @@ void MediaEditPage::refreshSelection() {
         m_volumeRow->setVisible(sound);
         if (sound) {
             const double volume = std::isfinite(track->volume) ? track->volume : 1.0;
-            m_volumeIcon->setPixmap(
-                ui::iconPixmap(ui::Icon(volume == 0 ? kVolumeOffIcon : kVolumeOnIcon), 18,
-                               ui::Theme::scheme().onSurfaceVariant));
+            m_volumeIcon->setIcon(ui::Icon(volume == 0 ? kVolumeOffIcon : kVolumeOnIcon));
             const QSignalBlocker block(m_volume);
             m_volume->setValue(int(std::lround(std::clamp(volume, 0.0, 2.0) * 100)));
             m_volumeText->setText(QStringLiteral("%1%").arg(std::lround(volume * 100)));

@@ -1,4 +1,5 @@
 #pragma once
+#include "orvane_ui/icons.h"
 #include "orvane_ui/navigator.h"
 #include "orvane_video_editor_advanced/core/media_edit_state.h"
 #include "orvane_video_editor_advanced/core/media_placing.h"
@@ -226,7 +227,7 @@ private:
     QWidget* m_nothingPanel = nullptr;
     QWidget* m_trackPanel = nullptr;
     ui::ElidedLabel* m_trackText = nullptr;
-    QLabel* m_volumeIcon = nullptr;
+    ui::IconView* m_volumeIcon = nullptr;
     QSlider* m_volume = nullptr;
     QLabel* m_volumeText = nullptr;
     QWidget* m_volumeRow = nullptr;

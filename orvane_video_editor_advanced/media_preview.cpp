@@ -79,9 +79,7 @@ MediaPreview::MediaPreview(const MediaEditState& state, Hooks hooks, QWidget* pa
     auto* row = new QHBoxLayout(m_bar);
     row->setContentsMargins(12, 0, 0, 0);
     row->setSpacing(8);
-    auto* aspect = new QLabel;
-    aspect->setPixmap(ui::iconPixmap(ui::Icon(kAspectIcon), 18, QColor(255, 255, 255, 138)));
-    aspect->setStyleSheet(QStringLiteral("background: transparent;"));
+    auto* aspect = new ui::IconView(ui::Icon(kAspectIcon), ui::Ink::whiteDim, 18);
     row->addWidget(aspect);
     QLabel* box = tickedBox();
     box->setStyleSheet(QStringLiteral("background: transparent;"));

@@ -82,15 +82,15 @@ QToolButton* closeButton(const QString& tooltip) {
     button->setAccessibleName(tooltip);
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::NoFocus);
-    button->setIcon(ui::makeIcon(ui::Icon::close, ui::Theme::scheme().onSurfaceVariant, 20));
+    button->setIcon(ui::makeIcon(ui::Icon::close, ui::Ink::onSurfaceVariant, 20));
     return button;
 }
 
-QLabel* mark(char16_t icon) {
-    auto* label = new QLabel;
-    label->setPixmap(ui::iconPixmap(ui::Icon(icon), 22, ui::Theme::scheme().onSurfaceVariant));
-    label->setFixedSize(24, 24);
-    return label;
+QWidget* mark(char16_t icon) {
+    auto* box = new QWidget;
+    box->setFixedSize(24, 24);
+    (new ui::IconView(ui::Icon(icon), ui::Ink::onSurfaceVariant, 22, box))->move(1, 1);
+    return box;
 }
 
 // Tool buttons of one row share its width, 8 apart, all as tall as the tallest.
@@ -931,7 +931,7 @@ QToolButton* nudgeButton(char16_t icon, const QString& tip) {
     button->setAccessibleName(tip);
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::NoFocus);
-    button->setIcon(QIcon(ui::iconPixmap(ui::Icon(icon), 20, ui::Theme::scheme().onSurface)));
+    button->setIcon(ui::makeIcon(ui::Icon(icon), ui::Ink::onSurface, 20));
     return button;
 }
 
