@@ -29,9 +29,37 @@ QToolButton* makeIconButton(Icon icon, const QString& tooltip, QWidget* parent) 
     return b;
 }
 
-// A row of the "More" menu: the action's icon in a tinted circle and its label.
+// A row of the "More" menu: the action's icon in a tinted circle and its label, lit while it is
+// the menu's active row, under the pointer or reached with the arrow keys.
+class MenuRow : public QWidget {
+public:
+    using QWidget::QWidget;
+    void setLit(bool lit) {
+        if (lit != m_lit) {
+            m_lit = lit;
+            update();
+        }
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (!m_lit)
+            return;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(withAlpha(Theme::scheme().onSurface, 0.08));
+        p.drawRoundedRect(QRectF(rect()).adjusted(4, 0, -4, 0), 12, 12);
+        paintFocusRing(p, QRectF(rect()).adjusted(4, 0, -4, 0), 12);
+    }
+
+private:
+    bool m_lit = false;
+};
+
 QWidget* menuRow(const BarAction& action, QWidget* parent) {
-    auto* row = new QWidget(parent);
+    auto* row = new MenuRow(parent);
+    row->setAccessibleName(action.label);
     row->setFixedHeight(56);
     row->setMinimumWidth(200);
     auto* layout = new QHBoxLayout(row);
@@ -222,6 +250,11 @@ void OrvaneAppBar::showMenu() {
         });
         menu->addAction(item);
     }
+    connect(menu, &QMenu::hovered, menu, [menu](QAction* active) {
+        for (QAction* a : menu->actions())
+            if (auto* item = qobject_cast<QWidgetAction*>(a))
+                static_cast<MenuRow*>(item->defaultWidget())->setLit(a == active);
+    });
     menu->popup(m_more->mapToGlobal(QPoint(0, m_more->height())));
 }
 

@@ -1,5 +1,7 @@
 #include "orvane_ui/fold_card.h"
 
+#include "orvane_ui/accessibility.h"
+
 #include "orvane_ui/folds.h"
 #include "orvane_ui/typography.h"
 
@@ -57,6 +59,7 @@ OrvanePanel::OrvanePanel(Icon icon, const QString& title, QWidget* child, QWidge
     m_header->setCursor(Qt::PointingHandCursor);
     m_header->setFocusPolicy(Qt::StrongFocus);
     m_header->setAccessibleName(title);
+    setAccessibleRole(m_header, QAccessible::PushButton);
     m_header->installEventFilter(this);
     auto* row = new QHBoxLayout(m_header);
     row->setContentsMargins(16, 12, 12, 12);
@@ -125,10 +128,21 @@ void OrvanePanel::refresh() {
     }
     m_body->setVisible(m_open);
     m_header->setAccessibleDescription(m_open ? "expanded" : "collapsed");
+    setAccessibleExpanded(m_header, m_open);
+}
+
+void OrvanePanel::paintEvent(QPaintEvent* e) {
+    OrvaneBevel::paintEvent(e);
+    if (m_header->hasFocus()) {
+        QPainter p(this);
+        paintFocusRing(p, QRectF(m_header->geometry()).adjusted(4, 2, -4, -2), 16);
+    }
 }
 
 bool OrvanePanel::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_header) {
+        if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
+            update(); // the focus ring around the header
         if (event->type() == QEvent::MouseButtonRelease) {
             auto* me = static_cast<QMouseEvent*>(event);
             if (me->button() == Qt::LeftButton &&

@@ -34,6 +34,10 @@ struct OrvaneTint {
 // Paints the raised panel: coloured rim, shadow, and the top-lit body.
 void paintBevel(QPainter& p, const QRectF& body, double radius, const AppTheme& theme);
 
+// The ring that shows which hand-drawn control has the keyboard's focus: 2 px of the theme's
+// primary colour just inside `box`.
+void paintFocusRing(QPainter& p, const QRectF& box, double radius);
+
 // Space a bevel keeps around its body for the rim's shadow.
 inline constexpr QMargins bevelShadowMargins{3, 1, 3, 7};
 

@@ -140,6 +140,7 @@ void Countdown::refresh() {
     m_pause->setIcon(
         makeIcon(m_clock.paused() ? Icon::play : Icon::pause, Ink::onInverseSurface, 20));
     m_pause->setToolTip(m_clock.paused() ? "Resume the countdown" : "Pause the countdown");
+    m_pause->setAccessibleName(m_pause->toolTip());
 }
 
 OverlayBanner::OverlayBanner(const QString& text, std::function<void()> dismiss, QWidget* parent,
