@@ -378,7 +378,7 @@ QWidget* MediaEditPage::buildSelectionPanel() {
     m_volume->setFocusPolicy(Qt::NoFocus);
     m_volume->setRange(0, 200);
     m_volume->setMinimumWidth(90);
-    m_volume->setAccessibleName(QStringLiteral("Volume"));
+    m_volume->setAccessibleName(QStringLiteral("Volume of the selected sound"));
     connect(m_volume, &QSlider::sliderPressed, this, [this] {
         m_state.holding = true;
         // Press to let-go is one step, however many values the slider passes.
