@@ -65,7 +65,7 @@ QWidget* menuRow(const BarAction& action, QWidget* parent) {
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(12, 8, 16, 8);
     layout->setSpacing(16);
-    layout->addWidget(new OrvaneIconCircle(action.icon, Theme::scheme().primary, 40));
+    layout->addWidget(new OrvaneIconCircle(action.icon, std::nullopt, 40));
     auto* label = new QLabel(action.label);
     Typography::style(label, TextRole::titleMedium, 600);
     layout->addWidget(label, 1);

@@ -111,8 +111,7 @@ OrvaneDialogFrame::OrvaneDialogFrame(std::optional<DialogIcon> icon, QWidget* ti
     column->setContentsMargins(24, 24, 24, 16);
     column->setSpacing(0);
     if (icon) {
-        const QColor tint = icon->colour.value_or(Theme::scheme().primary);
-        column->addWidget(new OrvaneIconCircle(icon->icon, tint, 56), 0, Qt::AlignHCenter);
+        column->addWidget(new OrvaneIconCircle(icon->icon, icon->colour, 56), 0, Qt::AlignHCenter);
         column->addSpacing(12);
     }
     if (title) {

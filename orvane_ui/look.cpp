@@ -232,7 +232,8 @@ void NeonIcon::paintEvent(QPaintEvent*) {
     p.drawPath(iconPath(m_icon, box));
 }
 
-OrvaneIconCircle::OrvaneIconCircle(Icon icon, QColor colour, int size, QWidget* parent)
+OrvaneIconCircle::OrvaneIconCircle(Icon icon, std::optional<QColor> colour, int size,
+                                   QWidget* parent)
     : QWidget(parent), m_icon(icon), m_colour(std::move(colour)), m_size(size) {
     setFixedSize(size, size);
 }
@@ -241,8 +242,9 @@ void OrvaneIconCircle::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const AppTheme& theme = Theme::current();
-    const QColor ink = OrvaneTint::inkOn(theme, m_colour);
-    p.setBrush(OrvaneTint::fillOn(theme, m_colour));
+    const QColor tint = m_colour.value_or(theme.scheme.primary);
+    const QColor ink = OrvaneTint::inkOn(theme, tint);
+    p.setBrush(OrvaneTint::fillOn(theme, tint));
     p.setPen(QPen(withAlpha(ink, 0.7), 1.5));
     p.drawEllipse(QRectF(0.75, 0.75, m_size - 1.5, m_size - 1.5));
     const double iconSize = 0.52 * m_size;

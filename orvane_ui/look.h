@@ -6,6 +6,7 @@
 #include <QPixmap>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 class QPropertyAnimation;
 class QGraphicsOpacityEffect;
@@ -102,11 +103,12 @@ private:
     int m_size;
 };
 
-// A tinted circle with a ring and the icon in its centre.
+// A tinted circle with a ring and the icon in its centre; without a colour of its own, tinted
+// with the primary colour of the theme it is painted in.
 class OrvaneIconCircle : public QWidget {
     Q_OBJECT
 public:
-    OrvaneIconCircle(Icon icon, QColor colour, int size, QWidget* parent = nullptr);
+    OrvaneIconCircle(Icon icon, std::optional<QColor> colour, int size, QWidget* parent = nullptr);
     QSize sizeHint() const override { return {m_size, m_size}; }
 
 protected:
@@ -114,7 +116,7 @@ protected:
 
 private:
     Icon m_icon;
-    QColor m_colour;
+    std::optional<QColor> m_colour;
     int m_size;
 };
 

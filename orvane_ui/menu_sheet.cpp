@@ -32,9 +32,7 @@ public:
         if (item.leading)
             row->addWidget(item.leading(), 0, Qt::AlignVCenter);
         else
-            row->addWidget(
-                new OrvaneIconCircle(item.icon, item.tint.value_or(Theme::scheme().primary), 40), 0,
-                Qt::AlignVCenter);
+            row->addWidget(new OrvaneIconCircle(item.icon, item.tint, 40), 0, Qt::AlignVCenter);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
         auto* title = new QLabel(item.title);

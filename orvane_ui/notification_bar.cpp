@@ -136,6 +136,8 @@ void Countdown::showEvent(QShowEvent*) {
 
 void Countdown::refresh() {
     m_seconds->setText(m_clock.text());
+    // Room for "00s" at the font of the moment, which follows the text size.
+    m_seconds->setMinimumWidth(m_seconds->fontMetrics().horizontalAdvance("00s"));
     setAccessibleName(m_clock.accessibleText());
     m_pause->setIcon(
         makeIcon(m_clock.paused() ? Icon::play : Icon::pause, Ink::onInverseSurface, 20));

@@ -10,6 +10,7 @@
 #include "orvane_ui/theme.h"
 #include "platform/settings/settings_store.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QImage>
 #include <QPainter>
@@ -74,6 +75,8 @@ private slots:
             std::make_unique<platform::JsonSettingsStore>(m_home.filePath("settings.json")));
         ui::Theme::instance().install();
         ui::AppScrollBehavior::install();
+        // A caret that blinks is shown in one picture and not in the other.
+        QApplication::setCursorFlashTime(0);
         gallery::addAllShots();
     }
 
@@ -91,7 +94,8 @@ private slots:
         QFETCH(int, index);
         QFETCH(bool, toDark);
         const gallery::Shot& shot = gallery::shots()[index];
-        const ui::TextSizeStep from = toDark ? ui::TextSizeStep::standard : ui::TextSizeStep::largest;
+        const ui::TextSizeStep from =
+            toDark ? ui::TextSizeStep::standard : ui::TextSizeStep::largest;
         const ui::TextSizeStep to = toDark ? ui::TextSizeStep::largest : ui::TextSizeStep::standard;
 
         std::unique_ptr<ui::AppFrame> fresh = gallery::openShot(shot, toDark, to);
