@@ -1,9 +1,11 @@
 #include "platform/file_chooser/file_chooser.h"
 
 #include "orvane_edit/signal_wait.h"
+#include "platform/settings/settings_store.h"
 
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QPointer>
 #include <QStandardPaths>
 
@@ -15,23 +17,75 @@ std::unique_ptr<FileChooser>& current() {
     return chooser;
 }
 
-FileTypeGroup group(const char* label, const char* mime, const QStringList& extensions) {
+FileTypeGroup group(const char* label, const char* mime, const QStringList& extensions,
+                    const char* title, const char* place) {
     QStringList mimeTypes;
     mimeTypes << QString::fromLatin1(mime);
-    return {QString::fromLatin1(label), mimeTypes, extensions};
+    return {QString::fromLatin1(label), mimeTypes, extensions, QString::fromLatin1(title),
+            QString::fromLatin1(place)};
 }
 
+// Every ending of a sound FFmpeg reads here, Ogg's own .oga among them.
 QStringList soundEndings() {
     return QStringList() << "m4a"
                          << "mp3"
                          << "aac"
                          << "wav"
                          << "ogg"
+                         << "oga"
                          << "opus"
-                         << "flac";
+                         << "flac"
+                         << "wma"
+                         << "aif"
+                         << "aiff"
+                         << "mka"
+                         << "ac3"
+                         << "amr"
+                         << "m4b";
+}
+
+const char* const folderKeyPrefix = "orvane.files.folder.";
+
+// The dialog's start and, once a file is chosen, its folder remembered for the kind.
+void prepare(QFileDialog* dialog, const FileTypeGroup& group, const char* fallbackTitle) {
+    dialog->setWindowTitle(group.title.isEmpty() ? QString::fromLatin1(fallbackTitle)
+                                                 : group.title);
+    dialog->setDirectory(FileChooser::startFolder(group.place));
 }
 
 } // namespace
+
+FileTypeGroup FileTypeGroup::titled(QString newTitle) const {
+    FileTypeGroup copy = *this;
+    copy.title = std::move(newTitle);
+    return copy;
+}
+
+QString FileChooser::startFolder(const QString& place) {
+    const QString home = QStandardPaths::writableLocation(QStandardPaths::HomeLocation);
+    if (place.isEmpty())
+        return home;
+    try {
+        const std::optional<QVariant> kept =
+            SettingsStore::instance().read(folderKeyPrefix + place);
+        if (kept && QFileInfo(kept->toString()).isDir())
+            return kept->toString();
+    } catch (const SettingsError&) {
+        // The home folder, as when nothing was kept.
+    }
+    return home;
+}
+
+void FileChooser::rememberFolder(const QString& place, const QString& chosenPath) {
+    if (place.isEmpty() || chosenPath.isEmpty())
+        return;
+    try {
+        SettingsStore::instance().write(folderKeyPrefix + place,
+                                        QFileInfo(chosenPath).absolutePath());
+    } catch (const SettingsError&) {
+        // Next time opens in the home folder; nothing is lost.
+    }
+}
 
 QString FileTypeGroup::filter() const {
     QStringList patterns;
@@ -42,10 +96,10 @@ QString FileTypeGroup::filter() const {
 
 namespace FileTypes {
 FileTypeGroup sounds() {
-    return group("Sounds", "audio/*", soundEndings());
+    return group("Sounds", "audio/*", soundEndings(), "Open a sound", "sounds");
 }
 FileTypeGroup soundsToAdd() {
-    return group("Sounds", "audio/*", soundEndings() << "mp4");
+    return group("Sounds", "audio/*", soundEndings() << "mp4", "Add a sound", "sounds");
 }
 FileTypeGroup images() {
     return group("Images", "image/*",
@@ -57,7 +111,8 @@ FileTypeGroup images() {
                                << "gif"
                                << "tif"
                                << "tiff"
-                               << "apng");
+                               << "apng",
+                 "Open a photo", "pictures");
 }
 FileTypeGroup videos() {
     return group("Videos", "video/*",
@@ -68,7 +123,15 @@ FileTypeGroup videos() {
                                << "webm"
                                << "avi"
                                << "mpeg"
-                               << "mpg");
+                               << "mpg"
+                               << "m4v"
+                               << "3gp"
+                               << "ogv"
+                               << "ts"
+                               << "mts"
+                               << "m2ts"
+                               << "flv",
+                 "Open a video", "videos");
 }
 } // namespace FileTypes
 
@@ -89,13 +152,13 @@ QCoro::Task<std::optional<QString>> DialogFileChooser::openFile(const QWidget* c
     QWidget* window = context ? context->window() : nullptr;
     // Parented to the window for modality; if the window goes first the dialog goes with it,
     // so it is only reached through a guard afterwards.
-    QPointer<QFileDialog> dialog = new QFileDialog(window, QStringLiteral("Open"));
+    QPointer<QFileDialog> dialog = new QFileDialog(window);
+    prepare(dialog, group, "Open a file");
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     // The group first, then everything, as desktop choosers offer: a sound whose name ends
     // unexpectedly (.oga) stays reachable, and the editor says so if it is no sound after all.
     dialog->setNameFilters(QStringList() << group.filter() << QStringLiteral("All files (*)"));
-    dialog->setDirectory(QStandardPaths::writableLocation(QStandardPaths::HomeLocation));
     dialog->setWindowModality(Qt::WindowModal);
     dialog->open();
     QFileDialog* shown = dialog.data();
@@ -107,6 +170,7 @@ QCoro::Task<std::optional<QString>> DialogFileChooser::openFile(const QWidget* c
     dialog->deleteLater();
     if (*result != QDialog::Accepted || files.isEmpty())
         co_return std::nullopt;
+    rememberFolder(group.place, files.first());
     co_return files.first();
 }
 
@@ -133,11 +197,11 @@ QCoro::Task<QStringList> DialogFileChooser::openFiles(const QWidget* context, Fi
     if (!scripted.isEmpty())
         co_return QStringList{scripted};
     QWidget* window = context ? context->window() : nullptr;
-    QPointer<QFileDialog> dialog = new QFileDialog(window, QStringLiteral("Open"));
+    QPointer<QFileDialog> dialog = new QFileDialog(window);
+    prepare(dialog, group, "Open files");
     dialog->setFileMode(QFileDialog::ExistingFiles);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setNameFilter(group.filter());
-    dialog->setDirectory(QStandardPaths::writableLocation(QStandardPaths::HomeLocation));
     dialog->setWindowModality(Qt::WindowModal);
     dialog->open();
     QFileDialog* shown = dialog.data();
@@ -149,6 +213,8 @@ QCoro::Task<QStringList> DialogFileChooser::openFiles(const QWidget* context, Fi
     dialog->deleteLater();
     if (*result != QDialog::Accepted)
         co_return QStringList{};
+    if (!files.isEmpty())
+        rememberFolder(group.place, files.first());
     co_return files;
 }
 
@@ -158,13 +224,13 @@ DialogFileChooser::saveFile(const QWidget* context, QString suggested, FileTypeG
     if (!scriptedFolder.isEmpty())
         co_return QDir(scriptedFolder).filePath(suggested);
     QWidget* window = context ? context->window() : nullptr;
-    QPointer<QFileDialog> dialog = new QFileDialog(window, QStringLiteral("Save"));
+    QPointer<QFileDialog> dialog = new QFileDialog(window);
+    prepare(dialog, group, "Save as");
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setNameFilter(group.filter());
     if (!group.extensions.isEmpty())
         dialog->setDefaultSuffix(group.extensions.first());
-    dialog->setDirectory(QStandardPaths::writableLocation(QStandardPaths::HomeLocation));
     dialog->selectFile(suggested);
     dialog->setWindowModality(Qt::WindowModal);
     dialog->open();
@@ -177,6 +243,7 @@ DialogFileChooser::saveFile(const QWidget* context, QString suggested, FileTypeG
     dialog->deleteLater();
     if (*result != QDialog::Accepted || files.isEmpty())
         co_return std::nullopt;
+    rememberFolder(group.place, files.first());
     co_return files.first();
 }
 
