@@ -102,7 +102,7 @@ void WaveView::changeEvent(QEvent* e) {
 
 SoundWaveform::SoundWaveform(QWidget* parent) : WaveView(false, parent) {
     ui::setAccessibleRole(this, QAccessible::Slider);
-    setAccessibleName("Waveform");
+    setAccessibleName("Play line");
     setFixedHeight(160);
     setAttribute(Qt::WA_AcceptTouchEvents);
     setAttribute(Qt::WA_OpaquePaintEvent, false);

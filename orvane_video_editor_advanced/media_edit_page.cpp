@@ -83,22 +83,17 @@ constexpr char16_t kLayersIcon = 0xe53b; // layers
 
 const char* const kNotMedia = "That is not a video or sound this editor can read.";
 
-platform::FileTypeGroup typeGroup(const char* label, const char* mime, QStringList extensions) {
-    return {QString::fromLatin1(label), QStringList{QString::fromLatin1(mime)},
-            std::move(extensions)};
-}
-
+// The program's own groups, titled for the timeline's questions.
 platform::FileTypeGroup videoGroup() {
-    return typeGroup("Videos", "video/*", {"mp4", "mov", "m4v", "mkv", "webm", "3gp", "avi"});
+    return platform::FileTypes::videos().titled(QStringLiteral("Add a video"));
 }
 
 platform::FileTypeGroup soundGroup() {
-    return typeGroup("Sounds", "audio/*",
-                     {"mp3", "m4a", "aac", "wav", "ogg", "flac", "opus", "wma"});
+    return platform::FileTypes::sounds().titled(QStringLiteral("Add a sound"));
 }
 
 platform::FileTypeGroup photoGroup() {
-    return typeGroup("Photos", "image/*", {"jpg", "jpeg", "png", "webp", "bmp", "gif", "heic"});
+    return platform::FileTypes::images().titled(QStringLiteral("Add photos"));
 }
 
 bool fileThere(const QString& path) {
@@ -378,7 +373,7 @@ QWidget* MediaEditPage::buildSelectionPanel() {
     m_volume->setFocusPolicy(Qt::NoFocus);
     m_volume->setRange(0, 200);
     m_volume->setMinimumWidth(90);
-    m_volume->setAccessibleName(QStringLiteral("Volume of the selected sound"));
+    m_volume->setAccessibleName(QStringLiteral("Volume"));
     connect(m_volume, &QSlider::sliderPressed, this, [this] {
         m_state.holding = true;
         // Press to let-go is one step, however many values the slider passes.

@@ -138,7 +138,9 @@ TrackEditSheet::TrackEditSheet(TrackPtr track, double origin,
     auto* levelLabel = new QLabel(sound ? QStringLiteral("Volume") : QStringLiteral("Opacity"));
     levelRow->addWidget(levelLabel);
     m_slider = new QSlider(Qt::Horizontal);
-    m_slider->setAccessibleName(levelLabel->text());
+    // Named apart from the timeline's own volume slider, which the sheet lies over.
+    m_slider->setAccessibleName(sound ? QStringLiteral("Volume of this sound")
+                                      : QStringLiteral("Opacity of this photo"));
     // 80 steps to 200 % for a sound, 40 steps to 100 % for a picture: 2.5 % each.
     m_slider->setRange(0, sound ? 80 : 40);
     m_slider->setValue(int(std::lround(m_level * 40)));

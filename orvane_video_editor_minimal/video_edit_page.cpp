@@ -59,14 +59,9 @@ constexpr char16_t kVolumeIcon = 0xe050;  // volume up
 
 // The song dialog's one type group.
 platform::FileTypeGroup songTypes() {
-    return platform::FileTypeGroup{QStringLiteral("Songs"), QStringList() << "audio/*",
-                                   QStringList() << "mp3"
-                                                 << "m4a"
-                                                 << "aac"
-                                                 << "wav"
-                                                 << "ogg"
-                                                 << "flac"
-                                                 << "opus"};
+    platform::FileTypeGroup songs = platform::FileTypes::sounds().titled("Choose a song");
+    songs.label = QStringLiteral("Songs");
+    return songs;
 }
 
 QLabel* smallText(const QString& text, ui::TextRole role = ui::TextRole::bodySmall) {
@@ -915,7 +910,8 @@ namespace {
 
 platform::FileTypeGroup subRipTypes() {
     return platform::FileTypeGroup{QStringLiteral("SubRip captions"),
-                                   QStringList() << "application/x-subrip", QStringList() << "srt"};
+                                   QStringList() << "application/x-subrip", QStringList() << "srt",
+                                   QString(), QStringLiteral("captions")};
 }
 
 // A caption file larger than this is not captions; reading it whole would stall the page.
@@ -1233,7 +1229,8 @@ QCoro::Task<> VideoEditPage::importCaptions() {
     if (!isOpen() || m_state.busy)
         co_return;
     pauseAll();
-    auto choosing = platform::FileChooser::instance().openFile(this, subRipTypes());
+    auto choosing = platform::FileChooser::instance().openFile(
+        this, subRipTypes().titled(QStringLiteral("Open captions")));
     const std::optional<QString> chosen = co_await std::move(choosing);
     if (!guard || !chosen)
         co_return;
@@ -1299,7 +1296,8 @@ QCoro::Task<> VideoEditPage::exportCaptions() {
         co_return;
     pauseAll();
     const QString suggested = QFileInfo(m_path).completeBaseName() + QStringLiteral(".srt");
-    auto choosing = platform::FileChooser::instance().saveFile(this, suggested, subRipTypes());
+    auto choosing = platform::FileChooser::instance().saveFile(
+        this, suggested, subRipTypes().titled(QStringLiteral("Save the captions")));
     const std::optional<QString> chosen = co_await std::move(choosing);
     if (!guard || !chosen || !m_state.choices.spoken)
         co_return;
