@@ -1,5 +1,7 @@
 #include "orvane_ui/notification_bar.h"
 
+#include "orvane_ui/text_size.h"
+
 #include "orvane_ui/elided_label.h"
 #include "orvane_ui/icons.h"
 #include "orvane_ui/overlay.h"
@@ -98,6 +100,7 @@ Countdown::Countdown(int totalMs, std::function<void()> done, QWidget* parent)
     row->addWidget(m_seconds);
     connect(m_pause, &QToolButton::clicked, this, &Countdown::togglePause);
     connect(m_ticker.get(), &Ticker::ticked, this, &Countdown::onTick);
+    connect(&TextSize::current(), &TextSize::changed, this, &Countdown::refresh);
     m_ticker->start(CountdownClock::tickMs);
     refresh();
 }

@@ -2,6 +2,7 @@
 // text size, looks as the same screen built afresh in the new theme and size.
 #include "gallery/shots.h"
 
+#include "orvane_ui/app_bar.h"
 #include "orvane_ui/app_frame.h"
 #include "orvane_ui/look.h"
 #include "orvane_ui/notification_bar.h"
@@ -60,6 +61,9 @@ QImage stillPicture(QWidget& window) {
         blackOut(dot);
     for (auto* countdown : window.findChildren<ui::Countdown*>())
         blackOut(countdown);
+    for (auto* confirm : window.findChildren<ui::OrvaneBarConfirm*>())
+        if (confirm->isReady()) // it pulses
+            blackOut(confirm);
     return image;
 }
 
