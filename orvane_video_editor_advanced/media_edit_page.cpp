@@ -9,6 +9,7 @@
 #include "orvane_ui/menu_sheet.h"
 #include "orvane_ui/notification_bar.h"
 #include "orvane_ui/text_dialog.h"
+#include "orvane_ui/text_size.h"
 #include "orvane_ui/theme.h"
 #include "orvane_ui/typography.h"
 #include "orvane_video_editor_advanced/core/media_download.h"
@@ -260,8 +261,10 @@ void MediaEditPage::build() {
     card->setAttribute(Qt::WA_StyledBackground);
     // Each rule for its own widget: a rule without a selector reaches every child, and painted
     // the progress bar's track in the card's colour, so a bar at 0 % showed nothing.
-    card->setStyleSheet(QStringLiteral("#busyCard { background: %1; border-radius: 12px; }")
-                            .arg(ui::Theme::scheme().surfaceContainerHigh.name()));
+    ui::followTheme(card, [card] {
+        card->setStyleSheet(QStringLiteral("#busyCard { background: %1; border-radius: 12px; }")
+                                .arg(ui::Theme::scheme().surfaceContainerHigh.name()));
+    });
     auto* cardColumn = new QVBoxLayout(card);
     cardColumn->setContentsMargins(24, 20, 24, 20);
     m_busyText = new QLabel;
@@ -294,11 +297,13 @@ QWidget* MediaEditPage::buildTransport() {
     m_play->setFocusPolicy(Qt::NoFocus);
     m_play->setIconSize(QSize(24, 24));
     m_play->setFixedSize(40, 40);
-    m_play->setStyleSheet(
-        QStringLiteral("QToolButton { background: %1; border: none; border-radius: 20px; }"
-                       "QToolButton:disabled { background: %2; }")
-            .arg(ui::Theme::scheme().secondaryContainer.name(),
-                 ui::withAlpha(ui::Theme::scheme().onSurface, 0.12).name(QColor::HexArgb)));
+    ui::followTheme(m_play, [play = m_play] {
+        play->setStyleSheet(
+            QStringLiteral("QToolButton { background: %1; border: none; border-radius: 20px; }"
+                           "QToolButton:disabled { background: %2; }")
+                .arg(ui::Theme::scheme().secondaryContainer.name(),
+                     ui::withAlpha(ui::Theme::scheme().onSurface, 0.12).name(QColor::HexArgb)));
+    });
     connect(m_play, &QToolButton::clicked, this, &MediaEditPage::togglePlay);
     m_forward5 = iconButton(kForward5Icon, QStringLiteral("+5 s"));
     connect(m_forward5, &QToolButton::clicked, this, [this] { skip(5); });
@@ -307,10 +312,15 @@ QWidget* MediaEditPage::buildTransport() {
     layout->addWidget(m_forward5);
     layout->addSpacing(4);
     m_time = new QLabel;
-    QFont figures = ui::Typography::font(ui::TextRole::labelLarge);
-    figures.setStyleHint(QFont::Monospace);
-    figures.setFamilies({QStringLiteral("DejaVu Sans Mono"), figures.family()});
-    m_time->setFont(figures);
+    // Figures of one width at the text size of the moment.
+    auto figures = [time = m_time] {
+        QFont font = ui::Typography::font(ui::TextRole::labelLarge);
+        font.setStyleHint(QFont::Monospace);
+        font.setFamilies({QStringLiteral("DejaVu Sans Mono"), font.family()});
+        time->setFont(font);
+    };
+    figures();
+    connect(&ui::TextSize::current(), &ui::TextSize::changed, m_time, figures);
     layout->addWidget(m_time);
     layout->addStretch(1);
     return row;
@@ -347,8 +357,10 @@ QWidget* MediaEditPage::buildSelectionPanel() {
     m_selection = new QWidget;
     m_selection->setAttribute(Qt::WA_StyledBackground);
     m_selection->setObjectName(QStringLiteral("selectionPanel"));
-    m_selection->setStyleSheet(QStringLiteral("#selectionPanel { background: %1; }")
-                                   .arg(ui::Theme::scheme().surfaceContainerLow.name()));
+    ui::followTheme(m_selection, [panel = m_selection] {
+        panel->setStyleSheet(QStringLiteral("#selectionPanel { background: %1; }")
+                                 .arg(ui::Theme::scheme().surfaceContainerLow.name()));
+    });
     auto* stack = new QVBoxLayout(m_selection);
     stack->setContentsMargins(12, 4, 4, 4);
     stack->setSpacing(0);
@@ -438,8 +450,7 @@ QWidget* MediaEditPage::buildBottomBar() {
         button->setFocusPolicy(Qt::NoFocus);
         button->setIconSize(QSize(22, 22));
         button->setIcon(ui::makeIcon(ui::Icon(icon), ui::Ink::onSurfaceVariant, 22));
-        QFont font = ui::Typography::font(ui::TextRole::labelSmall);
-        button->setFont(font);
+        ui::Typography::style(button, ui::TextRole::labelSmall);
         button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         connect(button, &QToolButton::clicked, this, [this, action] {
             if (!m_state.busyText)
