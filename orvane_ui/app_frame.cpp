@@ -1,5 +1,7 @@
 #include "orvane_ui/app_frame.h"
 
+#include "orvane_ui/app_bar.h"
+#include "orvane_ui/hints.h"
 #include "orvane_ui/nav_history.h"
 #include "orvane_ui/navigator.h"
 #include "orvane_ui/overlay.h"
@@ -52,9 +54,23 @@ AppFrame::AppFrame(QWidget* parent)
         connect(shortcut, &QShortcut::activated, this,
                 [this, ahead = ahead] { ahead ? goForward() : goBack(); });
     }
+    // F1, the desktop's help key, shows the hints of the page on top, as its bar's "Show
+    // hints" does; on a page without a bar, the page's own.
+    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    help->setContext(Qt::WindowShortcut);
+    connect(help, &QShortcut::activated, this, &AppFrame::showHints);
     // The mouse's side buttons over any control of the window: the control under the pointer
     // (a waveform, a list) may take every button it is given.
     qApp->installEventFilter(this);
+}
+
+void AppFrame::showHints() {
+    QWidget* page = m_navigator->topPage();
+    if (!page || OrvaneHints::shownOver(this))
+        return;
+    auto* bar = page->findChild<OrvaneAppBar*>();
+    QWidget* context = bar && bar->isVisible() ? static_cast<QWidget*>(bar) : page;
+    OrvaneHints::show(context);
 }
 
 void AppFrame::goBack() {

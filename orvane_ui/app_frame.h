@@ -19,6 +19,8 @@ public:
     // Back and Forward of the history, from the keys and the mouse's side buttons.
     void goBack();
     void goForward();
+    // The hints of the page on top, from F1.
+    void showHints();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
