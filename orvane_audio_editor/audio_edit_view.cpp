@@ -442,7 +442,8 @@ QWidget* AudioEditPage::buildOutputCard() {
     m_outputBody = new QWidget;
     auto* column = new QVBoxLayout(m_outputBody);
     column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(bodyLabel("Heard while it plays; put on the whole sound when you tap Done."));
+    column->addWidget(
+        bodyLabel("Heard while it plays; put on the whole sound when you click Done."));
 
     auto settingRow = [&](char16_t glyph, const QString& title, QLabel*& value) {
         auto* line = new QHBoxLayout;

@@ -17,7 +17,7 @@ constexpr double kEdgeReach = 10;
 
 CaptionStrip::CaptionStrip(QWidget* parent) : QWidget(parent) {
     setAccessibleName(QStringLiteral("Caption lines"));
-    setToolTip(QStringLiteral("Caption lines: tap one to choose it, drag its edges to move its "
+    setToolTip(QStringLiteral("Caption lines: click one to choose it, drag its edges to move its "
                               "start and end"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }

@@ -287,7 +287,7 @@ void VideoEditPage::build() {
     buildCaptions(panel);
 
     m_wordsHint = smallText(
-        QStringLiteral("Drag the words to move them; tap them to change or remove them."));
+        QStringLiteral("Drag the words to move them; click them to change or remove them."));
     panel->addWidget(m_wordsHint);
 
     m_songRow = new QWidget;
