@@ -21,6 +21,9 @@ struct Shot {
     std::function<void(ui::AppFrame&)> prepare;
     // Extra top-level widgets (menus, pop-ups) to grab after the window, if any.
     std::function<QWidget*()> popup = {};
+    // Whether the screen follows a change of text size while shown. The hints are laid out
+    // once, around the controls as they were when asked for; they follow a theme only.
+    bool followsTextSize = true;
 };
 
 void addShot(Shot shot);

@@ -158,6 +158,7 @@ QWidget* loupeOverField(bool nearTop) {
 } // namespace
 
 void addHintsShots() {
+    const std::size_t first = shots().size();
     addShot({"hints_home", 1280, 720, [](ui::AppFrame& f) { showHints(f); }});
     addShot({"hints_home_narrow", 360, 640, [](ui::AppFrame& f) { showHints(f); }});
     addShot({"hints_sound", 1100, 820, [](ui::AppFrame& f) {
@@ -179,6 +180,8 @@ void addHintsShots() {
                  openVideoEditor(f);
                  showHints(f);
              }});
+    for (std::size_t i = first; i < shots().size(); ++i)
+        shots()[i].followsTextSize = false;
 }
 
 } // namespace orvane::gallery

@@ -118,6 +118,7 @@ void AppFrame::fadeOutOldLook() {
     // lies on top and dissolves into the new one.
     if (isVisible()) {
         auto* old = new QLabel(this);
+        old->setObjectName("orvaneOldLook");
         old->setPixmap(grab());
         old->setGeometry(rect());
         old->setAttribute(Qt::WA_TransparentForMouseEvents);

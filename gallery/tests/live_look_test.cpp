@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QLabel>
 #include <QPainter>
 #include <QProgressBar>
 #include <QTemporaryDir>
@@ -105,13 +106,17 @@ private slots:
         std::unique_ptr<ui::AppFrame> fresh = gallery::openShot(shot, toDark, to);
         const QImage built = stillPicture(*fresh);
         fresh.reset();
-        // A shot of a chosen text size (the settings card's) keeps it: only the theme changes.
+        // A shot of a chosen text size (the settings card's) keeps it, and so does one that does
+        // not follow the size while shown: only the theme changes.
         const ui::TextSizeStep own = ui::TextSize::current().value();
 
-        std::unique_ptr<ui::AppFrame> open = gallery::openShot(shot, !toDark, from);
+        std::unique_ptr<ui::AppFrame> open =
+            gallery::openShot(shot, !toDark, shot.followsTextSize ? from : own);
         ui::Theme::instance().setDark(toDark);
         ui::TextSize::set(own);
-        QTest::qWait(400); // the old look's 200 ms fade, then the new look settles
+        // The old look fades over 200 ms once the new one is built, longer on a loaded machine.
+        QTRY_VERIFY_WITH_TIMEOUT(!open->findChild<QLabel*>("orvaneOldLook"), 5000);
+        QTest::qWait(200);
         const QImage switched = stillPicture(*open);
         open.reset();
 
