@@ -111,6 +111,10 @@ QCoro::Task<int> captionsCommand(const QStringList& arguments, CommandIo& io) {
                                  "and a \"text\".\n")
                       .arg(file.skipped)
                       .arg(file.skipped == 1 ? QStringLiteral("entry") : QStringLiteral("entries"));
+    QCoro::Task<std::optional<int>> checking = checkInput(
+        io, QStringLiteral("Could not add the captions."), video, ffmpeg::InputKind::video);
+    if (const std::optional<int> refused = co_await std::move(checking))
+        co_return *refused;
 
     const ffmpeg::CaptionProgress progress = progressPrinter(io.err);
     QString result;

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <cstdio>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace orvane::cli {
@@ -28,8 +29,8 @@ QString joinedEndings(const QStringList& endings) {
            dotted.last();
 }
 
-// Why nothing can be put at `output`, in a few words, when the folder tells.
-QString whyNotWritable(const QString& output) {
+// Why `bytes` cannot be put at `output`, in a few words, when the folder or its disk tells.
+QString whyNotWritable(const QString& output, qint64 bytes) {
     const QFileInfo folder(QFileInfo(output).absolutePath());
     if (!folder.exists())
         return QStringLiteral("there is no folder %1").arg(folder.filePath());
@@ -37,8 +38,21 @@ QString whyNotWritable(const QString& output) {
         return QStringLiteral("%1 is not a folder").arg(folder.filePath());
     if (!folder.isWritable())
         return QStringLiteral("the folder %1 cannot be written").arg(folder.filePath());
+    // The result is copied there whole when it comes from another disk.
+    struct statvfs disk {};
+    if (::statvfs(QFile::encodeName(folder.filePath()).constData(), &disk) == 0 &&
+        qint64(disk.f_bavail) * qint64(disk.f_frsize) < bytes)
+        return QStringLiteral("there is no room left on the disk");
     return QStringLiteral("the disk refused it");
 }
+
+} // namespace
+
+QString cannotWrite(const QString& output, qint64 bytes) {
+    return QStringLiteral("Could not write %1: %2.").arg(output, whyNotWritable(output, bytes));
+}
+
+namespace {
 
 QString& theRunFolder() {
     static QString folder;
@@ -87,6 +101,16 @@ std::optional<int> checkFiles(CommandIo& io, const QStringList& inputs, const QS
         }
     }
     return std::nullopt;
+}
+
+QCoro::Task<std::optional<int>> checkInput(CommandIo& io, QString sentence, QString path,
+                                           ffmpeg::InputKind kind) {
+    QCoro::Task<QString> looking = ffmpeg::inputProblem(ffmpeg::RunInput{path, kind});
+    const QString why = co_await std::move(looking);
+    if (why.isEmpty())
+        co_return std::nullopt;
+    io.err << ffmpeg::withReason(sentence, why) << '\n';
+    co_return Failed;
 }
 
 std::optional<int> checkEnding(CommandIo& io, const char* command, const QString& output,
@@ -142,8 +166,7 @@ std::optional<int> placeCopy(CommandIo& io, const QString& source, const QString
         copy.commit();
         return std::nullopt;
     } catch (const ffmpeg::CameraMediaException&) {
-        io.err << QStringLiteral("Could not write %1: %2.").arg(output, whyNotWritable(output))
-               << '\n';
+        io.err << cannotWrite(output, QFileInfo(source).size()) << '\n';
         return Failed;
     }
 }
@@ -154,6 +177,7 @@ std::optional<int> placeResult(CommandIo& io, const QString& made, const QString
         return std::nullopt;
     // moveInto takes the work file away whether it succeeds or not; a copy is kept first by a
     // second name (a hard link, so no bytes are copied) for the case it fails.
+    const qint64 size = QFileInfo(made).size();
     QString kept;
     try {
         const QDir keep(QDir(ffmpeg::workFolder()).filePath(QStringLiteral("kept")));
@@ -196,7 +220,7 @@ std::optional<int> placeResult(CommandIo& io, const QString& made, const QString
     if (!spare.isEmpty() && QFileInfo::exists(spare) &&
         std::rename(QFile::encodeName(spare).constData(), QFile::encodeName(kept).constData()) == 0)
         where = kept;
-    io.err << QStringLiteral("Could not write %1: %2.").arg(output, whyNotWritable(output));
+    io.err << cannotWrite(output, size);
     if (!where.isEmpty())
         io.err << QStringLiteral(" The result is kept at %1 (one copy: a later try for the same "
                                  "file replaces it).")

@@ -1,5 +1,6 @@
 #pragma once
 #include "cli/command.h"
+#include "orvane_ffmpeg/run_ffmpeg.h"
 
 #include <QString>
 #include <QStringList>
@@ -21,6 +22,13 @@ inline const char* const notOverItsInput =
 std::optional<int> checkFiles(CommandIo& io, const QStringList& inputs,
                               const QString& output = QString());
 
+// Refuses an input that cannot give the command what it needs before anything runs, in the
+// command's own sentence with the file and the cause: "Could not trim the video: harbour.png is
+// a picture, not a video." (ffmpeg::inputProblem). Prints it to io.err and gives the exit status
+// to end with; nothing when all is well.
+QCoro::Task<std::optional<int>> checkInput(CommandIo& io, QString sentence, QString path,
+                                           ffmpeg::InputKind kind);
+
 // Refuses an OUT whose name says another format than the one `command` writes, the same way
 // for every command: "<command> writes <what>: give OUT a name ending in .a or .b." `endings`
 // are lower case without the dot; the case of the name does not matter.
@@ -40,6 +48,10 @@ std::optional<nlohmann::ordered_json> readJsonFile(const QString& path, const QS
 // sentence names both places. Prints the sentence to io.err; gives the exit status to end with
 // on failure.
 std::optional<int> placeResult(CommandIo& io, const QString& made, const QString& output);
+
+// "Could not write OUT: why." with why in a few words, when the folder or its disk tells (no
+// such folder, one that cannot be written, no room for `bytes` more), else "the disk refused it".
+QString cannotWrite(const QString& output, qint64 bytes = 0);
 
 // Puts a copy of `source`, a file of the user's that a command hands back unchanged, at
 // `output` (whole or not at all); `source` stays. Prints the sentence to io.err and gives the

@@ -36,10 +36,12 @@ const Command others[] = {
      "Makes a 1280x720 video that shows each photo for its SECONDS (0.2 to 14400), fitted on "
      "black, in the order given, and prints its path.",
      3, 401, slideshowCommand},
-    {"download", "URL [OUT]",
+    {"download", "URL [OUT] [--largest MB]",
      "Downloads a video or sound from an http or https link to OUT (without OUT: a new file "
-     "in the temporary folder), shows progress on standard error and prints the file's path.",
-     1, 2, downloadCommand},
+     "in the temporary folder), shows progress on standard error and prints the file's path. "
+     "A file larger than --largest megabytes (8192 unless given) is refused and nothing is "
+     "kept.",
+     1, 4, downloadCommand},
     {"photo", "IN OUT.jpg [--crop L T R B] [--turns N] [--flip] [--tilt DEG] [--text WORDS X Y]",
      "Renders IN as the photo editor's Done does (upright, at most 2000 x 2000, JPEG quality "
      "90 4:4:4) with a crop (fractions of the picture as shown), quarter turns clockwise, a "

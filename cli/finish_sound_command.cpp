@@ -105,16 +105,18 @@ QCoro::Task<int> finishSoundCommand(const QStringList& arguments, CommandIo& io)
     // Without an end the whole sound is kept. The length is rounded to the nearest
     // millisecond, so the end lies one past it; an end beyond the sound ends where it does.
     const qint64 to = f.to.value_or(shape.lengthMs + 1);
+    QString made;
     try {
         QCoro::Task<QString> editing = ffmpeg::editAudio(in, f.from, to, f.settings);
-        const QString made = co_await std::move(editing);
-        // Made in the work folder, then moved: a half-written file never stands under the
-        // name the user gave, and an older file there is replaced in one step.
-        ffmpeg::moveInto(made, out);
+        made = co_await std::move(editing);
     } catch (const ffmpeg::CameraMediaException& e) {
         io.err << e.message() << '\n';
         co_return Failed;
     }
+    // Made in the work folder, then moved: a half-written file never stands under the name the
+    // user gave, and an older file there is replaced in one step.
+    if (const auto failed = placeResult(io, made, out))
+        co_return *failed;
     io.out << out << '\n';
     co_return Done;
 }

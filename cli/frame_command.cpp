@@ -7,6 +7,8 @@
 #include "platform/video_player/frame_grab.h"
 #include "platform/video_player/video_player.h"
 
+#include <QFileInfo>
+
 namespace orvane::cli {
 
 // The same component the editors play videos with, so what this writes is what a person
@@ -24,6 +26,10 @@ QCoro::Task<int> frameCommand(const QStringList& arguments, CommandIo& io) {
     if (const auto refused =
             checkEnding(io, "frame", out, {QStringLiteral("png")}, "a PNG picture"))
         co_return *refused;
+    QCoro::Task<std::optional<int>> checking = checkInput(
+        io, QStringLiteral("Could not take the frame."), arguments.at(0), ffmpeg::InputKind::video);
+    if (const std::optional<int> refused = co_await std::move(checking))
+        co_return *refused;
     if (const std::optional<ffmpeg::TimeMs> length = co_await ffmpeg::videoLength(arguments.at(0));
         length && ms >= length->count()) {
         io.err << QStringLiteral("%1 s is past the end of %2, which lasts %3 s.")
@@ -40,21 +46,21 @@ QCoro::Task<int> frameCommand(const QStringList& arguments, CommandIo& io) {
         io.err << QString::fromUtf8(e.what()) << '\n';
         co_return Failed;
     }
-    const QString cannotWrite = QStringLiteral("Could not write the picture to %1.").arg(out);
     if (frame.isNull()) {
-        io.err << cannotWrite << '\n';
+        io.err << QStringLiteral("Could not take the frame: %1 gave no picture at %2 s.")
+                      .arg(QFileInfo(arguments.at(0)).fileName())
+                      .arg(double(ms) / 1000, 0, 'f', 3)
+               << '\n';
         co_return Failed;
     }
     // Beside the target, then renamed over it: a full disk never leaves half a picture there.
     try {
         ffmpeg::FileBeside picture(out);
-        if (!frame.save(picture.path(), "PNG")) {
-            io.err << cannotWrite << '\n';
-            co_return Failed;
-        }
+        if (!frame.save(picture.path(), "PNG"))
+            throw ffmpeg::CameraMediaException(QString());
         picture.commit();
-    } catch (const ffmpeg::CameraMediaException& e) {
-        io.err << e.message() << '\n';
+    } catch (const ffmpeg::CameraMediaException&) {
+        io.err << cannotWrite(out, qint64(frame.sizeInBytes())) << '\n';
         co_return Failed;
     }
     io.out << out << '\n';

@@ -4,6 +4,9 @@
 #include "orvane_ffmpeg/ffmpeg_runner.h"
 #include "orvane_ffmpeg/media_information.h"
 
+#include "platform/image_editor/exif_orientation.h"
+
+#include <QFile>
 #include <QFileInfo>
 #include <nlohmann/json.hpp>
 
@@ -46,6 +49,31 @@ std::optional<nlohmann::ordered_json> summary(const ffmpeg::MediaInformation& in
     return result;
 }
 
+// A picture is no timed media, but its size is worth knowing: as shown, so a photo a phone
+// stored on its side and marked turned (EXIF) reads as a viewer shows it.
+std::optional<nlohmann::ordered_json> pictureSummary(const ffmpeg::MediaInformation& info,
+                                                     const QString& path) {
+    const auto size = ffmpeg::displaySize(info);
+    if (!size)
+        return std::nullopt;
+    // The EXIF block comes before the picture data, in the first segments of the file.
+    QFile file(path);
+    const QByteArray head = file.open(QIODevice::ReadOnly) ? file.read(256 * 1024) : QByteArray();
+    // An FFmpeg that turns the picture by its EXIF itself reports the turn: not turned twice.
+    const ffmpeg::MediaStream* picture = info.firstStream(QStringLiteral("video"));
+    const bool turnedAlready = picture && ffmpeg::rotationOf(picture->properties) != 0;
+    const bool sideways =
+        !turnedAlready && platform::turnsSideways(platform::exifOrientation(head));
+    nlohmann::ordered_json result;
+    result["duration"] = nullptr;
+    result["hasVideo"] = false;
+    result["hasAudio"] = false;
+    result["width"] = sideways ? size->second : size->first;
+    result["height"] = sideways ? size->first : size->second;
+    result["sampleRate"] = nullptr;
+    return result;
+}
+
 } // namespace
 
 QCoro::Task<int> probeCommand(const QStringList& arguments, CommandIo& io) {
@@ -63,7 +91,10 @@ QCoro::Task<int> probeCommand(const QStringList& arguments, CommandIo& io) {
         io.err << e.message() << '\n';
         co_return Failed;
     }
-    const auto result = info ? summary(*info) : std::nullopt;
+    // A JPEG is read as a stream of one frame and 0.04 s, which is no video a person means.
+    const auto result = !info                      ? std::nullopt
+                        : ffmpeg::isPicture(*info) ? pictureSummary(*info, arguments.at(0))
+                                                   : summary(*info);
     if (!result) {
         io.err << unreadable << '\n';
         co_return Failed;

@@ -16,7 +16,8 @@ const std::vector<Command>& quickCommands() {
         {"probe", "FILE",
          "Prints what FILE holds as one JSON object: duration (seconds), hasVideo, hasAudio, "
          "width and height as shown (null without a picture) and sampleRate (null without "
-         "sound).",
+         "sound). A photo gives its size as shown (EXIF orientation applied) and a null "
+         "duration.",
          1, 1, probeCommand},
         {"peaks", "FILE.wav",
          "Reads a 16-bit WAV as the sound editor draws it and prints one JSON object: channels, "
@@ -29,7 +30,8 @@ const std::vector<Command>& quickCommands() {
          "(0:01.5), END for the sound's end (a span past it is refused); paste A B OTHER puts the "
          "sound file "
          "OTHER in place of A to B (A = B: in at A). NAME is fade-in, fade-out, normalize, "
-         "gain DB (-20 to 20), even-out, reduce-noise, reduce-noise-strong, remove-rumble, "
+         "gain DB (-20 to 20; a gain that would clip is refused with the most that fits), "
+         "even-out, reduce-noise, reduce-noise-strong, remove-rumble, "
          "remove-hiss, clearer-voice, bass-treble BASS,TREBLE (-12 to 12 dB each), speed FACTOR "
          "(0.5 to 2, pitch kept), echo, room, reverse, remove-pauses, loudness TARGET (LUFS from "
          "-50 to -5: measured, then one gain with true peaks under -1 dBTP; prints what the "

@@ -183,6 +183,23 @@ qint64 resultLength(const StepWords& s, qint64 lengthMs, qint64 a, qint64 b, qin
     return lengthMs;
 }
 
+// Why a gain of `dB` on a part whose loudest peak is `peak` dB of full scale would clip it;
+// nothing when it fits (or lowers the sound).
+std::optional<QString> gainClips(int dB, double peak) {
+    if (dB <= 0 || !(peak + dB > 0))
+        return std::nullopt;
+    const int most = int(std::floor(-peak));
+    if (most < 1)
+        return QStringLiteral("A gain of %1 dB would clip the sound: its loudest part already "
+                              "reaches full scale.")
+            .arg(dB);
+    return QStringLiteral("A gain of %1 dB would clip the sound: its loudest part is %2 dB below "
+                          "full scale, so at most %3 dB fits.")
+        .arg(dB)
+        .arg(-peak, 0, 'f', 1)
+        .arg(most);
+}
+
 } // namespace
 
 // One edit step exactly as the sound editor makes it: the same pieces, the same graph and the
@@ -315,12 +332,35 @@ QCoro::Task<int> soundCommand(const QStringList& arguments, CommandIo& io) {
         io.err << w.sentence << '\n';
         co_return WrongUse;
     }
+    // A gain that lifts the span's loudest part past full scale clips it flat, which no one
+    // making a sound louder from a terminal means: refused, with the most that still fits.
+    if (step.kind == QLatin1String("effect") && step.effect == QLatin1String("gain")) {
+        const int dB = decibelsOf(step.effectValue, QStringLiteral("The gain"), 20);
+        std::optional<QString> clips;
+        try {
+            QCoro::Task<double> measuring = ffmpeg::measurePeak(in, a, b);
+            const double peak = co_await std::move(measuring);
+            clips = gainClips(dB, peak);
+        } catch (const ffmpeg::CameraMediaException& e) {
+            io.err << e.message() << '\n';
+            co_return Failed;
+        }
+        if (clips) {
+            io.err << *clips << '\n';
+            co_return WrongUse;
+        }
+    }
     const QString graph = audio::soundGraph(pieces, layout, edit::TimeMs(lengthMs));
     // Written beside the output and renamed over it once whole: a full disk or a stop leaves
     // an older file there as it was.
     std::optional<ffmpeg::FileBeside> result;
     try {
         result.emplace(out);
+    } catch (const ffmpeg::CameraMediaException&) {
+        io.err << cannotWrite(out) << '\n';
+        co_return Failed;
+    }
+    try {
         QCoro::Task<> run = ffmpeg::runAudioGraph(inputs, graph, result->path());
         co_await std::move(run);
         result->commit();

@@ -4,6 +4,7 @@
 
 #include "orvane_ffmpeg/camera_media_exception.h"
 #include "orvane_ffmpeg/ffmpeg_runner.h"
+#include "orvane_ffmpeg/run_ffmpeg.h"
 #include "orvane_ffmpeg/sound_limits.h"
 
 #include <QFile>
@@ -45,13 +46,19 @@ QCoro::Task<SoundShape> soundShape(QString path) {
     if (const std::optional<SoundShape> shape = wavShape(path))
         co_return *shape;
     QCoro::Task<std::optional<ffmpeg::MediaInformation>> probe =
-        ffmpeg::FFmpegRunner::instance().probe(std::move(path));
+        ffmpeg::FFmpegRunner::instance().probe(path);
     const std::optional<ffmpeg::MediaInformation> info = co_await std::move(probe);
     const ffmpeg::MediaStream* sound = info ? info->firstStream(QStringLiteral("audio")) : nullptr;
     bool ok = false;
     const double seconds = info ? info->duration.value_or(QString()).toDouble(&ok) : 0;
-    if (!sound || !ok || !(seconds > 0) || !std::isfinite(seconds))
-        throw CameraMediaException(QString::fromLatin1(notASound));
+    if (!sound || !ok || !(seconds > 0) || !std::isfinite(seconds)) {
+        // Which file, and why, when that shows: the command may have been given several.
+        QCoro::Task<QString> looking =
+            ffmpeg::inputProblem(ffmpeg::RunInput{path, ffmpeg::InputKind::sound});
+        const QString why = co_await std::move(looking);
+        const QString sentence = QString::fromLatin1(notASound);
+        throw CameraMediaException(why.isEmpty() ? sentence : ffmpeg::withReason(sentence, why));
+    }
     bool rateOk = false;
     const qint64 rate = sound->sampleRate.value_or(QString()).toLongLong(&rateOk);
     // Seconds beyond any limit are compared as seconds: their milliseconds may not fit.

@@ -15,7 +15,8 @@ struct SoundShape {
 
 // The shape of the sound at `path`: from its header when it is a WAV file (without starting
 // the probe, which costs as much again as the start of this program), else from the probe.
-// Throws ffmpeg::CameraMediaException with notASound, or with the sentence of a sample rate or
+// Throws ffmpeg::CameraMediaException with notASound (and, when it shows, the file and why:
+// "…: harbour.png holds no sound."), or with the sentence of a sample rate or
 // length beyond the editor's limits, before anything is run on the sound.
 QCoro::Task<SoundShape> soundShape(QString path);
 

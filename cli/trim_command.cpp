@@ -34,6 +34,11 @@ QCoro::Task<int> trimCommand(const QStringList& arguments, CommandIo& io) {
         co_return *refused;
     if (const auto refused = checkEnding(io, "trim", out, {QStringLiteral("mp4")}, "an MP4 video"))
         co_return *refused;
+    // A picture would be cut into a still video without a word: FFmpeg reads one as a stream.
+    QCoro::Task<std::optional<int>> checking = checkInput(
+        io, QStringLiteral("Could not trim the video."), video, ffmpeg::InputKind::video);
+    if (const std::optional<int> refused = co_await std::move(checking))
+        co_return *refused;
     // A cut past the end would be cut short without a word: the times are the user's, and a
     // wrong one is said, with the length to choose within.
     const std::optional<ffmpeg::TimeMs> length = co_await ffmpeg::videoLength(video);

@@ -81,6 +81,10 @@ QCoro::Task<int> videoEditCommand(const QStringList& arguments, CommandIo& io) {
             checkEnding(io, "video-edit", out, {QStringLiteral("mp4")}, "an MP4 video"))
         co_return *refused;
 
+    QCoro::Task<std::optional<int>> checking = checkInput(
+        io, QStringLiteral("Could not edit the video."), video, ffmpeg::InputKind::video);
+    if (const std::optional<int> refused = co_await std::move(checking))
+        co_return *refused;
     auto lengthTask = ffmpeg::videoLength(video);
     const std::optional<ffmpeg::TimeMs> length = co_await std::move(lengthTask);
     auto sizeTask = ffmpeg::videoDisplaySize(video);

@@ -115,6 +115,9 @@ void cannotOpen(ui::AppFrame& frame) {
 
 void addVideoEditorShots() {
     addShot({"video_edit_page", 900, 1000, withWordsSongAndCrop});
+    // A laptop's window and a narrow one: the picture takes the height the controls leave.
+    addShot({"video_edit_page_1280", 1280, 720, withWordsSongAndCrop});
+    addShot({"video_edit_page_600", 600, 720, withWordsSongAndCrop});
     addShot({"video_edit_captions", 900, 1100, captionLines});
     addShot({"video_edit_captions_600", 600, 1000, captionLines});
     addShot({"video_edit_captions_largest_text", 600, 1000, [](ui::AppFrame& frame) {

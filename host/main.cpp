@@ -10,6 +10,7 @@
 #include "host/win32/host_entry.h"
 #include "host/windows_view.h"
 #else
+#include <csignal>
 #include <dlfcn.h>
 #include <thread>
 #include <unistd.h>
@@ -115,6 +116,11 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
+    // Under a file size limit (ulimit -f) a write past it would end the program on the spot,
+    // the user's unsaved work with it. Ignored, the write fails with "File too large" and the
+    // editor says there is no room left on the disk, as for a full disk; FFmpeg, started from
+    // here, inherits it.
+    std::signal(SIGXFSZ, SIG_IGN);
     FontsStartedMeanwhile fonts;
     QApplication application(argc, argv);
     fonts.ready();

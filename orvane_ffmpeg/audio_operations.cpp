@@ -9,7 +9,6 @@
 #include "platform/wav/wav_header.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <cmath>
 #include <cstdlib>
 
@@ -70,14 +69,19 @@ QStringList tempoChain(double v) {
 }
 
 // Runs a list that shows no progress; a failure logs the whole FFmpeg log under `prefix` and
-// throws `sentence`.
-QCoro::Task<> runOrThrow(QStringList arguments, const char* prefix, const char* sentence) {
+// throws `sentence`, with what is wrong with the sound `input` when that shows.
+QCoro::Task<> runOrThrow(QStringList arguments, QString input, const char* prefix,
+                         const char* sentence) {
     QString log;
     QCoro::Task<bool> run = runFFmpeg(std::move(arguments), log);
     if (co_await std::move(run))
         co_return;
     qCDebug(lcFfmpeg).noquote() << prefix << log;
-    throw CameraMediaException(failureSentence(QString::fromUtf8(sentence), log));
+    QList<RunInput> inputs;
+    inputs.append(RunInput{std::move(input), InputKind::sound});
+    auto naming = failureNaming(QString::fromUtf8(sentence), log, inputs);
+    const QString told = co_await std::move(naming);
+    throw CameraMediaException(told);
 }
 
 } // namespace
@@ -173,7 +177,7 @@ QCoro::Task<QString> editAudio(QString path, std::chrono::microseconds start,
     }
     QStringList args = editAudioArguments(path, start, end, settings.volume, speed, output);
     QCoro::Task<> run =
-        runOrThrow(std::move(args), "edit audio:", "Could not change the recording.");
+        runOrThrow(std::move(args), path, "edit audio:", "Could not change the recording.");
     co_await std::move(run);
     partial.keep();
     co_return output;
@@ -187,7 +191,7 @@ QCoro::Task<QString> audioPreviewWav(QString path) {
          << QStringLiteral("-vn") << QStringLiteral("-c:a") << QStringLiteral("pcm_s16le")
          << QStringLiteral("-ar") << QStringLiteral("44100") << output;
     QCoro::Task<> run =
-        runOrThrow(std::move(args), "preview wav:", "Could not open the recording to play.");
+        runOrThrow(std::move(args), path, "preview wav:", "Could not open the recording to play.");
     co_await std::move(run);
     partial.keep();
     co_return output;
@@ -218,27 +222,12 @@ QCoro::Task<> runAudioGraph(QStringList inputs, QString graph, QString output) {
     qCDebug(lcFfmpeg).noquote() << "sound edit:" << logs;
     // FFmpeg's log says which stream was missing in its own terms; the user is told which of
     // their files was no sound (a picture dropped on the editor, a silent video).
-    for (const QString& input : std::as_const(inputs)) {
-        std::optional<MediaInformation> info;
-        try {
-            QCoro::Task<std::optional<MediaInformation>> probing =
-                FFmpegRunner::instance().probe(input);
-            info = co_await std::move(probing);
-        } catch (const std::exception& e) {
-            qCDebug(lcFfmpeg).noquote() << "sound edit probe:" << QString::fromUtf8(e.what());
-            break;
-        }
-        const QString name = QFileInfo(input).fileName();
-        if (!info)
-            throw CameraMediaException(
-                QStringLiteral("Could not change the sound: %1 cannot be read as a sound.")
-                    .arg(name));
-        if (!info->firstStream(QStringLiteral("audio")))
-            throw CameraMediaException(
-                QStringLiteral("Could not change the sound: %1 holds no sound.").arg(name));
-    }
-    throw CameraMediaException(
-        failureSentence(QStringLiteral("Could not change the sound."), logs));
+    QList<RunInput> sounds;
+    for (const QString& input : std::as_const(inputs))
+        sounds.append(RunInput{input, InputKind::sound});
+    auto naming = failureNaming(QStringLiteral("Could not change the sound."), logs, sounds);
+    const QString told = co_await std::move(naming);
+    throw CameraMediaException(told);
 }
 
 } // namespace orvane::ffmpeg

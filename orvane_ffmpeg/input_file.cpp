@@ -4,6 +4,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
+#include <cstring>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -23,6 +25,13 @@ QString tooLarge(const QString& path, qint64 limit) {
 
 } // namespace
 
+QString systemReason(int error) {
+    QString words = QString::fromLocal8Bit(std::strerror(error));
+    if (!words.isEmpty())
+        words[0] = words[0].toLower();
+    return words;
+}
+
 ReadFile readInputFile(const QString& path, qint64 limit) {
     if (const auto why = notAFile(path))
         return {std::nullopt, *why};
@@ -32,7 +41,8 @@ ReadFile readInputFile(const QString& path, qint64 limit) {
     // them must not block the open, so it never waits, and what was opened is checked again.
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        return {std::nullopt, QStringLiteral("Could not read %1.").arg(path)};
+        return {std::nullopt,
+                QStringLiteral("Could not read %1: %2.").arg(path, systemReason(errno))};
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);

@@ -19,6 +19,9 @@ struct ReadFile {
     QString problem;
 };
 
+// The system's words for `error` (an errno) as the end of a sentence: "permission denied".
+QString systemReason(int error);
+
 // Reads the whole of `path` when it is a regular file (a link to one counts) of at most
 // `limit` bytes. A pipe, a device or a folder is refused before it is opened for reading,
 // without waiting (a FIFO would block the open, /dev/zero never ends), and so is a file

@@ -119,4 +119,13 @@ std::optional<std::pair<int, int>> displaySize(const MediaInformation& info) {
     return std::pair{*video->width, *video->height};
 }
 
+bool isPicture(const MediaInformation& info) {
+    const auto name = info.format.find("format_name");
+    if (name == info.format.end() || !name->is_string())
+        return false;
+    const QString format = QString::fromStdString(name->get<std::string>());
+    return format == QLatin1String("image2") || format.endsWith(QLatin1String("_pipe")) ||
+           format == QLatin1String("webp");
+}
+
 } // namespace orvane::ffmpeg

@@ -36,6 +36,10 @@ std::optional<MediaInformation> parseMediaInformation(const QByteArray& json);
 // the direction left out. 0 when none is given.
 int rotationOf(const nlohmann::json& properties);
 
+// Whether the file is a still picture (PNG, JPEG, WebP, ...) that FFmpeg reads as a one-frame
+// video, by the format the probe names.
+bool isPicture(const MediaInformation& info);
+
 // Width and height as shown on screen (rotation applied) of the first video stream; nothing
 // without a video stream or when it lacks a size.
 std::optional<std::pair<int, int>> displaySize(const MediaInformation& info);

@@ -2,11 +2,20 @@
 
 #include "orvane_ffmpeg/camera_media_exception.h"
 #include "orvane_ffmpeg/ffmpeg_runner.h"
+#include "orvane_ffmpeg/input_file.h"
+#include "orvane_ffmpeg/sound_limits.h"
 #include "orvane_ffmpeg/work_files.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <array>
+#include <cerrno>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace orvane::ffmpeg {
 
@@ -144,9 +153,87 @@ QString lastError(const QString& log) {
 QString failureSentence(const QString& sentence, const QString& log) {
     // The system's words for ENOSPC and EFBIG, as ffmpeg passes them on.
     if (log.contains(QLatin1String("No space left on device")) ||
-        log.contains(QLatin1String("File too large")))
+        log.contains(QLatin1String("File too large")) ||
+        log.contains(QLatin1String("Disk quota exceeded")))
         return sentence + QStringLiteral(" There is no room left on the disk.");
     return sentence;
+}
+
+namespace {
+
+// Why the file cannot be opened for reading, in a few words naming it; empty when it can.
+// Opened without waiting, so a pipe put there since the command's checks cannot hold this up.
+QString openProblem(const QString& path, const QString& name) {
+#ifdef Q_OS_UNIX
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+        ::close(fd);
+        return {};
+    }
+    const int error = errno;
+#else
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly))
+        return {};
+    const int error = file.exists() ? EACCES : ENOENT;
+#endif
+    if (error == ENOENT)
+        return QStringLiteral("there is no file %1").arg(name);
+    if (error == EACCES || error == EPERM)
+        return QStringLiteral("permission to read %1 was denied").arg(name);
+    return QStringLiteral("%1 cannot be read (%2)").arg(name, systemReason(error));
+}
+
+} // namespace
+
+QCoro::Task<QString> inputProblem(RunInput input) {
+    const QString name = QFileInfo(input.path).fileName();
+    if (QString why = openProblem(input.path, name); !why.isEmpty())
+        co_return why;
+    const bool video = input.kind == InputKind::video;
+    std::optional<MediaInformation> info;
+    try {
+        QCoro::Task<std::optional<MediaInformation>> probing =
+            FFmpegRunner::instance().probe(input.path);
+        info = co_await std::move(probing);
+    } catch (const std::exception&) {
+        // The probe could not run at all: nothing can be told of the file.
+        co_return QString();
+    }
+    if (!info)
+        co_return QStringLiteral("%1 cannot be read as a %2")
+            .arg(name, video ? QStringLiteral("video") : QStringLiteral("sound"));
+    if (video && isPicture(*info))
+        co_return QStringLiteral("%1 is a picture, not a video").arg(name);
+    if (!info->firstStream(video ? QStringLiteral("video") : QStringLiteral("audio")))
+        co_return QStringLiteral("%1 holds no %2")
+            .arg(name, video ? QStringLiteral("video") : QStringLiteral("sound"));
+    // A damaged or crafted header may claim years: a run that splits or steps through the
+    // length would go on for ever.
+    bool timed = false;
+    const double seconds = info->duration.value_or(QString()).toDouble(&timed);
+    if (timed && !(seconds <= double(kLongestSound.count()) / 1000))
+        co_return QStringLiteral("%1 claims to last more than 24 hours").arg(name);
+    co_return QString();
+}
+
+QString withReason(QString sentence, const QString& why) {
+    if (sentence.endsWith(QLatin1Char('.')))
+        sentence.chop(1);
+    return sentence + QStringLiteral(": ") + why + QLatin1Char('.');
+}
+
+QCoro::Task<QString> failureNaming(QString sentence, QString log, QList<RunInput> inputs) {
+    if (const QString full = failureSentence(sentence, log); full != sentence)
+        co_return full;
+    for (const RunInput& input : std::as_const(inputs)) {
+        auto looking = inputProblem(input);
+        const QString why = co_await std::move(looking);
+        if (why.isEmpty())
+            continue;
+        co_return withReason(sentence, why);
+    }
+    co_return sentence;
 }
 
 } // namespace orvane::ffmpeg

@@ -56,4 +56,28 @@ QString lastError(const QString& log);
 // the user can mend, and ffmpeg's line for it names work files the user never sees.
 QString failureSentence(const QString& sentence, const QString& log);
 
+// What a run's input is meant to give it.
+enum class InputKind { video, sound };
+
+struct RunInput {
+    QString path;
+    InputKind kind;
+};
+
+// Why `input` cannot give a run what it is meant to, as the end of a sentence that names the
+// file ("harbour.png holds no sound", "permission to read clip.mp4 was denied"); empty when
+// nothing is wrong with it that can be seen from outside the run. The system's error when it is
+// opened tells of a file that cannot be read; the probe, of one that holds no such stream.
+QCoro::Task<QString> inputProblem(RunInput input);
+
+// `sentence` with its reason after a colon: "Could not trim the video." and "harbour.png holds
+// no video" make "Could not trim the video: harbour.png holds no video."
+QString withReason(QString sentence, const QString& why);
+
+// What a user is told of a failed run on `inputs`: the full disk as failureSentence() says it,
+// else the first input that cannot serve, in the same sentence ("Could not trim the video:
+// harbour.png is a picture, not a video."), else `sentence` alone. The inputs are looked at only
+// once the run has failed, so a run that works costs nothing more.
+QCoro::Task<QString> failureNaming(QString sentence, QString log, QList<RunInput> inputs);
+
 } // namespace orvane::ffmpeg

@@ -137,6 +137,22 @@ QCoro::Task<LoudnessReading> measureLoudness(QString path, qint64 fromMs, qint64
     co_return *reading;
 }
 
+QCoro::Task<double> measurePeak(QString path, qint64 fromMs, qint64 toMs) {
+    bool ok = false;
+    QCoro::Task<QString> running =
+        runForLog(nullOutput(path, trimOf(fromMs, toMs) + QStringLiteral(",volumedetect")), &ok);
+    const QString log = co_await std::move(running);
+    static const QRegularExpression peak(QStringLiteral("max_volume: (-?inf|-?[0-9.]+) dB"));
+    const QRegularExpressionMatch found = ok ? peak.match(log) : QRegularExpressionMatch();
+    if (!found.hasMatch()) {
+        qCDebug(lcFfmpeg).noquote() << "peak:" << log;
+        throw CameraMediaException(QStringLiteral("Could not measure the sound."));
+    }
+    const QString text = found.captured(1);
+    co_return text.endsWith(QLatin1String("inf")) ? -std::numeric_limits<double>::infinity()
+                                                  : text.toDouble();
+}
+
 QCoro::Task<NoiseProfile> learnNoise(QString path, qint64 fromMs, qint64 toMs) {
     bool ok = false;
     QCoro::Task<QString> running = runForLog(noiseArguments(path, fromMs, toMs), &ok);

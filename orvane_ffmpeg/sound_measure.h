@@ -38,6 +38,10 @@ std::optional<NoiseProfile> noiseFromLog(const QString& log);
 // Measures the span. Throws CameraMediaException "Could not measure the loudness." when the run
 // fails.
 QCoro::Task<LoudnessReading> measureLoudness(QString path, qint64 fromMs = 0, qint64 toMs = -1);
+// The loudest sample of the span, in dB of full scale (volumedetect's "max_volume"; minus
+// infinity for silence). Throws CameraMediaException "Could not measure the sound." when the run
+// fails.
+QCoro::Task<double> measurePeak(QString path, qint64 fromMs, qint64 toMs);
 // Learns the noise of the span. Throws CameraMediaException "Could not learn the noise." when
 // the run fails or prints no profile.
 QCoro::Task<NoiseProfile> learnNoise(QString path, qint64 fromMs, qint64 toMs);

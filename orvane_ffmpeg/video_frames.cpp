@@ -2,6 +2,7 @@
 
 #include "orvane_ffmpeg/work_files.h"
 
+#include <QFile>
 #include <QList>
 #include <algorithm>
 #include <numeric>
@@ -75,10 +76,13 @@ std::optional<VideoFrameIndex> parseFrameIndex(QByteArrayView framecrc) {
     return index;
 }
 
-QCoro::Task<std::optional<VideoFrameIndex>> videoFrames(QString path, JobHandle job,
-                                                        QString* logs) {
+namespace {
+
+// The listing of the packets ffmpeg copies with `window` (input options) before the input.
+QCoro::Task<std::optional<VideoFrameIndex>> listFrames(QString path, QStringList window,
+                                                       JobHandle job, QString* logs) {
     QStringList args;
-    args << QStringLiteral("-i") << mediaInput(path) << QStringLiteral("-map")
+    args << window << QStringLiteral("-i") << mediaInput(path) << QStringLiteral("-map")
          << QStringLiteral("0:v:0") << QStringLiteral("-c") << QStringLiteral("copy")
          << QStringLiteral("-f") << QStringLiteral("framecrc") << QStringLiteral("-");
     QString log;
@@ -90,6 +94,66 @@ QCoro::Task<std::optional<VideoFrameIndex>> videoFrames(QString path, JobHandle 
         co_return std::nullopt;
     }
     co_return parseFrameIndex(*listing);
+}
+
+// Whether a frame shown starts at or before `at`, and whether one starts after it.
+bool startsBy(const VideoFrameIndex& index, TimeMs at) {
+    return std::any_of(index.packets.begin(), index.packets.end(), [&](const VideoPacket& p) {
+        return !p.hidden && startedBy(index, p.pts, at);
+    });
+}
+bool startsAfter(const VideoFrameIndex& index, TimeMs at) {
+    return std::any_of(index.packets.begin(), index.packets.end(), [&](const VideoPacket& p) {
+        return !p.hidden && !startedBy(index, p.pts, at);
+    });
+}
+
+} // namespace
+
+bool isoMedia(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.read(12).mid(4, 4) == "ftyp";
+}
+
+QCoro::Task<std::optional<VideoFrameIndex>> videoFrames(QString path, JobHandle job,
+                                                        QString* logs) {
+    auto listing = listFrames(path, {}, job, logs);
+    co_return co_await std::move(listing);
+}
+
+QCoro::Task<std::optional<VideoFrameIndex>>
+videoFramesAround(QString path, TimeMs start, TimeMs end, JobHandle job, QString* logs) {
+    // Only MP4, MOV and their kin: ffmpeg lists an MPEG-TS file from another origin once it
+    // seeks, so other kinds are listed whole.
+    // From a whole second at least a second before the start: the seek lands on the keyframe
+    // before it, and a whole second is a whole number of ticks in the usual time bases, so
+    // adding it gives each packet the time the whole listing gives it.
+    const qint64 from = start.count() / 1000 - 1;
+    if (from > 0 && isoMedia(path)) {
+        QStringList window;
+        window << QStringLiteral("-ss") << QString::number(from) << QStringLiteral("-t")
+               << QString::number((end.count() - from * 1000) / 1000 + 3);
+        for (int reach = 0; reach < 2; ++reach) {
+            auto listing = listFrames(path, window, job, nullptr);
+            std::optional<VideoFrameIndex> index = co_await std::move(listing);
+            if (!index || index->tickDen % index->tickNum != 0)
+                break;
+            const qint64 shift = from * (index->tickDen / index->tickNum);
+            for (VideoPacket& packet : index->packets)
+                packet.pts += shift;
+            // A seek that landed after the start (a file without an index of keyframes)
+            // needs the whole listing.
+            if (!startsBy(*index, start))
+                break;
+            // Near the end of the file the window holds no frame after the end: listed to the
+            // file's end, the last frame is the file's own.
+            if (startsAfter(*index, end) || reach == 1)
+                co_return index;
+            window.resize(2);
+        }
+    }
+    auto whole = listFrames(path, {}, job, logs);
+    co_return co_await std::move(whole);
 }
 
 std::optional<FrameCut> frameCut(const VideoFrameIndex& index, TimeMs start, TimeMs end) {

@@ -37,6 +37,17 @@ std::optional<VideoFrameIndex> parseFrameIndex(QByteArrayView framecrc);
 QCoro::Task<std::optional<VideoFrameIndex>> videoFrames(QString path, JobHandle job = {},
                                                         QString* logs = nullptr);
 
+// The index of the packets around start..end: from the keyframe before the start to a
+// little past the end, each at the time the whole index gives it, so frameCut() of that span
+// is the same on it; reading a 30 s span of a one-hour file takes a fraction of reading it
+// all. The whole index where the window cannot be read so exactly.
+QCoro::Task<std::optional<VideoFrameIndex>> videoFramesAround(QString path, TimeMs start,
+                                                              TimeMs end, JobHandle job = {},
+                                                              QString* logs = nullptr);
+
+// Whether the file is MP4, MOV or one of their kin (it opens with an "ftyp" box).
+bool isoMedia(const QString& path);
+
 // What a trim start..end keeps, as the player shows it: from the frame on screen at `start`
 // to the frame on screen at `end`, both kept. The frame on screen at a time is the last one
 // starting at or before it (the first frame before any starts).

@@ -23,6 +23,12 @@ void logRun(const char* prefix, const QString& log) {
     qCDebug(lcFfmpeg).noquote() << QString::fromLatin1(prefix) + log;
 }
 
+// Made outside the coroutines: GCC 12 mistranslates braced lists whose temporaries live across
+// a suspension.
+QList<RunInput> videoInput(const QString& path) {
+    return QList<RunInput>() << RunInput{path, InputKind::video};
+}
+
 void writeOverlay(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush())
@@ -73,7 +79,7 @@ struct Cut {
 
 QCoro::Task<Cut> cutOf(QString path, TimeMs start, TimeMs end, JobHandle job, QString failure) {
     QString log;
-    auto indexing = videoFrames(path, job, &log);
+    auto indexing = videoFramesAround(path, start, end, job, &log);
     std::optional<VideoFrameIndex> index = co_await std::move(indexing);
     std::optional<FrameCut> frames;
     if (index)
@@ -81,7 +87,9 @@ QCoro::Task<Cut> cutOf(QString path, TimeMs start, TimeMs end, JobHandle job, QS
     if (!frames) {
         logRun("video frames: ", QStringLiteral("cannot list the frames of ") + path);
         // The listing is written to the work folder too: a full disk shows here first.
-        throw CameraMediaException(failureSentence(failure, log));
+        auto naming = failureNaming(failure, log, videoInput(path));
+        const QString told = co_await std::move(naming);
+        throw CameraMediaException(told);
     }
     co_return Cut{std::move(*index), *frames};
 }
@@ -90,10 +98,20 @@ QCoro::Task<Cut> cutOf(QString path, TimeMs start, TimeMs end, JobHandle job, QS
 QStringList renderArguments(const RenderRequest& r, const Cut& cut, const QString& picture,
                             bool mix, const QStringList& options, const QString& output) {
     const bool overlay = !picture.isEmpty();
+    const bool shaped = !r.shape.isEmpty();
     QStringList graph;
+    // The shape comes first, so the words picture is scaled to the picture as the page shows it.
+    QString base = QStringLiteral("[0:v]");
+    if (shaped && overlay) {
+        graph << base + r.shape + QStringLiteral("[shaped]");
+        base = QStringLiteral("[shaped]");
+    }
     if (overlay)
-        graph << QStringLiteral("[1:v][0:v]scale2ref[ov][base]")
+        graph << QStringLiteral("[1:v]") + base + QStringLiteral("scale2ref[ov][base]")
               << QStringLiteral("[base][ov]overlay=0:0,format=yuv420p,") + cut.keptFrames() +
+                     QStringLiteral("[v]");
+    else if (shaped)
+        graph << base + r.shape + QStringLiteral(",format=yuv420p,") + cut.keptFrames() +
                      QStringLiteral("[v]");
     if (r.song) {
         const QString volume = QStringLiteral("[%1:a]volume=%2")
@@ -114,12 +132,13 @@ QStringList renderArguments(const RenderRequest& r, const Cut& cut, const QStrin
         args << QStringLiteral("-i") << mediaInput(*r.song);
     if (!graph.isEmpty())
         args << QStringLiteral("-filter_complex") << graph.join(QLatin1Char(';'));
-    args << QStringLiteral("-map") << (overlay ? QStringLiteral("[v]") : QStringLiteral("0:v:0"));
+    args << QStringLiteral("-map")
+         << (overlay || shaped ? QStringLiteral("[v]") : QStringLiteral("0:v:0"));
     if (r.song)
         args << QStringLiteral("-map") << QStringLiteral("[a]");
     else if (!r.mute)
         args << QStringLiteral("-map") << QStringLiteral("0:a?");
-    args << cut.picture(options, overlay);
+    args << cut.picture(options, overlay || shaped);
     if (r.song)
         args << QStringLiteral("-c:a") << QStringLiteral("aac") << QStringLiteral("-b:a")
              << QStringLiteral("192k");
@@ -219,7 +238,9 @@ QCoro::Task<QString> trimVideo(QString path, TimeMs start, TimeMs end, bool mute
         }
     }
     logRun("trim video: ", log);
-    throw CameraMediaException(failureSentence(failure, log));
+    auto naming = failureNaming(failure, log, videoInput(path));
+    const QString told = co_await std::move(naming);
+    throw CameraMediaException(told);
 }
 
 QCoro::Task<QString> filterVideo(QString path, QString filter, JobHandle job) {
@@ -255,14 +276,15 @@ QCoro::Task<QString> filterVideo(QString path, QString filter, JobHandle job) {
         lastLog = log;
     }
     const QString sentence = QStringLiteral("Could not filter the video.");
-    if (const QString told = failureSentence(sentence, lastLog); told != sentence)
+    auto naming = failureNaming(sentence, lastLog, videoInput(path));
+    if (const QString told = co_await std::move(naming); told != sentence)
         throw CameraMediaException(told);
     throw CameraMediaException(
         reason.isEmpty() ? sentence : QStringLiteral("Could not filter the video: ") + reason);
 }
 
 QCoro::Task<QString> renderVideo(RenderRequest request) {
-    if (!request.overlay && !request.song) {
+    if (!request.overlay && !request.song && request.shape.isEmpty()) {
         auto task = trimVideo(request.path, request.start, request.end, request.mute, request.job);
         co_return co_await std::move(task);
     }
@@ -283,7 +305,7 @@ QCoro::Task<QString> renderVideo(RenderRequest request) {
         mixModes.push_back(true);
     mixModes.push_back(false);
     std::vector<QStringList> optionSets;
-    if (request.overlay || !cut.copy())
+    if (request.overlay || !request.shape.isEmpty() || !cut.copy())
         optionSets = encoderOptionSets();
     else
         optionSets.emplace_back();
@@ -305,8 +327,59 @@ QCoro::Task<QString> renderVideo(RenderRequest request) {
             lastLog = log;
         }
     }
-    throw CameraMediaException(
-        failureSentence(QStringLiteral("Could not make the video."), lastLog));
+    QList<RunInput> inputs = videoInput(request.path);
+    if (request.song)
+        inputs.append(RunInput{*request.song, InputKind::sound});
+    auto naming = failureNaming(QStringLiteral("Could not make the video."), lastLog, inputs);
+    const QString told = co_await std::move(naming);
+    throw CameraMediaException(told);
+}
+
+namespace {
+
+// The turn the file's display matrix gives its picture, counter-clockwise in degrees, as
+// ffprobe reads it and as the "rotate" option of a copy sets it.
+int counterClockwise(const MediaStream& video) {
+    const auto list = video.properties.find("side_data_list");
+    if (list == video.properties.end() || !list->is_array())
+        return 0;
+    for (const auto& entry : *list)
+        if (entry.is_object())
+            if (const auto rotation = entry.find("rotation");
+                rotation != entry.end() && rotation->is_number())
+                return int(std::lround(rotation->get<double>()));
+    return 0;
+}
+
+} // namespace
+
+QCoro::Task<std::optional<QString>> turnAsRotation(QString path, int quarterTurns, JobHandle job) {
+    if (!isoMedia(path))
+        co_return std::nullopt;
+    auto probing = probeLogged(path, "turn video: ");
+    const std::optional<MediaInformation> info = co_await std::move(probing);
+    const MediaStream* video = info ? info->firstStream(QStringLiteral("video")) : nullptr;
+    if (!video)
+        co_return std::nullopt;
+    const int degrees = ((counterClockwise(*video) - 90 * quarterTurns) % 360 + 360) % 360;
+    const QString output = fresh(QStringLiteral("mp4"));
+    WorkFileGuard partial(output);
+    QStringList args;
+    args << QStringLiteral("-y") << QStringLiteral("-i") << mediaInput(path)
+         << QStringLiteral("-map") << QStringLiteral("0:v:0") << QStringLiteral("-map")
+         << QStringLiteral("0:a?") << QStringLiteral("-c") << QStringLiteral("copy")
+         << QStringLiteral("-metadata:s:v:0") << QStringLiteral("rotate=%1").arg(degrees)
+         << QStringLiteral("-map_metadata") << QStringLiteral("0") << QStringLiteral("-movflags")
+         << QStringLiteral("+faststart") << output;
+    QString log;
+    auto running = runFFmpeg(args, log, {}, job);
+    if (!co_await std::move(running)) {
+        logRun("turn video: ", log);
+        co_return std::nullopt;
+    }
+    partial.keep();
+    auto ready = shareReady(output);
+    co_return co_await std::move(ready);
 }
 
 QCoro::Task<std::optional<TimeMs>> videoLength(QString path) {

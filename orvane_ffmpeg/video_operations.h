@@ -47,12 +47,13 @@ QCoro::Task<QString> trimVideo(QString path, TimeMs start, TimeMs end, bool mute
 // FFmpeg's reason.
 QCoro::Task<QString> filterVideo(QString path, QString filter, JobHandle job = {});
 
-// What the simple editor's Done renders: the span start..end with a words picture laid over
-// it and a song under it.
+// What the simple editor's Done renders: the span start..end shaped (mirror, turns, crop),
+// with a words picture laid over it and a song under it, in one pass over the span alone.
 struct RenderRequest {
     QString path;
     TimeMs start{0};
     TimeMs end{0};
+    QString shape; // an FFmpeg picture filter for the kept frames, before the words; or empty
     bool keepSound = true;             // the video's own sound plays under the song
     bool mute = false;                 // the video's own sound is dropped
     std::optional<QByteArray> overlay; // TGA bytes, scaled to the picture
@@ -62,11 +63,18 @@ struct RenderRequest {
 };
 
 // Renders the request into a new MP4 work file, keeping the frames trimVideo keeps (the
-// picture copied only when trimVideo would copy it); with neither overlay nor song this is
+// picture copied only when trimVideo would copy it); with no shape, overlay or song this is
 // exactly trimVideo. A mix that fails (a video without sound) is tried again with the song alone.
 // Throws CameraMediaException "Could not make the video.". The overlay's work file never
 // outlives the call.
 QCoro::Task<QString> renderVideo(RenderRequest request);
+
+// The video turned by `quarterTurns` clockwise as a copy of its streams whose rotation data
+// says so, as a new MP4 work file: players turn it as they show it, and nothing is encoded
+// again. The turn adds to any rotation the file already has. Nothing where the container
+// cannot say it (not an MP4 or MOV) or the copy fails; the caller then re-encodes.
+QCoro::Task<std::optional<QString>> turnAsRotation(QString path, int quarterTurns,
+                                                   JobHandle job = {});
 
 // How long the video is, from the container; nothing when the probe cannot tell.
 QCoro::Task<std::optional<TimeMs>> videoLength(QString path);

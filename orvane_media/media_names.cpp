@@ -57,6 +57,38 @@ QString MediaNames::edited(const QString& source, const QString& result, const Q
     return stem + QStringLiteral(" (edited).") + extension;
 }
 
+QString MediaNames::soundTitleFor(const QString& title, const QByteArray& head) {
+    struct Kind {
+        bool (*holds)(const QByteArray&);
+        QStringList endings; // the first is the one given
+    };
+    static const Kind kinds[] = {
+        {[](const QByteArray& h) { return h.startsWith("RIFF") && h.mid(8, 4) == "WAVE"; },
+         {QStringLiteral("wav")}},
+        {[](const QByteArray& h) { return h.mid(4, 4) == "ftyp"; },
+         {QStringLiteral("m4a"), QStringLiteral("mp4"), QStringLiteral("m4b"),
+          QStringLiteral("mov"), QStringLiteral("3gp")}},
+        {[](const QByteArray& h) {
+             return h.startsWith("ID3") ||
+                    (h.size() >= 2 && quint8(h[0]) == 0xFF && (quint8(h[1]) & 0xE6) == 0xE2);
+         },
+         {QStringLiteral("mp3")}},
+        {[](const QByteArray& h) { return h.startsWith("OggS"); },
+         {QStringLiteral("ogg"), QStringLiteral("oga"), QStringLiteral("opus")}},
+        {[](const QByteArray& h) { return h.startsWith("fLaC"); }, {QStringLiteral("flac")}},
+    };
+    const QFileInfo named(title);
+    for (const Kind& kind : kinds) {
+        if (!kind.holds(head))
+            continue;
+        if (kind.endings.contains(named.suffix().toLower()))
+            return title;
+        const QString stem = named.suffix().isEmpty() ? title : named.completeBaseName();
+        return stem + QLatin1Char('.') + kind.endings.first();
+    }
+    return title;
+}
+
 QString MediaNames::stamp(const QDateTime& time) {
     return time.toLocalTime().toString(QStringLiteral("yyyyMMdd_HHmmss"));
 }

@@ -19,6 +19,12 @@ struct MediaNames {
     static QString edited(const QString& source, const QString& result, const QString& kind,
                           const QDateTime& now = QDateTime::currentDateTime());
 
+    // `title` with an ending that says what a sound file holds, told by its first bytes `head`
+    // (WAV, MP4, MP3, Ogg, FLAC): a sound taken from an MP4 under a name ending in .wav gets
+    // .m4a, since players go by the ending. The title as it is when its ending already fits
+    // what the file holds or the bytes are of none of these.
+    static QString soundTitleFor(const QString& title, const QByteArray& head);
+
     // "yyyyMMdd_HHmmss" of the local time.
     static QString stamp(const QDateTime& time);
 };

@@ -133,7 +133,12 @@ QCoro::Task<QString> saveToGallery(QString path, bool isVideo, QString title) {
 }
 
 QCoro::Task<QString> saveAudioToDevice(QString path, QString name) {
-    const QString title = MediaNames::clean(name.isEmpty() ? path : name, QStringLiteral("audio"));
+    // The ending follows what the file holds, whatever the name it came with.
+    QFile sound(path);
+    const QByteArray head = sound.open(QIODevice::ReadOnly) ? sound.read(12) : QByteArray();
+    sound.close();
+    const QString title = MediaNames::soundTitleFor(
+        MediaNames::clean(name.isEmpty() ? path : name, QStringLiteral("audio")), head);
     QString problem;
     QString sentence;
     try {

@@ -5,6 +5,7 @@
 #include "orvane_ui/theme.h"
 
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <cmath>
 
@@ -174,6 +175,7 @@ CaptionLayer::CaptionLayer(QWidget* parent) : QWidget(parent) {
 void CaptionLayer::setStrip(QImage strip, QSize video) {
     m_strip = std::move(strip);
     m_video = video;
+    m_scaled = QImage();
     update();
 }
 
@@ -185,12 +187,23 @@ QRectF CaptionLayer::stripRect() const {
     return QRectF(0, top * scale, width(), m_strip.height() * scale);
 }
 
-void CaptionLayer::paintEvent(QPaintEvent*) {
+void CaptionLayer::paintEvent(QPaintEvent* event) {
     if (m_strip.isNull())
         return;
+    const QRectF area = stripRect();
+    if (!event->rect().intersects(area.toAlignedRect()))
+        return;
+    const double scale = devicePixelRatioF();
+    const QSize pixels = (area.size() * scale).toSize();
+    if (pixels.isEmpty())
+        return;
+    if (m_scaled.size() != pixels || m_scaled.devicePixelRatio() != scale) {
+        m_scaled = m_strip.convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                       .scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        m_scaled.setDevicePixelRatio(scale);
+    }
     QPainter p(this);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawImage(stripRect(), m_strip);
+    p.drawImage(area.topLeft(), m_scaled);
 }
 
 } // namespace orvane::video

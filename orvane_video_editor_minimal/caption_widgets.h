@@ -86,6 +86,9 @@ protected:
 private:
     QImage m_strip;
     QSize m_video;
+    // The strip at the size it is drawn, made once per strip and size: a playing video repaints
+    // this layer with every frame.
+    QImage m_scaled;
 };
 
 } // namespace orvane::video

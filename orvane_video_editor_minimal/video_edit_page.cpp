@@ -189,9 +189,14 @@ void VideoEditPage::build() {
 
     // 2: open.
     auto* open = new QWidget;
-    auto* openLayout = new QVBoxLayout(open);
+    m_split = new QBoxLayout(QBoxLayout::TopToBottom, open);
+    m_split->setContentsMargins(0, 0, 0, 0);
+    m_split->setSpacing(0);
+    m_viewColumn = new QWidget;
+    auto* openLayout = new QVBoxLayout(m_viewColumn);
     openLayout->setContentsMargins(0, 0, 0, 0);
     openLayout->setSpacing(0);
+    m_split->addWidget(m_viewColumn, 1);
     m_picture = new PictureBox(&m_player);
     connect(m_picture, &PictureBox::playPauseAsked, this, &VideoEditPage::playPause);
     connect(m_picture->words(), &WordsLayer::dragged, this, &VideoEditPage::dragWords);
@@ -344,7 +349,7 @@ void VideoEditPage::build() {
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setWidget(m_panel);
-    openLayout->addWidget(m_scroll);
+    m_split->addWidget(m_scroll);
     m_stack->addWidget(open);
 }
 
@@ -369,9 +374,35 @@ void VideoEditPage::installKeys() {
 
 void VideoEditPage::resizeEvent(QResizeEvent* event) {
     ui::Page::resizeEvent(event);
-    // The controls take at most 45 % of the height and scroll beyond it.
-    if (m_scroll)
-        m_scroll->setMaximumHeight(int(height() * 0.45));
+    placePanel();
+}
+
+void VideoEditPage::placePanel() {
+    if (!m_scroll || !m_stack)
+        return;
+    // The seek bar and the rows under the picture, as tall as they ask to be.
+    int rows = 0;
+    const auto children = m_viewColumn->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    for (QWidget* w : children)
+        if (w != m_picture && !w->isHidden())
+            rows += w->sizeHint().height();
+    const int wanted = m_panel->hasHeightForWidth() ? m_panel->heightForWidth(width())
+                                                    : m_panel->sizeHint().height();
+    const double aspect =
+        shownAspect(m_player.aspectRatio(), m_state.choices.turns, m_state.choices.crop);
+    const PanelPlace place =
+        panelPlace(m_stack->size(), aspect, rows, wanted, int(height() * 0.45));
+    if (place.beside) {
+        m_split->setDirection(QBoxLayout::LeftToRight);
+        m_scroll->setFixedWidth(kPanelColumnWidth);
+        m_scroll->setMinimumHeight(0);
+        m_scroll->setMaximumHeight(QWIDGETSIZE_MAX);
+    } else {
+        m_split->setDirection(QBoxLayout::TopToBottom);
+        m_scroll->setMinimumWidth(0);
+        m_scroll->setMaximumWidth(QWIDGETSIZE_MAX);
+        m_scroll->setFixedHeight(place.height);
+    }
 }
 
 void VideoEditPage::refresh() {
@@ -443,6 +474,7 @@ void VideoEditPage::refresh() {
         const QSignalBlocker block(m_mute);
         m_mute->setChecked(c.mute);
     }
+    placePanel();
 }
 
 QCoro::Task<> VideoEditPage::open() {

@@ -13,6 +13,7 @@
 class QLabel;
 class QProgressBar;
 class QPushButton;
+class QBoxLayout;
 class QScrollArea;
 class QSlider;
 class QToolButton;
@@ -132,6 +133,8 @@ private:
     void build();
     void installKeys();
     void refresh();
+    // Under the picture or beside it, as the page's size and the controls shown ask.
+    void placePanel();
     QCoro::Task<> open();
     void onPlayerChanged();
     void pauseAll();
@@ -165,6 +168,8 @@ private:
     QLabel* m_progressText = nullptr;
     QPushButton* m_stop = nullptr;
     QLabel* m_errorLine = nullptr;
+    QBoxLayout* m_split = nullptr;
+    QWidget* m_viewColumn = nullptr;
     QScrollArea* m_scroll = nullptr;
     QWidget* m_panel = nullptr;
     QLabel* m_trimTimes = nullptr;

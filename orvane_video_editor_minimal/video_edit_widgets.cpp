@@ -271,9 +271,15 @@ std::optional<std::size_t> WordsLayer::pieceAt(QPointF at) const {
     return std::nullopt;
 }
 
-void WordsLayer::paintEvent(QPaintEvent*) {
+void WordsLayer::paintEvent(QPaintEvent* event) {
+    const QImage& picture = m_cache.picture(m_captions, QSizeF(size()), devicePixelRatioF());
+    if (picture.isNull())
+        return;
+    const QRectF area(m_cache.at(), picture.deviceIndependentSize());
+    if (!event->rect().intersects(area.toAlignedRect()))
+        return;
     QPainter painter(this);
-    paintWords(painter, m_captions, QSizeF(size()));
+    painter.drawImage(m_cache.at(), picture);
 }
 
 void WordsLayer::mousePressEvent(QMouseEvent* event) {

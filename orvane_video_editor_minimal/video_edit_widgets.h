@@ -1,5 +1,6 @@
 #pragma once
 #include "orvane_video_editor_minimal/core/video_edit_state.h"
+#include "orvane_video_editor_minimal/core/words_picture.h"
 
 #include <QAbstractButton>
 #include <QCoro/QCoroTask>
@@ -97,6 +98,7 @@ protected:
 
 private:
     std::vector<Caption> m_captions;
+    WordsCache m_cache;
     std::optional<std::size_t> m_held;
     QPointF m_last;
     double m_travel = 0;

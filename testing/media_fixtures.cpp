@@ -157,6 +157,23 @@ QString makeCameraPhoto(const QString& dir, const QString& name, int width, int 
     return writeFile(dir, name, jpeg.left(2) + segment + jpeg.mid(2));
 }
 
+// The JPEG with an EXIF block saying `orientation`, as a phone camera writes it.
+QByteArray withOrientation(const QByteArray& jpeg, quint16 orientation) {
+    QByteArray tiff("MM\x00\x2a\x00\x00\x00\x08", 8);
+    tiff += QByteArray("\x00\x01", 2);                         // one entry
+    tiff += QByteArray("\x01\x12\x00\x03\x00\x00\x00\x01", 8); // orientation, SHORT, 1
+    tiff += char(orientation >> 8);
+    tiff += char(orientation & 0xFF);
+    tiff += QByteArray(2, '\0');
+    tiff += QByteArray(4, '\0'); // no next IFD
+    const QByteArray payload = QByteArray("Exif\0\0", 6) + tiff;
+    const int length = int(payload.size()) + 2;
+    QByteArray app1("\xFF\xE1", 2);
+    app1 += char(length >> 8);
+    app1 += char(length & 0xFF);
+    return jpeg.left(2) + app1 + payload + jpeg.mid(2);
+}
+
 QMap<QString, QString> pictureTags(const QString& path) {
     QProcess p;
     p.start("ffprobe", {"-v", "error", "-show_frames", path});

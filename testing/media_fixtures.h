@@ -18,6 +18,8 @@ QString makePicture(const QString& dir, const QString& name, int width = 160, in
 // A JPEG (made by ffmpeg) with the EXIF a camera writes, big-endian: its make, when it was
 // taken ("2021:06:05 14:03:09", "+02:00") and where (GPS, 48° 51' 30" north).
 QString makeCameraPhoto(const QString& dir, const QString& name, int width = 160, int height = 90);
+// The JPEG with an EXIF block saying `orientation` (1 to 8), as a phone camera writes it.
+QByteArray withOrientation(const QByteArray& jpeg, quint16 orientation);
 // The EXIF tags of a picture as ffprobe reads them from its frame ("DateTimeOriginal" ->
 // "2021:06:05 14:03:09", "GPSLatitude" -> ...); empty when it has none or ffprobe fails.
 QMap<QString, QString> pictureTags(const QString& path);

@@ -91,6 +91,19 @@ private slots:
         QTest::newRow("song with cover art")
             << "cover"
             << QByteArray(R"({"hasVideo":false,"hasAudio":true,"width":null,"height":null})");
+        // A picture is no timed media, but its size as shown is worth knowing.
+        const QByteArray still =
+            R"({"duration":null,"hasVideo":false,"hasAudio":false,"width":160,"height":90,"sampleRate":null})";
+        QTest::newRow("picture") << "picture" << still;
+        QTest::newRow("photo upside down") << "exif 3" << still;
+        QTest::newRow("photo stored on its side")
+            << "exif 6"
+            << QByteArray(
+                   R"({"duration":null,"hasVideo":false,"hasAudio":false,"width":90,"height":160,"sampleRate":null})");
+        QTest::newRow("photo stored on its other side")
+            << "exif 8"
+            << QByteArray(
+                   R"({"duration":null,"hasVideo":false,"hasAudio":false,"width":90,"height":160,"sampleRate":null})");
     }
     void probePrintsOneObject() {
         QFETCH(QString, kind);
@@ -105,6 +118,14 @@ private slots:
                                                              << "copy"
                                                              << "-metadata:s:v:0"
                                                              << "rotate=-90" << path));
+        } else if (kind == "picture") {
+            path = orvane::testing::makePicture(dir, "still.png");
+        } else if (kind.startsWith("exif")) {
+            QFile plain(orvane::testing::makePicture(dir, "plain.jpg"));
+            QVERIFY(plain.open(QIODevice::ReadOnly));
+            path = orvane::testing::writeFile(
+                dir, "photo.jpg",
+                orvane::testing::withOrientation(plain.readAll(), quint16(kind.mid(5).toInt())));
         } else if (kind == "tone") {
             path = orvane::testing::makeTone(dir, "t.wav", 1.5, 1, 22050);
         } else {
@@ -128,7 +149,7 @@ private slots:
         const auto got = nlohmann::ordered_json::parse(o.out.toStdString());
         const auto want = nlohmann::ordered_json::parse(json.toStdString());
         for (const auto& [key, value] : want.items()) {
-            if (key == "duration")
+            if (key == "duration" && !value.is_null())
                 QVERIFY(std::abs(got.at(key).get<double>() - value.get<double>()) < 0.06);
             else
                 QVERIFY2(got.at(key) == value, key.c_str());
@@ -143,13 +164,11 @@ private slots:
         QTest::newRow("missing") << "gone.mp4"
                                  << "There is no file FILE.";
         QTest::newRow("garbage") << "garbage.mp4" << unreadable;
-        QTest::newRow("a picture is no timed media") << "still.png" << unreadable;
     }
     void probeOfWhatCannotBeReadSaysSo() {
         QFETCH(QString, name);
         QFETCH(QString, says);
         orvane::testing::writeFile(dir, "garbage.mp4", QByteArray(5000, '\x01'));
-        orvane::testing::makePicture(dir, "still.png");
         const Outcome o = cli({"probe", QDir(dir).filePath(name)});
         QCOMPARE(o.code, int(Failed));
         QCOMPARE(o.err, says.replace("FILE", QDir(dir).filePath(name)) + '\n');

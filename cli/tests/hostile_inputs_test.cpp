@@ -185,6 +185,69 @@ private slots:
         QCOMPARE(entriesOf(work()), workBefore);
     }
 
+    // A damaged or crafted MP4 given to every command that reads a video: each ends within
+    // seconds by itself, never by a signal; one it cannot take is refused with a sentence that
+    // names it, and nothing is left behind. (A zero time scale is read as FFmpeg mends it, and
+    // the picture's size is taken from the stream itself, whatever the headers claim.)
+    void craftedVideosEndWithinSeconds_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("sentence"); // empty: it may be done
+        const std::vector<std::pair<const char*, QStringList>> commands = {
+            {"probe", {"probe", "@input.mp4"}},
+            {"trim", {"trim", "@input.mp4", "@out.mp4", "0", "500"}},
+            {"frame", {"frame", "@input.mp4", "100", "@out.png"}},
+            {"captions", {"captions", "@input.mp4", "@lines.json", "@out.mp4"}},
+            {"video-edit", {"video-edit", "@input.mp4", "@draft.json", "@out.mp4"}},
+        };
+        const std::vector<std::pair<const char*, const char*>> kinds = {
+            {"zero timescale", ""},
+            {"huge size", ""},
+            {"cut moov", "input.mp4 cannot be read as a video"},
+            {"endless", "input.mp4 claims to last more than 24 hours"},
+        };
+        for (const auto& [kind, sentence] : kinds)
+            for (const auto& [command, words] : commands) {
+                // The probe reports what the header claims, however long.
+                const bool reports =
+                    QLatin1String(command) == "probe" && QLatin1String(kind) == "endless";
+                QTest::addRow("%s of %s", command, kind)
+                    << kind << words
+                    << (reports ? QString()
+                        : QLatin1String(command) == "probe" && *sentence
+                            ? QString("That is not a video or sound this editor can read.")
+                            : QString(sentence));
+            }
+    }
+    void craftedVideosEndWithinSeconds() {
+        QFETCH(QString, kind);
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, sentence);
+        const QString input = QDir(dir).filePath("input.mp4");
+        orvane::testing::makeCraftedMp4(input, kind);
+        orvane::testing::writeFile(dir, "lines.json", R"([{"start":0,"end":500,"text":"Hi"}])");
+        orvane::testing::writeFile(dir, "draft.json", "{}");
+        QFile::remove(QDir(dir).filePath("out.mp4"));
+        QFile::remove(QDir(dir).filePath("out.png"));
+        const QByteArray inputBefore = stateOf(input);
+        const QStringList before = entriesOf(dir);
+        const QStringList workBefore = entriesOf(work());
+
+        const Run r = run(filled(arguments));
+        QVERIFY2(r.finished, "the command did not end within 20 s");
+        QCOMPARE(r.status, QProcess::NormalExit);
+        QVERIFY2(r.ms < 10000, qPrintable(QString::number(r.ms)));
+        QCOMPARE(stateOf(input), inputBefore);
+        QCOMPARE(entriesOf(work()), workBefore);
+        if (sentence.isEmpty()) {
+            QVERIFY2(r.code == Done || r.code == Failed, qPrintable(r.err));
+            return;
+        }
+        QCOMPARE(r.code, int(Failed));
+        QVERIFY2(r.err.contains(sentence), qPrintable(r.err));
+        QCOMPARE(entriesOf(dir), before);
+    }
+
     // Under a file size limit (ulimit -f) a write past it fails with EFBIG, as on a full disk,
     // instead of the signal killing the program.
     void aFileSizeLimitIsAFullDisk_data() {

@@ -294,6 +294,12 @@ private slots:
         QTest::newRow("gain 0 changes nothing")
             << QStringList{"sound", "TEN", out, "effect", "0", "10", "gain", "0.4"} << int(WrongUse)
             << "A gain of 0 dB changes nothing.";
+        // The mono tone peaks 18.1 dB below full scale: 20 dB more would clip it flat.
+        QTest::newRow("a gain that would clip")
+            << QStringList{"sound", "MONO", out, "effect", "0", "10000", "gain", "20"}
+            << int(WrongUse)
+            << "A gain of 20 dB would clip the sound: its loudest part is 18.1 dB below full "
+               "scale, so at most 18 dB fits.";
         QTest::newRow("gain out of range")
             << QStringList{"sound", "TEN", out, "effect", "0", "10", "gain", "30"} << int(WrongUse)
             << "The gain goes from -20 to 20 dB.";
@@ -308,8 +314,10 @@ private slots:
         QTest::newRow("mono of mono")
             << QStringList{"sound", "MONO", out, "effect", "0", "0", "mono"} << int(Failed)
             << "It is already one channel (mono).";
-        QTest::newRow("not a sound") << QStringList{"sound", "GARBAGE", out, "keep", "0", "10"}
-                                     << int(Failed) << "That is not a sound this editor can read.";
+        QTest::newRow("not a sound")
+            << QStringList{"sound", "GARBAGE", out, "keep", "0", "10"} << int(Failed)
+            << "That is not a sound this editor can read: garbage.wav "
+               "cannot be read as a sound.";
         QTest::newRow("not a .wav name")
             << QStringList{"sound", "TEN", "OUT.mp3", "keep", "0", "10"} << int(WrongUse)
             << "sound writes a WAV sound: give OUT a name ending in .wav.";

@@ -193,6 +193,21 @@ private slots:
         const Outcome missing = cli({"download", server.url("/none.mp3")});
         QCOMPARE(missing.code, int(Failed));
         QCOMPARE(missing.err, QString("The link answered 404.\n"));
+
+        // Past the largest size it stops with a sentence; without OUT or with it, nothing is kept.
+        server.routes["/film.mp4"] = [](QTcpSocket* s) {
+            orvane::testing::LoopbackServer::answer(s, "200 OK", "video/mp4",
+                                                    QByteArray(3 << 20, 'x'), std::nullopt);
+        };
+        const QString out = QDir(dir).filePath("film.mp4");
+        const Outcome large = cli({"download", server.url("/film.mp4"), out, "--largest", "2"});
+        QCOMPARE(large.code, int(Failed));
+        QVERIFY2(large.err.endsWith(
+                     "The file at that link is larger than 2 MB, the most a download may bring.\n"),
+                 qPrintable(large.err));
+        QVERIFY(!QFile::exists(out));
+        QCOMPARE(cli({"download", server.url("/film.mp4"), "--largest", "0"}).err,
+                 QString("--largest takes whole megabytes, 1 or more.\n"));
     }
 };
 

@@ -79,32 +79,43 @@ private slots:
         QTest::addColumn<bool>("words");
         QTest::addColumn<int>("first");
         QTest::addColumn<int>("last");
-        QTest::addColumn<QString>("codec"); // h264: copied; mpeg4: re-encoded
+        QTest::addColumn<QString>("codec");  // h264: copied; mpeg4: re-encoded
+        QTest::addColumn<double>("seconds"); // of the source
         // 25 a second: frame 25 shows from 1000 ms, frame 50 from 2000 ms.
         QTest::newRow("25, between frames")
-            << "25" << false << 1010 << 2010 << false << 25 << 50 << "mpeg4";
-        QTest::newRow("25, words") << "25" << false << 1010 << 2010 << true << 25 << 50 << "mpeg4";
+            << "25" << false << 1010 << 2010 << false << 25 << 50 << "mpeg4" << 4.0;
+        QTest::newRow("25, words")
+            << "25" << false << 1010 << 2010 << true << 25 << 50 << "mpeg4" << 4.0;
         // Keyframe 24, and nothing after frame 35 is needed to show it: a copy.
-        QTest::newRow("25, copied") << "25" << false << 960 << 1410 << false << 24 << 35 << "h264";
+        QTest::newRow("25, copied")
+            << "25" << false << 960 << 1410 << false << 24 << 35 << "h264" << 4.0;
         // 30 a second: frame 30 shows from 1000 ms to 1033.3, frame 60 from 2000 ms.
         QTest::newRow("30, between frames")
-            << "30" << false << 1033 << 2033 << false << 30 << 60 << "mpeg4";
-        QTest::newRow("30, words") << "30" << false << 1033 << 2033 << true << 30 << 60 << "mpeg4";
-        QTest::newRow("30, copied") << "30" << false << 1200 << 1570 << false << 36 << 47 << "h264";
+            << "30" << false << 1033 << 2033 << false << 30 << 60 << "mpeg4" << 4.0;
+        QTest::newRow("30, words")
+            << "30" << false << 1033 << 2033 << true << 30 << 60 << "mpeg4" << 4.0;
+        QTest::newRow("30, copied")
+            << "30" << false << 1200 << 1570 << false << 36 << 47 << "h264" << 4.0;
         // 29.97 a second: frame 30 shows from 1001 ms to 1034.4, frame 60 from 2002 ms.
         QTest::newRow("29.97, between frames")
-            << "30000/1001" << false << 1034 << 2035 << false << 30 << 60 << "mpeg4";
+            << "30000/1001" << false << 1034 << 2035 << false << 30 << 60 << "mpeg4" << 4.0;
         QTest::newRow("29.97, words")
-            << "30000/1001" << false << 1034 << 2035 << true << 30 << 60 << "mpeg4";
+            << "30000/1001" << false << 1034 << 2035 << true << 30 << 60 << "mpeg4" << 4.0;
         QTest::newRow("29.97, copied")
-            << "30000/1001" << false << 1202 << 1570 << false << 36 << 47 << "h264";
+            << "30000/1001" << false << 1202 << 1570 << false << 36 << 47 << "h264" << 4.0;
         // Variable: frame 25 shows from 990 ms, 26 from 1040, 50 from 2000, 51 from 2030.
         QTest::newRow("variable, between frames")
-            << "25" << true << 1000 << 2010 << false << 25 << 50 << "mpeg4";
+            << "25" << true << 1000 << 2010 << false << 25 << 50 << "mpeg4" << 4.0;
         QTest::newRow("variable, words")
-            << "25" << true << 1000 << 2010 << true << 25 << 50 << "mpeg4";
+            << "25" << true << 1000 << 2010 << true << 25 << 50 << "mpeg4" << 4.0;
         QTest::newRow("variable, copied")
-            << "25" << true << 960 << 1410 << false << 24 << 35 << "h264";
+            << "25" << true << 960 << 1410 << false << 24 << 35 << "h264" << 4.0;
+        // Late in a longer file, where only the packets around the span are listed: frame 150
+        // shows from 6000 ms, 200 from 8000; keyframe 144 and nothing after 155 to show it.
+        QTest::newRow("25, late, between frames")
+            << "25" << false << 6010 << 8010 << false << 150 << 200 << "mpeg4" << 12.0;
+        QTest::newRow("25, late, copied")
+            << "25" << false << 5760 << 6210 << false << 144 << 155 << "h264" << 12.0;
     }
     void videoEditKeepsTheFramesChosen() {
         QFETCH(QString, rate);
@@ -115,12 +126,14 @@ private slots:
         QFETCH(int, first);
         QFETCH(int, last);
         QFETCH(QString, codec);
-        const QString name = QString("numbered-%1%2.mp4")
+        QFETCH(double, seconds);
+        const QString name = QString("numbered-%1%2-%3.mp4")
                                  .arg(QString(rate).replace('/', '-'))
-                                 .arg(variable ? "-vfr" : "");
+                                 .arg(variable ? "-vfr" : "")
+                                 .arg(seconds);
         QString source = QDir(dir).filePath(name);
         if (!QFile::exists(source))
-            source = orvane::testing::makeNumberedVideo(dir, name, rate, variable);
+            source = orvane::testing::makeNumberedVideo(dir, name, rate, variable, seconds);
         QVERIFY(!source.isEmpty());
         // Small words at the top, clear of the bars' middle where the numbers are read.
         const QString captions =
@@ -178,7 +191,7 @@ private slots:
 
         o = cli({"trim", QDir(dir).filePath("gone.mp4"), cut, "0", "1000"});
         QCOMPARE(o.code, int(Failed));
-        QCOMPARE(o.err, QString("Could not trim the video.\n"));
+        QCOMPARE(o.err, QString("Could not trim the video: there is no file gone.mp4.\n"));
     }
 
     void captionsShowProgressAndPrintTheVideo() {

@@ -281,10 +281,12 @@ private slots:
     void failuresSayTheirSentence_data() {
         QTest::addColumn<QString>("operation");
         QTest::addColumn<QString>("sentence");
-        QTest::newRow("preview") << "preview"
-                                 << "Could not open the recording to play.";
+        QTest::newRow("preview")
+            << "preview"
+            << "Could not open the recording to play: garbage.wav cannot be read as a sound.";
         QTest::newRow("edit") << "edit"
-                              << "Could not change the recording.";
+                              << "Could not change the recording: garbage.wav cannot be read as "
+                                 "a sound.";
         QTest::newRow("graph on a file that is no media")
             << "graph"
             << "Could not change the sound: garbage.wav cannot be read as a sound.";

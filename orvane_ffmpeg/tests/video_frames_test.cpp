@@ -1,5 +1,12 @@
 #include "orvane_ffmpeg/video_frames.h"
 
+#include "testing/await.h"
+#include "testing/isolated_env.h"
+#include "testing/media_fixtures.h"
+
+#include <QDir>
+#include <QFile>
+
 #include <QTest>
 
 using namespace orvane::ffmpeg;
@@ -87,6 +94,67 @@ private slots:
         // Frame 31 of 29.97 starts at 1.034367 s: written to the microsecond, ffmpeg's unit.
         QCOMPARE(tickSeconds(*index, 31), QString("1.034367"));
         QVERIFY(!parseFrameIndex("0, 0, 0, 1, 2, 0x0\n"));
+    }
+
+    // The listing around a span cuts it as the whole file's listing does, with a fraction of
+    // the packets: in the middle, from a keyframe, to the end of the file, at other rates;
+    // near the start, and for MPEG-TS, it is the whole listing.
+    void aSpanIsCutAsTheWholeListingCutsIt_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("rate");
+        QTest::addColumn<bool>("variable");
+        QTest::addColumn<qint64>("start");
+        QTest::addColumn<qint64>("end");
+        QTest::addColumn<bool>("fewer");
+        QTest::newRow("middle") << "twelve.mp4"
+                                << "25" << false << qint64(5010) << qint64(7990) << true;
+        QTest::newRow("from a keyframe") << "twelve.mp4"
+                                         << "25" << false << qint64(4800) << qint64(5270) << true;
+        QTest::newRow("to the end") << "twelve.mp4"
+                                    << "25" << false << qint64(6000) << qint64(12000) << true;
+        QTest::newRow("near the start") << "twelve.mp4"
+                                        << "25" << false << qint64(1500) << qint64(4000) << false;
+        QTest::newRow("29.97") << "twelve-2997.mp4"
+                               << "30000/1001" << false << qint64(5005) << qint64(8008) << true;
+        QTest::newRow("variable") << "twelve-vfr.mp4"
+                                  << "25" << true << qint64(5000) << qint64(8000) << true;
+        QTest::newRow("MPEG-TS, listed whole")
+            << "twelve.ts"
+            << "25" << false << qint64(5010) << qint64(7990) << false;
+    }
+    void aSpanIsCutAsTheWholeListingCutsIt() {
+        QFETCH(QString, name);
+        QFETCH(QString, rate);
+        QFETCH(bool, variable);
+        QFETCH(qint64, start);
+        QFETCH(qint64, end);
+        QFETCH(bool, fewer);
+        QString path = QDir(dir()).filePath(name);
+        if (!QFile::exists(path))
+            path = orvane::testing::makeNumberedVideo(dir(), name, rate, variable, 12.0);
+        QVERIFY(!path.isEmpty());
+        const auto whole = orvane::testing::await(videoFrames(path));
+        const auto around =
+            orvane::testing::await(videoFramesAround(path, TimeMs(start), TimeMs(end)));
+        QVERIFY(whole && around);
+        QCOMPARE(around->tickNum, whole->tickNum);
+        QCOMPARE(around->tickDen, whole->tickDen);
+        QCOMPARE(around->packets.size() < whole->packets.size(), fewer);
+        const auto expected = frameCut(*whole, TimeMs(start), TimeMs(end));
+        const auto cut = frameCut(*around, TimeMs(start), TimeMs(end));
+        QVERIFY(expected && cut);
+        QCOMPARE(cut->first, expected->first);
+        QCOMPARE(cut->until, expected->until);
+        QCOMPARE(cut->lastFrame - cut->firstFrame, expected->lastFrame - expected->firstFrame);
+        QCOMPARE(cut->copyPackets, expected->copyPackets);
+    }
+
+private:
+    orvane::testing::IsolatedEnv env;
+    QString dir() {
+        const QString d = env.path("media");
+        QDir().mkpath(d);
+        return d;
     }
 };
 

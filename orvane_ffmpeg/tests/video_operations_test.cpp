@@ -99,7 +99,7 @@ private slots:
         QVERIFY(muted.firstStream("video") && !muted.firstStream("audio"));
 
         QCOMPARE(awaitError(trimVideo(QDir(dir).filePath("gone.mp4"), 0ms, 1000ms, false)),
-                 std::optional<QString>("Could not trim the video."));
+                 std::optional<QString>("Could not trim the video: there is no file gone.mp4."));
     }
 
     // Without a picture or a song there is nothing to re-encode: the render is the cut itself,
@@ -178,7 +178,7 @@ private slots:
         request.overlay = solidTga(2, 2, qRgb(0, 0, 255));
         request.song = song;
         QCOMPARE(awaitError(renderVideo(request)),
-                 std::optional<QString>("Could not make the video."));
+                 std::optional<QString>("Could not make the video: there is no file gone.mp4."));
         QCOMPARE(workFiles("tga"), picturesBefore);
     }
 

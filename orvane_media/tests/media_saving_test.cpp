@@ -318,6 +318,39 @@ private slots:
         QCOMPARE(lib->attempts, attempts);
     }
 
+    // A saved sound's ending says what it holds, whatever name it came with.
+    void savedSoundsEndAsTheyHold_data() {
+        QTest::addColumn<QString>("holds"); // what ffmpeg writes into the file
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("a sound taken from an MP4, named .wav") << "mp4"
+                                                               << "voice.wav"
+                                                               << "voice.m4a";
+        QTest::newRow("a WAV named .m4a") << "wav"
+                                          << "tone.m4a"
+                                          << "tone.wav";
+        QTest::newRow("an MP3 named .wav") << "mp3"
+                                           << "song.wav"
+                                           << "song.mp3";
+        QTest::newRow("a WAV named so") << "wav"
+                                        << "tone.wav"
+                                        << "tone.wav";
+        QTest::newRow("an MP4 named .mp4") << "mp4"
+                                           << "clip.mp4"
+                                           << "clip.mp4";
+    }
+    void savedSoundsEndAsTheyHold() {
+        QFETCH(QString, holds);
+        QFETCH(QString, name);
+        QFETCH(QString, stored);
+        const QString made = QDir(dir).filePath("made-sound");
+        QFile::remove(made);
+        QVERIFY(orvane::testing::runFfmpeg({"-f", "lavfi", "-i", "sine=d=0.3", "-f", holds, made}));
+        const QString path = await(saveAudioToDevice(made, name));
+        QCOMPARE(QFileInfo(path).fileName(), stored);
+        QFile::remove(path);
+    }
+
     void editedSoundsAreKeptInMusic() {
         const QString sound = orvane::testing::writeFile(dir, "1700000000000_1234.m4a", "aac");
         const QString stored = await(saveAudioToDevice(sound, QFileInfo(sound).fileName()));

@@ -71,6 +71,19 @@ QCoro::Task<QString> downloadMedia(QUrl link, DownloadProgress onProgress, Downl
     co_return end->outcome.target;
 }
 
+QString downloadTooLarge(qint64 largest) {
+    const auto in = [largest](int shift, const char* unit) {
+        return QStringLiteral("%1 %2").arg(
+            QString::number(double(largest) / double(qint64(1) << shift), 'g', 3),
+            QLatin1String(unit));
+    };
+    const QString most = largest >= (qint64(1) << 30)   ? in(30, "GB")
+                         : largest >= (qint64(1) << 20) ? in(20, "MB")
+                                                        : in(10, "KB");
+    return QStringLiteral("The file at that link is larger than %1, the most a download may bring.")
+        .arg(most);
+}
+
 } // namespace orvane::timeline
 
 #include "media_download.moc"

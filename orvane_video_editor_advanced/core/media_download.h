@@ -22,13 +22,18 @@ struct DownloadLimits {
     // second is a minute of a small sound in about as long; any working link brings far more.
     qint64 minimumRate = 10 * 1024; // bytes a second
     edit::TimeMs slowWindow{60000};
+    // The most a download may bring, in bytes: a link that sends without end (or a film far
+    // larger than anyone meant to fetch here) would otherwise fill the disk. 8 GB holds a
+    // two-hour film in high definition.
+    qint64 largest = qint64(8) << 30;
 };
 
 // Fetches a media file from an http or https link into a new file in `folder` (the timeline
 // folder when empty) and completes with its path. The file name comes from the link's extension
 // (letters and digits only) or the answer's type, never from the server. Fails with a sentence for
 // the user on a link of another scheme, an answer other than 200, a web page or data, silence, a
-// broken or overlong body; a failed download leaves no file.
+// broken or overlong body, or one larger than the limits' largest; a failed download leaves no
+// file.
 QCoro::Task<QString> downloadMedia(QUrl link, DownloadProgress onProgress = {},
                                    DownloadLimits limits = {}, QString folder = {});
 
@@ -63,6 +68,8 @@ inline const char* const tooManyRedirects = "The link leads on through too many 
 inline const char* const downloadNotStored = "Could not store the downloaded file.";
 inline const char* const downloadTooSlow =
     "The link sends too slowly to finish the download (less than 10 KB a second for a minute).";
+// Said of a link whose file is, or turns out to be, larger than `largest` bytes.
+QString downloadTooLarge(qint64 largest);
 inline const char* const downloadsMissing =
     "Downloading is missing from this installation; open a file from this device instead.";
 

@@ -104,6 +104,9 @@ private:
         const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
         if (length.isValid() && length.toLongLong() >= 1)
             m_expected = length.toLongLong();
+        // Refused before a byte is stored when the head says so.
+        if (m_expected && *m_expected > m_limits.largest)
+            return fail(downloadTooLarge(m_limits.largest));
         if (m_limits.minimumRate > 0 && m_limits.slowWindow.count() > 0) {
             m_receivedAtPace = m_received;
             m_pace.start();
@@ -135,6 +138,8 @@ private:
         m_received += piece.size();
         if (m_expected && m_received > *m_expected)
             return fail(QString::fromUtf8(downloadOverlong));
+        if (m_received > m_limits.largest)
+            return fail(downloadTooLarge(m_limits.largest));
         if (m_onProgress)
             m_onProgress(m_expected ? std::optional<double>(
                                           std::min(1.0, double(m_received) / double(*m_expected)))

@@ -1,5 +1,6 @@
 #include "orvane_video_editor_minimal/core/video_edit_state.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -154,6 +155,30 @@ double shownAspect(double playerAspect, int turns, const std::optional<edit::Cro
     if (!crop || !(crop->height() > 0) || !(crop->width() > 0))
         return turned;
     return turned * (crop->width() / crop->height());
+}
+
+namespace {
+// The area of the largest picture of `aspect` inside w × h.
+double fittedArea(double w, double h, double aspect) {
+    if (w <= 0 || h <= 0)
+        return 0;
+    const double width = std::min(w, h * aspect);
+    return width * (width / aspect);
+}
+} // namespace
+
+PanelPlace panelPlace(QSize page, double aspect, int rows, int wanted, int tallest) {
+    if (!(aspect > 0) || !std::isfinite(aspect))
+        aspect = 16.0 / 9.0;
+    const int under = std::clamp(wanted, 0, std::max(0, tallest));
+    const double below = fittedArea(page.width(), page.height() - rows - under, aspect);
+    // Beside, the controls need room of their own and the picture at least as much.
+    const bool roomBeside = page.width() >= 2 * kPanelColumnWidth;
+    const double beside =
+        fittedArea(page.width() - kPanelColumnWidth, page.height() - rows, aspect);
+    if (roomBeside && beside > below)
+        return PanelPlace{true, 0};
+    return PanelPlace{false, under};
 }
 
 QString mirrorButtonLabel(Mirror mirror) {

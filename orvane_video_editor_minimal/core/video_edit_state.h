@@ -5,6 +5,7 @@
 #include "orvane_media/timed_words.h"
 
 #include <QPointF>
+#include <QSize>
 #include <QString>
 #include <optional>
 #include <span>
@@ -61,8 +62,8 @@ QString shapeChain(const VideoEditChoices& choices);
 
 // Whether Done has anything to do for a video `length` long.
 bool changed(const VideoEditChoices& choices, TimeMs length);
-// Whether Done must render (trim, sound, song or words): the shape and the spoken lines have
-// steps of their own.
+// Whether the trim, sound, song or words ask Done to render; a shape alone renders too (in
+// the same pass), and the spoken lines have a step of their own.
 bool remade(const VideoEditChoices& choices, TimeMs length);
 
 // The trim after the slider asked for `wanted`, or nothing when it would be shorter than
@@ -95,6 +96,20 @@ std::span<const KeyLine> videoKeys();
 // Width over height of the picture once turned, and as shown (turned, then cropped).
 double turnedAspect(double playerAspect, int turns);
 double shownAspect(double playerAspect, int turns, const std::optional<edit::CropRect>& crop);
+
+// Where the page puts its controls: under the picture, as tall as they need and at most
+// `tallest` (scrolling beyond it), or in a column beside it; whichever leaves the
+// larger picture. A wide window gives its width to the picture and a tall one its height, as
+// desktop editors lay out their viewer and their controls.
+struct PanelPlace {
+    bool beside = false;
+    int height = 0; // under the picture: the controls' height
+};
+inline constexpr int kPanelColumnWidth = 400;
+// `page`: the page's size below its app bar; `aspect`: the shown picture's width over its
+// height; `rows`: the height of the seek bar and the rows under the picture; `wanted`: the
+// controls' own height at the page's full width; `tallest`: 45 % of the whole page's height.
+PanelPlace panelPlace(QSize page, double aspect, int rows, int wanted, int tallest);
 
 // Labels of the tool buttons and the captions row.
 QString mirrorButtonLabel(Mirror mirror);

@@ -82,24 +82,28 @@ QCoro::Task<QString> saveVideo(SaveRequest request) {
     QStringList made;
     QString path = source;
     const QString chain = shapeChain(c);
-    const bool render = remade(c, request.length);
-    // Each step writes the whole video (the filter) or the trimmed span.
+    // The shape goes into the render, which reads the kept span alone: a turn of a long video
+    // trimmed short costs the short span, not the whole source.
+    const bool render = remade(c, request.length) || !chain.isEmpty();
     const TimeMs span = c.trim->end - c.trim->start;
     std::vector<TimeMs> steps;
-    if (!chain.isEmpty())
-        steps.push_back(request.length);
     if (render)
         steps.push_back(span);
     if (c.spoken)
         steps.push_back(span);
     std::size_t step = 0;
     try {
-        if (!chain.isEmpty()) {
+        // A turn alone is rotation data on a copy where the container holds it: nothing is
+        // encoded again and the picture loses nothing.
+        if (c.turns != 0 && c.mirror == Mirror::none && !c.crop && !remade(c, request.length) &&
+            !c.spoken) {
             followStep(request, steps, step);
-            auto filtering = ffmpeg::filterVideo(path, chain, request.job);
-            path = co_await std::move(filtering);
-            noteMade(made, path, source);
-            ++step;
+            auto turning = ffmpeg::turnAsRotation(source, c.turns, request.job);
+            if (const std::optional<QString> turned = co_await std::move(turning)) {
+                noteMade(made, *turned, source);
+                throwIfStopped(request);
+                co_return *turned;
+            }
         }
         if (render) {
             followStep(request, steps, step);
@@ -107,6 +111,7 @@ QCoro::Task<QString> saveVideo(SaveRequest request) {
             render.path = path;
             render.start = c.trim->start;
             render.end = c.trim->end;
+            render.shape = chain;
             render.keepSound = c.keepSound;
             render.mute = c.mute;
             render.overlay = c.captions.empty() ? std::nullopt : request.picture;

@@ -30,11 +30,11 @@ struct SaveRequest {
 // lengths of video to write) has written `written` of its length.
 double doneShare(const std::vector<TimeMs>& steps, std::size_t step, TimeMs written);
 
-// Runs Done's steps: the shape filter (mirror, turns, crop), the render (trim, sound, song,
-// words) and the caption burn-in, each only when needed, and completes with the finished
-// video: the source itself when nothing changed. Files of this run that a later step replaced
-// are removed once the result exists; when a step fails, every file this run made is removed
-// and the step's CameraMediaException passes on. The source is never touched.
+// Runs Done's steps: the render (trim, then mirror, turns and crop, sound, song and words, in
+// one pass over the kept span) and the caption burn-in, each only when needed, and completes with
+// the finished video: the source itself when nothing changed. Files of this run that a later step
+// replaced are removed once the result exists; when a step fails, every file this run made is
+// removed and the step's CameraMediaException passes on. The source is never touched.
 QCoro::Task<QString> saveVideo(SaveRequest request);
 
 } // namespace orvane::video

@@ -140,20 +140,67 @@ void paintWords(QPainter& painter, const std::vector<Caption>& captions, QSizeF 
     painter.restore();
 }
 
-QImage wordsLayer(const std::vector<Caption>& captions, QSizeF shown, double scale) {
+namespace {
+
+QImage premultipliedLayer(const std::vector<Caption>& captions, QSizeF shown, double scale,
+                          QImage::Format format) {
     const QSize pixels(int(std::lround(shown.width() * scale)),
                        int(std::lround(shown.height() * scale)));
     if (pixels.isEmpty())
         return {};
-    QImage image(pixels, QImage::Format_RGBA8888_Premultiplied);
+    QImage image(pixels, format);
     image.fill(Qt::transparent);
-    {
-        QPainter painter(&image);
-        painter.scale(scale, scale);
-        paintWords(painter, captions, shown);
+    QPainter painter(&image);
+    painter.scale(scale, scale);
+    paintWords(painter, captions, shown);
+    return image;
+}
+
+// The smallest rectangle holding every pixel that is not wholly transparent.
+QRect coveredPixels(const QImage& image) {
+    int left = image.width(), right = -1, top = image.height(), bottom = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(row[x]) != 0) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
     }
+    return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+} // namespace
+
+QImage wordsLayer(const std::vector<Caption>& captions, QSizeF shown, double scale) {
     // FFmpeg's overlay takes straight alpha.
-    return image.convertToFormat(QImage::Format_RGBA8888);
+    return premultipliedLayer(captions, shown, scale, QImage::Format_RGBA8888_Premultiplied)
+        .convertToFormat(QImage::Format_RGBA8888);
+}
+
+const QImage& WordsCache::picture(const std::vector<Caption>& captions, QSizeF shown,
+                                  double scale) {
+    if (captions == m_captions && shown == m_shown && scale == m_scale)
+        return m_picture;
+    m_captions = captions;
+    m_shown = shown;
+    m_scale = scale;
+    m_picture = QImage();
+    m_at = QPointF();
+    if (captions.empty() || !(scale > 0))
+        return m_picture;
+    // The screen's own format, so drawing it is a plain blend.
+    const QImage layer =
+        premultipliedLayer(captions, shown, scale, QImage::Format_ARGB32_Premultiplied);
+    const QRect covered = coveredPixels(layer);
+    if (covered.isEmpty())
+        return m_picture;
+    m_picture = layer.copy(covered);
+    m_picture.setDevicePixelRatio(scale);
+    m_at = QPointF(covered.topLeft()) / scale;
+    return m_picture;
 }
 
 double wordsPictureScale(QSizeF shown) {

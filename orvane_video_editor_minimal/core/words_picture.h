@@ -38,6 +38,26 @@ void paintWords(QPainter& painter, const std::vector<Caption>& captions, QSizeF 
 // transparent but for the words, their boxes and shadows. Straight (not premultiplied) RGBA.
 QImage wordsLayer(const std::vector<Caption>& captions, QSizeF shown, double scale);
 
+// The words of a layer drawn once and kept while the words, the layer's size and its scale
+// stay as they are. A playing video repaints the layer with every frame, and laying out the
+// words and blurring their shadows each time cost a whole core on a 720p clip; drawing the
+// kept picture is a copy of the few pixels the words cover.
+class WordsCache {
+public:
+    // The words' picture at `scale` device pixels per layer pixel (its device pixel ratio),
+    // cut to the pixels the words cover; null when they cover none.
+    const QImage& picture(const std::vector<Caption>& captions, QSizeF shown, double scale);
+    // Where the picture goes on the layer, in layer pixels.
+    QPointF at() const { return m_at; }
+
+private:
+    std::vector<Caption> m_captions;
+    QSizeF m_shown;
+    double m_scale = 0;
+    QImage m_picture;
+    QPointF m_at;
+};
+
 // The scale that brings the layer's longer side to 1920 pixels; never below 1.
 double wordsPictureScale(QSizeF shown);
 

@@ -29,6 +29,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QTest>
 #include <numeric>
 #include <sys/stat.h>
@@ -216,6 +217,41 @@ private slots:
         answerText("   ");
         QTest::qWait(50);
         QVERIFY(page->state().choices.captions.empty());
+    }
+
+    // The picture takes the height the controls leave: beside them in a wide window, above
+    // them in a narrow one, where the controls are no taller than they need (no empty band
+    // under them) and at most 45 % of the page.
+    void thePictureFillsTheFreeHeight_data() {
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<int>("tallest"); // the picture at least this high
+        QTest::addColumn<bool>("beside");
+        QTest::newRow("laptop, 1280x720") << QSize(1280, 720) << 450 << true;
+        QTest::newRow("narrow, 600x720") << QSize(600, 720) << 200 << false;
+        QTest::newRow("narrow and tall, 600x1400") << QSize(600, 1400) << 330 << false;
+    }
+    void thePictureFillsTheFreeHeight() {
+        QFETCH(QSize, window);
+        QFETCH(int, tallest);
+        QFETCH(bool, beside);
+        frame->resize(window);
+        VideoEditPage* page = open(video);
+        QVERIFY(page && page->isOpen());
+        QTest::qWait(50);
+        const QRect shown = page->picture()->pictureRect();
+        QVERIFY2(shown.height() >= tallest, qPrintable(QString::number(shown.height())));
+        auto* scroll = page->findChild<QScrollArea*>();
+        QVERIFY(scroll);
+        const QRect panel(scroll->mapTo(page, QPoint(0, 0)), scroll->size());
+        const QRect picture(page->picture()->mapTo(page, QPoint(0, 0)), page->picture()->size());
+        QCOMPARE(panel.left() >= picture.right(), beside);
+        if (!beside) {
+            QVERIFY(panel.height() <= int(page->height() * 0.45));
+            const int content = page->controls()->heightForWidth(page->width());
+            QVERIFY2(panel.height() >= std::min(content, int(page->height() * 0.45)) - 1 &&
+                         panel.height() <= content + 1,
+                     qPrintable(QString("%1 of %2").arg(panel.height()).arg(content)));
+        }
     }
 
     void shapeChoicesAndCrop() {
@@ -616,7 +652,9 @@ private slots:
         const QStringList made = QDir(QFileInfo(broken).path()).entryList(QDir::Files);
         page->done();
         QVERIFY(spinUntil([&] { return !page->state().busy; }, 60000));
-        QCOMPARE(page->state().error, std::optional<QString>("Could not make the video."));
+        QCOMPARE(page->state().error,
+                 std::optional<QString>(
+                     "Could not make the video: broken.mp3 cannot be read as a sound."));
         QVERIFY(page->errorLabel()->isVisible());
         QCOMPARE(page->state().choices, before);
         QVERIFY(!outcome->ended);

@@ -3,6 +3,8 @@
 // JPEG decoded at the smallest scale that still covers what is asked (a 12-megapixel photo is
 // shown from a quarter-size decode), and JPEG written with full colour resolution.
 
+#include "platform/image_editor/exif_orientation.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QSize>
@@ -10,9 +12,6 @@
 #include <optional>
 
 namespace orvane::platform {
-
-// The EXIF orientation (1 to 8) of JPEG bytes; 1 when there is none or it cannot be read.
-int exifOrientation(const QByteArray& jpeg);
 
 // A picture's upright size (its EXIF orientation applied) without decoding it; nothing when
 // the bytes are not a picture.

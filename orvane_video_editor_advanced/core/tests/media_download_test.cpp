@@ -199,6 +199,32 @@ private slots:
         QCOMPARE(filesLeft(), QStringList());
     }
 
+    // Past the largest size the download stops, whether the head said how much was coming
+    // (refused before a byte is stored) or not (stopped on the way), and leaves nothing.
+    void aDownloadLargerThanTheMostStopsAndLeavesNothing_data() {
+        QTest::addColumn<QString>("link");
+        QTest::newRow("the head says how large") << "/video.MP4";
+        QTest::newRow("the head says nothing") << "/stream";
+    }
+    void aDownloadLargerThanTheMostStopsAndLeavesNothing() {
+        QFETCH(QString, link);
+        DownloadLimits limits;
+        limits.largest = 100 * 1024; // the body is 200 KB
+        std::vector<std::optional<double>> reports;
+        QCOMPARE(awaitError(downloadMedia(
+                                QUrl(server->url(link)),
+                                [&](std::optional<double> f) { reports.push_back(f); }, limits))
+                     .value_or("no failure"),
+                 QString("The file at that link is larger than 100 KB, the most a download may "
+                         "bring."));
+        QCOMPARE(filesLeft(), QStringList());
+        if (link == "/video.MP4")
+            QVERIFY(reports.empty());
+        QCOMPARE(downloadTooLarge(qint64(8) << 30),
+                 QString("The file at that link is larger than 8 GB, the most a download may "
+                         "bring."));
+    }
+
     // The client reads no more than the head promised and closes the connection, so what is
     // kept is the stated length, never the surplus.
     void aBodyLongerThanStatedIsCutToTheStatedLength() {

@@ -2,6 +2,7 @@
 #include "orvane_video_editor_minimal/core/video_edit_state.h"
 #include "orvane_video_editor_minimal/core/words_picture.h"
 
+#include <QPainter>
 #include <QTest>
 
 using namespace orvane::video;
@@ -368,6 +369,79 @@ private slots:
                  qPrintable(QString::number(inked.center().x())));
         QVERIFY(std::abs(inked.center().y() - 810) < 24);
         QVERIFY(inked.width() < 960 && inked.height() < 300);
+    }
+
+    // The preview's kept words picture: laid at its place on a clear layer it is the layer
+    // the words picture is made from, and it is drawn again only when the words, the size or
+    // the scale change.
+    void keptWordsAreTheWordsDrawnOncePerChange_data() {
+        QTest::addColumn<double>("scale");
+        QTest::newRow("one pixel a pixel") << 1.0;
+        QTest::newRow("a high-density screen") << 2.0;
+    }
+    void keptWordsAreTheWordsDrawnOncePerChange() {
+        QFETCH(double, scale);
+        std::vector<Caption> words{Caption{{"Hello", Qt::yellow, false, 1.0}, {0.25, 0.75}},
+                                   Caption{{"there", Qt::red, true, 1.4}, {0.6, 0.2}}};
+        const QSizeF shown(480, 270);
+        WordsCache cache;
+        const QImage picture = cache.picture(words, shown, scale);
+        QVERIFY(!picture.isNull());
+        QCOMPARE(picture.devicePixelRatio(), scale);
+        QVERIFY(picture.width() < 480 * scale * 0.8); // only the words' pixels are kept
+
+        QImage laid(QSize(480, 270) * scale, QImage::Format_ARGB32_Premultiplied);
+        laid.setDevicePixelRatio(scale);
+        laid.fill(Qt::transparent);
+        {
+            QPainter p(&laid);
+            p.drawImage(cache.at(), picture);
+        }
+        const QImage direct =
+            wordsLayer(words, shown, scale).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        int differing = 0;
+        for (int y = 0; y < direct.height(); ++y)
+            for (int x = 0; x < direct.width(); ++x)
+                if (qAbs(qAlpha(direct.pixel(x, y)) - qAlpha(laid.pixel(x, y))) > 1)
+                    ++differing;
+        QCOMPARE(differing, 0);
+
+        const qint64 kept = picture.cacheKey();
+        QCOMPARE(cache.picture(words, shown, scale).cacheKey(), kept);
+        words[0].position = {0.3, 0.75};
+        const qint64 moved = cache.picture(words, shown, scale).cacheKey();
+        QVERIFY(moved != kept);
+        QVERIFY(cache.picture(words, QSizeF(640, 360), scale).cacheKey() != moved);
+        QVERIFY(cache.picture({}, shown, scale).isNull());
+    }
+
+    // The controls go where they leave the larger picture: beside it when the window is wide
+    // enough, else under it, as tall as they need and at most 45 % of the page.
+    void panelPlaces_data() {
+        QTest::addColumn<QSize>("page");
+        QTest::addColumn<double>("aspect");
+        QTest::addColumn<int>("wanted");
+        QTest::addColumn<bool>("beside");
+        QTest::addColumn<int>("height");
+        QTest::newRow("laptop, wide picture") << QSize(1280, 664) << 16.0 / 9 << 500 << true << 0;
+        QTest::newRow("narrow window") << QSize(600, 664) << 16.0 / 9 << 500 << false << 298;
+        QTest::newRow("short controls, no empty band")
+            << QSize(600, 900) << 16.0 / 9 << 200 << false << 200;
+        QTest::newRow("tall window, wide picture")
+            << QSize(900, 1400) << 16.0 / 9 << 500 << false << 500;
+        QTest::newRow("an upright picture in a wide window")
+            << QSize(1280, 664) << 9.0 / 16 << 500 << true << 0;
+        QTest::newRow("too narrow to share") << QSize(790, 400) << 4.0 << 300 << false << 180;
+    }
+    void panelPlaces() {
+        QFETCH(QSize, page);
+        QFETCH(double, aspect);
+        QFETCH(int, wanted);
+        QFETCH(bool, beside);
+        QFETCH(int, height);
+        const PanelPlace place = panelPlace(page, aspect, 80, wanted, int(page.height() * 0.45));
+        QCOMPARE(place.beside, beside);
+        QCOMPARE(place.height, height);
     }
 
     void boxedWordsFillTheirBox() {

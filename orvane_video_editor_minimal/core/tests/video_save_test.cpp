@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QImage>
 #include <QTest>
+#include <numeric>
 
 using namespace orvane::video;
 using namespace std::chrono_literals;
@@ -167,6 +168,110 @@ private slots:
         QCOMPARE(added, QStringList() << QFileInfo(result).fileName());
     }
 
+    // A shape on a trimmed video is drawn on the kept frames alone, in the one pass that trims:
+    // no run writes more video than the span, and the frames kept are those shown at the trim's
+    // ends, turned (a frame's number read from the result turned back).
+    void aShapeIsDrawnOnTheKeptSpanAlone_data() {
+        QTest::addColumn<int>("turns");
+        QTest::addColumn<bool>("mirror");
+        QTest::addColumn<bool>("words");
+        QTest::addColumn<QString>("undo"); // the filter that brings the picture back
+        QTest::newRow("turned") << 2 << false << false << "hflip,vflip";
+        QTest::newRow("mirrored, with words") << 0 << true << true << "hflip";
+    }
+    void aShapeIsDrawnOnTheKeptSpanAlone() {
+        QFETCH(int, turns);
+        QFETCH(bool, mirror);
+        QFETCH(bool, words);
+        QFETCH(QString, undo);
+        const QString numbered = QDir(dir).filePath("numbered.mp4");
+        if (!QFile::exists(numbered))
+            QVERIFY(!orvane::testing::makeNumberedVideo(dir, "numbered.mp4", "25").isEmpty());
+        VideoEditChoices c;
+        c.turns = turns;
+        c.mirror = mirror ? Mirror::selfie : Mirror::none;
+        // Frame 25 shows from 1000 ms, frame 50 from 2000 ms.
+        c.trim = TimeSpan{1010ms, 2010ms};
+        if (words)
+            c.captions.push_back(Caption{{"Hi", Qt::white, false, 0.5}, {0.5, 0.05}});
+        SaveRequest r{numbered, c, 4000ms, std::nullopt};
+        if (words)
+            r.picture = wordsPicture(c.captions, QSizeF(160, 90));
+        r.job = std::make_shared<orvane::ffmpeg::RunJob>();
+        qint64 furthest = 0;
+        r.job->onTime = [&furthest](qint64 ms) { furthest = std::max(furthest, ms); };
+        const QString result = await(saveVideo(r));
+        QVERIFY2(furthest > 0 && furthest <= 1100, qPrintable(QString::number(furthest)));
+
+        const QString back = QDir(dir).filePath("turned-back.mp4");
+        QVERIFY(orvane::testing::runFfmpeg(QStringList()
+                                           << "-i" << result << "-vf" << undo << "-c:v"
+                                           << "libx264"
+                                           << "-qp"
+                                           << "0" << back));
+        std::vector<int> expected(26);
+        std::iota(expected.begin(), expected.end(), 25);
+        QCOMPARE(orvane::testing::frameNumbers(back), expected);
+    }
+
+    // A turn alone is rotation data on a copy: the streams are the source's, and the picture a
+    // player shows is the source's picture turned, also where the source was turned already.
+    void aTurnAloneIsACopyWithRotation_data() {
+        QTest::addColumn<int>("turns");
+        QTest::addColumn<QString>("rotated"); // the source's own rotation ("rotate" of a copy)
+        QTest::addColumn<QString>("shown");   // what the result shows, from the source's frame
+        QTest::newRow("right") << 1 << "0"
+                               << "transpose=1";
+        QTest::newRow("half") << 2 << "0"
+                              << "hflip,vflip";
+        QTest::newRow("left") << 3 << "0"
+                              << "transpose=2";
+        // Stored turned a quarter to the left, then turned right by the user: upright.
+        QTest::newRow("turned back upright") << 1 << "90"
+                                             << "null";
+    }
+    void aTurnAloneIsACopyWithRotation() {
+        QFETCH(int, turns);
+        QFETCH(QString, rotated);
+        QFETCH(QString, shown);
+        QString source = video;
+        if (rotated != "0") {
+            source = QDir(dir).filePath("stored-turned.mp4");
+            QVERIFY(orvane::testing::runFfmpeg(QStringList() << "-i" << video << "-c"
+                                                             << "copy"
+                                                             << "-metadata:s:v:0"
+                                                             << "rotate=" + rotated << source));
+        }
+        VideoEditChoices c;
+        c.turns = turns;
+        SaveRequest r = request(c);
+        r.source = source;
+        const QString result = await(saveVideo(r));
+        QVERIFY(result != source);
+        const auto info = await(orvane::ffmpeg::FFmpegRunner::instance().probe(result));
+        QVERIFY(info && info->firstStream("audio"));
+        QCOMPARE(info->firstStream("video")->codec, QString("h264"));
+
+        // The first frame as a player shows it, against the source's as the page turned it.
+        const auto pixels = [&](const QString& path, const QString& filter) {
+            const QString raw = QDir(dir).filePath("frame.rgb");
+            QFile::remove(raw);
+            if (!orvane::testing::runFfmpeg(QStringList()
+                                            << "-i" << path << "-vf" << filter << "-frames:v"
+                                            << "1"
+                                            << "-f"
+                                            << "rawvideo"
+                                            << "-pix_fmt"
+                                            << "rgb24" << raw))
+                return QByteArray();
+            QFile f(raw);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        const QByteArray made = pixels(result, "null");
+        QVERIFY(!made.isEmpty());
+        QCOMPARE(made, pixels(video, shown));
+    }
+
     void wordsSongAndSpokenLinesAllReachTheResult() {
         VideoEditChoices c;
         c.trim = TimeSpan{1000ms, 3000ms};
@@ -235,11 +340,12 @@ private slots:
     void aFailingRenderLeavesNothingBehind() {
         const QString broken = orvane::testing::writeFile(dir, "broken.mp3", "not a sound");
         VideoEditChoices c;
-        c.mirror = Mirror::vertical; // the filter runs first and succeeds
+        c.mirror = Mirror::vertical; // the shape and the song in one failing pass
         c.song = broken;
         const QStringList before = workVideos();
         const auto error = awaitError(saveVideo(request(c)));
-        QCOMPARE(error, std::optional<QString>("Could not make the video."));
+        QCOMPARE(error, std::optional<QString>(
+                            "Could not make the video: broken.mp3 cannot be read as a sound."));
         QCOMPARE(workVideos(), before);
         QVERIFY(QFile::exists(video));
     }

@@ -27,23 +27,6 @@ QImage corners(int w, int h) {
     return image;
 }
 
-// The JPEG with an EXIF block saying `orientation`, as a phone camera writes it.
-QByteArray withOrientation(const QByteArray& jpeg, quint16 orientation) {
-    QByteArray tiff("MM\x00\x2a\x00\x00\x00\x08", 8);
-    tiff += QByteArray("\x00\x01", 2);                         // one entry
-    tiff += QByteArray("\x01\x12\x00\x03\x00\x00\x00\x01", 8); // orientation, SHORT, 1
-    tiff += char(orientation >> 8);
-    tiff += char(orientation & 0xFF);
-    tiff += QByteArray(2, '\0');
-    tiff += QByteArray(4, '\0'); // no next IFD
-    const QByteArray payload = QByteArray("Exif\0\0", 6) + tiff;
-    const int length = int(payload.size()) + 2;
-    QByteArray app1("\xFF\xE1", 2);
-    app1 += char(length >> 8);
-    app1 += char(length & 0xFF);
-    return jpeg.left(2) + app1 + payload + jpeg.mid(2);
-}
-
 bool near(QColor a, QColor b) {
     return std::abs(a.red() - b.red()) < 40 && std::abs(a.green() - b.green()) < 40 &&
            std::abs(a.blue() - b.blue()) < 40;
@@ -90,7 +73,8 @@ private slots:
                                              QTransform().rotate(90)};
         const QImage scene = corners(160, 96);
         const QImage raw = scene.transformed(stored[orientation]);
-        const QByteArray jpeg = withOrientation(encodeJpeg(raw, 95), quint16(orientation));
+        const QByteArray jpeg =
+            orvane::testing::withOrientation(encodeJpeg(raw, 95), quint16(orientation));
         QCOMPARE(exifOrientation(jpeg), orientation);
         QCOMPARE(pictureSize(jpeg), std::optional(QSize(160, 96)));
         const DecodedPicture d = decodePicture(jpeg);
@@ -200,7 +184,7 @@ private slots:
         QVERIFY(decodePicture(jpeg.left(40)).image.isNull());
 
         // A damaged EXIF block is read as no orientation, whatever its numbers say.
-        const QByteArray tagged = withOrientation(jpeg, 6);
+        const QByteArray tagged = orvane::testing::withOrientation(jpeg, 6);
         for (int cut = 2; cut < 64; ++cut) {
             const QByteArray part = tagged.left(cut);
             QVERIFY(exifOrientation(part) >= 1 && exifOrientation(part) <= 8);
