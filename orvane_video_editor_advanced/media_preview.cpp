@@ -39,21 +39,28 @@ double opacityOf(const EditTrack& track) {
     return std::isfinite(track.opacity) ? std::clamp(track.opacity, 0.0, 1.0) : 1.0;
 }
 
-// The always-ticked box: the crop's corners move freely, whatever it says.
-QLabel* tickedBox() {
-    QPixmap box(18, 18);
-    box.fill(Qt::transparent);
-    QPainter p(&box);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(ui::Theme::scheme().primary);
-    p.drawRoundedRect(QRectF(1, 1, 16, 16), 3, 3);
-    p.drawPixmap(1, 1, ui::iconPixmap(ui::Icon::check, 16, Qt::white));
-    p.end();
-    auto* label = new QLabel;
-    label->setPixmap(box);
-    label->setAccessibleName(QStringLiteral("Lock aspect ratio"));
-    return label;
+// The always-ticked box: the crop's corners move freely, whatever it says. Painted in the
+// theme's primary colour of the moment.
+class TickedBox : public QWidget {
+public:
+    TickedBox() {
+        setFixedSize(18, 18);
+        setAccessibleName(QStringLiteral("Lock aspect ratio"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(ui::Theme::scheme().primary);
+        p.drawRoundedRect(QRectF(1, 1, 16, 16), 3, 3);
+        p.drawPixmap(1, 1, ui::iconPixmap(ui::Icon::check, 16, Qt::white, devicePixelRatioF()));
+    }
+};
+
+QWidget* tickedBox() {
+    return new TickedBox;
 }
 
 } // namespace
@@ -81,9 +88,7 @@ MediaPreview::MediaPreview(const MediaEditState& state, Hooks hooks, QWidget* pa
     row->setSpacing(8);
     auto* aspect = new ui::IconView(ui::Icon(kAspectIcon), ui::Ink::whiteDim, 18);
     row->addWidget(aspect);
-    QLabel* box = tickedBox();
-    box->setStyleSheet(QStringLiteral("background: transparent;"));
-    row->addWidget(box);
+    row->addWidget(tickedBox());
     auto* lock = new QLabel(QStringLiteral("Lock aspect ratio"));
     ui::Typography::style(lock, ui::TextRole::bodySmall);
     lock->setStyleSheet(
