@@ -54,14 +54,20 @@ AppFrame::AppFrame(QWidget* parent)
         connect(shortcut, &QShortcut::activated, this,
                 [this, ahead = ahead] { ahead ? goForward() : goBack(); });
     }
-    // F1, the desktop's help key, shows the hints of the page on top, as its bar's "Show
-    // hints" does; on a page without a bar, the page's own.
-    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
-    help->setContext(Qt::WindowShortcut);
-    connect(help, &QShortcut::activated, this, &AppFrame::showHints);
     // The mouse's side buttons over any control of the window: the control under the pointer
     // (a waveform, a list) may take every button it is given.
     qApp->installEventFilter(this);
+}
+
+void AppFrame::keyPressEvent(QKeyEvent* e) {
+    // F1, the desktop's help key, shows the hints of the page on top, as its bar's "Show
+    // hints" does. Taken here, where keys no control used arrive, so that an editor whose F1
+    // lists its keys (its own shortcut, matched first) keeps it.
+    if (e->key() == Qt::Key_F1 && e->modifiers() == Qt::NoModifier) {
+        showHints();
+        return;
+    }
+    QWidget::keyPressEvent(e);
 }
 
 void AppFrame::showHints() {
