@@ -24,6 +24,9 @@ struct Shot {
     // Whether the screen follows a change of text size while shown. The hints are laid out
     // once, around the controls as they were when asked for; they follow a theme only.
     bool followsTextSize = true;
+    // Whether two pictures of the screen taken moments apart are alike: not while real work
+    // runs in it (an export under way shows how far it has got).
+    bool still = true;
 };
 
 void addShot(Shot shot);

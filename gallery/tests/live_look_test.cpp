@@ -118,6 +118,8 @@ private slots:
         QFETCH(int, index);
         QFETCH(bool, toDark);
         const gallery::Shot& shot = gallery::shots()[index];
+        if (!shot.still)
+            QSKIP("work runs in this screen: two pictures differ by how far it has got");
         const ui::TextSizeStep from =
             toDark ? ui::TextSizeStep::standard : ui::TextSizeStep::largest;
         const ui::TextSizeStep to = toDark ? ui::TextSizeStep::largest : ui::TextSizeStep::standard;
