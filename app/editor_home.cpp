@@ -3,6 +3,8 @@
 #include "app/home_flows.h"
 #include "app/open_with.h"
 #include "app/settings_page.h"
+#include "orvane_edit/job.h"
+#include "orvane_edit/owned_task.h"
 #include "orvane_ui/app_bar.h"
 #include "orvane_ui/look.h"
 #include "orvane_ui/notification_bar.h"
@@ -68,7 +70,9 @@ EditorHome::EditorHome(QWidget* parent) : ui::Page(parent), m_progress(new QProg
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     std::vector<ui::BarItem> actions;
-    actions.push_back(ui::BarAction{ui::Icon::settings, "Settings", [this] { openSettings(); }});
+    actions.push_back(ui::BarAction{ui::Icon::settings, "Settings", [this] {
+                                        orvane::edit::startOwned(this, "home", openSettings());
+                                    }});
     m_appBar = new ui::OrvaneAppBar("Media Editor", false, std::move(actions), this);
     layout->addWidget(m_appBar);
 
@@ -95,10 +99,10 @@ EditorHome::EditorHome(QWidget* parent) : ui::Page(parent), m_progress(new QProg
         connect(c, &ui::OrvaneCard::tapped, this, [this, flow = card.flow] {
             // Named tasks, then awaited: GCC 12 may destroy an awaited temporary twice, which
             // ends a flow that is still waiting for its editor.
-            run([this, flow]() -> QCoro::Task<> {
-                QCoro::Task<> flowing = flow(*this);
-                co_await std::move(flowing);
-            });
+            orvane::edit::startOwned(this, "home", run([this, flow]() -> QCoro::Task<> {
+                                         QCoro::Task<> flowing = flow(*this);
+                                         co_await std::move(flowing);
+                                     }));
         });
         column->addWidget(c);
         m_cards.push_back(c);
@@ -149,17 +153,17 @@ QCoro::Task<> EditorHome::run(Flow flow) {
     m_state.busy = true;
     refresh();
     QPointer<EditorHome> guard(this);
-    QString failure;
-    try {
-        QCoro::Task<> flowing = flow();
-        co_await std::move(flowing);
-    } catch (const std::exception& e) {
-        failure = QString::fromUtf8(e.what());
-    }
+    // A flow is a job the home screen offers no Stop for: its runs are its own, and what it threw
+    // is its sentence.
+    auto* job = new edit::Job(QString(), this);
+    job->setCanStop(false);
+    QCoro::Task<edit::JobEnd<>> flowing = job->run(std::move(flow));
+    const edit::JobEnd<> end = co_await std::move(flowing);
     if (!guard)
         co_return;
-    if (!failure.isNull())
-        say("That did not work: " + failure);
+    job->deleteLater();
+    if (!end.ok())
+        say("That did not work: " + end.sentence);
     m_state.busy = false;
     refresh();
 }

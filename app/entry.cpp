@@ -1,6 +1,7 @@
 #include "app/entry.h"
 
 #include "app/root_app.h"
+#include "orvane_edit/owned_task.h"
 #include "orvane_ffmpeg/share_ready.h"
 #include "orvane_media/media_drafts.h"
 #include "orvane_media/video_format.h"
@@ -24,7 +25,7 @@ std::unique_ptr<QWidget> entry() {
     // Our fonts are set in pixels, so the desktop's own text size is carried over by hand.
     ui::TextSize::setDeviceScale(ui::TextSize::desktopScale());
     // The stored text size arrives after the first frame; until then the standard size.
-    ui::TextSize::load();
+    orvane::edit::startOwned(nullptr, "entry", ui::TextSize::load());
     // What earlier runs left in the work folders and no draft needs goes, off the UI thread.
     media::sweepWorkFilesInBackground();
     // Drafts are written in the background; the last ones must not be lost with the window.

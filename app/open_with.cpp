@@ -2,6 +2,7 @@
 
 #include "app/editor_home.h"
 #include "app/home_flows.h"
+#include "orvane_edit/owned_task.h"
 #include "orvane_ffmpeg/camera_media_exception.h"
 #include "platform/file_chooser/file_chooser.h"
 
@@ -72,10 +73,10 @@ void openFromCommandLine(QWidget* root, const QStringList& arguments) {
 }
 
 void openOnHome(EditorHome* home, const QString& path) {
-    home->run([home, path]() -> QCoro::Task<> {
+    orvane::edit::startOwned(home, "open with", home->run([home, path]() -> QCoro::Task<> {
         QCoro::Task<> opening = openWith(*home, path);
         co_await std::move(opening);
-    });
+    }));
 }
 
 } // namespace orvane::app

@@ -2,6 +2,7 @@
 
 #include "cli/command_files.h"
 #include "cli/stop_signals.h"
+#include "orvane_edit/owned_task.h"
 #include "orvane_ffmpeg/work_files.h"
 
 #include <QCoreApplication>
@@ -66,12 +67,13 @@ int runProgram(const std::vector<Command>& table) {
     int status = Failed;
     // Started from the running loop, so a command that ends at once can still end it.
     QTimer::singleShot(0, app, [&] {
-        runCli(QCoreApplication::arguments().mid(1), io, table).then([&](int code) {
-            status = code;
-            out.flush();
-            err.flush();
-            QCoreApplication::exit(code);
-        });
+        orvane::edit::startOwned<int>(
+            nullptr, "cli", runCli(QCoreApplication::arguments().mid(1), io, table), [&](int code) {
+                status = code;
+                out.flush();
+                err.flush();
+                QCoreApplication::exit(code);
+            });
     });
     QCoreApplication::exec();
     out.flush();

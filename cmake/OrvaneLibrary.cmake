@@ -10,7 +10,9 @@ set(ORVANE_SANITIZER_ENV
     "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/lsan.supp:print_suppressions=0")
 
 function(orvane_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wno-missing-field-initializers
+                         "$<$<COMPILE_LANGUAGE:CXX>:SHELL:-include ${PROJECT_SOURCE_DIR}/cmake/task_nodiscard.h>"
+                         -Wunused-result)
   if(ORVANE_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
@@ -48,6 +50,9 @@ function(orvane_tests lib label)
     add_executable(${exe} ${test_src})
     target_link_libraries(${exe} PRIVATE ${lib} orvane_testing Qt6::Test ${ARGN})
     orvane_warnings(${exe})
+    # A test starts a page's operation and watches it end with spinUntil; a failure there fails
+    # the test, so its dropped tasks are not the program's.
+    target_compile_options(${exe} PRIVATE -Wno-unused-result)
     add_test(NAME ${label}.${test_name} COMMAND ${exe})
     set(env "QT_QPA_PLATFORM=offscreen;QTEST_FUNCTION_TIMEOUT=300000;QT_LOGGING_RULES=orvane.*.debug=false")
     if(ORVANE_SANITIZERS)

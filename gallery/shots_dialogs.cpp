@@ -1,5 +1,6 @@
 #include "gallery/dialog_shots.h"
 
+#include "orvane_edit/owned_task.h"
 #include "orvane_ui/app_frame.h"
 #include "orvane_ui/dialogs.h"
 #include "orvane_ui/menu_sheet.h"
@@ -85,26 +86,31 @@ void showDialogShot(AppFrame& frame, DialogShot shot) {
         frame.navigator()->pushRoute(backdropPage);
     switch (shot) {
     case DialogShot::confirm:
-        orvaneConfirm(&frame, "Leave without saving?", "Your changes to this video will be lost.");
+        orvane::edit::startOwned(nullptr, "gallery",
+                                 orvaneConfirm(&frame, "Leave without saving?",
+                                               "Your changes to this video will be lost."));
         break;
     case DialogShot::numberError:
-        askNumber(&frame, "How long does each photo show?");
+        orvane::edit::startOwned(nullptr, "gallery",
+                                 askNumber(&frame, "How long does each photo show?"));
         if (auto* dialog = opened<OrvaneTextDialog>(frame)) {
             dialog->lineEdit()->setText("0.1");
             dialog->confirm(); // refused: shows why
         }
         break;
     case DialogShot::stackedActions:
-        stacked(&frame);
+        orvane::edit::startOwned(nullptr, "gallery", stacked(&frame));
         break;
     case DialogShot::menuSheet:
-        menu(&frame);
+        orvane::edit::startOwned(nullptr, "gallery", menu(&frame));
         break;
     case DialogShot::addText:
-        askForText(&frame);
+        orvane::edit::startOwned(nullptr, "gallery", askForText(&frame));
         break;
     case DialogShot::changeText:
-        askForText(&frame, edit::TextChoice{"Happy birthday!", QColor(0xFFFDD835), true, 1.2});
+        orvane::edit::startOwned(
+            nullptr, "gallery",
+            askForText(&frame, edit::TextChoice{"Happy birthday!", QColor(0xFFFDD835), true, 1.2}));
         break;
     }
 }

@@ -4,6 +4,7 @@
 
 #include "app/root_app.h"
 #include "orvane_audio_editor/audio_edit_page.h"
+#include "orvane_edit/owned_task.h"
 #include "orvane_ui/app_bar.h"
 #include "orvane_ui/app_frame.h"
 #include "orvane_ui/folds.h"
@@ -35,7 +36,7 @@ void showHints(ui::AppFrame& frame) {
     QTest::qWait(50);
     QWidget* page = frame.navigator()->topPage();
     if (auto* bar = page->findChild<ui::OrvaneAppBar*>())
-        ui::OrvaneHints::show(bar);
+        orvane::edit::startOwned(nullptr, "gallery", ui::OrvaneHints::show(bar));
 }
 
 void openSoundEditor(ui::AppFrame& frame, bool cardsOpen = false) {

@@ -4,6 +4,7 @@
 #include "app/editor_home.h"
 #include "app/settings_page.h"
 #include "gallery/dialog_shots.h"
+#include "orvane_edit/owned_task.h"
 #include "orvane_ui/app_bar.h"
 #include "orvane_ui/app_frame.h"
 #include "orvane_ui/fold_card.h"
@@ -109,7 +110,9 @@ void addDialogShots() {
 
 void addShellShots() {
     addShot({"home", 1280, 720, [](ui::AppFrame&) {}});
-    addShot({"home_busy", 1280, 720, [](ui::AppFrame& f) { homeOf(f)->run(neverEnding); }});
+    addShot({"home_busy", 1280, 720, [](ui::AppFrame& f) {
+                 orvane::edit::startOwned(nullptr, "gallery", homeOf(f)->run(neverEnding));
+             }});
     addShot({"home_banner", 1280, 720, [](ui::AppFrame& f) {
                  homeOf(f)->say("That did not work: This editor is not available yet.");
              }});

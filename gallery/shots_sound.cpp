@@ -3,6 +3,7 @@
 
 #include "orvane_audio_editor/audio_edit_page.h"
 #include "orvane_audio_editor/audio_waveform.h"
+#include "orvane_edit/owned_task.h"
 #include "orvane_ui/app_frame.h"
 #include "orvane_ui/folds.h"
 #include "orvane_ui/modal.h"
@@ -55,8 +56,10 @@ QCoro::Task<> neverEnding() {
 
 void addSoundShots() {
     addShot({"sound_selection", 1100, 820, [](ui::AppFrame& f) { openEditor(f, -1); }});
-    addShot({"sound_busy", 1100, 820,
-             [](ui::AppFrame& f) { openEditor(f, -1)->run("Taking out noise…", &neverEnding); }});
+    addShot({"sound_busy", 1100, 820, [](ui::AppFrame& f) {
+                 orvane::edit::startOwned(
+                     nullptr, "gallery", openEditor(f, -1)->run("Taking out noise…", &neverEnding));
+             }});
     const char* const names[] = {"sound_card_edit", "sound_card_effects", "sound_card_output"};
     for (int i = 0; i < 3; ++i)
         addShot({names[i], 1100, 1000, [i](ui::AppFrame& f) { openEditor(f, i); }});
@@ -85,7 +88,7 @@ void addSoundShots() {
              }});
     addShot({"sound_keys", 1100, 820, [](ui::AppFrame& f) {
                  ui::ModalEntry::setAnimationsEnabled(false);
-                 openEditor(f, -1)->showKeys();
+                 orvane::edit::startOwned(nullptr, "gallery", openEditor(f, -1)->showKeys());
              }});
     // The Loudness dialog with the selection's measurement, wide and narrow at the largest text.
     for (int width : {1100, 600})
@@ -95,7 +98,8 @@ void addSoundShots() {
                      if (width < 1100)
                          ui::TextSize::set(ui::TextSizeStep::largest);
                      audio::AudioEditPage* page = openEditor(f, 1);
-                     page->useTool(audio::ToolId::loudness);
+                     orvane::edit::startOwned(nullptr, "gallery",
+                                              page->useTool(audio::ToolId::loudness));
                      QElapsedTimer t;
                      t.start();
                      while (!f.findChild<QWidget*>("measured") && t.elapsed() < 10000)
@@ -133,7 +137,8 @@ void addSoundShots() {
              }});
     addShot({"sound_put_in_silence", 1100, 820, [](ui::AppFrame& f) {
                  ui::ModalEntry::setAnimationsEnabled(false);
-                 openEditor(f, 0)->useTool(audio::ToolId::putInSilence);
+                 orvane::edit::startOwned(nullptr, "gallery",
+                                          openEditor(f, 0)->useTool(audio::ToolId::putInSilence));
              }});
 }
 

@@ -1,14 +1,17 @@
 // The timeline editor: empty, a sound alone, a full project (a video, two photo layers, three
-// sounds, two cuts), the selection panels for a track and a cut, crop mode, the track sheet for
-// each kind of track, the questions on adding and saving, and the busy overlay of an export.
+// sounds, two cuts, with their frames and waves) wide and narrow, the selection panels for a track
+// and a cut, crop mode, the track sheet for each kind of track, the questions on adding and saving,
+// and the busy overlay of an export.
 #include "gallery/shots.h"
 
+#include "orvane_edit/owned_task.h"
 #include "orvane_ui/app_frame.h"
 #include "orvane_ui/dialogs.h"
 #include "orvane_ui/menu_sheet.h"
 #include "orvane_ui/navigator.h"
 #include "orvane_ui/text_dialog.h"
 #include "orvane_video_editor_advanced/media_edit_page.h"
+#include "orvane_video_editor_advanced/track_pictures.h"
 #include "orvane_video_editor_advanced/track_sheet.h"
 #include "platform/video_player/video_player.h"
 #include "testing/media_fixtures.h"
@@ -92,7 +95,9 @@ void makeMedia() {
         p.drawText(QRectF(0, 560, 1280, 120), Qt::AlignCenter, QStringLiteral("Summer at the sea"));
     }
     title.save(media("Title card.png"));
-    testing::makeTone(folder().path(), "Summer song.m4a", 9.0);
+    // A song that rises and falls, so its wave shows on the timeline.
+    const QString voice = testing::makeSpeechLike(folder().path(), "voice.wav", 9.0, 0.5);
+    testing::runFfmpeg({"-i", voice, "-c:a", "aac", "-y", media("Summer song.m4a")});
     testing::makeTone(folder().path(), "Waves.wav", 4.0, 2, 44100, 220);
 }
 
@@ -132,6 +137,9 @@ MediaEditPage* openPage(ui::AppFrame& frame, EditProject project, double at) {
     if (page->videoPlayer())
         spin([page] { return !page->videoPlayer()->isSeeking(); });
     spin([] { return false; }, 300);
+    // The frames along the video and the waves of the sounds, made in the background.
+    spin([page] { return page->pictures()->idle(); }, 20000);
+    spin([] { return false; }, 100);
     return page;
 }
 
@@ -152,14 +160,28 @@ void full(ui::AppFrame& frame) {
     openPage(frame, fullProject(), 3.2);
 }
 
+// Compact rows: the full project with sixteen sounds more, every row in view.
+void compact(ui::AppFrame& frame) {
+    EditProject p = fullProject();
+    for (int i = 0; i < 16; ++i) {
+        auto sound = track(p, TrackKind::audio, media(i % 2 ? "Waves.wav" : "Summer song.m4a"),
+                           QStringLiteral("Take %1").arg(i + 1), i % 2 ? 4 : 9, 0.6 * i);
+        p.audio.push_back(sound);
+    }
+    MediaEditPage* page = openPage(frame, std::move(p), 3.2);
+    page->setCompact(true);
+    spin([page] { return page->pictures()->idle(); }, 20000);
+    spin([] { return false; }, 100);
+}
+
 void trackSelected(ui::AppFrame& frame) {
     MediaEditPage* page = openPage(frame, fullProject(), 3.2);
-    page->selectTrack(page->state().project.audio[1]);
+    page->selectTrack(page->state().project().audio[1]);
 }
 
 void cutSelected(ui::AppFrame& frame) {
     MediaEditPage* page = openPage(frame, fullProject(), 3.2);
-    page->selectCut(page->state().project.cuts[0]);
+    page->selectCut(page->state().project().cuts[0]);
 }
 
 void cropMode(ui::AppFrame& frame) {
@@ -182,9 +204,9 @@ template <typename T> void waitFor(ui::AppFrame& frame) {
 
 void sheetFor(ui::AppFrame& frame, TrackPtr (*pick)(const EditProject&)) {
     MediaEditPage* page = openPage(frame, fullProject(), 3.2);
-    TrackPtr track = pick(page->state().project);
+    TrackPtr track = pick(page->state().project());
     page->selectTrack(track);
-    page->editTrack(track);
+    orvane::edit::startOwned(nullptr, "gallery", page->editTrack(track));
     waitFor<timeline::TrackEditSheet>(frame);
 }
 
@@ -202,8 +224,10 @@ void photoSheet(ui::AppFrame& frame) {
 
 void photoLength(ui::AppFrame& frame) {
     MediaEditPage* page = openPage(frame, fullProject(), 3.2);
-    page->addPhotos({{QStringLiteral("Logo.png"), media("Logo.png")},
-                     {QStringLiteral("Title card.png"), media("Title card.png")}});
+    orvane::edit::startOwned(
+        nullptr, "gallery",
+        page->addPhotos({{QStringLiteral("Logo.png"), media("Logo.png")},
+                         {QStringLiteral("Title card.png"), media("Title card.png")}}));
     waitFor<timeline::PhotoLengthDialog>(frame);
 }
 
@@ -213,19 +237,20 @@ void lengthQuestion(ui::AppFrame& frame) {
     p.video = track(p, TrackKind::video, media("Beach day.mp4"), "Beach day.mp4", 12, 0);
     p.addVideoSound(*p.video);
     MediaEditPage* page = openPage(frame, std::move(p), 0);
-    page->addPath(media("Waves.wav"), QStringLiteral("Waves.wav"));
+    orvane::edit::startOwned(nullptr, "gallery",
+                             page->addPath(media("Waves.wav"), QStringLiteral("Waves.wav")));
     waitFor<ui::OrvaneDialogFrame>(frame);
 }
 
 void saveQuestion(ui::AppFrame& frame) {
     MediaEditPage* page = openPage(frame, fullProject(), 3.2);
-    page->save();
+    orvane::edit::startOwned(nullptr, "gallery", page->save());
     waitFor<ui::OrvaneMenuSheet>(frame);
 }
 
 void busyExport(ui::AppFrame& frame) {
     MediaEditPage* page = openPage(frame, fullProject(), 3.2);
-    page->save();
+    orvane::edit::startOwned(nullptr, "gallery", page->save());
     waitFor<ui::OrvaneMenuSheet>(frame);
     for (ui::OrvaneMenuSheet* sheet : frame.findChildren<ui::OrvaneMenuSheet*>())
         if (sheet->isVisible())
@@ -243,6 +268,8 @@ void addTimelineShots() {
     addShot({"timeline_empty", 900, 900, empty});
     addShot({"timeline_sound_only", 900, 900, soundOnly});
     addShot({"timeline_full", 1100, 900, full});
+    addShot({"timeline_full_narrow", 600, 900, full});
+    addShot({"timeline_compact", 1100, 1000, compact});
     addShot({"timeline_track_selected", 1100, 900, trackSelected});
     addShot({"timeline_cut_selected", 900, 900, cutSelected});
     addShot({"timeline_crop_mode", 900, 900, cropMode});

@@ -2,6 +2,7 @@
 // the mirror chooser with its live tiles; a video that cannot be opened.
 #include "gallery/shots.h"
 
+#include "orvane_edit/owned_task.h"
 #include "orvane_media/media_drafts.h"
 #include "orvane_ui/app_frame.h"
 #include "orvane_ui/navigator.h"
@@ -94,7 +95,7 @@ void keySheet(ui::AppFrame& frame) {
     media::MediaDrafts::instance().save(video::kVideoEditor, clip(),
                                         media::DraftDocument::object());
     video::VideoEditPage* page = openPage(frame, clip());
-    page->showKeys();
+    orvane::edit::startOwned(nullptr, "gallery", page->showKeys());
     spin([] { return false; }, 600);
 }
 
@@ -102,7 +103,7 @@ void mirrorChooser(ui::AppFrame& frame) {
     media::MediaDrafts::instance().save(video::kVideoEditor, clip(),
                                         media::DraftDocument::object());
     video::VideoEditPage* page = openPage(frame, clip());
-    page->chooseMirror();
+    orvane::edit::startOwned(nullptr, "gallery", page->chooseMirror());
     spin([] { return false; }, 600);
 }
 

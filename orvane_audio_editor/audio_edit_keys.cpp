@@ -1,8 +1,11 @@
-// The sound editor's keyboard and mouse habits beyond its buttons: the sheet of keys, typed
-// selection edges, and files dropped on the page.
+// The sound editor's keys and mouse habits beyond its buttons: the shortcuts, the sheet of keys,
+// typed selection edges, and files dropped on the page.
 #include "orvane_audio_editor/audio_dialogs.h"
 #include "orvane_audio_editor/audio_edit_page.h"
+#include "orvane_audio_editor/audio_waveform.h"
 #include "orvane_audio_editor/core/audio_keys.h"
+#include "orvane_audio_editor/core/audio_log.h"
+#include "orvane_edit/owned_task.h"
 #include "orvane_ui/modal.h"
 #include "orvane_ui/sheets.h"
 #include "orvane_ui/typography.h"
@@ -11,10 +14,14 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QShortcut>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -110,7 +117,7 @@ void AudioEditPage::dropEvent(QDropEvent* event) {
     if (!file || !m_state.sound || busy())
         return;
     event->acceptProposedAction();
-    addFile(*file);
+    orvane::edit::startOwned(this, lcSound(), "sound edit", addFile(*file));
 }
 
 bool AudioEditPage::eventFilter(QObject* watched, QEvent* event) {
@@ -118,10 +125,106 @@ bool AudioEditPage::eventFilter(QObject* watched, QEvent* event) {
     if ((watched == m_selectionLabel || watched == m_positionLabel) &&
         event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-        typeSelection();
+        orvane::edit::startOwned(this, lcSound(), "sound edit", typeSelection());
         return true;
     }
     return ui::Page::eventFilter(watched, event);
+}
+
+void AudioEditPage::installKeys() {
+    auto key = [this](QKeySequence sequence, std::function<void()> then) {
+        auto* shortcut = new QShortcut(sequence, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this, then] {
+            // Keys do what the buttons do, and only where the buttons would.
+            if (m_state.sound && !busy())
+                then();
+        });
+    };
+    key(Qt::Key_Space, [this] { playPause(); });
+    key(QKeySequence::Undo,
+        [this] { orvane::edit::startOwned(this, lcSound(), "sound edit", undo()); });
+    key(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z),
+        [this] { orvane::edit::startOwned(this, lcSound(), "sound edit", redo()); });
+    key(QKeySequence(Qt::CTRL | Qt::Key_Y),
+        [this] { orvane::edit::startOwned(this, lcSound(), "sound edit", redo()); });
+    for (const SoundTool& tool : soundTools())
+        if (tool.shortcut)
+            key(QKeySequence(QString::fromLatin1(tool.shortcut)), [this, id = tool.id] {
+                orvane::edit::startOwned(this, lcSound(), "sound edit", useTool(id));
+            });
+    key(QKeySequence::SelectAll, [this] { select(TimeSpan{TimeMs(0), length()}); });
+    key(QKeySequence(Qt::CTRL | Qt::Key_S),
+        [this] { orvane::edit::startOwned(this, lcSound(), "sound edit", done()); });
+
+    // The view's keys work while a step runs, as the zoom buttons do.
+    auto viewKey = [this](QKeySequence sequence, std::function<void()> then) {
+        auto* shortcut = new QShortcut(sequence, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this, then] {
+            if (m_state.sound)
+                then();
+        });
+    };
+    for (QKeySequence in :
+         {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)})
+        viewKey(in, [this] { m_zoomIn->click(); });
+    viewKey(QKeySequence(Qt::CTRL | Qt::Key_Minus), [this] { m_zoomOut->click(); });
+    viewKey(QKeySequence(Qt::CTRL | Qt::Key_0), [this] { setView(TimeSpan{TimeMs(0), length()}); });
+
+    // The list of keys opens wherever the page is, sound or not.
+    for (QKeySequence help : {QKeySequence(Qt::Key_F1), QKeySequence(Qt::Key_Question)}) {
+        auto* shortcut = new QShortcut(help, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this,
+                [this] { orvane::edit::startOwned(this, lcSound(), "sound edit", showKeys()); });
+    }
+}
+
+// The play line's keys reach the page from whatever inside it has the focus and does not use
+// them itself (a slider keeps its arrows).
+void AudioEditPage::keyPressEvent(QKeyEvent* event) {
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    const bool extend = mods == Qt::ShiftModifier;
+    const bool page = mods == Qt::ControlModifier;
+    std::optional<PlayKey> key;
+    switch (event->key()) {
+    case Qt::Key_Home:
+        key = PlayKey::home;
+        break;
+    case Qt::Key_End:
+        key = PlayKey::end;
+        break;
+    case Qt::Key_Left:
+        key = page ? PlayKey::pageLeft : PlayKey::left;
+        break;
+    case Qt::Key_Right:
+        key = page ? PlayKey::pageRight : PlayKey::right;
+        break;
+    default:
+        break;
+    }
+    const bool known = mods == Qt::NoModifier || extend ||
+                       (page && (event->key() == Qt::Key_Left || event->key() == Qt::Key_Right));
+    if (!key || !known || !m_state.sound) {
+        ui::Page::keyPressEvent(event);
+        return;
+    }
+    ViewState next = afterPlayKey(m_state.view, length(), *key, extend);
+    // Zoomed in to the samples, the keys too leave the play line and the edges on samples.
+    const int rate = int(m_state.sound->rate);
+    if (snapsToSamples(next.window, m_waveform->width(), rate)) {
+        const auto snap = [&](SoundTime t) {
+            return std::min<SoundTime>(nearestSampleTime(t, rate), length());
+        };
+        next.play = snap(next.play);
+        if (next.selection)
+            next.selection = SoundSpan{snap(next.selection->start), snap(next.selection->end)};
+    }
+    m_state.view.window = next.window;
+    m_state.view.selection = next.selection;
+    moveTo(next.play);
+    event->accept();
 }
 
 } // namespace orvane::audio

@@ -3,10 +3,12 @@
 #include "orvane_audio_editor/audio_waveform.h"
 #include "orvane_audio_editor/core/audio_log.h"
 #include "orvane_audio_editor/core/audio_samples.h"
+#include "orvane_edit/owned_task.h"
 #include "orvane_ffmpeg/audio_operations.h"
 #include "orvane_ffmpeg/camera_media_exception.h"
 #include "orvane_ffmpeg/ffmpeg_runner.h"
 #include "orvane_media/media_drafts.h"
+#include "orvane_ui/busy_overlay.h"
 #include "orvane_ui/navigator.h"
 #include "orvane_ui/notification_bar.h"
 #include "orvane_ui/theme.h"
@@ -26,18 +28,6 @@
 
 namespace orvane::audio {
 namespace {
-
-// Below this much free space a failed step is put down to a full disk.
-constexpr qint64 kFullDiskBytes = 4 * 1024 * 1024;
-
-platform::SoundEngine& engine() {
-    return platform::SoundEngine::instance();
-}
-
-// The engine counts in seconds.
-double seconds(SoundTime t) {
-    return std::chrono::duration<double>(t).count();
-}
 
 // Moves the converted source into the work folder; a rename fails across file systems,
 // and then the copy may take a while, so this runs on a worker. False when it could not.
@@ -94,7 +84,10 @@ editAudioRecording(const QWidget* context, QString path, KeepAsNew keepAsNew) {
     const std::optional<QVariant> result = co_await std::move(pushed);
     if (!result || !result->canConvert<QString>())
         co_return std::nullopt;
-    co_return edit::EditResult<QString>{result->toString(), [path] { forgetAudioEdit(path); }};
+    co_return edit::EditResult<QString>{
+        result->toString(), [path] {
+            orvane::edit::startOwned(nullptr, lcSound(), "sound edit", forgetAudioEdit(path));
+        }};
 }
 
 QCoro::Task<> forgetAudioEdit(QString source) {
@@ -116,6 +109,10 @@ QCoro::Task<> forgetAudioEdit(QString source) {
     co_await removing;
 }
 
+platform::SoundEngine& AudioEditPage::engine() {
+    return platform::SoundEngine::instance();
+}
+
 AudioEditPage::AudioEditPage(QString path, KeepAsNew keepAsNew, QWidget* parent)
     : ui::Page(parent), m_path(std::move(path)), m_keepAsNew(std::move(keepAsNew)),
       m_ticker(new QTimer(this)) {
@@ -125,86 +122,13 @@ AudioEditPage::AudioEditPage(QString path, KeepAsNew keepAsNew, QWidget* parent)
     installKeys();
     refresh();
     // Opened once the page is in place, so that a quick failure still finds it shown.
-    QTimer::singleShot(0, this, [this] { open(); });
+    QTimer::singleShot(0, this,
+                       [this] { orvane::edit::startOwned(this, lcSound(), "sound edit", open()); });
 }
 
 AudioEditPage::~AudioEditPage() {
     // Leaving by Back keeps the draft and the work folder, so the same source resumes.
     stopPlayback();
-}
-
-void AudioEditPage::stopPlayback() {
-    m_ticker->stop();
-    m_state.playing = false;
-    if (m_state.voice)
-        engine().stop(m_state.voice);
-    if (m_state.source)
-        engine().dispose(m_state.source);
-    m_state.voice = 0;
-    m_state.source = 0;
-    dropOriginal();
-}
-
-platform::SoundSource AudioEditPage::heardSource() const {
-    return m_state.hearingOriginal && m_originalSource ? m_originalSource : m_state.source;
-}
-
-void AudioEditPage::dropOriginal() {
-    if (m_originalSource)
-        engine().dispose(m_originalSource);
-    m_originalSource = 0;
-    m_state.original.reset();
-    m_state.hearingOriginal = false;
-}
-
-QCoro::Task<> AudioEditPage::loadOriginal(QString file) {
-    QPointer<AudioEditPage> guard(this);
-    const int generation = m_showGeneration;
-    QFuture<platform::SoundSource> loading = QtConcurrent::run([file]() -> platform::SoundSource {
-        try {
-            return engine().load(file);
-        } catch (const std::exception& e) {
-            qCDebug(lcSound).noquote() << "preview load:" << e.what();
-            return 0;
-        }
-    });
-    const platform::SoundSource loaded = co_await loading;
-    // Another entry was shown meanwhile: this original belongs to no clean-up on screen.
-    if (!guard || generation != m_showGeneration || m_state.original != file) {
-        if (loaded)
-            engine().dispose(loaded);
-        co_return;
-    }
-    if (loaded)
-        engine().activatePitchShift(loaded);
-    m_originalSource = loaded;
-    refresh();
-}
-
-void AudioEditPage::switchOriginal() {
-    if (!m_state.original || !m_originalSource || busy())
-        return;
-    const bool wasPlaying = m_state.playing;
-    // The same place in the other sound: both are as long, the clean-up moves nothing.
-    double at = seconds(m_state.view.play);
-    if (engine().isValidVoice(m_state.voice)) {
-        at = engine().position(m_state.voice);
-        engine().stop(m_state.voice);
-    }
-    m_state.voice = 0;
-    m_state.hearingOriginal = !m_state.hearingOriginal;
-    if (wasPlaying) {
-        m_state.voice = engine().play(heardSource(), m_state.settings.volume, true);
-        if (m_state.voice) {
-            engine().seek(m_state.voice, at);
-            applyAll();
-            engine().setPaused(m_state.voice, false);
-        } else {
-            m_ticker->stop();
-            m_state.playing = false;
-        }
-    }
-    refresh();
 }
 
 QString AudioEditPage::freshName(const QString& kind) {
@@ -409,305 +333,11 @@ QCoro::Task<> AudioEditPage::show(QString file) {
     refresh();
 }
 
-QCoro::Task<> AudioEditPage::run(QString label, Action action) {
-    if (busy() || !m_state.sound)
-        co_return;
-    QPointer<AudioEditPage> guard(this);
-    pausePreview();
-    m_state.cancelling = false;
-    m_state.busyLabel = label;
-    m_state.message.reset();
-    refresh();
-    QString failure;
-    bool failed = false;
-    try {
-        QCoro::Task<> acting = action();
-        co_await std::move(acting);
-    } catch (const std::exception& e) {
-        failed = true;
-        failure = QString::fromUtf8(e.what());
-    }
-    if (!guard)
-        co_return;
-    if (failed) {
-        qCDebug(lcSound).noquote() << "sound edit:" << failure;
-        m_state.message =
-            m_state.cancelling ? QStringLiteral("Cancelled. Nothing was changed.") : failure;
-    }
-    m_state.busyLabel.reset();
-    m_state.cancelling = false;
-    refresh();
-}
-
-void AudioEditPage::cancel() {
-    if (!busy() || m_state.cancelling)
-        return;
-    m_state.cancelling = true;
-    refresh();
-    ffmpeg::FFmpegRunner::instance().cancelAll();
-}
-
-QCoro::Task<> AudioEditPage::step(QString label, SoundPieces pieces, StepOptions options) {
-    Action action = [this, pieces, options] { return stepAction(pieces, options); };
-    QCoro::Task<> running = run(std::move(label), std::move(action));
-    co_await std::move(running);
-}
-
-QCoro::Task<> AudioEditPage::stepAction(SoundPieces pieces, StepOptions options) {
-    QPointer<AudioEditPage> guard(this);
-    const QString out = freshName(QStringLiteral("step"));
-    QStringList inputs;
-    inputs << m_state.history.current();
-    if (options.other)
-        inputs << *options.other;
-    const QString layout = options.layout.value_or(layoutOfSound());
-    QString graph = soundGraph(pieces, layout, length());
-    const ViewState before = m_state.view;
-    std::optional<QString> failure;
-    bool showing = false;
-    try {
-        QCoro::Task<> running = ffmpeg::runAudioGraph(inputs, graph, out);
-        co_await std::move(running);
-        if (!guard)
-            co_return;
-        showing = true;
-        m_state.view.selection = options.select;
-        if (options.moveTo)
-            m_state.view.play = *options.moveTo;
-        QCoro::Task<> shown = show(out);
-        co_await std::move(shown);
-    } catch (const std::exception& e) {
-        failure = stepFailure(inputs, e);
-    }
-    if (failure) {
-        QFile::remove(out);
-        if (showing && guard) {
-            QCoro::Task<> restoring = restore(before);
-            co_await std::move(restoring);
-        }
-        throw ffmpeg::CameraMediaException(*failure);
-    }
-    if (!guard)
-        co_return;
-    forget(m_state.history.push(out, QFileInfo(out).size()));
-    keepDraft();
-}
-
-// After a failed step: nothing moves. The history, the selection and the sound shown stay as
-// they were, and the current entry plays again (showing the failed one let go of it).
-QCoro::Task<> AudioEditPage::restore(ViewState before) {
-    QPointer<AudioEditPage> guard(this);
-    m_state.view = before;
-    try {
-        QCoro::Task<> showing = show(m_state.history.current());
-        co_await std::move(showing);
-    } catch (const std::exception& e) {
-        qCDebug(lcSound).noquote() << "sound edit:" << e.what();
-    }
-    if (guard)
-        m_state.view = before;
-}
-
-QString AudioEditPage::stepFailure(const QStringList& inputs, const std::exception& e) const {
-    for (const QString& input : inputs)
-        if (!QFileInfo::exists(input))
-            return QStringLiteral("A work file of this sound is gone.");
-    const QStorageInfo disk(m_state.workFolder);
-    if (disk.isValid() && disk.bytesAvailable() < kFullDiskBytes)
-        return QStringLiteral("The disk is full.");
-    return QString::fromUtf8(e.what());
-}
-
-void AudioEditPage::forget(const QStringList& files) {
-    for (const QString& file : files)
-        if (m_state.history.mayDelete(file))
-            QFile::remove(file);
-}
-
-QCoro::Task<> AudioEditPage::undo() {
-    if (!m_state.history.canUndo())
-        co_return;
-    QCoro::Task<> moving = moveThroughHistory(QStringLiteral("Undoing…"), -1);
-    co_await std::move(moving);
-}
-
-QCoro::Task<> AudioEditPage::redo() {
-    if (!m_state.history.canRedo())
-        co_return;
-    QCoro::Task<> moving = moveThroughHistory(QStringLiteral("Redoing…"), +1);
-    co_await std::move(moving);
-}
-
-// Shows `target`; when it cannot be shown, the view goes back to what it was and the step's
-// sentence is thrown, so the caller moves the history only once the file is on screen.
-QCoro::Task<> AudioEditPage::showOrRestore(QString target) {
-    QPointer<AudioEditPage> guard(this);
-    const ViewState before = m_state.view;
-    std::optional<QString> failure;
-    try {
-        QCoro::Task<> showing = show(target);
-        co_await std::move(showing);
-    } catch (const std::exception& e) {
-        failure = stepFailure({target}, e);
-    }
-    if (!guard || !failure)
-        co_return;
-    QCoro::Task<> restoring = restore(before);
-    co_await std::move(restoring);
-    throw ffmpeg::CameraMediaException(*failure);
-}
-
-// Undo and redo: the neighbouring entry is shown first; only then does the history move and
-// the draft follow, so an entry that cannot be shown leaves everything where it was.
-QCoro::Task<> AudioEditPage::moveThroughHistory(QString label, int by) {
-    Action action = [this, by]() -> QCoro::Task<> {
-        QPointer<AudioEditPage> guard(this);
-        const QString target = m_state.history.entries().value(m_state.history.index() + by);
-        QCoro::Task<> showing = showOrRestore(target);
-        co_await std::move(showing);
-        if (!guard)
-            co_return;
-        if (by < 0)
-            m_state.history.undo();
-        else
-            m_state.history.redo();
-        keepDraft();
-    };
-    QCoro::Task<> running = run(std::move(label), std::move(action));
-    co_await std::move(running);
-}
-
-// "Back to the recording": the base file is shown first and only then becomes a new entry, so
-// one Undo returns to the edits and a base that cannot be shown moves nothing.
-QCoro::Task<> AudioEditPage::backToRecording() {
-    if (!m_state.history.canGoBackToRecording())
-        co_return;
-    Action action = [this]() -> QCoro::Task<> {
-        QPointer<AudioEditPage> guard(this);
-        const QString target = *m_state.history.baseFile;
-        QCoro::Task<> showing = showOrRestore(target);
-        co_await std::move(showing);
-        if (!guard)
-            co_return;
-        forget(m_state.history.backToRecording());
-        keepDraft();
-    };
-    QCoro::Task<> running = run(QStringLiteral("Going back to the recording…"), std::move(action));
-    co_await std::move(running);
-}
-
 void AudioEditPage::keepDraft() {
     if (m_state.history.index() < 0)
         return;
     media::MediaDrafts::instance().save(kAudioEditor, m_path,
                                         writeDraft(m_state.history, m_state.settings));
-}
-
-void AudioEditPage::playPause() {
-    if (!m_state.source || busy())
-        return;
-    if (m_state.playing && m_state.voice) {
-        pausePreview();
-        refresh();
-        return;
-    }
-    const SoundTime start = playStart(m_state.view.play, m_state.view.selection, length());
-    if (!engine().isValidVoice(m_state.voice))
-        m_state.voice = engine().play(heardSource(), m_state.settings.volume, true);
-    if (!m_state.voice)
-        return;
-    engine().seek(m_state.voice, seconds(start));
-    applyAll();
-    engine().setPaused(m_state.voice, false);
-    m_ticker->start();
-    m_state.playing = true;
-    m_state.view.play = start;
-    refresh();
-    // The play line still moves without a sound device; say once why nothing is heard.
-    if (!m_toldSilent && engine().playsSilently()) {
-        m_toldSilent = true;
-        say(QStringLiteral("No sound device was found: the sound plays without being heard."));
-    }
-}
-
-void AudioEditPage::pausePreview() {
-    if (engine().isValidVoice(m_state.voice))
-        engine().setPaused(m_state.voice, true);
-    m_ticker->stop();
-    m_state.playing = false;
-}
-
-void AudioEditPage::onTick() {
-    if (!engine().isValidVoice(m_state.voice)) {
-        m_ticker->stop();
-        m_state.playing = false;
-        refresh();
-        // The sound is read from its work file as it plays; that file changing under it ends
-        // the voice early, and the user is told rather than left with a silent play line.
-        if (const std::optional<QString> why = engine().failure(m_state.voice))
-            say(*why);
-        return;
-    }
-    const SoundTime p(std::llround(engine().position(m_state.voice) * 1e6));
-    const TickOutcome outcome = playTick(p, m_state.view, length());
-    if (outcome.stop) {
-        engine().setPaused(m_state.voice, true);
-        m_ticker->stop();
-        m_state.playing = false;
-    }
-    m_state.view.play = outcome.play;
-    m_state.view.window = outcome.window;
-    refresh();
-}
-
-void AudioEditPage::moveTo(SoundTime t) {
-    m_state.view.play = std::clamp<SoundTime>(t, SoundTime(0), std::max(length(), TimeMs(0)));
-    if (engine().isValidVoice(m_state.voice))
-        engine().seek(m_state.voice, seconds(m_state.view.play));
-    refresh();
-}
-
-void AudioEditPage::select(std::optional<SoundSpan> selection) {
-    if (selection && selection->length() < kShortestSelection)
-        selection.reset();
-    m_state.view.selection = selection;
-    refresh();
-}
-
-void AudioEditPage::setView(TimeSpan window) {
-    m_state.view.window = window;
-    refresh();
-}
-
-void AudioEditPage::applyAll() {
-    if (!engine().isValidVoice(m_state.voice))
-        return;
-    engine().setRelativePlaySpeed(m_state.voice, m_state.settings.speed);
-    engine().setVolume(m_state.voice, m_state.settings.volume);
-    applyPitch();
-}
-
-void AudioEditPage::applyPitch() {
-    if (!m_state.source || !m_state.voice)
-        return;
-    try {
-        engine().setPitchShift(m_state.voice, previewShift(m_state.settings));
-    } catch (const std::exception& e) {
-        qCDebug(lcSound).noquote() << "preview pitch:" << e.what();
-    }
-}
-
-void AudioEditPage::setSettings(const OutputSettings& settings, bool keep) {
-    const bool pitchOnly =
-        settings.volume == m_state.settings.volume && settings.speed == m_state.settings.speed;
-    m_state.settings = settings;
-    if (pitchOnly)
-        applyPitch();
-    else
-        applyAll();
-    if (keep)
-        keepDraft();
-    refresh();
 }
 
 QCoro::Task<> AudioEditPage::done() {
@@ -745,47 +375,6 @@ QCoro::Task<> AudioEditPage::done() {
         nav->pop(this, QVariant(**result));
 }
 
-void AudioEditPage::requestSamples() {
-    const TimeSpan window = m_state.view.window;
-    const QString file = m_state.history.current();
-    if (!m_state.sound || !showsSamples(window, m_waveform->width())) {
-        if (m_waveform->samples())
-            m_waveform->setSamples(nullptr);
-        return;
-    }
-    const auto& shown = m_waveform->samples();
-    if (shown && m_samplesFile == file && shown->covers(window))
-        return;
-    if (m_samplesReading)
-        return; // asked again once the read under way is in
-    m_samplesReading = true;
-    m_samplesAsked = window;
-    fetchSamples(file, window);
-}
-
-QCoro::Task<> AudioEditPage::fetchSamples(QString file, TimeSpan window) {
-    QPointer<AudioEditPage> guard(this);
-    QCoro::Task<std::shared_ptr<const SampleStretch>> reading = readSamplesLater(file, window);
-    std::shared_ptr<const SampleStretch> samples = co_await std::move(reading);
-    if (!guard)
-        co_return;
-    m_samplesReading = false;
-    if (file == m_state.history.current() &&
-        showsSamples(m_state.view.window, m_waveform->width())) {
-        m_samplesFile = file;
-        m_waveform->setSamples(std::move(samples));
-    }
-    // The view may have moved on while reading: one more read for where it is now.
-    requestSamples();
-}
-
-bool AudioEditPage::needSelection() {
-    if (m_state.view.selection)
-        return true;
-    say(QStringLiteral("Select part of the sound first: drag across the waveform."));
-    return false;
-}
-
 } // namespace orvane::audio
 
 namespace orvane::audio {
@@ -815,7 +404,7 @@ void AudioEditPage::requestSpectrogram() {
             m_spectrumShown.clear();
         }
         if (!m_spectrumMeasuring)
-            measureSpectrum(file);
+            orvane::edit::startOwned(this, lcSound(), "sound edit", measureSpectrum(file));
         return;
     }
     const int look = ui::Theme::isDark() ? 1 : 0;

@@ -5,6 +5,7 @@
 #include "orvane_audio_editor/core/audio_wav.h"
 #include "orvane_audio_editor/core/sound_spectrogram.h"
 #include "orvane_audio_editor/edit_audio.h"
+#include "orvane_edit/job.h"
 #include "orvane_ffmpeg/sound_measure.h"
 #include "orvane_ui/navigator.h"
 #include "platform/sound_engine/sound_engine.h"
@@ -35,6 +36,7 @@ class QToolButton;
 namespace orvane::ui {
 class OrvaneAppBar;
 class OrvaneBarConfirm;
+class BusyOverlay;
 class OrvaneFoldCard;
 class ToggleSwitch;
 } // namespace orvane::ui
@@ -60,8 +62,8 @@ public:
         ViewState view;
         bool playing = false;
         OutputSettings settings;
-        std::optional<QString> busyLabel;
-        bool cancelling = false;
+        // The step going on (its label, its Cancel), while one is.
+        QPointer<edit::Job> job;
         std::optional<QString> message;
         // The noise "Learn the noise" took from a selection; the clean-up takes it out.
         std::optional<ffmpeg::NoiseProfile> noise;
@@ -88,7 +90,7 @@ public:
 
     const State& state() const { return m_state; }
     const QString& path() const { return m_path; }
-    bool busy() const { return m_state.busyLabel.has_value(); }
+    bool busy() const { return m_state.job != nullptr; }
     TimeMs length() const { return m_state.sound ? m_state.sound->length : TimeMs(0); }
     // True until the opening has ended (shown, or failed with its message).
     bool isOpening() const { return m_opening; }
@@ -127,7 +129,8 @@ public:
     QPushButton* backToRecordingButton() const { return m_backToRecording; }
     QLabel* historyLine() const { return m_historyLine; }
     QToolButton* playButton() const { return m_play; }
-    QPushButton* cancelButton() const { return m_cancel; }
+    QPushButton* cancelButton() const;
+    ui::BusyOverlay* busyOverlay() const { return m_busy; }
     QLabel* messageLabel() const { return m_messageLabel; }
     QSlider* volumeSlider() const { return m_volume; }
     QSlider* speedSlider() const { return m_speed; }
@@ -163,6 +166,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    static platform::SoundEngine& engine();
     void build();
     void restyleIcons();
     void placeViewButtons();
@@ -247,9 +251,7 @@ private:
     QPushButton* m_compare = nullptr;
     QLabel* m_loudnessLabel = nullptr;
     platform::SoundSource m_originalSource = 0;
-    QWidget* m_busyRow = nullptr;
-    QLabel* m_busyLabel = nullptr;
-    QPushButton* m_cancel = nullptr;
+    ui::BusyOverlay* m_busy = nullptr;
     QLabel* m_messageLabel = nullptr;
     std::vector<ui::OrvaneFoldCard*> m_cards;
     std::vector<std::pair<ToolId, QPushButton*>> m_tools;

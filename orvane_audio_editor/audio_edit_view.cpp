@@ -2,7 +2,10 @@
 #include "orvane_audio_editor/audio_edit_page.h"
 #include "orvane_audio_editor/audio_waveform.h"
 #include "orvane_audio_editor/core/audio_keys.h"
+#include "orvane_audio_editor/core/audio_log.h"
+#include "orvane_edit/owned_task.h"
 #include "orvane_ui/app_bar.h"
+#include "orvane_ui/busy_overlay.h"
 #include "orvane_ui/dialogs.h"
 #include "orvane_ui/fold_card.h"
 #include "orvane_ui/look.h"
@@ -135,9 +138,13 @@ void AudioEditPage::build() {
 
     m_undo = barIcon(Glyph::undo, "Undo");
     m_redo = barIcon(Glyph::redo, "Redo");
-    connect(m_undo, &QToolButton::clicked, this, [this] { undo(); });
-    connect(m_redo, &QToolButton::clicked, this, [this] { redo(); });
-    m_done = new ui::OrvaneBarConfirm("Done", ui::Icon::check, [this] { done(); });
+    connect(m_undo, &QToolButton::clicked, this,
+            [this] { orvane::edit::startOwned(this, lcSound(), "sound edit", undo()); });
+    connect(m_redo, &QToolButton::clicked, this,
+            [this] { orvane::edit::startOwned(this, lcSound(), "sound edit", redo()); });
+    m_done = new ui::OrvaneBarConfirm("Done", ui::Icon::check, [this] {
+        orvane::edit::startOwned(this, lcSound(), "sound edit", done());
+    });
     std::vector<ui::BarItem> actions;
     actions.push_back(static_cast<QWidget*>(m_undo));
     actions.push_back(static_cast<QWidget*>(m_redo));
@@ -253,21 +260,8 @@ void AudioEditPage::build() {
     m_viewRow->addWidget(m_viewButtons, 1, 0, 1, 3);
     column->addLayout(m_viewRow);
 
-    m_busyRow = new QWidget;
-    auto* busyLine = new QHBoxLayout(m_busyRow);
-    busyLine->setContentsMargins(0, 0, 0, 0);
-    auto* progress = new QProgressBar;
-    progress->setRange(0, 0);
-    progress->setTextVisible(false);
-    progress->setFixedHeight(4);
-    progress->setFixedWidth(120);
-    busyLine->addWidget(progress);
-    m_busyLabel = bodyLabel(QString());
-    busyLine->addWidget(m_busyLabel, 1);
-    m_cancel = ui::textButton("Cancel");
-    connect(m_cancel, &QPushButton::clicked, this, [this] { cancel(); });
-    busyLine->addWidget(m_cancel);
-    column->addWidget(m_busyRow);
+    m_busy = new ui::BusyOverlay(ui::BusyOverlay::Look::row, QStringLiteral("Cancel"));
+    column->addWidget(m_busy);
 
     m_messageLabel = bodyLabel(QString());
     ui::followColour(m_messageLabel, [](const ui::ColorScheme& s) { return s.error; });
@@ -403,7 +397,9 @@ void AudioEditPage::addTools(QWidget* box, ToolCard card) {
                            .toString(QKeySequence::NativeText)));
         grid->add(button);
         const ToolId id = tool.id;
-        connect(button, &QPushButton::clicked, this, [this, id] { useTool(id); });
+        connect(button, &QPushButton::clicked, this, [this, id] {
+            orvane::edit::startOwned(this, lcSound(), "sound edit", useTool(id));
+        });
         m_tools.emplace_back(id, button);
     }
 }
@@ -488,7 +484,8 @@ QWidget* AudioEditPage::buildOutputCard() {
     m_historyLine = bodyLabel(QString());
     column->addWidget(m_historyLine);
     m_backToRecording = ui::outlinedButton("Back to the recording");
-    connect(m_backToRecording, &QPushButton::clicked, this, [this] { backToRecording(); });
+    connect(m_backToRecording, &QPushButton::clicked, this,
+            [this] { orvane::edit::startOwned(this, lcSound(), "sound edit", backToRecording()); });
     column->addWidget(m_backToRecording, 0, Qt::AlignLeft);
 
     auto changed = [this](auto apply) {
@@ -514,96 +511,6 @@ QWidget* AudioEditPage::buildOutputCard() {
         setSettings(s, true);
     });
     return m_outputBody;
-}
-
-void AudioEditPage::installKeys() {
-    auto key = [this](QKeySequence sequence, std::function<void()> then) {
-        auto* shortcut = new QShortcut(sequence, this);
-        shortcut->setContext(Qt::WindowShortcut);
-        connect(shortcut, &QShortcut::activated, this, [this, then] {
-            // Keys do what the buttons do, and only where the buttons would.
-            if (m_state.sound && !busy())
-                then();
-        });
-    };
-    key(Qt::Key_Space, [this] { playPause(); });
-    key(QKeySequence::Undo, [this] { undo(); });
-    key(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), [this] { redo(); });
-    key(QKeySequence(Qt::CTRL | Qt::Key_Y), [this] { redo(); });
-    for (const SoundTool& tool : soundTools())
-        if (tool.shortcut)
-            key(QKeySequence(QString::fromLatin1(tool.shortcut)),
-                [this, id = tool.id] { useTool(id); });
-    key(QKeySequence::SelectAll, [this] { select(TimeSpan{TimeMs(0), length()}); });
-    key(QKeySequence(Qt::CTRL | Qt::Key_S), [this] { done(); });
-
-    // The view's keys work while a step runs, as the zoom buttons do.
-    auto viewKey = [this](QKeySequence sequence, std::function<void()> then) {
-        auto* shortcut = new QShortcut(sequence, this);
-        shortcut->setContext(Qt::WindowShortcut);
-        connect(shortcut, &QShortcut::activated, this, [this, then] {
-            if (m_state.sound)
-                then();
-        });
-    };
-    for (QKeySequence in :
-         {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)})
-        viewKey(in, [this] { m_zoomIn->click(); });
-    viewKey(QKeySequence(Qt::CTRL | Qt::Key_Minus), [this] { m_zoomOut->click(); });
-    viewKey(QKeySequence(Qt::CTRL | Qt::Key_0), [this] { setView(TimeSpan{TimeMs(0), length()}); });
-
-    // The list of keys opens wherever the page is, sound or not.
-    for (QKeySequence help : {QKeySequence(Qt::Key_F1), QKeySequence(Qt::Key_Question)}) {
-        auto* shortcut = new QShortcut(help, this);
-        shortcut->setContext(Qt::WindowShortcut);
-        connect(shortcut, &QShortcut::activated, this, [this] { showKeys(); });
-    }
-}
-
-// The play line's keys reach the page from whatever inside it has the focus and does not use
-// them itself (a slider keeps its arrows).
-void AudioEditPage::keyPressEvent(QKeyEvent* event) {
-    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
-    const bool extend = mods == Qt::ShiftModifier;
-    const bool page = mods == Qt::ControlModifier;
-    std::optional<PlayKey> key;
-    switch (event->key()) {
-    case Qt::Key_Home:
-        key = PlayKey::home;
-        break;
-    case Qt::Key_End:
-        key = PlayKey::end;
-        break;
-    case Qt::Key_Left:
-        key = page ? PlayKey::pageLeft : PlayKey::left;
-        break;
-    case Qt::Key_Right:
-        key = page ? PlayKey::pageRight : PlayKey::right;
-        break;
-    default:
-        break;
-    }
-    const bool known = mods == Qt::NoModifier || extend ||
-                       (page && (event->key() == Qt::Key_Left || event->key() == Qt::Key_Right));
-    if (!key || !known || !m_state.sound) {
-        ui::Page::keyPressEvent(event);
-        return;
-    }
-    ViewState next = afterPlayKey(m_state.view, length(), *key, extend);
-    // Zoomed in to the samples, the keys too leave the play line and the edges on samples.
-    const int rate = int(m_state.sound->rate);
-    if (snapsToSamples(next.window, m_waveform->width(), rate)) {
-        const auto snap = [&](SoundTime t) {
-            return std::min<SoundTime>(nearestSampleTime(t, rate), length());
-        };
-        next.play = snap(next.play);
-        if (next.selection)
-            next.selection = SoundSpan{snap(next.selection->start), snap(next.selection->end)};
-    }
-    m_state.view.window = next.window;
-    m_state.view.selection = next.selection;
-    moveTo(next.play);
-    event->accept();
 }
 
 QPushButton* AudioEditPage::toolButton(ToolId id) const {
@@ -696,10 +603,6 @@ void AudioEditPage::refresh() {
                                           ui::Ink::primary, scaled(18)));
     }
 
-    m_busyRow->setVisible(isBusy);
-    m_busyLabel->setText(m_state.cancelling ? QString("Cancelling…")
-                                            : m_state.busyLabel.value_or(QString()));
-    m_cancel->setEnabled(isBusy && !m_state.cancelling);
     m_messageLabel->setVisible(m_state.message.has_value());
     m_messageLabel->setText(m_state.message.value_or(QString()));
 

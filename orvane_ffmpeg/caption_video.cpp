@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QThread>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -48,6 +49,39 @@ std::vector<Piece> pieces(TimeMs length) {
     std::vector<Piece> result;
     for (TimeMs s{0}; s < length; s += pieceLength)
         result.push_back(Piece{s, std::min(s + pieceLength, length) - s});
+    return result;
+}
+
+int runsSideBySide(int cores, int minutes) {
+    if (cores < 4)
+        return 1;
+    return std::clamp(std::min(cores - 1, 6), 1, std::max(minutes, 1));
+}
+
+std::vector<MinuteRun> minuteRuns(const std::vector<bool>& finished, int runs) {
+    const int unfinished = int(std::count(finished.begin(), finished.end(), false));
+    std::vector<MinuteRun> result;
+    if (unfinished == 0)
+        return result;
+    const int share =
+        (unfinished + std::clamp(runs, 1, unfinished) - 1) / std::clamp(runs, 1, unfinished);
+    const int count = int(finished.size());
+    for (int i = 0; i < count;) {
+        if (finished[size_t(i)]) {
+            ++i;
+            continue;
+        }
+        int end = i;
+        while (end < count && !finished[size_t(end)])
+            ++end;
+        const int length = end - i;
+        const int parts = (length + share - 1) / share;
+        for (int k = 0; k < parts; ++k) {
+            const int size = length / parts + (k < length % parts ? 1 : 0);
+            result.push_back(MinuteRun{i, size});
+            i += size;
+        }
+    }
     return result;
 }
 
@@ -174,9 +208,19 @@ double clamped(double fraction) {
     return std::clamp(fraction, 0.0, 1.0);
 }
 
-// Where a run of the job is: the minute being made, how long the minutes made so far took,
-// and the label that says so.
+// How long the stretch of minutes `run` lasts in a video `total` long.
+TimeMs runLength(const MinuteRun& run, TimeMs total) {
+    return std::min(pieceLength * (run.first + run.count), total) - pieceLength * run.first;
+}
+
+// Where the job is: how far each of its runs has got, the minutes finished before them, how
+// long the minutes made so far took, and the label that says so.
 struct MinuteWatch {
+    std::vector<MinuteRun> runs;
+    std::vector<TimeMs> lengths;
+    std::vector<qint64> at;
+    int finishedBefore = 0;
+    TimeMs finishedLength{0};
     int index = 0;
     QElapsedTimer clock;
     qint64 crossedAt = 0;
@@ -184,31 +228,56 @@ struct MinuteWatch {
     QString label;
 };
 
-// Progress of one FFmpeg run that starts at minute `first`: its times are counted from that
-// minute's start. Made outside the coroutine: GCC 12 mistranslates capturing lambdas made
-// inside coroutines.
-std::function<void(qint64)> minuteReporter(CaptionProgress onProgress, int first, int count,
-                                           TimeMs total) {
+// Progress of the job's runs, one reporter each: a run's times count from its first minute's
+// start. The label names the first minute not finished yet, as if they were made one after
+// another. Made outside the coroutine: GCC 12 mistranslates capturing lambdas made inside
+// coroutines.
+std::vector<std::function<void(qint64)>> minuteReporters(CaptionProgress onProgress,
+                                                         const std::vector<MinuteRun>& runs,
+                                                         const std::vector<bool>& finished,
+                                                         TimeMs total) {
+    std::vector<std::function<void(qint64)>> reporters(runs.size());
     if (!onProgress)
-        return {};
+        return reporters;
+    const int count = int(finished.size());
     auto watch = std::make_shared<MinuteWatch>();
-    watch->index = first;
-    watch->clock.start();
-    watch->label = pieceLabel(first, count, {});
-    onProgress(clamped(double((pieceLength * first).count()) / double(total.count())),
-               watch->label);
-    return [onProgress, watch, first, count, total](qint64 ms) {
-        const TimeMs at = pieceLength * first + TimeMs(ms);
-        const int index = std::min(count - 1, int(at / pieceLength));
-        while (watch->index < index) {
-            const qint64 now = watch->clock.elapsed();
-            watch->made.push_back(TimeMs(now - watch->crossedAt));
-            watch->crossedAt = now;
-            ++watch->index;
-            watch->label = pieceLabel(watch->index, count, watch->made);
+    watch->runs = runs;
+    for (const MinuteRun& run : runs)
+        watch->lengths.push_back(runLength(run, total));
+    watch->at.assign(runs.size(), 0);
+    for (int i = 0; i < count; ++i)
+        if (finished[size_t(i)]) {
+            ++watch->finishedBefore;
+            watch->finishedLength += std::min(pieceLength * (i + 1), total) - pieceLength * i;
         }
-        onProgress(clamped(double(at.count()) / double(total.count())), watch->label);
-    };
+    watch->index = std::min(count - 1, watch->finishedBefore);
+    watch->clock.start();
+    watch->label = pieceLabel(watch->index, count, {});
+    onProgress(clamped(double(watch->finishedLength.count()) / double(total.count())),
+               watch->label);
+    for (size_t r = 0; r < runs.size(); ++r) {
+        reporters[r] = [onProgress, watch, r, count, total](qint64 ms) {
+            watch->at[r] = std::clamp<qint64>(ms, 0, watch->lengths[r].count());
+            int done = watch->finishedBefore;
+            TimeMs reached = watch->finishedLength;
+            for (size_t k = 0; k < watch->runs.size(); ++k) {
+                const qint64 at = watch->at[k];
+                done += at >= watch->lengths[k].count() ? watch->runs[k].count
+                                                        : int(at / pieceLength.count());
+                reached += TimeMs(at);
+            }
+            const int index = std::min(count - 1, done);
+            while (watch->index < index) {
+                const qint64 now = watch->clock.elapsed();
+                watch->made.push_back(TimeMs(now - watch->crossedAt));
+                watch->crossedAt = now;
+                ++watch->index;
+                watch->label = pieceLabel(watch->index, count, watch->made);
+            }
+            onProgress(clamped(double(reached.count()) / double(total.count())), watch->label);
+        };
+    }
+    return reporters;
 }
 
 void report(const CaptionProgress& onProgress, double fraction, const QString& label) {
@@ -378,11 +447,80 @@ QCoro::Task<QString> joinPieces(QDir folder, std::vector<ConcatEntry> parts, QSt
     co_return output;
 }
 
+// Draws the strips of a run that starts at minute `first` and shows `runLines` (timed from
+// that minute), and writes the overlay's list of them: the files written, the list first, or
+// none when no line shows.
+QCoro::Task<QStringList> writeStrips(QDir folder, QString blank, int first,
+                                     std::vector<CaptionLine> runLines,
+                                     CaptionPictureMaker pictureOf) {
+    QStringList files;
+    if (runLines.empty())
+        co_return files;
+    const QString list = folder.filePath(QStringLiteral("r%1.txt").arg(first));
+    files << list;
+    std::vector<ConcatEntry> entries;
+    const std::vector<StripShow> shows = stripSchedule(runLines);
+    for (const StripShow& show : shows) {
+        if (!show.line) {
+            entries.push_back(ConcatEntry{blank, show.duration});
+            continue;
+        }
+        const QString picture =
+            folder.filePath(QStringLiteral("r%1-%2.tga").arg(first).arg(*show.line));
+        const QString text = runLines[size_t(*show.line)].text;
+        auto pictureTask = pictureOf(text);
+        const QByteArray bytes = co_await std::move(pictureTask);
+        files << picture;
+        mustWrite(picture, bytes);
+        entries.push_back(ConcatEntry{picture, show.duration});
+    }
+    mustWrite(list, concatList(entries));
+    co_return files;
+}
+
+// How one run of the job ended: whether FFmpeg succeeded, the pieces it finished, its log, and
+// the sentence of anything that failed around it (which the job then gives).
+struct RunOutcome {
+    bool ok = false;
+    int finished = 0;
+    QString log;
+    std::optional<QString> sentence;
+};
+
+// One run over the stretch `run`, from its strips to its finished pieces: its own list of
+// strips and its own list of pieces done (named after its first minute, so a job stopped
+// while several run finds each of them).
+QCoro::Task<RunOutcome> runStretch(QString path, QDir folder, QString blank, MinuteRun run,
+                                   TimeMs total, std::vector<CaptionLine> lines, int top,
+                                   QStringList encoder, CaptionPictureMaker pictureOf,
+                                   std::function<void(qint64)> onTime) {
+    RunOutcome outcome;
+    try {
+        const TimeMs start = pieceLength * run.first;
+        const TimeMs length = runLength(run, total);
+        auto drawing = writeStrips(folder, blank, run.first,
+                                   linesOfPiece(lines, start, start + length), pictureOf);
+        const QStringList files = co_await std::move(drawing);
+        const QString doneList = folder.filePath(QStringLiteral("done-%1.txt").arg(run.first));
+        const QStringList args = runArguments(path, run.first, length, files.value(0), top, encoder,
+                                              folder, doneList, QString());
+        auto running = runFFmpeg(args, outcome.log, onTime);
+        outcome.ok = co_await std::move(running);
+        outcome.finished = markListedPieces(folder, doneList, run.first, total, outcome.ok);
+        removeFiles(files);
+        if (outcome.ok && onTime)
+            onTime(length.count());
+    } catch (const std::exception& e) {
+        outcome.sentence = QString::fromUtf8(e.what());
+    }
+    co_return outcome;
+}
+
 } // namespace
 
 QCoro::Task<QString> captionVideo(QString path, std::vector<CaptionLine> lines,
                                   CaptionProgress onProgress, CaptionPictureMaker pictureOf,
-                                  int top) {
+                                  int top, int sideBySide) {
     std::vector<CaptionLine> kept;
     for (const CaptionLine& line : lines)
         if (!line.text.trimmed().isEmpty() && line.end > line.start)
@@ -429,53 +567,47 @@ QCoro::Task<QString> captionVideo(QString path, std::vector<CaptionLine> lines,
         mustWrite(blank, bytes);
     }
 
-    // A run stopped by the program ending has left its list of finished pieces behind.
+    // A run stopped by the program ending has left its list of finished pieces behind: the
+    // single pass its done.txt (its first minute in started.txt), each run side by side its own.
     const QString doneList = folder.filePath(QStringLiteral("done.txt"));
     const QString startedAt = readTrimmed(folder.filePath(QStringLiteral("started.txt")));
     markListedPieces(folder, doneList, startedAt.toInt(), total, false);
+    for (const QString& name :
+         folder.entryList(QStringList() << QStringLiteral("done-*.txt"), QDir::Files)) {
+        bool numbered = false;
+        const int runFirst = name.mid(5, name.size() - 9).toInt(&numbered);
+        if (numbered)
+            markListedPieces(folder, folder.filePath(name), runFirst, total, false);
+        QFile::remove(folder.filePath(name));
+    }
     std::vector<ConcatEntry> parts;
-    for (int i = 0; i < count; ++i)
+    std::vector<bool> finished;
+    for (int i = 0; i < count; ++i) {
         parts.push_back(ConcatEntry{folder.filePath(partName(i)), std::nullopt});
+        finished.push_back(pieceFinished(folder, i));
+    }
     int first = 0;
-    while (first < count && pieceFinished(folder, first))
+    while (first < count && finished[size_t(first)])
         ++first;
+    const int unfinished = int(std::count(finished.begin(), finished.end(), false));
+    const int runs =
+        sideBySide > 0 ? sideBySide : runsSideBySide(QThread::idealThreadCount(), unfinished);
+    const bool together = runs > 1 && unfinished > 1;
 
-    // A run over the whole video writes the finished video too.
-    const QString whole = first == 0 ? fresh(QStringLiteral("mp4")) : QString();
+    // A single pass over the whole video writes the finished video too.
+    const QString whole = first == 0 && !together ? fresh(QStringLiteral("mp4")) : QString();
     WorkFileGuard wholeGuard(whole);
     if (first < count) {
         QElapsedTimer clock;
         clock.start();
-        // Pieces after the first unfinished one are made again: an old marker must not vouch
-        // for a piece this run rewrites.
-        for (int i = first; i < count; ++i)
-            QFile::remove(folder.filePath(partName(i)) + QStringLiteral(".ok"));
-        const TimeMs runLength = total - pieceLength * first;
-        const std::vector<CaptionLine> runLines = linesOfPiece(kept, pieceLength * first, total);
-        QStringList runFiles;
-        QString list;
-        if (!runLines.empty()) {
-            list = folder.filePath(QStringLiteral("r%1.txt").arg(first));
-            runFiles << list;
-            std::vector<ConcatEntry> entries;
-            const std::vector<StripShow> shows = stripSchedule(runLines);
-            for (const StripShow& show : shows) {
-                if (!show.line) {
-                    entries.push_back(ConcatEntry{blank, show.duration});
-                    continue;
-                }
-                const QString picture =
-                    folder.filePath(QStringLiteral("r%1-%2.tga").arg(first).arg(*show.line));
-                const QString text = runLines[size_t(*show.line)].text;
-                auto pictureTask = pictureOf(text);
-                const QByteArray bytes = co_await std::move(pictureTask);
-                runFiles << picture;
-                mustWrite(picture, bytes);
-                entries.push_back(ConcatEntry{picture, show.duration});
+        if (!together) {
+            // Pieces after the first unfinished one are made again: an old marker must not
+            // vouch for a piece this run rewrites.
+            for (int i = first; i < count; ++i) {
+                QFile::remove(folder.filePath(partName(i)) + QStringLiteral(".ok"));
+                finished[size_t(i)] = false;
             }
-            mustWrite(list, concatList(entries));
         }
-
         QStringList encoders;
         if (!encoder.isEmpty())
             encoders << encoder;
@@ -486,32 +618,80 @@ QCoro::Task<QString> captionVideo(QString path, std::vector<CaptionLine> lines,
 
         bool done = false;
         QString reason;
+        std::optional<QString> failure;
         QString usedEncoder;
-        // The list's times count from the run's first minute; a list left behind by a run
-        // the program did not see end is read with it.
-        mustWrite(folder.filePath(QStringLiteral("started.txt")), QByteArray::number(first));
         for (const QString& name : encoders) {
             const QStringList options = *encoderOptions(name);
-            const QStringList args =
-                runArguments(path, first, runLength, list, top, options, folder, doneList, whole);
-            const std::function<void(qint64)> onTime =
-                minuteReporter(onProgress, first, count, total);
-            QString log;
-            auto run = runFFmpeg(args, log, onTime);
-            const bool ok = co_await std::move(run);
-            const int finished = markListedPieces(folder, doneList, first, total, ok);
-            if (ok || finished > 0)
+            const std::vector<MinuteRun> stretches =
+                together ? minuteRuns(finished, runs)
+                         : std::vector<MinuteRun>{MinuteRun{first, count - first}};
+            const std::vector<std::function<void(qint64)>> onTime =
+                minuteReporters(onProgress, stretches, finished, total);
+            int finishedNow = 0;
+            bool allOk = true;
+            std::optional<QString> sentence;
+            if (together) {
+                // Started all at once, then awaited in turn: each goes on while another is
+                // awaited.
+                std::vector<QCoro::Task<RunOutcome>> going;
+                for (size_t r = 0; r < stretches.size(); ++r)
+                    going.push_back(runStretch(path, folder, blank, stretches[r], total, kept, top,
+                                               options, pictureOf, onTime[r]));
+                for (size_t r = 0; r < going.size(); ++r) {
+                    const RunOutcome outcome = co_await std::move(going[r]);
+                    finishedNow += outcome.finished;
+                    if (outcome.sentence && !sentence)
+                        sentence = outcome.sentence;
+                    if (outcome.ok)
+                        continue;
+                    allOk = false;
+                    qCDebug(lcFfmpeg).noquote()
+                        << QStringLiteral("caption video, minutes %1 to %2 (%3): ")
+                                   .arg(stretches[r].first + 1)
+                                   .arg(stretches[r].first + stretches[r].count)
+                                   .arg(name) +
+                               outcome.log;
+                    if (reason.isEmpty() || !lastError(outcome.log).isEmpty())
+                        reason = lastError(outcome.log);
+                }
+            } else {
+                const std::vector<CaptionLine> runLines =
+                    linesOfPiece(kept, pieceLength * first, total);
+                auto drawing = writeStrips(folder, blank, first, runLines, pictureOf);
+                const QStringList runFiles = co_await std::move(drawing);
+                // The list's times count from the run's first minute; a list left behind by a
+                // run the program did not see end is read with it.
+                mustWrite(folder.filePath(QStringLiteral("started.txt")),
+                          QByteArray::number(first));
+                const QStringList args =
+                    runArguments(path, first, total - pieceLength * first, runFiles.value(0), top,
+                                 options, folder, doneList, whole);
+                QString log;
+                auto run = runFFmpeg(args, log, onTime.front());
+                allOk = co_await std::move(run);
+                finishedNow = markListedPieces(folder, doneList, first, total, allOk);
+                removeFiles(runFiles);
+                if (!allOk) {
+                    qCDebug(lcFfmpeg).noquote()
+                        << QStringLiteral("caption video from minute %1 (%2): ")
+                                   .arg(first + 1)
+                                   .arg(name) +
+                               log;
+                    reason = lastError(log);
+                }
+            }
+            if (allOk || finishedNow > 0)
                 usedEncoder = name;
-            if (ok) {
+            if (sentence) {
+                failure = sentence;
+                break;
+            }
+            if (allOk) {
                 done = true;
                 break;
             }
-            qCDebug(lcFfmpeg).noquote()
-                << QStringLiteral("caption video from minute %1 (%2): ").arg(first + 1).arg(name) +
-                       log;
-            reason = lastError(log);
             // Pieces this encoder finished are kept; the others must come from the same one.
-            if (finished > 0)
+            if (finishedNow > 0)
                 break;
         }
         if (!usedEncoder.isEmpty() && encoder.isEmpty()) {
@@ -522,19 +702,21 @@ QCoro::Task<QString> captionVideo(QString path, std::vector<CaptionLine> lines,
             reading = QStringLiteral("sw");
             mustWrite(folder.filePath(QStringLiteral("decoder.txt")), reading.toUtf8());
         }
-        removeFiles(runFiles);
         if (!done) {
-            for (int i = first; i < count; ++i)
+            for (int i = 0; i < count; ++i)
                 if (!pieceFinished(folder, i))
                     QFile::remove(folder.filePath(partName(i)));
+            if (failure)
+                throw CameraMediaException(*failure);
             throw CameraMediaException(
                 reason.isEmpty() ? QStringLiteral("Could not add the captions.")
                                  : QStringLiteral("Could not add the captions: ") + reason);
         }
         qCDebug(lcFfmpeg).noquote()
-            << QStringLiteral("caption video: minutes %1 to %2 took %3 s (%4)")
-                   .arg(first + 1)
+            << QStringLiteral("caption video: %1 minutes of %2 in %3 runs took %4 s (%5)")
+                   .arg(unfinished)
                    .arg(count)
+                   .arg(together ? runs : 1)
                    .arg(clock.elapsed() / 1000)
                    .arg(usedEncoder);
     }

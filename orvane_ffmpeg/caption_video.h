@@ -27,13 +27,16 @@ using CaptionPictureMaker = std::function<QCoro::Task<QByteArray>(QString text)>
 
 // Burns `lines` into the picture of the video at `path`, with each strip's top edge at `top`,
 // and completes with the new video (the source's sound and metadata copied unchanged). The
-// picture is made in one pass and kept, as it is written, in one-minute pieces in a work
-// folder named after the job until the whole video is done, so running the same job again
-// after a failure or a cancel goes on from the first unfinished minute. Throws
+// picture is kept, as it is written, in one-minute pieces in a work folder named after the job
+// until the whole video is done, so running the same job again after a failure or a cancel
+// goes on from the minutes it did not finish. The minutes are independent, so on a machine
+// with cores to spare they are made by `sideBySide` runs at once (0: as many as the machine's
+// cores suit, captions::runsSideBySide), each over its own stretch of minutes; one run makes
+// them in a single pass. Either way the pieces hold the same frames. Throws
 // CameraMediaException with the sentence for the user.
 QCoro::Task<QString> captionVideo(QString path, std::vector<CaptionLine> lines,
                                   CaptionProgress onProgress, CaptionPictureMaker pictureOf,
-                                  int top);
+                                  int top, int sideBySide = 0);
 
 // The rules a caption job follows, each testable on its own.
 namespace captions {
@@ -53,6 +56,23 @@ struct Piece {
     TimeMs length{0};
 };
 std::vector<Piece> pieces(TimeMs length);
+
+// How many runs make `minutes` unfinished minutes side by side on a machine of `cores`: one
+// below four cores, where a single pass already keeps them busy and a second would only take
+// turns with it; else one a core but one, at most six (each holds its own decoder and encoder
+// in memory), and never more than there are minutes.
+int runsSideBySide(int cores, int minutes);
+
+// The stretches of minutes that `runs` runs make side by side, given which minutes are
+// finished: consecutive unfinished minutes, none longer than an even share of them, a
+// stretch split evenly where it is longer.
+struct MinuteRun {
+    int first = 0;
+    int count = 0;
+
+    bool operator==(const MinuteRun&) const = default;
+};
+std::vector<MinuteRun> minuteRuns(const std::vector<bool>& finished, int runs);
 
 // The lines that show during start..end, their times made relative to `start` and cut to the
 // piece.

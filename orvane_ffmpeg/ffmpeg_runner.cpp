@@ -177,6 +177,13 @@ void FFmpegSession::cancel() {
         stop();
 }
 
+bool FFmpegSession::event(QEvent* event) {
+    // A wait for this run (waitForEnd, the start) resumes its waiter from here, through a call
+    // queued to this object: what the waiter does next, up to its next wait, is still the job's.
+    const edit::RunGroup::Scope inGroup(m_group);
+    return QObject::event(event);
+}
+
 QCoro::Task<> FFmpegSession::waitForEnd() {
     if (m_ended)
         co_return;
@@ -203,9 +210,12 @@ QString FFmpegRunner::ffprobeProgram() {
 
 QCoro::Task<RunHandle> FFmpegRunner::launch(QString program, QStringList arguments,
                                             bool readsProgress, Statistics onStatistics) {
-    if (m_stopped)
+    // Read before the first wait: afterwards another job's work may be the one going on.
+    edit::RunGroupHandle group = edit::RunGroup::current();
+    if (m_stopped || (group && group->isStopped()))
         throw CameraMediaException(QStringLiteral("Stopped."));
     RunHandle session(new FFmpegSession());
+    session->m_group = group;
     session->m_onStatistics = std::move(onStatistics);
     if (readsProgress) {
         session->m_progress = std::make_unique<ProgressReader>();
@@ -265,6 +275,13 @@ QCoro::Task<RunHandle> FFmpegRunner::launch(QString program, QStringList argumen
     if (readsProgress)
         session->watchForStall(m_stallWindow);
     m_live.insert(session);
+    if (group) {
+        std::weak_ptr<FFmpegSession> member = session;
+        group->add(member, [member] {
+            if (const RunHandle run = member.lock())
+                run->cancel();
+        });
+    }
     co_return session;
 }
 

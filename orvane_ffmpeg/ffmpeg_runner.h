@@ -1,4 +1,5 @@
 #pragma once
+#include "orvane_edit/job.h"
 #include "orvane_ffmpeg/bounded_log.h"
 #include "orvane_ffmpeg/media_information.h"
 
@@ -58,6 +59,9 @@ signals:
     // Whether the program could be started; emitted once, before anything else.
     void launched(bool ok);
 
+protected:
+    bool event(QEvent* event) override;
+
 private:
     friend class FFmpegRunner;
     FFmpegSession();
@@ -81,6 +85,8 @@ private:
     std::optional<qint64> m_furthestMs;
     qint64 m_linesAtCheck = 0;
     std::chrono::milliseconds m_stallWindow{0};
+    // The job the run is one of, if any (see orvane_edit/job.h).
+    edit::RunGroupHandle m_group;
     bool m_ended = false;
     bool m_cancelled = false;
     bool m_stalled = false;
@@ -101,13 +107,15 @@ public:
 
     // The one way media code starts ffmpeg: an argument list (without the program name),
     // completed once the program is running, so the caller holds the run and can cancel it.
+    // The run is one of the job current when it is asked for (edit::RunGroup::current()).
     // `onStatistics`, when given, is called repeatedly while it goes on. Wait for the end with
     // `waitForEnd()`; runFFmpeg (run_ffmpeg.h) is this call and that wait for callers that
     // need only whether it worked and the log. FFmpeg's standard output carries its progress
     // to the runner (for the stall rule), so no run may write media there.
     QCoro::Task<RunHandle> start(QStringList arguments, Statistics onStatistics = {});
 
-    // Stops every run that is going on, probes included.
+    // Stops every run that is going on, probes included, whoever started it: for tests and for
+    // the program's end. A job stops only its own runs, through its RunGroup (orvane_edit/job.h).
     void cancelAll();
 
     // For a process that is being stopped: cancels every run and refuses every later one, so

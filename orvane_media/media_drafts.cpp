@@ -1,5 +1,6 @@
 #include "orvane_media/media_drafts.h"
 
+#include "orvane_edit/owned_task.h"
 #include "orvane_ffmpeg/bounded_json.h"
 #include "orvane_ffmpeg/file_sync.h"
 #include "orvane_ffmpeg/input_file.h"
@@ -173,7 +174,7 @@ void MediaDrafts::save(const QString& editor, const QString& source, DraftDocume
     m_pending.insert(key, std::move(document));
     if (!m_writers.contains(key)) {
         m_writers.insert(key);
-        writeLoop(key);
+        orvane::edit::startOwned(this, lcMedia(), "drafts", writeLoop(key));
     }
 }
 

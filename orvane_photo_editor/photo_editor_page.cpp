@@ -1,5 +1,6 @@
 #include "orvane_photo_editor/photo_editor_page.h"
 
+#include "orvane_edit/owned_task.h"
 #include "orvane_photo_editor/core/finished_photo.h"
 #include "orvane_photo_editor/core/photo_editor_rules.h"
 #include "orvane_photo_editor/edit_photo.h"
@@ -89,7 +90,7 @@ platform::ImageEditor* PhotoEditorPage::editor() const {
 void PhotoEditorPage::showEvent(QShowEvent* event) {
     ui::Page::showEvent(event);
     if (!m_state.ready && !m_settingUp)
-        setUp();
+        orvane::edit::startOwned(this, "photo edit", setUp());
 }
 
 QCoro::Task<> PhotoEditorPage::setUp() {
@@ -132,7 +133,8 @@ QCoro::Task<> PhotoEditorPage::setUp() {
 
 void PhotoEditorPage::close() {
     // Left to the event loop: the editor that asked is still inside its own call.
-    QTimer::singleShot(0, this, [this] { handOver(); });
+    QTimer::singleShot(0, this,
+                       [this] { orvane::edit::startOwned(this, "photo edit", handOver()); });
 }
 
 QCoro::Task<> PhotoEditorPage::handOver() {

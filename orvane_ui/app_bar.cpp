@@ -1,5 +1,6 @@
 #include "orvane_ui/app_bar.h"
 
+#include "orvane_edit/owned_task.h"
 #include "orvane_ui/elided_label.h"
 #include "orvane_ui/hints.h"
 #include "orvane_ui/look.h"
@@ -100,7 +101,9 @@ OrvaneAppBar::OrvaneAppBar(const QString& title, bool navButtons, std::vector<Ba
       m_more(makeIconButton(Icon::moreVert, "More", this)) {
     setFixedHeight(height);
     setAutoFillBackground(false);
-    m_items = withHints(std::move(actions), [this] { OrvaneHints::show(this); });
+    m_items = withHints(std::move(actions), [this] {
+        orvane::edit::startOwned(this, "navigator", OrvaneHints::show(this));
+    });
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);

@@ -1,5 +1,6 @@
 #include "orvane_ui/app_frame.h"
 
+#include "orvane_edit/owned_task.h"
 #include "orvane_ui/app_bar.h"
 #include "orvane_ui/hints.h"
 #include "orvane_ui/nav_history.h"
@@ -38,7 +39,8 @@ AppFrame::AppFrame(QWidget* parent)
     // empty on some desktops.
     auto* quitting = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
     quitting->setContext(Qt::WindowShortcut);
-    connect(quitting, &QShortcut::activated, this, [this] { quit(); });
+    connect(quitting, &QShortcut::activated, this,
+            [this] { orvane::edit::startOwned(this, "navigator", quit()); });
     // Back and Forward as every browser and file manager has them, whatever has the focus: as
     // shortcuts of the window they come before the control's own use of the arrows (radio
     // buttons, sliders and fold headers move or turn on them and would swallow Alt+Left).
@@ -76,12 +78,12 @@ void AppFrame::showHints() {
         return;
     auto* bar = page->findChild<OrvaneAppBar*>();
     QWidget* context = bar && bar->isVisible() ? static_cast<QWidget*>(bar) : page;
-    OrvaneHints::show(context);
+    orvane::edit::startOwned(this, "navigator", OrvaneHints::show(context));
 }
 
 void AppFrame::goBack() {
     if (m_navigator->depth() > 1)
-        m_navigator->maybePop(m_navigator->topPage());
+        orvane::edit::startOwned(this, "navigator", m_navigator->maybePop(m_navigator->topPage()));
 }
 
 void AppFrame::goForward() {

@@ -1,5 +1,6 @@
 #include "orvane_ui/nav_history.h"
 
+#include "orvane_edit/owned_task.h"
 #include "orvane_ui/icons.h"
 #include "orvane_ui/theme.h"
 
@@ -99,7 +100,8 @@ NavButtons::NavButtons(QWidget* parent)
     m_back->setAccessibleName("Back");
     m_forward->setToolTip("Forward");
     m_forward->setAccessibleName("Forward");
-    connect(m_back, &QToolButton::clicked, this, [this] { NavHistory::back(this); });
+    connect(m_back, &QToolButton::clicked, this,
+            [this] { orvane::edit::startOwned(this, "navigator", NavHistory::back(this)); });
     connect(m_forward, &QToolButton::clicked, this,
             [this] { NavHistory::instance().forward(this); });
     connect(&NavHistory::instance(), &NavHistory::changed, this, &NavButtons::refresh);

@@ -1,4 +1,5 @@
 #include "orvane_audio_editor/edit_audio.h"
+#include "orvane_edit/owned_task.h"
 #include "orvane_ffmpeg/camera_media_exception.h"
 #include "orvane_ffmpeg/input_file.h"
 #include "orvane_media/media_drafts.h"
@@ -7,9 +8,11 @@
 #include "orvane_ui/sheets.h"
 #include "orvane_video_editor_advanced/core/project_draft.h"
 #include "orvane_video_editor_advanced/core/timeline_files.h"
+#include "orvane_video_editor_advanced/core/timeline_log.h"
 #include "orvane_video_editor_advanced/core/timeline_media.h"
 #include "orvane_video_editor_advanced/core/track_sheet_rules.h"
 #include "orvane_video_editor_advanced/media_edit_page.h"
+#include "orvane_video_editor_advanced/sound_mixer.h"
 #include "orvane_video_editor_advanced/track_sheet.h"
 #include "orvane_video_editor_minimal/edit_video.h"
 #include "platform/video_player/video_player.h"
@@ -35,7 +38,7 @@ QCoro::Task<> MediaEditPage::editTrack(TrackPtr track) {
     if (!track)
         co_return;
     stop();
-    const double origin = m_state.project.origin();
+    const double origin = m_state.project().origin();
     ui::SheetBuilder builder = [this, guard, track, origin]() -> QWidget* {
         return new TrackEditSheet(
             track, origin,
@@ -55,8 +58,7 @@ QCoro::Task<> MediaEditPage::editTrack(TrackPtr track) {
         co_return;
     applyTrackAnswer(m_state, track, origin, *answer);
     if (track->kind == TrackKind::audio)
-        if (platform::SoundPlayer* player = soundPlayer(track->id))
-            player->setVolume(std::clamp(track->volume, 0.0, 1.0));
+        m_mixer->setVolume(track->id, std::clamp(track->volume, 0.0, 1.0));
     changed();
     if (answer->openEditor) {
         QCoro::Task<> editing = openOwnEditor(track);
@@ -164,8 +166,8 @@ QCoro::Task<> MediaEditPage::openOwnEditor(TrackPtr track) {
     }
     const QString oldPath = track->path;
     std::vector<qint64> replaced{track->id};
-    if (track == m_state.project.video)
-        for (const TrackPtr& sound : m_state.project.audio)
+    if (track == m_state.project().video)
+        for (const TrackPtr& sound : m_state.project().audio)
             if (sound->linked && sound->path == oldPath)
                 replaced.push_back(sound->id);
     takeEditedFile(m_state, track, newPath, secondsOf(probe->duration));
@@ -174,8 +176,8 @@ QCoro::Task<> MediaEditPage::openOwnEditor(TrackPtr track) {
     media::MediaDrafts::instance().flush();
     if (edited)
         edited->stored();
-    if (track == m_state.project.video)
-        loadVideo(track);
+    if (track == m_state.project().video)
+        orvane::edit::startOwned(this, lcTimeline(), "timeline", loadVideo(track));
     for (qint64 id : replaced) {
         releaseSound(id);
         m_state.started.erase(id);

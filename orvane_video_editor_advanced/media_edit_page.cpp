@@ -1,8 +1,10 @@
 #include "orvane_video_editor_advanced/media_edit_page.h"
 
+#include "orvane_edit/owned_task.h"
 #include "orvane_media/editor_lock.h"
 #include "orvane_media/media_drafts.h"
 #include "orvane_ui/app_bar.h"
+#include "orvane_ui/busy_overlay.h"
 #include "orvane_ui/dialogs.h"
 #include "orvane_ui/elided_label.h"
 #include "orvane_ui/icons.h"
@@ -22,7 +24,9 @@
 #include "orvane_video_editor_advanced/media_edit_dialogs.h"
 #include "orvane_video_editor_advanced/media_preview.h"
 #include "orvane_video_editor_advanced/open_media_editor.h"
+#include "orvane_video_editor_advanced/sound_mixer.h"
 #include "orvane_video_editor_advanced/timeline_canvas.h"
+#include "orvane_video_editor_advanced/track_pictures.h"
 #include "orvane_video_editor_advanced/track_sheet.h"
 #include "platform/file_chooser/file_chooser.h"
 #include "platform/video_player/video_player.h"
@@ -79,8 +83,9 @@ constexpr char16_t kUnlinkIcon = 0xe16f;    // link off
 constexpr char16_t kEditIcon = 0xe3c9;      // edit
 constexpr char16_t kBinIcon = 0xe872;       // delete
 
-constexpr char16_t kRulerIcon = 0xe41c;  // straighten
-constexpr char16_t kLayersIcon = 0xe53b; // layers
+constexpr char16_t kCompactIcon = 0xe240; // format line spacing
+constexpr char16_t kRulerIcon = 0xe41c;   // straighten
+constexpr char16_t kLayersIcon = 0xe53b;  // layers
 
 const char* const kNotMedia = "That is not a video or sound this editor can read.";
 
@@ -149,20 +154,11 @@ MediaEditPage::~MediaEditPage() {
     // Closing the page stops an export under way; a download's file is dropped when it comes.
     if (m_export)
         m_export->cancel();
-    if (m_download)
-        *m_download = true;
     if (m_ticker)
         m_ticker->stop();
     m_preview->setPlayer(nullptr);
-    for (auto& [id, player] : m_players)
-        player->release();
     if (m_video)
         m_video->release();
-}
-
-platform::SoundPlayer* MediaEditPage::soundPlayer(qint64 trackId) const {
-    const auto it = m_players.find(trackId);
-    return it == m_players.end() ? nullptr : it->second.get();
 }
 
 QAbstractButton* MediaEditPage::bottomButton(const QString& label) const {
@@ -176,6 +172,10 @@ QAbstractButton* MediaEditPage::playButton() const {
     return m_play;
 }
 
+QAbstractButton* MediaEditPage::compactButton() const {
+    return m_compact;
+}
+
 void MediaEditPage::build() {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -184,11 +184,11 @@ void MediaEditPage::build() {
     m_newProject = iconButton(kNewIcon, QStringLiteral("New project"));
     connect(m_newProject, &QToolButton::clicked, this, [this] {
         if (!m_state.busyText)
-            newProject();
+            orvane::edit::startOwned(this, lcTimeline(), "timeline", newProject());
     });
     m_save = new ui::OrvaneBarConfirm(QStringLiteral("Save"), ui::Icon::save, [this] {
         if (!m_state.busyText)
-            save();
+            orvane::edit::startOwned(this, lcTimeline(), "timeline", save());
     });
     m_undo = iconButton(kUndoIcon, QStringLiteral("Undo"));
     connect(m_undo, &QToolButton::clicked, this, &MediaEditPage::undo);
@@ -241,8 +241,14 @@ void MediaEditPage::build() {
     m_scroll->setFocusPolicy(Qt::NoFocus);
     m_canvas = new TimelineCanvas(
         m_state, {[this](double t) { seek(t); }, [this] { refresh(); }, [this] { keepDraft(); }});
+    m_pictures = new TrackPictures(this);
+    m_mixer = new SoundMixer(this);
+    m_canvas->setPictures(m_pictures);
     m_scroll->setWidget(m_canvas);
     m_scroll->viewport()->installEventFilter(this);
+    // The ruler is drawn at the top of the rows in view: a scroll of the rows moves it.
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, m_canvas,
+            qOverload<>(&QWidget::update));
     m_timelineStack->addWidget(m_scroll);
     body->addWidget(m_timelineStack, 1);
 
@@ -250,39 +256,8 @@ void MediaEditPage::build() {
     body->addWidget(buildBottomBar());
 
     // Over the whole body while a long step runs.
-    m_busy = new QWidget(m_body);
-    m_busy->setAttribute(Qt::WA_StyledBackground);
-    m_busy->setObjectName(QStringLiteral("busyShade"));
-    m_busy->setStyleSheet(QStringLiteral("#busyShade { background: rgba(0, 0, 0, 138); }"));
-    auto* busy = new QVBoxLayout(m_busy);
-    busy->addStretch(1);
-    auto* card = new QWidget;
-    card->setObjectName(QStringLiteral("busyCard"));
-    card->setAttribute(Qt::WA_StyledBackground);
-    // Each rule for its own widget: a rule without a selector reaches every child, and painted
-    // the progress bar's track in the card's colour, so a bar at 0 % showed nothing.
-    ui::followTheme(card, [card] {
-        card->setStyleSheet(QStringLiteral("#busyCard { background: %1; border-radius: 12px; }")
-                                .arg(ui::Theme::scheme().surfaceContainerHigh.name()));
-    });
-    auto* cardColumn = new QVBoxLayout(card);
-    cardColumn->setContentsMargins(24, 20, 24, 20);
-    m_busyText = new QLabel;
-    m_busyText->setAlignment(Qt::AlignCenter);
-    m_busyText->setStyleSheet(QStringLiteral("background: transparent;"));
-    cardColumn->addWidget(m_busyText);
-    m_busyProgress = new QProgressBar;
-    m_busyProgress->setFixedWidth(240);
-    m_busyProgress->setTextVisible(false);
-    cardColumn->addWidget(m_busyProgress, 0, Qt::AlignCenter);
-    QPushButton* stop = ui::textButton(QStringLiteral("Stop"));
-    connect(stop, &QPushButton::clicked, this, &MediaEditPage::stopBusy);
-    m_stop = stop;
-    cardColumn->addWidget(stop, 0, Qt::AlignCenter);
-    busy->addWidget(card, 0, Qt::AlignCenter);
-    busy->addStretch(1);
+    m_busy = new ui::BusyOverlay(ui::BusyOverlay::Look::shade, QStringLiteral("Stop"), m_body);
     m_body->installEventFilter(this);
-    m_busy->hide();
     setAcceptDrops(true);
 }
 
@@ -347,8 +322,12 @@ QWidget* MediaEditPage::buildZoomRow() {
         m_state.holding = false;
         keepDraft();
     });
-    for (QWidget* w : {static_cast<QWidget*>(fit), static_cast<QWidget*>(out),
-                       static_cast<QWidget*>(m_zoom), static_cast<QWidget*>(in)})
+    m_compact = iconButton(kCompactIcon, QStringLiteral("Compact rows"), 20);
+    m_compact->setCheckable(true);
+    connect(m_compact, &QToolButton::toggled, this, &MediaEditPage::setCompact);
+    for (QWidget* w :
+         {static_cast<QWidget*>(fit), static_cast<QWidget*>(out), static_cast<QWidget*>(m_zoom),
+          static_cast<QWidget*>(in), static_cast<QWidget*>(m_compact)})
         layout->addWidget(w, w == m_zoom ? 1 : 0);
     return row;
 }
@@ -413,7 +392,8 @@ QWidget* MediaEditPage::buildSelectionPanel() {
     QToolButton* edit = iconButton(kEditIcon, QStringLiteral("Edit this layer"), 20);
     connect(edit, &QToolButton::clicked, this, [this] {
         if (m_state.selectedTrack && !m_state.busyText)
-            editTrack(m_state.selectedTrack);
+            orvane::edit::startOwned(this, lcTimeline(), "timeline",
+                                     editTrack(m_state.selectedTrack));
     });
     track->addWidget(edit);
     QToolButton* removeTrack = iconButton(kBinIcon, QStringLiteral("Remove this track"), 20);
@@ -459,10 +439,14 @@ QWidget* MediaEditPage::buildBottomBar() {
         row->addWidget(button, 1);
         m_bottom.push_back(button);
     };
-    add(kMovieIcon, QStringLiteral("Video"), [this] { pickVideo(); });
-    add(kLibraryIcon, QStringLiteral("Add sound"), [this] { pickSound(); });
-    add(kLinkIcon, QStringLiteral("Link"), [this] { askLink(); });
-    add(kAddPhotoIcon, QStringLiteral("Add photo"), [this] { pickPhotos(); });
+    add(kMovieIcon, QStringLiteral("Video"),
+        [this] { orvane::edit::startOwned(this, lcTimeline(), "timeline", pickVideo()); });
+    add(kLibraryIcon, QStringLiteral("Add sound"),
+        [this] { orvane::edit::startOwned(this, lcTimeline(), "timeline", pickSound()); });
+    add(kLinkIcon, QStringLiteral("Link"),
+        [this] { orvane::edit::startOwned(this, lcTimeline(), "timeline", askLink()); });
+    add(kAddPhotoIcon, QStringLiteral("Add photo"),
+        [this] { orvane::edit::startOwned(this, lcTimeline(), "timeline", pickPhotos()); });
     add(kCropIcon, QStringLiteral("Crop"), [this] { toggleCrop(); });
     add(kScissorsIcon, QStringLiteral("Trim"), [this] { addCut(); });
     return bar;
@@ -478,14 +462,18 @@ void MediaEditPage::installKeys() {
         });
     };
     key(Qt::Key_Space, [this] { togglePlay(); });
+    key(Qt::Key_J, [this] { shuttle(ShuttleKey::back); });
+    key(Qt::Key_K, [this] { shuttle(ShuttleKey::pause); });
+    key(Qt::Key_L, [this] { shuttle(ShuttleKey::forward); });
     key(Qt::Key_Left, [this] { skip(-1); });
     key(Qt::Key_Right, [this] { skip(1); });
     key(QKeySequence(Qt::SHIFT | Qt::Key_Left), [this] { skip(-5); });
     key(QKeySequence(Qt::SHIFT | Qt::Key_Right), [this] { skip(5); });
-    key(Qt::Key_Home, [this] { seek(m_state.project.origin()); });
-    key(Qt::Key_End, [this] { seek(m_state.project.endTime()); });
+    key(Qt::Key_Home, [this] { seek(m_state.project().origin()); });
+    key(Qt::Key_End, [this] { seek(m_state.project().endTime()); });
     key(Qt::Key_Delete, [this] { removeSelected(); });
-    key(QKeySequence::Save, [this] { save(); });
+    key(QKeySequence::Save,
+        [this] { orvane::edit::startOwned(this, lcTimeline(), "timeline", save()); });
     key(QKeySequence(Qt::CTRL | Qt::Key_Z), [this] { undo(); });
     key(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), [this] { redo(); });
     key(QKeySequence(Qt::CTRL | Qt::Key_Y), [this] { redo(); });
@@ -507,9 +495,11 @@ bool MediaEditPage::eventFilter(QObject* watched, QEvent* event) {
                     zoomAround(std::pow(zoom::step, delta.y() / 120.0), wheel->position().x());
                 return true;
             }
-            // A timeline reads sideways: the wheel scrolls along it unless the rows overflow.
+            // A timeline reads sideways: the wheel scrolls along it unless the rows overflow;
+            // with Shift it always does.
             const bool rowsOverflow = m_scroll->verticalScrollBar()->maximum() > 0;
-            if (!rowsOverflow && delta.x() == 0 && delta.y() != 0) {
+            const bool sideways = !rowsOverflow || (wheel->modifiers() & Qt::ShiftModifier);
+            if (sideways && delta.x() == 0 && delta.y() != 0) {
                 QScrollBar* bar = m_scroll->horizontalScrollBar();
                 bar->setValue(bar->value() - delta.y());
                 return true;
@@ -530,7 +520,7 @@ void MediaEditPage::keepDraft() {
     case DraftStep::save:
         media::MediaDrafts::instance().save(QString::fromLatin1(draftEditor),
                                             QString::fromLatin1(draftSource),
-                                            m_state.project.toJson());
+                                            m_state.project().toJson());
         break;
     case DraftStep::clear:
         clearDraft();
@@ -539,20 +529,26 @@ void MediaEditPage::keepDraft() {
 }
 
 void MediaEditPage::clearDraft() {
-    media::MediaDrafts::instance().clear(QString::fromLatin1(draftEditor),
-                                         QString::fromLatin1(draftSource));
+    orvane::edit::startOwned(
+        this, lcTimeline(), "timeline",
+        media::MediaDrafts::instance().clear(QString::fromLatin1(draftEditor),
+                                             QString::fromLatin1(draftSource)));
 }
 
 void MediaEditPage::changed() {
     if (!m_state.missing.empty())
-        m_state.missing = missingTracks(m_state.project);
+        m_state.missing = missingTracks(m_state.project());
+    // Each sound opened in the mixer as soon as it is on the timeline, so its first play never
+    // waits for it.
+    for (const TrackPtr& sound : m_state.project().audio)
+        m_mixer->prepare(sound->id, sound->path);
     refresh();
     if (!m_state.holding)
         keepDraft();
 }
 
 void MediaEditPage::refresh() {
-    const EditProject& project = m_state.project;
+    const EditProject& project = m_state.project();
     const bool empty = project.isEmpty();
     const bool busy = m_state.busyText.has_value();
 
@@ -597,21 +593,11 @@ void MediaEditPage::refresh() {
 
     refreshSelection();
 
-    m_stop->setVisible(m_export != nullptr || m_download != nullptr);
     bottomButton(QStringLiteral("Crop"))->setEnabled(project.video != nullptr);
     bottomButton(QStringLiteral("Trim"))->setEnabled(!empty);
 
-    m_busy->setVisible(busy);
-    if (busy) {
-        m_busy->raise();
-        m_busyText->setText(*m_state.busyText);
-        if (m_state.progress) {
-            m_busyProgress->setRange(0, 1000);
-            m_busyProgress->setValue(int(std::lround(*m_state.progress * 1000)));
-        } else {
-            m_busyProgress->setRange(0, 0);
-        }
-    }
+    if (m_job)
+        m_job->setProgress(m_state.progress);
 }
 
 void MediaEditPage::refreshSelection() {
@@ -637,7 +623,7 @@ void MediaEditPage::refreshSelection() {
         }
         m_separate->setVisible(sound && track->linked);
     } else if (cut) {
-        const double origin = m_state.project.origin();
+        const double origin = m_state.project().origin();
         m_cutText->setText(QStringLiteral("Trim section ") + timeText(cut->start - origin) +
                            QStringLiteral(" to ") + timeText(cut->end - origin) +
                            QStringLiteral(" is cut out"));
@@ -646,19 +632,16 @@ void MediaEditPage::refreshSelection() {
 
 void MediaEditPage::setProject(EditProject project) {
     stop();
-    for (auto& [id, player] : m_players)
-        player->release();
-    m_players.clear();
-    m_soundTurns.clear();
+    m_mixer->releaseAll();
     releaseVideo();
-    m_state.project = std::move(project);
-    m_state.forgetHistory();
+    m_state.reset(std::move(project));
     m_state.clearSelection();
     m_state.started.clear();
     m_state.cropping = false;
-    m_state.playhead = m_state.project.origin();
-    if (m_state.project.video && !m_state.project.video->isStill)
-        loadVideo(m_state.project.video);
+    m_state.playhead = m_state.project().origin();
+    if (m_state.project().video && !m_state.project().video->isStill)
+        orvane::edit::startOwned(this, lcTimeline(), "timeline",
+                                 loadVideo(m_state.project().video));
     changed();
 }
 
@@ -684,12 +667,37 @@ void MediaEditPage::zoomOut() {
 }
 
 void MediaEditPage::zoomToFit() {
-    setZoom(zoom::fit(m_state.project.span(), m_state.timelineWidth));
+    setZoom(zoom::fit(m_state.project().span(), m_state.timelineWidth));
     m_scroll->horizontalScrollBar()->setValue(0);
 }
 
 void MediaEditPage::zoomAround(double factor, double viewportX) {
     zoomTo(zoom::limited(m_state.pixelsPerSecond * factor), viewportX);
+}
+
+void MediaEditPage::setCompact(bool compact) {
+    if (m_state.compact == compact)
+        return;
+    m_state.compact = compact;
+    {
+        const QSignalBlocker block(m_compact);
+        m_compact->setChecked(compact);
+    }
+    refresh();
+}
+
+void MediaEditPage::showTrack(const TrackPtr& track) {
+    if (!track)
+        return;
+    m_canvas->fitTo(m_scroll->viewport()->size());
+    const QRectF block = m_state.blockRect(*track);
+    QScrollBar* across = m_scroll->horizontalScrollBar();
+    across->setValue(scrollToShow(block.left() - measure::gutter / 2, block.right(),
+                                  across->value(), m_scroll->viewport()->width()));
+    // The ruler covers the top of the rows in view.
+    QScrollBar* down = m_scroll->verticalScrollBar();
+    down->setValue(scrollToShow(block.top() - measure::rulerHeight, block.bottom(), down->value(),
+                                m_scroll->viewport()->height()));
 }
 
 void MediaEditPage::zoomTo(double pixelsPerSecond, double viewportX) {
@@ -717,8 +725,7 @@ void MediaEditPage::setSelectedVolume(double volume) {
     if (!track || track->kind != TrackKind::audio || !std::isfinite(volume))
         return;
     m_state.setVolume(track, volume);
-    if (platform::SoundPlayer* player = soundPlayer(track->id))
-        player->setVolume(std::clamp(track->volume, 0.0, 1.0));
+    m_mixer->setVolume(track->id, std::clamp(track->volume, 0.0, 1.0));
     changed();
 }
 
@@ -731,7 +738,7 @@ void MediaEditPage::separateSelected() {
 
 void MediaEditPage::removeSelected() {
     if (const TrackPtr track = m_state.selectedTrack) {
-        if (track == m_state.project.video) {
+        if (track == m_state.project().video) {
             // The linked sounds' players stay, paused, until the page closes.
             stop();
             releaseVideo();
@@ -749,7 +756,7 @@ void MediaEditPage::removeSelected() {
 }
 
 void MediaEditPage::addCut() {
-    if (m_state.project.isEmpty())
+    if (m_state.project().isEmpty())
         return;
     m_state.addCutHere();
     changed();
@@ -758,11 +765,11 @@ void MediaEditPage::addCut() {
 // Crop -------------------------------------------------------------------------------------
 
 void MediaEditPage::toggleCrop() {
-    if (!m_state.project.video)
+    if (!m_state.project().video)
         return;
     m_state.cropping = !m_state.cropping;
     if (m_state.cropping)
-        m_state.cropRect = m_state.project.crop.value_or(CropRect{});
+        m_state.cropRect = m_state.project().crop.value_or(CropRect{});
     changed();
 }
 
@@ -804,8 +811,8 @@ void MediaEditPage::undo() {
     if (m_state.busyText || m_state.stepOpen() || !m_state.history.nextUndo())
         return;
     stop();
-    const QString videoBefore = loadedVideo(m_state.project);
-    const std::map<qint64, QString> soundsBefore = soundFiles(m_state.project);
+    const QString videoBefore = loadedVideo(m_state.project());
+    const std::map<qint64, QString> soundsBefore = soundFiles(m_state.project());
     m_state.undo();
     tookBack(videoBefore, soundsBefore);
 }
@@ -815,8 +822,8 @@ void MediaEditPage::redo() {
     if (m_state.busyText || m_state.stepOpen() || !m_state.history.nextRedo())
         return;
     stop();
-    const QString videoBefore = loadedVideo(m_state.project);
-    const std::map<qint64, QString> soundsBefore = soundFiles(m_state.project);
+    const QString videoBefore = loadedVideo(m_state.project());
+    const std::map<qint64, QString> soundsBefore = soundFiles(m_state.project());
     m_state.redo();
     tookBack(videoBefore, soundsBefore);
 }
@@ -825,9 +832,9 @@ void MediaEditPage::tookBack(const QString& videoBefore,
                              const std::map<qint64, QString>& soundsBefore) {
     // Sound players are made again when playback reaches them; one that played a file the
     // project no longer holds at that id must not be reused.
-    const std::map<qint64, QString> soundsNow = soundFiles(m_state.project);
+    const std::map<qint64, QString> soundsNow = soundFiles(m_state.project());
     std::vector<qint64> stale;
-    for (const auto& [id, player] : m_players) {
+    for (const auto& [id, file] : soundsBefore) {
         const auto now = soundsNow.find(id);
         const auto before = soundsBefore.find(id);
         if (now == soundsNow.end() || before == soundsBefore.end() || now->second != before->second)
@@ -835,17 +842,18 @@ void MediaEditPage::tookBack(const QString& videoBefore,
     }
     for (qint64 id : stale)
         releaseSound(id);
-    const QString videoNow = loadedVideo(m_state.project);
+    const QString videoNow = loadedVideo(m_state.project());
     if (videoNow != videoBefore) {
         releaseVideo();
         if (!videoNow.isEmpty())
-            loadVideo(m_state.project.video);
+            orvane::edit::startOwned(this, lcTimeline(), "timeline",
+                                     loadVideo(m_state.project().video));
     }
-    for (const TrackPtr& sound : m_state.project.audio)
-        if (platform::SoundPlayer* player = soundPlayer(sound->id))
-            player->setVolume(std::clamp(sound->volume, 0.0, 1.0));
-    m_state.playhead = std::clamp(m_state.playhead, m_state.project.origin(),
-                                  std::max(m_state.project.origin(), m_state.project.endTime()));
+    for (const TrackPtr& sound : m_state.project().audio)
+        m_mixer->setVolume(sound->id, std::clamp(sound->volume, 0.0, 1.0));
+    m_state.playhead =
+        std::clamp(m_state.playhead, m_state.project().origin(),
+                   std::max(m_state.project().origin(), m_state.project().endTime()));
     changed();
 }
 
@@ -867,7 +875,9 @@ void MediaEditPage::showEvent(QShowEvent* event) {
     ui::Page::showEvent(event);
     if (!m_draftAsked) {
         m_draftAsked = true;
-        QTimer::singleShot(0, this, [this] { readDraft(); });
+        QTimer::singleShot(0, this, [this] {
+            orvane::edit::startOwned(this, lcTimeline(), "timeline", readDraft());
+        });
     }
 }
 
@@ -883,7 +893,7 @@ QCoro::Task<> MediaEditPage::readDraft() {
     // worker, as a video may be large and on another disk.
     QStringList copied;
     // A project already on the page (brought by the caller) is kept, and the draft not read.
-    const bool reading = m_state.project.isEmpty();
+    const bool reading = m_state.project().isEmpty();
     if (document && reading) {
         QFuture<MovedDraft> moving =
             QtConcurrent::run([draft = *document] { return moveTemporaryFiles(draft, QString()); });
@@ -901,7 +911,7 @@ QCoro::Task<> MediaEditPage::readDraft() {
         if (taken)
             media::MediaDrafts::instance().save(QString::fromLatin1(draftEditor),
                                                 QString::fromLatin1(draftSource),
-                                                m_state.project.toJson());
+                                                m_state.project().toJson());
         media::MediaDrafts::instance().flush();
         if (taken)
             for (const QString& old : copied)
@@ -911,13 +921,14 @@ QCoro::Task<> MediaEditPage::readDraft() {
     // lost by the editor.
     QString said =
         document && reading ? goneTracksText(goneTracks(*document, fileThere)) : QString();
-    if (taken && m_state.project.video && !m_state.project.video->isStill)
-        loadVideo(m_state.project.video);
+    if (taken && m_state.project().video && !m_state.project().video->isStill)
+        orvane::edit::startOwned(this, lcTimeline(), "timeline",
+                                 loadVideo(m_state.project().video));
     changed();
     // Tracks whose files were replaced by files of another kind stay, as the user placed them,
     // but without a word they would only show up as a failed save.
     if (taken) {
-        QCoro::Task<QStringList> checking = unreadableTracks(m_state.project);
+        QCoro::Task<QStringList> checking = unreadableTracks(m_state.project());
         const QStringList unreadable = co_await std::move(checking);
         if (!guard)
             co_return;
@@ -929,12 +940,7 @@ QCoro::Task<> MediaEditPage::readDraft() {
 }
 
 void MediaEditPage::releaseAllSounds() {
-    for (auto& [id, player] : m_players) {
-        player->release();
-        player.release()->deleteLater();
-    }
-    m_players.clear();
-    m_soundTurns.clear();
+    m_mixer->releaseAll();
     m_state.started.clear();
 }
 
@@ -1056,38 +1062,47 @@ QCoro::Task<> MediaEditPage::askLink() {
     const QString text = answer.value_or(QString()).trimmed();
     if (text.isEmpty())
         co_return;
-    auto abandoned = std::make_shared<bool>(false);
-    m_download = abandoned;
-    m_state.busyText = QStringLiteral("Downloading…");
-    m_state.progress.reset();
+    edit::Job* job = beginBusy(QStringLiteral("Downloading…"), true);
+    // Stop abandons the download at once; its file goes when it arrives.
+    connect(job, &edit::Job::stopRequested, this, [this, job] {
+        endBusy(job);
+        changed();
+    });
+    // Gone with the page, or stopped: either way the download is abandoned.
+    const QPointer<edit::Job> download(job);
     changed();
     const QUrl link(text, QUrl::StrictMode);
     QString path;
     QString error;
     bool failed = false;
     try {
-        DownloadProgress onProgress = [this, guard, abandoned](std::optional<double> fraction) {
-            if (!guard || *abandoned)
+        DownloadProgress onProgress = [this, guard, download](std::optional<double> fraction) {
+            if (!guard || !download || download->isStopping())
                 return;
             m_state.progress = fraction;
             refresh();
         };
-        QCoro::Task<QString> loading =
-            downloadMedia(link, std::move(onProgress), {}, projectFolder(m_state));
-        path = co_await std::move(loading);
+        std::function<QCoro::Task<QString>()> work = [&] {
+            return downloadMedia(link, std::move(onProgress), {}, projectFolder(m_state));
+        };
+        QCoro::Task<edit::JobEnd<QString>> loading = job->run<QString>(std::move(work));
+        const edit::JobEnd<QString> end = co_await std::move(loading);
+        failed = !end.ok();
+        error = end.sentence;
+        path = end.value.value_or(QString());
     } catch (const std::exception& e) {
         failed = true;
         error = QString::fromUtf8(e.what());
     }
-    if (*abandoned || !guard) {
+    if (!download || download->isStopping() || !guard) {
         // Stopped, or the page closed: nothing of it stays.
         if (!failed && !path.isEmpty())
             QFile::remove(path);
+        if (download)
+            download->deleteLater();
         co_return;
     }
-    m_download.reset();
-    m_state.busyText.reset();
-    m_state.progress.reset();
+    endBusy(job);
     changed();
     if (failed) {
         say(error);
@@ -1101,18 +1116,36 @@ QCoro::Task<> MediaEditPage::askLink() {
 }
 
 void MediaEditPage::stopBusy() {
-    if (m_export) {
-        // The export ends with its "Stopped." and the overlay closes then, without a message.
-        m_export->cancel();
-        return;
-    }
-    if (m_download) {
-        *m_download = true;
-        m_download.reset();
+    if (m_job && m_job->canStop())
+        m_job->stop();
+}
+
+edit::Job* MediaEditPage::beginBusy(QString label, bool stoppable) {
+    auto* job = new edit::Job(label, this);
+    job->setCanStop(stoppable);
+    m_job = job;
+    m_state.busyText = std::move(label);
+    m_state.progress.reset();
+    m_busy->show(job);
+    return job;
+}
+
+void MediaEditPage::endBusy(edit::Job* job) {
+    if (m_job == job) {
+        m_job = nullptr;
         m_state.busyText.reset();
         m_state.progress.reset();
-        changed();
+        m_busy->show(nullptr);
     }
+    job->deleteLater();
+}
+
+QWidget* MediaEditPage::busyOverlay() const {
+    return m_busy;
+}
+
+QAbstractButton* MediaEditPage::stopButton() const {
+    return m_busy->stopButton();
 }
 
 QCoro::Task<> MediaEditPage::addPath(QString path, QString name) {
@@ -1122,15 +1155,19 @@ QCoro::Task<> MediaEditPage::addPath(QString path, QString name) {
         co_await std::move(adding);
         co_return;
     }
-    m_state.busyText = QStringLiteral("Reading ") + name + QStringLiteral("…");
-    m_state.progress.reset();
+    edit::Job* job = beginBusy(QStringLiteral("Reading ") + name + QStringLiteral("…"), false);
     changed();
-    QCoro::Task<std::optional<MediaProbe>> probing = probeMedia(path);
-    const std::optional<MediaProbe> probe = co_await std::move(probing);
+    std::function<QCoro::Task<std::optional<MediaProbe>>()> work = [path] {
+        return probeMedia(path);
+    };
+    QCoro::Task<edit::JobEnd<std::optional<MediaProbe>>> probing =
+        job->run<std::optional<MediaProbe>>(std::move(work));
+    const edit::JobEnd<std::optional<MediaProbe>> read = co_await std::move(probing);
     if (!guard)
         co_return;
-    m_state.busyText.reset();
+    endBusy(job);
     changed();
+    const std::optional<MediaProbe> probe = read.value.value_or(std::nullopt);
     if (!probe) {
         say(QString::fromLatin1(kNotMedia));
         co_return;
@@ -1179,14 +1216,14 @@ void MediaEditPage::dropEvent(QDropEvent* event) {
     if (paths.isEmpty())
         return;
     event->acceptProposedAction();
-    addDropped(paths);
+    orvane::edit::startOwned(this, lcTimeline(), "timeline", addDropped(paths));
 }
 
 QCoro::Task<> MediaEditPage::place(QString path, QString name, MediaProbe probe) {
     QPointer<MediaEditPage> guard(this);
     const PickedFile file{name, path};
     if (probe.hasVideo) {
-        if (m_state.project.video) {
+        if (m_state.project().video) {
             QCoro::Task<bool> asking = ui::orvaneConfirm(
                 this, QStringLiteral("Replace the video?"),
                 QStringLiteral(
@@ -1208,7 +1245,7 @@ QCoro::Task<> MediaEditPage::place(QString path, QString name, MediaProbe probe)
         co_await std::move(loading);
         if (!guard)
             co_return;
-        if (const auto pair = firstMismatch(m_state.project)) {
+        if (const auto pair = firstMismatch(m_state.project())) {
             QCoro::Task<> asking = askLength(*pair);
             co_await std::move(asking);
             if (!guard)
@@ -1217,7 +1254,8 @@ QCoro::Task<> MediaEditPage::place(QString path, QString name, MediaProbe probe)
     } else {
         TrackPtr sound = placeSound(m_state, file, probe);
         changed();
-        if (const auto pair = m_state.project.lengthMismatch(sound)) {
+        showTrack(sound);
+        if (const auto pair = m_state.project().lengthMismatch(sound)) {
             QCoro::Task<> asking = askLength(*pair);
             co_await std::move(asking);
             if (!guard)
@@ -1255,10 +1293,10 @@ QCoro::Task<std::optional<double>> MediaEditPage::askPhotoLength(int count, QStr
 }
 
 QCoro::Task<std::optional<int>> MediaEditPage::askPhotoLayer() {
-    if (m_state.project.layers().empty())
+    if (m_state.project().layers().empty())
         co_return 0;
     std::vector<ui::OrvaneMenuItem<int>> items;
-    for (const PhotoLayerChoice& choice : photoLayerChoices(m_state.project)) {
+    for (const PhotoLayerChoice& choice : photoLayerChoices(m_state.project())) {
         ui::OrvaneMenuItem<int> item;
         item.title = choice.title;
         item.subtitle = choice.subtitle;
@@ -1292,10 +1330,10 @@ QCoro::Task<> MediaEditPage::addPhotos(std::vector<PickedFile> photos) {
         co_return;
     const int count = int(photos.size());
     std::optional<double> answer;
-    if (m_state.project.video || !m_state.project.audio.empty()) {
+    if (m_state.project().video || !m_state.project().audio.empty()) {
         QCoro::Task<std::optional<double>> asking =
-            askPhotoLength(count, m_state.project.video ? QStringLiteral("the video")
-                                                        : QStringLiteral("the sound"));
+            askPhotoLength(count, m_state.project().video ? QStringLiteral("the video")
+                                                          : QStringLiteral("the sound"));
         answer = co_await std::move(asking);
     } else {
         QCoro::Task<std::optional<double>> asking = ui::askNumber(this, photoLengthTitle(count));
@@ -1303,52 +1341,46 @@ QCoro::Task<> MediaEditPage::addPhotos(std::vector<PickedFile> photos) {
     }
     if (!guard || !answer)
         co_return;
-    if (m_state.project.video) {
+    if (m_state.project().video) {
         QCoro::Task<std::optional<int>> asking = askPhotoLayer();
         const std::optional<int> layer = co_await std::move(asking);
-        if (!guard || !layer || !m_state.project.video)
+        if (!guard || !layer || !m_state.project().video)
             co_return;
-        addPhotoOverlays(m_state, photos, *answer, *layer);
+        const std::vector<TrackPtr> added = addPhotoOverlays(m_state, photos, *answer, *layer);
         changed();
+        if (!added.empty())
+            showTrack(added.back());
         co_return;
     }
-    const double seconds = mainPhotoSeconds(m_state.project, *answer, count);
+    const double seconds = mainPhotoSeconds(m_state.project(), *answer, count);
     if (count == 1) {
         placeStill(m_state, photos.front(), seconds);
         changed();
         co_return;
     }
-    m_state.busyText = QStringLiteral("Creating slideshow…");
-    m_state.progress.reset();
+    edit::Job* job = beginBusy(QStringLiteral("Creating slideshow…"), false);
     changed();
     std::vector<SlidePhoto> slides;
     for (const PickedFile& photo : photos)
         slides.push_back({photo.path, timeOf(seconds)});
-    QString show;
-    std::optional<MediaProbe> probe;
-    QString error;
-    bool failed = false;
-    try {
-        QCoro::Task<QString> making = makeSlideshow(std::move(slides), projectFolder(m_state));
-        show = co_await std::move(making);
-        if (!guard)
-            co_return;
-        m_state.busyText.reset();
-        changed();
-        QCoro::Task<std::optional<MediaProbe>> probing = probeMedia(show);
-        probe = co_await std::move(probing);
-    } catch (const std::exception& e) {
-        failed = true;
-        error = QString::fromUtf8(e.what());
-    }
+    std::function<QCoro::Task<QString>()> work = [&] {
+        return makeSlideshow(std::move(slides), projectFolder(m_state));
+    };
+    QCoro::Task<edit::JobEnd<QString>> making = job->run<QString>(std::move(work));
+    const edit::JobEnd<QString> made = co_await std::move(making);
     if (!guard)
         co_return;
-    if (failed) {
-        m_state.busyText.reset();
-        changed();
-        say(error);
+    endBusy(job);
+    changed();
+    if (!made.ok()) {
+        say(made.sentence);
         co_return;
     }
+    const QString show = *made.value;
+    QCoro::Task<std::optional<MediaProbe>> probing = probeMedia(show);
+    const std::optional<MediaProbe> probe = co_await std::move(probing);
+    if (!guard)
+        co_return;
     if (!probe) {
         say(QStringLiteral("Could not read the slideshow."));
         co_return;

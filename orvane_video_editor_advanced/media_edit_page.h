@@ -1,9 +1,11 @@
 #pragma once
+#include "orvane_edit/job.h"
 #include "orvane_ui/icons.h"
 #include "orvane_ui/navigator.h"
 #include "orvane_video_editor_advanced/core/media_edit_state.h"
 #include "orvane_video_editor_advanced/core/media_placing.h"
 #include "orvane_video_editor_advanced/core/timeline_playback.h"
+#include "orvane_video_editor_advanced/core/timeline_view_rules.h"
 
 #include <QCoro/QCoroTask>
 #include <QElapsedTimer>
@@ -22,9 +24,9 @@ class QToolButton;
 
 namespace orvane::platform {
 class VideoPlayer;
-class SoundPlayer;
 } // namespace orvane::platform
 namespace orvane::ui {
+class BusyOverlay;
 class ElidedLabel;
 class OrvaneAppBar;
 class OrvaneBarConfirm;
@@ -35,6 +37,8 @@ namespace orvane::timeline {
 class MediaExport;
 class MediaPreview;
 class TimelineCanvas;
+class TrackPictures;
+class SoundMixer;
 
 // The timeline editor: the preview and its transport above a zoomable timeline of the main
 // video, the photo layers and the sounds, with a panel for the selected track or cut span and
@@ -56,6 +60,11 @@ public:
     void togglePlay();
     void seek(double time);
     void skip(double seconds);
+    // J, K and L: back, pause, forward; again the same way goes twice as fast. Any speed but
+    // forward at 1x shows the picture only, sought along the playhead.
+    void shuttle(ShuttleKey key);
+    // The speed playing goes at (negative backwards); 0 when paused.
+    double playRate() const { return m_state.playing ? m_rate : 0; }
     // One step of the playback timer (public for the benchmarks).
     void tick();
 
@@ -66,6 +75,10 @@ public:
     void setZoom(double pixelsPerSecond);
     // Zooms by `factor` keeping the time under `viewportX` where it is.
     void zoomAround(double factor, double viewportX);
+    // Rows at half height, so many tracks fit at once.
+    void setCompact(bool compact);
+    // Scrolls the timeline so the track's block is in view.
+    void showTrack(const TrackPtr& track);
 
     // Selection and its panel.
     void selectTrack(TrackPtr track);
@@ -108,6 +121,9 @@ public:
     QCoro::Task<bool> save();
     // Stops the export or download under way.
     void stopBusy();
+    // Starts showing `job` and the page busy, and stops that; the caller then calls changed().
+    edit::Job* beginBusy(QString label, bool stoppable);
+    void endBusy(edit::Job* job);
     const std::shared_ptr<MediaExport>& exportRun() const { return m_export; }
 
     // The track sheet and the other editors.
@@ -116,15 +132,17 @@ public:
 
     // Parts, for tests, benchmarks and the gallery.
     TimelineCanvas* timeline() const { return m_canvas; }
+    TrackPictures* pictures() const { return m_pictures; }
     QScrollArea* timelineScroll() const { return m_scroll; }
     MediaPreview* preview() const { return m_preview; }
     QLabel* timeLabel() const { return m_time; }
     QAbstractButton* bottomButton(const QString& label) const;
     QAbstractButton* playButton() const;
     QWidget* zoomRow() const { return m_zoomRow; }
+    QAbstractButton* compactButton() const;
     QWidget* emptyView() const { return m_empty; }
-    QWidget* busyOverlay() const { return m_busy; }
-    QAbstractButton* stopButton() const { return m_stop; }
+    QWidget* busyOverlay() const;
+    QAbstractButton* stopButton() const;
     QAbstractButton* newProjectButton() const;
     QAbstractButton* undoButton() const;
     QAbstractButton* redoButton() const;
@@ -133,8 +151,8 @@ public:
     QLabel* cutText() const { return m_cutText; }
     ui::ElidedLabel* trackText() const { return m_trackText; }
     platform::VideoPlayer* videoPlayer() const { return m_video.get(); }
-    platform::SoundPlayer* soundPlayer(qint64 trackId) const;
-    std::size_t soundPlayerCount() const { return m_players.size(); }
+    // Every sound track plays through it.
+    SoundMixer* mixer() const { return m_mixer; }
     // Plays the main video of `track` in the preview.
     QCoro::Task<> loadVideo(TrackPtr track);
 
@@ -160,6 +178,8 @@ private:
     void refreshSelection();
     // What a tick changes: the playhead, the time, the picture.
     void refreshPlayhead();
+    // A tick at any speed but forward at 1x.
+    void shuttleTick();
     void keepDraft();
     void clearDraft();
     void say(const QString& text);
@@ -183,7 +203,6 @@ private:
     void startVideo(qint64 positionMs);
     QCoro::Task<> seekThenPlay(qint64 positionMs, int turn);
     void startSound(const SyncStep& step);
-    QCoro::Task<> playSound(qint64 id, QString path, qint64 positionMs, int turn);
     void releaseVideo();
     void releaseSound(qint64 id);
 
@@ -191,9 +210,9 @@ private:
     MediaEditState m_state;
     std::unique_ptr<platform::VideoPlayer> m_video;
     int m_videoTurn = 0;
-    std::map<qint64, std::unique_ptr<platform::SoundPlayer>> m_players;
-    std::map<qint64, int> m_soundTurns;
+    SoundMixer* m_mixer = nullptr;
     QTimer* m_ticker = nullptr;
+    double m_rate = 1;
     QElapsedTimer m_clock;
     // The playhead stands until the main video runs: its seek and start take a few hundred
     // milliseconds, and a clock running meanwhile leaves the picture that far behind.
@@ -219,10 +238,12 @@ private:
     QLabel* m_time = nullptr;
     QWidget* m_zoomRow = nullptr;
     QSlider* m_zoom = nullptr;
+    QToolButton* m_compact = nullptr;
     QStackedWidget* m_timelineStack = nullptr;
     QWidget* m_empty = nullptr;
     QScrollArea* m_scroll = nullptr;
     TimelineCanvas* m_canvas = nullptr;
+    TrackPictures* m_pictures = nullptr;
     QWidget* m_selection = nullptr;
     QWidget* m_nothingPanel = nullptr;
     QWidget* m_trackPanel = nullptr;
@@ -235,13 +256,11 @@ private:
     QWidget* m_cutPanel = nullptr;
     QLabel* m_cutText = nullptr;
     std::vector<QToolButton*> m_bottom;
-    QWidget* m_busy = nullptr;
-    QLabel* m_busyText = nullptr;
-    QProgressBar* m_busyProgress = nullptr;
-    QAbstractButton* m_stop = nullptr;
+    ui::BusyOverlay* m_busy = nullptr;
+    // The long work going on (an export, a download, a slideshow, a file being read): the overlay
+    // shows it, and the page's rules see the page busy (busyText) while it runs.
+    QPointer<edit::Job> m_job;
     std::shared_ptr<MediaExport> m_export;
-    // The download under way: Stop abandons it, and its file goes when it arrives.
-    std::shared_ptr<bool> m_download;
     bool m_draftAsked = false;
     QWidget* m_body = nullptr;
 };

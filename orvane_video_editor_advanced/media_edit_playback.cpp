@@ -1,8 +1,10 @@
+#include "orvane_edit/owned_task.h"
 #include "orvane_video_editor_advanced/core/preview_picture.h"
 #include "orvane_video_editor_advanced/core/timeline_log.h"
 #include "orvane_video_editor_advanced/core/timeline_playback.h"
 #include "orvane_video_editor_advanced/media_edit_page.h"
 #include "orvane_video_editor_advanced/media_preview.h"
+#include "orvane_video_editor_advanced/sound_mixer.h"
 #include "orvane_video_editor_advanced/timeline_canvas.h"
 #include "platform/video_player/video_player.h"
 
@@ -13,8 +15,8 @@
 #include <algorithm>
 #include <cmath>
 
-// The page's players: the preview's video and one player per sound, started, kept on the
-// playhead and let go as the project changes.
+// The page's players: the preview's video and the sounds' voices in the mixer, started, kept
+// on the playhead and let go as the project changes.
 namespace orvane::timeline {
 
 QCoro::Task<> MediaEditPage::loadVideo(TrackPtr track) {
@@ -38,7 +40,7 @@ QCoro::Task<> MediaEditPage::loadVideo(TrackPtr track) {
             player->setVolume(0);
             m_state.videoReady = true;
             player->seek(std::chrono::milliseconds(
-                mainPictureAt(m_state.project, m_state.playhead).positionMs));
+                mainPictureAt(m_state.project(), m_state.playhead).positionMs));
         }
     } catch (const std::exception& error) {
         qCDebug(lcTimeline).noquote() << "media edit preview: " + QString::fromUtf8(error.what());
@@ -59,21 +61,16 @@ void MediaEditPage::releaseVideo() {
 }
 
 void MediaEditPage::releaseSound(qint64 id) {
-    const auto it = m_players.find(id);
-    if (it == m_players.end())
-        return;
-    ++m_soundTurns[id];
-    it->second->release();
-    it->second.release()->deleteLater();
-    m_players.erase(it);
+    m_mixer->release(id);
 }
 
 // Playback ---------------------------------------------------------------------------------
 
 void MediaEditPage::play() {
-    if (m_state.project.isEmpty() || m_state.playing)
+    if (m_state.project().isEmpty() || m_state.playing)
         return;
-    m_state.playhead = playFrom(m_state.project, m_state.playhead);
+    m_rate = 1;
+    m_state.playhead = playFrom(m_state.project(), m_state.playhead);
     m_state.playStart = m_state.playhead;
     m_clock.start();
     m_state.playing = true;
@@ -90,6 +87,58 @@ void MediaEditPage::play() {
     refresh();
 }
 
+void MediaEditPage::shuttle(ShuttleKey key) {
+    const double rate = shuttleRate(playRate(), key);
+    if (rate == 0) {
+        stop();
+        return;
+    }
+    if (rate == 1) {
+        if (playRate() != 1) {
+            stop();
+            play();
+        }
+        return;
+    }
+    if (m_state.project().isEmpty())
+        return;
+    // The players pause: the picture is sought along the playhead, and no sound is heard at a
+    // speed the export never makes.
+    stop();
+    m_rate = rate;
+    m_state.playStart = m_state.playhead;
+    m_clock.start();
+    m_state.playing = true;
+    if (!m_ticker) {
+        m_ticker = new QTimer(this);
+        m_ticker->setTimerType(Qt::PreciseTimer);
+        m_ticker->setInterval(tickMs);
+        connect(m_ticker, &QTimer::timeout, this, &MediaEditPage::tick);
+    }
+    m_ticker->start();
+    refresh();
+}
+
+void MediaEditPage::shuttleTick() {
+    const EditProject& project = m_state.project();
+    const qint64 elapsed = m_clock.elapsed();
+    const TickLanding landing =
+        m_rate > 0 ? tickAt(project.keptCuts(), m_state.playStart,
+                            std::llround(double(elapsed) * m_rate), project.endTime())
+                   : shuttleBackAt(project.keptCuts(), m_state.playStart, elapsed, m_rate,
+                                   project.origin());
+    m_state.playStart = landing.playStart;
+    m_state.playhead = landing.time;
+    if (m_video && m_video->isInitialised())
+        m_video->seek(
+            std::chrono::milliseconds(mainPictureAt(project, m_state.playhead).positionMs));
+    if (landing.ended) {
+        stop();
+        return;
+    }
+    refreshPlayhead();
+}
+
 void MediaEditPage::stop() {
     if (m_ticker)
         m_ticker->stop();
@@ -99,6 +148,7 @@ void MediaEditPage::stop() {
         pauseAll();
         m_state.started.clear();
     }
+    m_rate = 1;
     refresh();
 }
 
@@ -110,7 +160,7 @@ void MediaEditPage::togglePlay() {
 }
 
 bool MediaEditPage::videoFirst() const {
-    const TrackPtr& video = m_state.project.video;
+    const TrackPtr& video = m_state.project().video;
     return video && !video->isStill && m_state.videoReady && m_video && m_video->isInitialised() &&
            isInside(*video, m_state.playhead) && !videoHolds(*video, m_state.playhead);
 }
@@ -118,6 +168,10 @@ bool MediaEditPage::videoFirst() const {
 void MediaEditPage::tick() {
     if (!m_state.playing)
         return;
+    if (m_rate != 1) {
+        shuttleTick();
+        return;
+    }
     if (m_waitingForVideo) {
         if (m_video && m_video->isInitialised() && !m_video->isRunning() &&
             m_clock.elapsed() < videoWaitMs)
@@ -129,7 +183,7 @@ void MediaEditPage::tick() {
         sync();
         return;
     }
-    const EditProject& project = m_state.project;
+    const EditProject& project = m_state.project();
     const TickLanding landing =
         tickAt(project.keptCuts(), m_state.playStart, m_clock.elapsed(), project.endTime());
     if (landing.jumped) {
@@ -153,7 +207,7 @@ void MediaEditPage::tick() {
 
 void MediaEditPage::realign() {
     const double t = m_state.playhead;
-    auto follow = [&](platform::VideoPlayer& player, qint64 id, double expected) {
+    auto follow = [&](auto& player, qint64 id, double expected) {
         if (!player.isRunning())
             return;
         const double running = double(player.runningPosition().count()) / 1000.0;
@@ -172,32 +226,47 @@ void MediaEditPage::realign() {
             player.seek(std::chrono::milliseconds(*to));
         }
     };
-    const TrackPtr& video = m_state.project.video;
+    const TrackPtr& video = m_state.project().video;
     if (video && m_video && m_state.started.contains(video->id) && isInside(*video, t) &&
         !videoHolds(*video, t))
         follow(*m_video, video->id, t - video->start);
-    for (const TrackPtr& sound : m_state.project.audio)
-        if (m_state.started.contains(sound->id) && isInside(*sound, t))
-            if (platform::SoundPlayer* player = soundPlayer(sound->id))
-                follow(*player, sound->id, soundPosition(*sound, t));
+    // The voices run on the sound device's clock, which strays from the page's by little; a
+    // repeated sound starts its file again where its voice ended.
+    for (const TrackPtr& sound : m_state.project().audio) {
+        if (!m_state.started.contains(sound->id) || !isInside(*sound, t))
+            continue;
+        const double expected = soundPosition(*sound, t);
+        if (!m_mixer->isPlaying(sound->id)) {
+            if (sound->extendedTo)
+                m_state.started.erase(sound->id); // the next sync starts it again
+            continue;
+        }
+        if (std::abs(m_mixer->position(sound->id) - expected) > largestDrift)
+            m_mixer->seek(sound->id, expected);
+    }
 }
 
 void MediaEditPage::refreshPlayhead() {
-    const double origin = m_state.project.origin();
+    const double origin = m_state.project().origin();
     m_time->setText(timeText(m_state.playhead - origin) + QStringLiteral(" / ") +
-                    timeText(m_state.project.endTime() - origin));
+                    timeText(m_state.project().endTime() - origin));
     m_canvas->playheadMoved();
     m_preview->update();
+    // While playing the view turns its pages to keep the playhead in sight; a hand on the
+    // timeline (a drag, a slider held) keeps it where it is.
+    if (m_state.playing && !m_state.holding && !m_canvas->isDragging()) {
+        QScrollBar* bar = m_scroll->horizontalScrollBar();
+        if (const auto to = followScroll(m_state.geometry().xOf(m_state.playhead), bar->value(),
+                                         m_scroll->viewport()->width()))
+            bar->setValue(*to);
+    }
 }
 
 void MediaEditPage::pauseAll() {
     ++m_videoTurn;
     if (m_video)
         m_video->pause();
-    for (auto& [id, player] : m_players) {
-        ++m_soundTurns[id];
-        player->pause();
-    }
+    m_mixer->pauseAll();
 }
 
 void MediaEditPage::sync() {
@@ -221,16 +290,15 @@ void MediaEditPage::sync() {
                 startSound(step);
             break;
         case SyncStep::Kind::pauseSound:
-            ++m_soundTurns[step.track->id];
-            if (platform::SoundPlayer* player = soundPlayer(step.track->id))
-                player->pause();
+            m_mixer->pause(step.track->id);
             break;
         }
     }
 }
 
 void MediaEditPage::startVideo(qint64 positionMs) {
-    seekThenPlay(positionMs, ++m_videoTurn);
+    orvane::edit::startOwned(this, lcTimeline(), "timeline",
+                             seekThenPlay(positionMs, ++m_videoTurn));
 }
 
 QCoro::Task<> MediaEditPage::seekThenPlay(qint64 positionMs, int turn) {
@@ -252,46 +320,22 @@ QCoro::Task<> MediaEditPage::seekThenPlay(qint64 positionMs, int turn) {
 }
 
 void MediaEditPage::startSound(const SyncStep& step) {
-    const qint64 id = step.track->id;
-    std::unique_ptr<platform::SoundPlayer>& slot = m_players[id];
-    if (!slot)
-        slot = std::make_unique<platform::SoundPlayer>(nullptr, m_audioOutput);
-    slot->setLooping(step.loop);
-    slot->setVolume(step.volume);
-    playSound(id, step.track->path, step.positionMs, ++m_soundTurns[id]);
-}
-
-QCoro::Task<> MediaEditPage::playSound(qint64 id, QString path, qint64 positionMs, int turn) {
-    QPointer<MediaEditPage> guard(this);
-    QPointer<platform::SoundPlayer> player(soundPlayer(id));
-    if (!player)
-        co_return;
-    if (player->path() != path || !player->isInitialised()) {
-        player->open(path);
-        try {
-            QCoro::Task<> starting = player->initialise();
-            co_await std::move(starting);
-        } catch (const std::exception& error) {
-            qCDebug(lcTimeline).noquote()
-                << "media edit preview: " + QString::fromUtf8(error.what());
-            co_return;
-        }
-        if (!guard || !player || m_soundTurns[id] != turn)
-            co_return;
-    }
-    player->seek(std::chrono::milliseconds(positionMs));
-    player->play();
+    // Not open yet (a sound just added, a long one still being made a WAV): the next tick
+    // tries again, from where the playhead is then.
+    if (!m_mixer->start(step.track->id, step.track->path, double(step.positionMs) / 1000.0,
+                        step.volume))
+        m_state.started.erase(step.track->id);
 }
 
 void MediaEditPage::seek(double time) {
     const bool wasPlaying = m_state.playing;
     if (wasPlaying)
         stop();
-    m_state.playhead = seekTarget(m_state.project, time);
+    m_state.playhead = seekTarget(m_state.project(), time);
     // Past its end the video shows its last frame, as the export holds it.
     if (m_video && m_video->isInitialised())
-        m_video->seek(
-            std::chrono::milliseconds(mainPictureAt(m_state.project, m_state.playhead).positionMs));
+        m_video->seek(std::chrono::milliseconds(
+            mainPictureAt(m_state.project(), m_state.playhead).positionMs));
     changed();
     if (wasPlaying)
         play();

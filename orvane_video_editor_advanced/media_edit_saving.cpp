@@ -31,19 +31,19 @@ QCoro::Task<bool> MediaEditPage::save() {
     QPointer<MediaEditPage> guard(this);
     if (m_state.busyText)
         co_return false;
-    if (m_state.project.isEmpty()) {
+    if (m_state.project().isEmpty()) {
         say(QStringLiteral("Add a video or a sound first."));
         co_return false;
     }
     stop();
-    const std::optional<QString> mp4Problem = m_state.project.problem(false);
-    const std::optional<QString> mp3Problem = m_state.project.problem(true);
+    const std::optional<QString> mp4Problem = m_state.project().problem(false);
+    const std::optional<QString> mp3Problem = m_state.project().problem(true);
     std::vector<ui::OrvaneMenuItem<int>> items(2);
     items[0].icon = ui::Icon(kFilmIcon);
     items[0].tint = QColor(0xFFD81B60);
     items[0].title = QStringLiteral("Video with sound (MP4)");
     items[0].subtitle =
-        mp4Problem.value_or(QStringLiteral("About ") + timeText(m_state.project.savedLength()) +
+        mp4Problem.value_or(QStringLiteral("About ") + timeText(m_state.project().savedLength()) +
                             QStringLiteral(", every sound mixed in"));
     items[0].value = 0;
     items[0].enabled = !mp4Problem;
@@ -76,34 +76,32 @@ QCoro::Task<bool> MediaEditPage::save() {
 
     auto run = std::make_shared<MediaExport>();
     m_export = run;
-    m_state.busyText =
-        soundOnly ? QStringLiteral("Making the MP3…") : QStringLiteral("Making the video…");
+    edit::Job* job = beginBusy(
+        soundOnly ? QStringLiteral("Making the MP3…") : QStringLiteral("Making the video…"), true);
+    // The export ends with its "Stopped." and the overlay closes then, without a message.
+    connect(job, &edit::Job::stopRequested, this, [run] { run->cancel(); });
     m_state.progress = 0.0;
     changed();
-    ExportedFile made;
-    QString error;
-    bool failed = false;
-    try {
-        ExportProgress onProgress = [this, guard](double fraction) {
-            if (!guard)
-                return;
-            m_state.progress = fraction;
-            refresh();
-        };
-        QCoro::Task<ExportedFile> exporting =
-            exportProject(m_state.project, run, soundOnly, name, std::move(onProgress));
-        made = co_await std::move(exporting);
-    } catch (const std::exception& e) {
-        failed = true;
-        error = QString::fromUtf8(e.what());
-    }
+    ExportProgress onProgress = [this, guard](double fraction) {
+        if (!guard)
+            return;
+        m_state.progress = fraction;
+        refresh();
+    };
+    std::function<QCoro::Task<ExportedFile>()> work = [&] {
+        return exportProject(m_state.project(), run, soundOnly, name, std::move(onProgress));
+    };
+    QCoro::Task<edit::JobEnd<ExportedFile>> exporting = job->run<ExportedFile>(std::move(work));
+    const edit::JobEnd<ExportedFile> end = co_await std::move(exporting);
     if (!guard)
         co_return false;
     m_export.reset();
-    m_state.busyText.reset();
-    m_state.progress.reset();
+    endBusy(job);
+    const bool failed = !end.ok();
+    const QString error = end.sentence;
+    const ExportedFile made = end.value.value_or(ExportedFile{});
     if (failed) {
-        m_state.missing = missingTracks(m_state.project);
+        m_state.missing = missingTracks(m_state.project());
         changed();
         if (!run->stopped)
             say(error);
@@ -137,7 +135,7 @@ QCoro::Task<bool> MediaEditPage::deliver(QString path) {
     QString message;
     QSaveFile out(*target);
     QFile in(path);
-    if (const auto refused = targetRefusal(m_state.project, *target)) {
+    if (const auto refused = targetRefusal(m_state.project(), *target)) {
         message = *refused;
     } else if (!in.open(QIODevice::ReadOnly)) {
         message = QStringLiteral("Could not save it: ") + in.errorString();

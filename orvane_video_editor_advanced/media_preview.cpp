@@ -131,7 +131,7 @@ bool MediaPreview::cropShown() const {
 }
 
 QString MediaPreview::message() const {
-    const EditProject& p = m_state.project;
+    const EditProject& p = m_state.project();
     if (!p.video)
         return p.audio.empty() ? QStringLiteral("Nothing loaded") : QStringLiteral("Sound only");
     if (!p.video->isStill && !m_state.videoReady && m_player && !m_player->errorText().isEmpty())
@@ -211,7 +211,7 @@ const QImage& MediaPreview::fitted(const QString& path, QSize size, QRectF part)
 }
 
 QSizeF MediaPreview::mainSize() const {
-    const TrackPtr& video = m_state.project.video;
+    const TrackPtr& video = m_state.project().video;
     if (!video)
         return {};
     if (video->isStill)
@@ -224,14 +224,14 @@ QSizeF MediaPreview::mainSize() const {
 QRectF MediaPreview::shownPicture() const {
     if (cropShown())
         return pictureArea();
-    return pictureRect(pictureArea(), mainSize(), m_state.project.crop);
+    return pictureRect(pictureArea(), mainSize(), m_state.project().crop);
 }
 
 void MediaPreview::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), Qt::black);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    const EditProject& project = m_state.project;
+    const EditProject& project = m_state.project();
     const TrackPtr& video = project.video;
     // The export's picture: the crop is always applied, except while it is being chosen.
     const bool cropping = cropShown();

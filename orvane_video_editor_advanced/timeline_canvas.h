@@ -9,6 +9,8 @@
 
 namespace orvane::timeline {
 
+class TrackPictures;
+
 // The timeline's content, drawn in one widget: the ruler, a block per track, the cut spans and
 // the playhead. One painter pass over what is exposed keeps a project of hundreds of tracks as
 // cheap to scroll and drag as a small one. It reads the page's state and changes it only
@@ -30,6 +32,11 @@ public:
     // Repaints only the strips the playhead left and reached: playback moves it 25 times a
     // second and nothing else changes.
     void playheadMoved();
+    // What draws the frames along the videos and the waves of the sounds; none draws bare
+    // blocks.
+    void setPictures(TrackPictures* pictures);
+    // How far down the ruler is drawn: the top of what is scrolled into view.
+    int rulerTop() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -47,12 +54,20 @@ private:
         bool moving = false;
     };
     void paintRuler(QPainter& p, const QRect& exposed) const;
-    void paintTrack(QPainter& p, const PlacedTrack& placed) const;
+    void paintTrack(QPainter& p, const PlacedTrack& placed, const QRect& exposed) const;
+    // Inside a block, under its name: the frames of a video, a photo, the wave of a sound.
+    // True when something was drawn there.
+    bool paintFrames(QPainter& p, const EditTrack& track, const QRectF& r,
+                     const QRect& exposed) const;
+    bool paintWave(QPainter& p, const EditTrack& track, const QRectF& r,
+                   const QRect& exposed) const;
     void paintCut(QPainter& p, const TrimSection& cut, bool selected) const;
     const QPixmap& icon(char16_t code, int size, const QColor& colour) const;
     void endDrag();
 
     MediaEditState& m_state;
+    TrackPictures* m_pictures = nullptr;
+    mutable bool m_startPending = false;
     Hooks m_hooks;
     std::optional<Drag> m_drag;
     mutable QHash<QString, QPixmap> m_icons;

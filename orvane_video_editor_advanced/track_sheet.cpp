@@ -225,7 +225,7 @@ void TrackEditSheet::refresh() {
     m_levelIcon->setIcon(ui::Icon(icon));
     m_levelText->setText(QStringLiteral("%1%").arg(std::lround(m_level * 100)));
     const MediaEditState* state = m_state ? m_state() : nullptr;
-    const EditProject* project = state ? &state->project : nullptr;
+    const EditProject* project = state ? &state->project() : nullptr;
     if (m_layerText && project) {
         const auto layers = project->layers();
         m_layerText->setText(QStringLiteral("Layer #%1 of %2  ·  higher shows on top")

@@ -1,5 +1,6 @@
 #include "orvane_video_editor_minimal/video_edit_page.h"
 
+#include "orvane_edit/owned_task.h"
 #include "orvane_ffmpeg/camera_media_exception.h"
 #include "orvane_ffmpeg/video_operations.h"
 #include "orvane_media/editor_lock.h"
@@ -121,8 +122,11 @@ QCoro::Task<std::optional<edit::EditResult<QString>>> editVideo(const QWidget* c
         co_return std::nullopt;
     // The draft goes only once the caller has kept the video.
     edit::EditResult<QString> done{
-        result->toString(),
-        [path] { media::MediaDrafts::instance().clear(QString::fromLatin1(kVideoEditor), path); }};
+        result->toString(), [path] {
+            orvane::edit::startOwned(
+                nullptr, "video edit",
+                media::MediaDrafts::instance().clear(QString::fromLatin1(kVideoEditor), path));
+        }};
     co_return done;
 }
 
@@ -132,7 +136,7 @@ VideoEditPage::VideoEditPage(QString path, QWidget* parent)
     installKeys();
     connect(&m_player, &platform::VideoPlayer::changed, this, &VideoEditPage::onPlayerChanged);
     refresh();
-    QTimer::singleShot(0, this, [this] { open(); });
+    QTimer::singleShot(0, this, [this] { orvane::edit::startOwned(this, "video edit", open()); });
 }
 
 VideoEditPage::~VideoEditPage() {
@@ -162,7 +166,9 @@ void VideoEditPage::build() {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    m_done = new ui::OrvaneBarConfirm(QStringLiteral("Done"), ui::Icon::check, [this] { done(); });
+    m_done = new ui::OrvaneBarConfirm(QStringLiteral("Done"), ui::Icon::check, [this] {
+        orvane::edit::startOwned(this, "video edit", done());
+    });
     std::vector<ui::BarItem> actions;
     actions.push_back(m_done);
     m_appBar = new ui::OrvaneAppBar(QStringLiteral("Edit video"), true, std::move(actions));
@@ -201,8 +207,9 @@ void VideoEditPage::build() {
     connect(m_picture, &PictureBox::playPauseAsked, this, &VideoEditPage::playPause);
     connect(m_picture->words(), &WordsLayer::dragged, this, &VideoEditPage::dragWords);
     connect(m_picture->words(), &WordsLayer::dragEnded, this, [this] { keepDraft(); });
-    connect(m_picture->words(), &WordsLayer::tapped, this,
-            [this](std::size_t index) { editWords(index); });
+    connect(m_picture->words(), &WordsLayer::tapped, this, [this](std::size_t index) {
+        orvane::edit::startOwned(this, "video edit", editWords(index));
+    });
     openLayout->addWidget(m_picture, 1);
     m_scrubber = new VideoScrubber(&m_player, true);
     auto* scrubberBox = new QHBoxLayout;
@@ -256,7 +263,8 @@ void VideoEditPage::build() {
     QPushButton* keys = ui::textButton(QStringLiteral("Keys"));
     keys->setAccessibleName(QStringLiteral("Keys"));
     keys->setToolTip(QStringLiteral("Every key of the editor (F1)"));
-    connect(keys, &QPushButton::clicked, this, [this] { showKeys(); });
+    connect(keys, &QPushButton::clicked, this,
+            [this] { orvane::edit::startOwned(this, "video edit", showKeys()); });
     trimHead->addWidget(keys);
     panel->addLayout(trimHead);
     m_trim = new TrimSlider;
@@ -267,16 +275,21 @@ void VideoEditPage::build() {
     panel->addWidget(m_trim);
 
     m_addText = new ToolTile(kTextIcon, QStringLiteral("Add text"));
-    connect(m_addText, &QAbstractButton::clicked, this, [this] { addText(); });
+    connect(m_addText, &QAbstractButton::clicked, this,
+            [this] { orvane::edit::startOwned(this, "video edit", addText()); });
     m_songButton = new ToolTile(kMusicIcon, songButtonLabel(false));
-    connect(m_songButton, &QAbstractButton::clicked, this, [this] { chooseSong(); });
+    connect(m_songButton, &QAbstractButton::clicked, this,
+            [this] { orvane::edit::startOwned(this, "video edit", chooseSong()); });
     panel->addLayout(toolRow({m_addText, m_songButton}));
     m_mirror = new ToolTile(kMirrorIcon, mirrorButtonLabel(Mirror::none));
-    connect(m_mirror, &QAbstractButton::clicked, this, [this] { chooseMirror(); });
+    connect(m_mirror, &QAbstractButton::clicked, this,
+            [this] { orvane::edit::startOwned(this, "video edit", chooseMirror()); });
     m_rotate = new ToolTile(kRotateIcon, rotateButtonLabel(0));
-    connect(m_rotate, &QAbstractButton::clicked, this, [this] { chooseRotation(); });
+    connect(m_rotate, &QAbstractButton::clicked, this,
+            [this] { orvane::edit::startOwned(this, "video edit", chooseRotation()); });
     m_crop = new ToolTile(kCropIcon, cropButtonLabel(false));
-    connect(m_crop, &QAbstractButton::clicked, this, [this] { chooseCrop(); });
+    connect(m_crop, &QAbstractButton::clicked, this,
+            [this] { orvane::edit::startOwned(this, "video edit", chooseCrop()); });
     panel->addLayout(toolRow({m_mirror, m_rotate, m_crop}));
 
     m_spokenRow = new QWidget;
@@ -368,8 +381,8 @@ void VideoEditPage::installKeys() {
     key(QKeySequence(Qt::SHIFT | Qt::Key_Right), [this] { stepSecond(1); });
     key(Qt::Key_Home, [this] { goToEnd(false); });
     key(Qt::Key_End, [this] { goToEnd(true); });
-    key(Qt::Key_F1, [this] { showKeys(); });
-    key(Qt::Key_Question, [this] { showKeys(); });
+    key(Qt::Key_F1, [this] { orvane::edit::startOwned(this, "video edit", showKeys()); });
+    key(Qt::Key_Question, [this] { orvane::edit::startOwned(this, "video edit", showKeys()); });
 }
 
 void VideoEditPage::resizeEvent(QResizeEvent* event) {
@@ -481,17 +494,18 @@ QCoro::Task<> VideoEditPage::open() {
     QPointer<VideoEditPage> guard(this);
     try {
         m_player.open(m_path);
+        // The preview draws the caption for the picture the burn-in will get; the player only
+        // knows the shape of its picture, not its pixels. The size is read while the player
+        // loads: neither waits for the other.
+        auto sizing = ffmpeg::videoDisplaySize(m_path);
         auto initialising = m_player.initialise();
         co_await std::move(initialising);
         if (!guard)
             co_return;
         m_state.length = m_player.length();
         refresh();
-        // The preview draws the caption for the picture the burn-in will get; the player only
-        // knows the shape of its picture, not its pixels.
         std::optional<QSize> size;
         try {
-            auto sizing = ffmpeg::videoDisplaySize(m_path);
             size = co_await std::move(sizing);
         } catch (const std::exception&) {
             // Without it the preview falls back to the player's shape; opening goes on.
@@ -585,7 +599,7 @@ void VideoEditPage::playPause() {
         m_player.setVolume(videoVolume(c));
         m_player.play();
         if (c.song)
-            startSong(p - c.trim->start);
+            orvane::edit::startOwned(this, "video edit", startSong(p - c.trim->start));
     }
     refresh();
 }
@@ -984,16 +998,19 @@ void VideoEditPage::buildCaptions(QVBoxLayout* panel) {
     QPushButton* add = ui::textButton(QStringLiteral("Add a line"));
     add->setAccessibleName(add->text());
     add->setToolTip(QStringLiteral("A new line at the play line: type its words"));
-    connect(add, &QPushButton::clicked, this, [this] { addCaptionLine(); });
+    connect(add, &QPushButton::clicked, this,
+            [this] { orvane::edit::startOwned(this, "video edit", addCaptionLine()); });
     QPushButton* import = ui::textButton(QStringLiteral("Import .srt"));
     import->setAccessibleName(import->text());
     import->setToolTip(QStringLiteral("Take the lines of a SubRip (.srt) caption file"));
-    connect(import, &QPushButton::clicked, this, [this] { importCaptions(); });
+    connect(import, &QPushButton::clicked, this,
+            [this] { orvane::edit::startOwned(this, "video edit", importCaptions()); });
     m_exportCaptions = ui::textButton(QStringLiteral("Export .srt"));
     m_exportCaptions->setAccessibleName(m_exportCaptions->text());
     m_exportCaptions->setToolTip(QStringLiteral("Save the lines as a SubRip (.srt) file that "
                                                 "players and other editors read"));
-    connect(m_exportCaptions, &QPushButton::clicked, this, [this] { exportCaptions(); });
+    connect(m_exportCaptions, &QPushButton::clicked, this,
+            [this] { orvane::edit::startOwned(this, "video edit", exportCaptions()); });
     actions->addWidget(add);
     actions->addWidget(import);
     actions->addWidget(m_exportCaptions);
@@ -1051,7 +1068,7 @@ void VideoEditPage::buildCaptions(QVBoxLayout* panel) {
     words->setToolTip(QStringLiteral("Change the words"));
     connect(words, &QPushButton::clicked, this, [this] {
         if (m_line)
-            editCaptionLine(*m_line);
+            orvane::edit::startOwned(this, "video edit", editCaptionLine(*m_line));
     });
     tools->addWidget(words);
     QToolButton* remove = closeButton(QStringLiteral("Remove the line"));

@@ -101,7 +101,7 @@ public:
 
     // Parts, for tests and the gallery.
     platform::VideoPlayer* player() { return &m_player; }
-    platform::VideoPlayer* songPlayer() { return &m_song; }
+    platform::SoundPlayer* songPlayer() { return &m_song; }
     ui::OrvaneBarConfirm* doneButton() const { return m_done; }
     PictureBox* picture() const { return m_picture; }
     TrimSlider* trimSlider() const { return m_trim; }

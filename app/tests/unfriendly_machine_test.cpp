@@ -354,7 +354,7 @@ private slots:
             timeline::MediaEditPage* page = top<timeline::MediaEditPage>();
             harness.chooser().answer(clip);
             QTest::mouseClick(page->bottomButton("Video"), Qt::LeftButton);
-            QVERIFY(spinUntil([&] { return page->state().project.video != nullptr; }, 60000));
+            QVERIFY(spinUntil([&] { return page->state().project().video != nullptr; }, 60000));
             QVERIFY(page->state().unsaved);
             harness.chooser().answerSave(exportTarget());
             page->setFocus();

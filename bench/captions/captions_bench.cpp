@@ -2,9 +2,10 @@
 // strip drawing).
 //
 // 1. Drawing one caption strip for a 1920x1080 video (target: under 5 ms).
-// 2. The caption job (one pass kept as minute pieces, then a join) on a 3-minute 1280x720
-//    video with 30 lines, against its peer: one ffmpeg run that lays the same strips over the
-//    whole video in a single pass (target: within 1.1x). The two take turns after a warm-up,
+// 2. The caption job on a 3-minute 1280x720 video with 30 lines, against its peer: one ffmpeg
+//    run that lays the same strips over the whole video in a single pass (target: under 0.8x
+//    with four cores or more, where the job makes its minutes side by side; within 1.05x on
+//    two, where it makes them in one pass as the peer does). The two take turns after a warm-up,
 //    the one going first alternating, and the medians are compared: the machine is shared and
 //    noisy, so the CPU time each used is compared too.
 // Work files go to the temporary folder; the source video is made once and kept there.
@@ -22,6 +23,7 @@
 #include <QLoggingCategory>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QThread>
 #include <algorithm>
 #include <cstdio>
 #include <sys/resource.h>
@@ -276,12 +278,14 @@ int main(int argc, char** argv) {
                     round + 1, a.wall, a.cpu, b.wall, b.cpu, a.wall / b.wall, a.cpu / b.cpu);
         std::fflush(stdout);
     }
-    std::printf("caption burn-in median: job %.1f s, single pass %.1f s, ratio %.2f (%.2f-%.2f), "
-                "cpu ratio %.2f (%.2f-%.2f) (target within 1.1)\n",
-                median(job), median(peer), median(ratio),
+    const int cores = QThread::idealThreadCount();
+    std::printf("caption burn-in median of %d rounds on %d cores: job %.1f s, single pass %.1f s, "
+                "ratio %.2f (%.2f-%.2f), cpu ratio %.2f (%.2f-%.2f) (target %s)\n",
+                rounds, cores, median(job), median(peer), median(ratio),
                 *std::min_element(ratio.begin(), ratio.end()),
                 *std::max_element(ratio.begin(), ratio.end()), median(cpuRatio),
                 *std::min_element(cpuRatio.begin(), cpuRatio.end()),
-                *std::max_element(cpuRatio.begin(), cpuRatio.end()));
+                *std::max_element(cpuRatio.begin(), cpuRatio.end()),
+                cores >= 4 ? "under 0.8" : "within 1.05");
     return 0;
 }

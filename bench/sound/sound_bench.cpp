@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QThread>
 #include <QtEndian>
 #include <algorithm>
 #include <cmath>
@@ -293,43 +294,66 @@ void benchEngine(const QString& dir, int seconds, PitchMove move) {
 
 } // namespace
 
-// The spectrogram of the same hour, measured and drawn across 1920 px, beside reading its
-// peaks: both read the whole file, the spectrogram also transforms it.
+// The spectrogram of the same hour, measured and drawn across 1920 px as the view draws it,
+// beside reading its peaks: both read the whole file, the spectrogram also transforms it.
 void benchSpectrogram(const QString& dir) {
     const QString path = makeWav(dir + "/hour.wav", 3600);
     audio::SoundWav::readNow(path); // warm the page cache
-    std::vector<double> peaks, drawn, ratio;
-    for (int i = 0; i < 3; ++i) {
+    std::vector<double> peaks, drawn, ratio, cpu, measured;
+    constexpr int rounds = 7;
+    for (int i = 0; i < rounds; ++i) {
         QElapsedTimer t;
         t.start();
         const auto wav = audio::SoundWav::readNow(path);
         const double p = t.nsecsElapsed() / 1e9;
+        const double c0 = cpuSeconds();
         t.restart();
         const audio::Spectrogram spectrogram = audio::measureSpectrogram(path);
-        QImage picture = audio::spectrogramImage(spectrogram);
-        audio::colourSpectrogram(picture, Qt::black, Qt::blue, Qt::white);
-        const QImage shown =
-            picture.scaled(1920, 240, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        measured.push_back(t.nsecsElapsed() / 1e9);
+        // Drawn as the sound editor's view draws it: the painter stretching the whole sound's
+        // columns over the view.
+        auto picture = std::make_shared<QImage>(audio::spectrogramImage(spectrogram));
+        audio::colourSpectrogram(*picture, Qt::black, Qt::blue, Qt::white);
+        audio::SoundWavePainter painter;
+        painter.span = {audio::TimeMs(0), spectrogram.length};
+        painter.spectrogram = picture;
+        painter.spectrogramLength = spectrogram.length;
+        painter.background = Qt::black;
+        painter.wave = Qt::white;
+        QImage shown(1920, 240, QImage::Format_ARGB32_Premultiplied);
+        {
+            QPainter onto(&shown);
+            painter.paint(onto, shown.size());
+        }
         const double d = t.nsecsElapsed() / 1e9;
+        cpu.push_back(cpuSeconds() - c0);
         if (shown.isNull() || wav.peaks.isEmpty())
             qFatal("nothing drawn");
         peaks.push_back(p);
         drawn.push_back(d);
         ratio.push_back(d / p);
     }
-    std::printf("spectrogram of a one-hour stereo WAV measured and drawn at 1920 px: %.0f ms; its "
-                "peaks %.0f ms; spectrogram/peaks %.2f (median, target <= 3)\n",
-                median(drawn) * 1e3, median(peaks) * 1e3, median(ratio));
+    std::printf("spectrogram of a one-hour stereo WAV measured and drawn at 1920 px on %d cores: "
+                "%.0f ms (%.0f ms of CPU, measured in %.0f ms); its peaks %.0f ms; "
+                "spectrogram/peaks %.2f (median of "
+                "%d rounds, target <= 3)\n",
+                QThread::idealThreadCount(), median(drawn) * 1e3, median(cpu) * 1e3,
+                median(measured) * 1e3, median(peaks) * 1e3, median(ratio), rounds);
 }
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    // sound_bench [ENGINE_SECONDS [engine]]: "engine" runs the live pitch figures alone.
+    // sound_bench [ENGINE_SECONDS [engine|spectrogram]]: "engine" runs the live pitch figures
+    // alone, "spectrogram" the spectrogram's row alone.
     const int engineSeconds = argc > 1 ? std::atoi(argv[1]) : 60;
     const bool engineOnly = argc > 2 && QByteArray(argv[2]) == "engine";
     const QString dir = QDir::tempPath() + "/orvane-sound-bench";
     QDir().mkpath(dir);
+    if (argc > 2 && QByteArray(argv[2]) == "spectrogram") {
+        benchSpectrogram(dir);
+        return 0;
+    }
     if (!engineOnly) {
         benchPeaks(dir);
         benchSpectrogram(dir);

@@ -3,6 +3,7 @@
 // run on it. The machine is shared and noisy: read the medians, not single runs.
 
 #include "orvane_audio_editor/audio_edit_page.h"
+#include "orvane_edit/owned_task.h"
 #include "orvane_ffmpeg/audio_operations.h"
 #include "orvane_media/media_drafts.h"
 #include "orvane_ui/app_frame.h"
@@ -82,7 +83,7 @@ double largestGap(audio::AudioEditPage* page, const QString& tool) {
         last = now;
     });
     beat.start();
-    page->useTool(audio::soundToolNamed(tool)->id);
+    orvane::edit::startOwned(nullptr, "bench", page->useTool(audio::soundToolNamed(tool)->id));
     spin([&] { return !page->busy(); });
     beat.stop();
     if (page->state().message)

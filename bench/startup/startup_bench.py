@@ -90,12 +90,13 @@ def measure(program, bare, rounds, env, title):
               f"(min {min(r[index] for r in floor) * 1000:.1f})")
         print(f"    media editor   : median {m_ours * 1000:7.1f} ms "
               f"(min {min(r[index] for r in ours) * 1000:.1f})")
-        target = " (target within 1.3x)" if index == 0 else ""
+        target = " (target within 1.1x)" if index == 0 else ""
         print(f"    ratio          : {m_ours / m_floor:.2f}x{target}")
     c_ours = statistics.median(r[2] for r in ours)
     c_floor = statistics.median(r[2] for r in floor)
     print(f"  processor time, whole run : bare {c_floor * 1000:.1f} ms, "
-          f"media editor {c_ours * 1000:.1f} ms, {c_ours / c_floor:.2f}x")
+          f"media editor {c_ours * 1000:.1f} ms, {c_ours / c_floor:.2f}x (medians, target within "
+          f"1.25x)")
 
 
 def main():

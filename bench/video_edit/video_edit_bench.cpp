@@ -1,5 +1,5 @@
 // video_edit_bench [rounds] [part]: figures for the simple video editor. `part` runs one of
-// done, shape, trim, hour, play (all of them without it).
+// done, shape, trim, hour, open, play (all of them without it; "open" is the opening alone).
 //
 // 1. Done on a 60 s 1280x720 video with a trim, a mirror, words and a song, against its peer:
 //    the one ffmpeg argument list that does the same work, run directly, once per video format.
@@ -14,7 +14,8 @@
 //    ffmpeg's copy of the span; and cut between keyframes, against ffmpeg encoding the span.
 //    And a trim alone of a one-hour 720p video to 30 s on keyframes, against ffmpeg's copy
 //    (target: under 2 s), its first and last frames checked against the source's.
-// 5. Opening a one-hour video in the editor page until its first frame shows (target: 1 s).
+// 5. Opening a one-hour video in the editor page until its first frame shows, against ffprobe
+//    of the file and ffmpeg decoding its first frame (target: within 1.2x).
 // 6. CPU used while the page plays 720p with words shown, and without them, as a share of one
 //    core (target: within 1.1x of playing without, and under a quarter of a core).
 
@@ -396,13 +397,16 @@ void spin(const std::function<bool()>& done, int ms) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
-void openingAndPlaying(const QString& hour, const QString& minute) {
+void openingAndPlaying(const QString& hour, const QString& minute, bool openOnly) {
     ui::AppFrame frame;
     frame.resize(1280, 720);
     frame.show();
     frame.navigator()->pushRoute([] { return new QWidget; });
-    std::vector<double> opens;
-    for (int i = 0; i < 3; ++i) {
+    // The floor: what any player must at least do, ffprobe reading what the file holds and
+    // ffmpeg decoding its first frame, one after the other.
+    std::vector<double> opens, floors, ratios, players;
+    constexpr int rounds = 5;
+    for (int i = 0; i < rounds; ++i) {
         QElapsedTimer clock;
         clock.start();
         frame.navigator()->pushRoute([hour] { return new video::VideoEditPage(hour); });
@@ -411,10 +415,38 @@ void openingAndPlaying(const QString& hour, const QString& minute) {
         opens.push_back(clock.nsecsElapsed() / 1e6);
         frame.navigator()->pop(page);
         spin([] { return false; }, 200);
+        floors.push_back(bench::timedSpawn("/usr/bin/ffprobe", QStringList()
+                                                                   << "-v"
+                                                                   << "error"
+                                                                   << "-show_format"
+                                                                   << "-show_streams" << hour) +
+                         bench::timedSpawn("/usr/bin/ffmpeg", QStringList() << "-v"
+                                                                            << "error"
+                                                                            << "-i" << hour << "-an"
+                                                                            << "-frames:v"
+                                                                            << "1"
+                                                                            << "-f"
+                                                                            << "null"
+                                                                            << "-"));
+        ratios.push_back(opens.back() / floors.back());
+        // The player alone, as the page uses it, to tell its share from the page's.
+        QElapsedTimer alone;
+        alone.start();
+        {
+            platform::VideoPlayer player;
+            player.open(hour);
+            QCoro::waitFor(player.initialise());
+            players.push_back(alone.nsecsElapsed() / 1e6);
+        }
     }
-    std::printf("Opening a one-hour 1280x720 video until its first frame: median %.0f ms "
-                "(of 3)\n",
-                bench::median(opens));
+    std::printf("Opening a one-hour 1280x720 video until its first frame: median %.0f ms; "
+                "ffprobe of it and ffmpeg decoding its first frame %.0f ms; opening/floor %.2f "
+                "(median of %d rounds, target <= 1.2); the player alone to its first frame "
+                "%.0f ms\n",
+                bench::median(opens), bench::median(floors), bench::median(ratios), rounds,
+                bench::median(players));
+    if (openOnly)
+        return;
 
     // Words as the user would have placed them, kept in the draft the page opens with, and
     // the same page without them.
@@ -538,7 +570,7 @@ int main(int argc, char** argv) {
                                     << "copy");
         hourTrim(rounds, hour720);
     }
-    if (part.isEmpty() || part == "play")
-        openingAndPlaying(hour, source);
+    if (part.isEmpty() || part == "open" || part == "play")
+        openingAndPlaying(hour, source, part == "open");
     return 0;
 }

@@ -3,9 +3,11 @@
 // same time up to it), the spacing of new frames while a seek bar is dragged at one seek per
 // 150 ms, and the CPU taken by playing beside ffmpeg decoding and scaling the same.
 //
-//   video_player_bench [video] [playing]   (the video is made in the temp folder when not
-//                                          given; "playing": only the playing figure, in five
-//                                          rounds)
+// Then the exact seeks again on a 10 s 3840x2160 file with the same keyframes.
+//
+//   video_player_bench [video] [playing|4k]   (the video is made in the temp folder when not
+//                                             given; "playing": only the playing figure, in
+//                                             five rounds; "4k": only the 4K seeks)
 
 #include "bench/common/peer_run.h"
 #include "platform/video_player/video_player.h"
@@ -18,6 +20,7 @@
 #include <QGuiApplication>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
@@ -31,11 +34,13 @@ using orvane::platform::VideoPlayer;
 
 namespace {
 
-QString makeVideo() {
-    const QString path = QDir::temp().filePath("orvane_player_bench_720p.mp4");
+// A test picture in H.264 with a keyframe every 250 frames, made once in the temp folder.
+QString makeVideo(const QString& name, const QString& source, const QString& preset) {
+    const QString path = QDir::temp().filePath(name);
     if (QFile::exists(path))
         return path;
     std::printf("making %s ...\n", qPrintable(path));
+    std::fflush(stdout);
     QProcess ff;
     ff.start("ffmpeg", QStringList() << "-hide_banner"
                                      << "-loglevel"
@@ -43,22 +48,18 @@ QString makeVideo() {
                                      << "-y"
                                      << "-f"
                                      << "lavfi"
-                                     << "-i"
-                                     << "testsrc2=size=1280x720:rate=30:duration=60"
-                                     << "-c:v"
+                                     << "-i" << source << "-c:v"
                                      << "libx264"
-                                     << "-preset"
-                                     << "veryfast"
-                                     << "-g"
+                                     << "-preset" << preset << "-g"
                                      << "250"
                                      << "-keyint_min"
                                      << "250"
                                      << "-sc_threshold"
                                      << "0"
                                      << "-pix_fmt"
-                                     << "yuv420p" << path);
+                                     << "yuv420p" << path + ".part.mp4");
     ff.waitForFinished(-1);
-    return ff.exitCode() == 0 ? path : QString();
+    return ff.exitCode() == 0 && QFile::rename(path + ".part.mp4", path) ? path : QString();
 }
 
 double cpuSeconds() {
@@ -150,8 +151,9 @@ void reportPlaying(const std::vector<double>& shares, const std::vector<PlayingF
                 orvane::bench::median(decoded));
     std::printf("ffmpeg decoding the same alone at the pace of playing: median %.3f of a core\n",
                 orvane::bench::median(paced));
-    std::printf("playing against ffmpeg decoding and scaling, medians: %.2fx\n",
-                ours / std::max(0.001, floor));
+    std::printf("playing against ffmpeg decoding and scaling, medians of %zu rounds: %.2fx "
+                "(target within 1.2x)\n",
+                shares.size(), ours / std::max(0.001, floor));
 }
 
 void report(const char* what, std::vector<double> ms) {
@@ -200,6 +202,52 @@ QCoro::Task<double> playingShare(VideoPlayer& player) {
     co_return (cpuSeconds() - cpu0) / (wall.elapsed() / 1000.0);
 }
 
+// Exact seeks to 20 random times up to `lastMs`, each beside ffmpeg decoding the same frame
+// from the keyframe before it, in turns.
+QCoro::Task<> exactSeeks(VideoPlayer& player, QString path, int lastMs, QString what) {
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> anyTime(0, lastMs);
+    for (int i = 0; i < 3; ++i)
+        co_await player.seekTo(std::chrono::milliseconds(anyTime(random)));
+    // The CPU each took too: the machine is shared, and the wall clock swings with the load.
+    std::vector<double> latencies, floors, cpus, floorCpus;
+    for (int i = 0; i < 20; ++i) {
+        const std::chrono::milliseconds at(anyTime(random));
+        const double cpu = cpuSeconds();
+        QElapsedTimer t;
+        t.start();
+        co_await player.seekTo(at);
+        latencies.push_back(double(t.elapsed()));
+        cpus.push_back((cpuSeconds() - cpu) * 1000);
+        const FloorRun floor = ffmpegExactFrame(path, at);
+        floors.push_back(floor.wallMs);
+        floorCpus.push_back(floor.cpuMs);
+    }
+    const QByteArray w = what.toUtf8();
+    report(qPrintable("exact seek" + what + ", 20 random times"), latencies);
+    report(qPrintable("ffmpeg: the same frames, from the keyframe"), floors);
+    std::printf("exact seek%s against ffmpeg decoding from the keyframe, medians: %.2fx (target "
+                "within 0.5x%s)\n",
+                w.constData(),
+                orvane::bench::median(latencies) / std::max(1.0, orvane::bench::median(floors)),
+                what.isEmpty() ? "" : ", the worst seek under 400 ms");
+    report(qPrintable("exact seek" + what + ", CPU"), cpus);
+    report("ffmpeg: the same frames, CPU", floorCpus);
+    std::printf("exact seek%s CPU against ffmpeg's, medians: %.2fx\n", w.constData(),
+                orvane::bench::median(cpus) / std::max(1.0, orvane::bench::median(floorCpus)));
+}
+
+// The exact seeks on a 3840x2160 file, drawn at the size a view shows it.
+QCoro::Task<> run4k(QString path) {
+    VideoPlayer player(PlayerOptions{.audioOutput = "null"});
+    player.setRenderSize(QSize(1280, 720));
+    player.open(path);
+    co_await player.initialise();
+    std::printf("3840x2160, a keyframe every 250 frames, drawn at 1280x720 (%d cores):\n",
+                QThread::idealThreadCount());
+    co_await exactSeeks(player, path, int(player.length().count()) - 200, " 4K");
+}
+
 QCoro::Task<> run(QString path, bool onlyPlaying) {
     VideoPlayer player(PlayerOptions{.audioOutput = "null"});
     player.setRenderSize(QSize(640, 360));
@@ -221,33 +269,7 @@ QCoro::Task<> run(QString path, bool onlyPlaying) {
         co_return;
     }
 
-    std::mt19937 random(7);
-    std::uniform_int_distribution<int> anyTime(0, 59000);
-    for (int i = 0; i < 3; ++i)
-        co_await player.seekTo(std::chrono::milliseconds(anyTime(random)));
-    // The CPU each took too: the machine is shared, and the wall clock swings with the load.
-    std::vector<double> latencies, floors, cpus, floorCpus;
-    for (int i = 0; i < 20; ++i) {
-        const std::chrono::milliseconds at(anyTime(random));
-        const double cpu = cpuSeconds();
-        QElapsedTimer t;
-        t.start();
-        co_await player.seekTo(at);
-        latencies.push_back(double(t.elapsed()));
-        cpus.push_back((cpuSeconds() - cpu) * 1000);
-        const FloorRun floor = ffmpegExactFrame(path, at);
-        floors.push_back(floor.wallMs);
-        floorCpus.push_back(floor.cpuMs);
-    }
-    report("exact seek, 20 random times", latencies);
-    report("ffmpeg: the same frames, from the keyframe", floors);
-    std::printf("exact seek against ffmpeg decoding from the keyframe, medians: %.2fx\n",
-                orvane::bench::median(latencies) / std::max(1.0, orvane::bench::median(floors)));
-    report("exact seek, CPU", cpus);
-    report("ffmpeg: the same frames, CPU", floorCpus);
-    std::printf("exact seek CPU against ffmpeg's, medians: %.2fx\n",
-                orvane::bench::median(cpus) / std::max(1.0, orvane::bench::median(floorCpus)));
-
+    co_await exactSeeks(player, path, 59000, "");
     co_await scrub(player, SeekMode::Keyframe, "scrub, keyframe seeks: gap between frames");
     co_await scrub(player, SeekMode::Exact, "scrub, exact seeks: gap between frames");
 
@@ -263,18 +285,31 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    bool onlyPlaying = false;
+    bool onlyPlaying = false, only4k = false;
     QString path;
     for (int i = 1; i < argc; ++i) {
         if (qstrcmp(argv[i], "playing") == 0)
             onlyPlaying = true;
+        else if (qstrcmp(argv[i], "4k") == 0)
+            only4k = true;
         else
             path = QString::fromLocal8Bit(argv[i]);
     }
-    if (path.isEmpty())
-        path = makeVideo();
-    if (path.isEmpty())
+    if (!only4k) {
+        if (path.isEmpty())
+            path = makeVideo("orvane_player_bench_720p.mp4",
+                             "testsrc2=size=1280x720:rate=30:duration=60", "veryfast");
+        if (path.isEmpty())
+            return 1;
+        QCoro::waitFor(run(path, onlyPlaying));
+    }
+    if (onlyPlaying)
+        return 0;
+    // Ten seconds: the keyframes at 0 and 8.3 s, so the seeks reach up to 249 frames past one.
+    const QString uhd = makeVideo("orvane_player_bench_2160p.mp4",
+                                  "testsrc2=size=3840x2160:rate=30:duration=10", "veryfast");
+    if (uhd.isEmpty())
         return 1;
-    QCoro::waitFor(run(path, onlyPlaying));
+    QCoro::waitFor(run4k(uhd));
     return 0;
 }

@@ -1,11 +1,13 @@
 #include "orvane_audio_editor/audio_edit_page.h"
 #include "orvane_audio_editor/audio_waveform.h"
 #include "orvane_audio_editor/core/sound_spectrogram.h"
+#include "orvane_edit/owned_task.h"
 #include "orvane_ffmpeg/ffmpeg_runner.h"
 #include "orvane_ffmpeg/work_files.h"
 #include "orvane_media/media_drafts.h"
 #include "orvane_ui/app_bar.h"
 #include "orvane_ui/app_frame.h"
+#include "orvane_ui/busy_overlay.h"
 #include "orvane_ui/fold_card.h"
 #include "orvane_ui/modal.h"
 #include "orvane_ui/navigator.h"
@@ -750,19 +752,35 @@ private slots:
         QCOMPARE(bool(page->state().sound), opens);
     }
 
+    // Cancel stops the step's own run, not one another page has going beside it.
     void cancelLeavesTheHistory() {
         AudioEditPage* page = open(orvane::testing::makeTone(media->path(), "long.wav", 60, 2));
         QVERIFY(page);
+        QStringList endless;
+        endless << "-re"
+                << "-f"
+                << "lavfi"
+                << "-i"
+                << "anullsrc"
+                << "-f"
+                << "null"
+                << "-";
+        const ffmpeg::RunHandle other =
+            orvane::testing::await(ffmpeg::FFmpegRunner::instance().start(endless));
         const QStringList before = page->state().history.entries();
-        page->useTool(audio::ToolId::reduceNoiseStrong);
-        QVERIFY(spinUntil([] { return ffmpeg::FFmpegRunner::instance().runningCount() > 0; }));
+        edit::startOwned(nullptr, "test", page->useTool(audio::ToolId::reduceNoiseStrong));
+        QVERIFY(spinUntil([] { return ffmpeg::FFmpegRunner::instance().runningCount() > 1; }));
         QVERIFY(page->cancelButton()->isEnabled());
         QTest::mouseClick(page->cancelButton(), Qt::LeftButton);
         QVERIFY(!page->cancelButton()->isEnabled());
+        QCOMPARE(page->busyOverlay()->label()->text(), QString("Cancelling…"));
         QVERIFY(idle(page));
         QCOMPARE(page->state().message, std::optional<QString>("Cancelled. Nothing was changed."));
         QCOMPARE(page->state().history.entries(), before);
         QCOMPARE(page->state().history.index(), 0);
+        QVERIFY(other->isRunning());
+        other->cancel();
+        QVERIFY(spinUntil([&] { return !other->isRunning(); }));
     }
 
     // A work file deleted from outside: the step, the undo and the redo that need it say so

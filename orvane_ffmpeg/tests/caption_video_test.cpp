@@ -64,6 +64,27 @@ bool showsStrip(const QImage& frame) {
     return qRed(c) > 230 && qGreen(c) > 230 && qBlue(c) > 230;
 }
 
+constexpr int onePass = 1;
+
+// The MD5 of each decoded picture of `video`, in order, with its time.
+QByteArray frameSums(const QString& video) {
+    QProcess ff;
+    ff.start("ffmpeg", QStringList() << "-v"
+                                     << "error"
+                                     << "-i" << video << "-map"
+                                     << "0:v"
+                                     << "-f"
+                                     << "framemd5"
+                                     << "-");
+    if (!ff.waitForFinished(60000))
+        return {};
+    QByteArray sums;
+    for (const QByteArray& line : ff.readAllStandardOutput().split('\n'))
+        if (!line.isEmpty() && !line.startsWith('#'))
+            sums += line + '\n';
+    return sums;
+}
+
 QStringList jobFolders() {
     return QDir(workFolder()).entryList(QStringList() << "captions-*", QDir::Dirs);
 }
@@ -204,8 +225,9 @@ private slots:
         QVERIFY(jobFolders().isEmpty());
     }
 
-    // The whole job on a 150 s video: stopped in its second minute, run again, it goes on from
-    // the second minute without remaking the first, and ends with the full video and its sound.
+    // The whole job on a 150 s video in a single pass (as on a machine of two cores): stopped in
+    // its second minute, run again, it goes on from the second minute without remaking the
+    // first, and ends with the full video and its sound.
     void aStoppedJobResumesWhereItStopped() {
         const QString video =
             orvane::testing::makeVideo(dir, "long's.mp4", 150.0, true, videoWidth, videoHeight, 10);
@@ -229,7 +251,8 @@ private slots:
             if (labels.isEmpty() || labels.last() != label)
                 labels << label;
         };
-        const auto error = awaitError(captionVideo(video, lines, watch, solidStrip, stripTop));
+        const auto error =
+            awaitError(captionVideo(video, lines, watch, solidStrip, stripTop, onePass));
         stopper.stop();
         QVERIFY2(error && error->startsWith("Could not add the captions"),
                  qPrintable(error.value_or("no error")));
@@ -260,7 +283,8 @@ private slots:
                 lastPieceSeconds = probeSeconds(job.filePath("part-0002.mp4"));
             }
         };
-        const QString out = await(captionVideo(video, lines, watchAgain, solidStrip, stripTop));
+        const QString out =
+            await(captionVideo(video, lines, watchAgain, solidStrip, stripTop, onePass));
         QCOMPARE(labels, QStringList() << "Adding captions: minute 2 of 3"
                                        << "Adding captions: minute 3 of 3 · about a minute left"
                                        << "Putting the video together");
@@ -284,6 +308,111 @@ private slots:
             QVERIFY(!frame.isNull());
             QVERIFY2(showsStrip(frame) == check.second, qPrintable(QString::number(check.first)));
         }
+    }
+
+    // Cores and unfinished minutes -> runs side by side: one below four cores.
+    void runsSideBySideLeaveACore_data() {
+        QTest::addColumn<int>("cores");
+        QTest::addColumn<int>("minutes");
+        QTest::addColumn<int>("runs");
+        QTest::newRow("two cores") << 2 << 10 << 1;
+        QTest::newRow("three cores") << 3 << 10 << 1;
+        QTest::newRow("four cores") << 4 << 10 << 3;
+        QTest::newRow("four cores, two minutes") << 4 << 2 << 2;
+        QTest::newRow("many cores") << 32 << 60 << 6;
+        QTest::newRow("many cores, one minute") << 32 << 1 << 1;
+    }
+    void runsSideBySideLeaveACore() {
+        QFETCH(int, cores);
+        QFETCH(int, minutes);
+        QFETCH(int, runs);
+        QCOMPARE(runsSideBySide(cores, minutes), runs);
+    }
+
+    // Finished minutes (x) and runs -> the stretches made: never across a finished minute, none
+    // longer than an even share.
+    void minuteRunsSplitTheUnfinished_data() {
+        QTest::addColumn<QString>("minutes");
+        QTest::addColumn<int>("runs");
+        QTest::addColumn<QList<int>>("stretches"); // first, count, first, count...
+        QTest::newRow("three of three") << "..." << 3 << QList<int>{0, 1, 1, 1, 2, 1};
+        QTest::newRow("ten in three") << ".........." << 3 << QList<int>{0, 4, 4, 3, 7, 3};
+        QTest::newRow("one run") << "...." << 1 << QList<int>{0, 4};
+        QTest::newRow("more runs than minutes") << ".." << 5 << QList<int>{0, 1, 1, 1};
+        QTest::newRow("around finished ones") << "x..x." << 3 << QList<int>{1, 1, 2, 1, 4, 1};
+        QTest::newRow("a gap in a long stretch") << "...x..." << 2 << QList<int>{0, 3, 4, 3};
+        QTest::newRow("all finished") << "xxx" << 3 << QList<int>{};
+    }
+    void minuteRunsSplitTheUnfinished() {
+        QFETCH(QString, minutes);
+        QFETCH(int, runs);
+        QFETCH(QList<int>, stretches);
+        std::vector<bool> finished;
+        for (const QChar c : minutes)
+            finished.push_back(c == 'x');
+        QList<int> made;
+        for (const MinuteRun& run : minuteRuns(finished, runs))
+            made << run.first << run.count;
+        QCOMPARE(made, stretches);
+    }
+
+    // Side by side, stopped once its short last minute is finished and run again, the job makes
+    // only the two minutes left, both at once, and ends with the very frames of a single pass.
+    void runsSideBySideMakeTheFramesOfOnePass() {
+        const QString video =
+            orvane::testing::makeVideo(dir, "side.mp4", 125.0, true, videoWidth, videoHeight, 10);
+        QVERIFY(!video.isEmpty());
+        const std::vector<CaptionLine> lines{
+            {10s, 20s, "one"}, {50s, 70s, "two"}, {100s, 123s, "three"}};
+        const QString single = await(captionVideo(video, lines, {}, solidStrip, stripTop, onePass));
+        const QByteArray singleSums = frameSums(single);
+        QCOMPARE(singleSums.count('\n'), 1250);
+        QVERIFY(jobFolders().isEmpty());
+
+        QTimer stopper;
+        stopper.setInterval(1);
+        QObject::connect(&stopper, &QTimer::timeout, [&] {
+            const QStringList folders = jobFolders();
+            if (!folders.isEmpty() &&
+                QDir(workFolder()).exists(folders.first() + "/part-0002.mp4.ok") &&
+                FFmpegRunner::instance().runningCount() > 0)
+                FFmpegRunner::instance().cancelAll();
+        });
+        stopper.start();
+        int mostRunning = 0;
+        const CaptionProgress count = [&](double, const QString&) {
+            mostRunning = std::max(mostRunning, FFmpegRunner::instance().runningCount());
+        };
+        const auto error = awaitError(captionVideo(video, lines, count, solidStrip, stripTop, 3));
+        stopper.stop();
+        QVERIFY2(error && error->startsWith("Could not add the captions"),
+                 qPrintable(error.value_or("no error")));
+        QCOMPARE(mostRunning, 3);
+        QCOMPARE(jobFolders().size(), 1);
+        const QDir job(QDir(workFolder()).filePath(jobFolders().first()));
+        QVERIFY(job.exists("part-0002.mp4.ok"));
+        QVERIFY(!job.exists("part-0000.mp4.ok") && !job.exists("part-0001.mp4.ok"));
+        const QDateTime lastMade = QFileInfo(job.filePath("part-0002.mp4")).lastModified();
+
+        QStringList labels;
+        mostRunning = 0;
+        QDateTime lastMadeLater;
+        const CaptionProgress watch = [&](double, const QString& label) {
+            mostRunning = std::max(mostRunning, FFmpegRunner::instance().runningCount());
+            if (labels.isEmpty() || labels.last() != label)
+                labels << label;
+            if (label == "Putting the video together")
+                lastMadeLater = QFileInfo(job.filePath("part-0002.mp4")).lastModified();
+        };
+        const QString out = await(captionVideo(video, lines, watch, solidStrip, stripTop, 3));
+        QCOMPARE(labels.first(), "Adding captions: minute 2 of 3");
+        QCOMPARE(labels.last(), "Putting the video together");
+        QCOMPARE(mostRunning, 2);
+        QCOMPARE(lastMadeLater, lastMade);
+        QVERIFY(!job.exists());
+        QCOMPARE(frameSums(out), singleSums);
+        const auto info = await(FFmpegRunner::instance().probe(out));
+        QVERIFY(info && info->firstStream("audio"));
     }
 };
 

@@ -1,3 +1,4 @@
+#include "orvane_edit/job.h"
 #include "orvane_ffmpeg/bounded_log.h"
 #include "orvane_ffmpeg/camera_media_exception.h"
 #include "orvane_ffmpeg/ffmpeg_runner.h"
@@ -55,6 +56,33 @@ QStringList loopingUndecodable(const QString& picture, const QString& output) {
            QStringList{"-f", "null", output};
 }
 
+// A job's work: `before` short runs one after another, then one that goes on until stopped,
+// counted in `started` once it has begun.
+QCoro::Task<> shortRunsThenEndless(int before, int& started) {
+    for (int i = 0; i < before; ++i) {
+        QString logs;
+        QStringList once;
+        once << "-f"
+             << "lavfi"
+             << "-i"
+             << "anullsrc"
+             << "-t"
+             << "0.05"
+             << "-f"
+             << "null"
+             << "-";
+        const bool ok = co_await runFFmpeg(once, logs);
+        if (!ok)
+            throw CameraMediaException(QStringLiteral("short run failed"));
+    }
+    QCoro::Task<RunHandle> starting = FFmpegRunner::instance().start(endless());
+    const RunHandle run = co_await std::move(starting);
+    ++started;
+    co_await run->waitForEnd();
+    if (run->returnCode() != 0)
+        throw CameraMediaException(QStringLiteral("ended"));
+}
+
 // Ends a run that is still going after `ms`, so no test waits for ever; whether it was still
 // going.
 bool endWithin(const RunHandle& run, int ms) {
@@ -88,6 +116,50 @@ class FfmpegRunnerTest : public QObject {
     QString notAPng; // JPEG bytes under a .png name
 
 private slots:
+    // Two jobs at once: stopping one ends its runs, also one its work started after others,
+    // and leaves the other job's run going.
+    void aJobStopsOnlyItsOwnRuns_data() {
+        QTest::addColumn<int>("before");
+        QTest::newRow("its first run") << 0;
+        QTest::newRow("a run after two others") << 2;
+    }
+    void aJobStopsOnlyItsOwnRuns() {
+        QFETCH(int, before);
+        orvane::edit::Job first(QStringLiteral("First")), second(QStringLiteral("Second"));
+        int started = 0;
+        auto work = [before, &started] { return shortRunsThenEndless(before, started); };
+        QCoro::Task<orvane::edit::JobEnd<>> firstEnd = first.run(work);
+        QCoro::Task<orvane::edit::JobEnd<>> secondEnd = second.run(work);
+        QVERIFY(spinUntil([&] { return started == 2; }, 20000));
+        QCOMPARE(FFmpegRunner::instance().runningCount(), 2);
+        first.stop();
+        QVERIFY(first.isStopping());
+        const orvane::edit::JobEnd<> ended = await(std::move(firstEnd));
+        QVERIFY(ended.stopped);
+        QVERIFY(!ended.ok());
+        QVERIFY(!first.isRunning());
+        // The other job's run is still going a while later.
+        QTest::qWait(300);
+        QCOMPARE(FFmpegRunner::instance().runningCount(), 1);
+        QVERIFY(second.isRunning());
+        // What runs after a job has ended is not its: a stopped job refuses no later work.
+        QString logs;
+        QStringList once;
+        once << "-f"
+             << "lavfi"
+             << "-i"
+             << "anullsrc"
+             << "-t"
+             << "0.05"
+             << "-f"
+             << "null"
+             << "-";
+        QVERIFY(await(runFFmpeg(once, logs)));
+        second.stop();
+        QVERIFY(await(std::move(secondEnd)).stopped);
+        QCOMPARE(FFmpegRunner::instance().runningCount(), 0);
+    }
+
     void initTestCase() {
         dir = env.path("media");
         QDir().mkpath(dir);

@@ -1,5 +1,7 @@
 #include "orvane_video_editor_advanced/core/media_edit_state.h"
 
+#include "orvane_video_editor_advanced/core/timeline_view_rules.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -80,50 +82,48 @@ std::vector<double> rulerMarks(double pixelsPerSecond, double width) {
 }
 
 int MediaEditState::rowCount() const {
-    return (project.video ? 1 : 0) + int(project.layers().size()) + int(project.audio.size());
+    return (m_project.video ? 1 : 0) + int(m_project.layers().size()) + int(m_project.audio.size());
 }
 
 int MediaEditState::rowOf(const EditTrack& track) const {
-    const int videoRows = project.video ? 1 : 0;
-    if (project.video.get() == &track)
+    const int videoRows = m_project.video ? 1 : 0;
+    if (m_project.video.get() == &track)
         return 0;
     if (track.kind == TrackKind::audio) {
-        for (std::size_t i = 0; i < project.audio.size(); ++i)
-            if (project.audio[i].get() == &track)
-                return videoRows + int(project.layers().size()) + int(i);
+        for (std::size_t i = 0; i < m_project.audio.size(); ++i)
+            if (m_project.audio[i].get() == &track)
+                return videoRows + int(m_project.layers().size()) + int(i);
         return -1;
     }
-    const std::vector<int> layers = project.layers();
+    const std::vector<int> layers = m_project.layers();
     const auto at = std::lower_bound(layers.begin(), layers.end(), track.layer);
     return videoRows + int(at - layers.begin());
 }
 
 QRectF MediaEditState::blockRect(const EditTrack& track) const {
     const TimelineGeometry g = geometry();
-    const double top =
-        rowOf(track) * measure::rowPitch + measure::rulerHeight + measure::blockInset;
+    const double top = rowOf(track) * rowPitch() + measure::rulerHeight + blockInset();
     const double width = std::max(measure::smallestBlock, track.playLength() * pixelsPerSecond);
-    return {g.xOf(track.start), top, width, measure::blockHeight};
+    return {g.xOf(track.start), top, width, blockHeight()};
 }
 
 QRectF MediaEditState::cutRect(const TrimSection& cut) const {
     const TimelineGeometry g = geometry();
     const double width = std::max(measure::smallestCut, (cut.end - cut.start) * pixelsPerSecond);
     return {g.xOf(cut.start), measure::rulerHeight, width,
-            rowCount() * measure::rowPitch + measure::bottomMargin};
+            rowCount() * rowPitch() + measure::bottomMargin};
 }
 
 QSizeF MediaEditState::contentSize(QSizeF available) const {
     const double from = viewOrigin();
-    const double shown = std::max(project.endTime(), from) - from;
+    const double shown = std::max(m_project.endTime(), from) - from;
     // A widget cannot be wider than this; a 10-hour video at the closest zoom still fits.
     constexpr double widest = 16'000'000;
     const double width =
         std::min(widest, std::max(available.width(), shown * pixelsPerSecond + measure::gutter +
                                                          measure::rightMargin));
-    const double height =
-        std::max(available.height(),
-                 rowCount() * measure::rowPitch + measure::rulerHeight + measure::bottomMargin);
+    const double height = std::max(
+        available.height(), rowCount() * rowPitch() + measure::rulerHeight + measure::bottomMargin);
     return {width, height};
 }
 
@@ -131,31 +131,31 @@ std::vector<PlacedTrack> MediaEditState::placedTracks() const {
     // One pass with the origin and the layers worked out once: a project may hold hundreds of
     // tracks and this runs on every frame of a drag.
     const TimelineGeometry g = geometry();
-    const std::vector<int> layers = project.layers();
-    const int videoRows = project.video ? 1 : 0;
+    const std::vector<int> layers = m_project.layers();
+    const int videoRows = m_project.video ? 1 : 0;
     std::vector<PlacedTrack> placed;
-    placed.reserve(1 + project.overlays.size() + project.audio.size());
+    placed.reserve(1 + m_project.overlays.size() + m_project.audio.size());
     auto place = [&](const TrackPtr& track, int row) {
-        const double top = row * measure::rowPitch + measure::rulerHeight + measure::blockInset;
+        const double top = row * rowPitch() + measure::rulerHeight + blockInset();
         const double width =
             std::max(measure::smallestBlock, track->playLength() * pixelsPerSecond);
-        placed.push_back({track, QRectF(g.xOf(track->start), top, width, measure::blockHeight)});
+        placed.push_back({track, QRectF(g.xOf(track->start), top, width, blockHeight())});
     };
-    if (project.video)
-        place(project.video, 0);
-    for (const auto& overlay : project.overlays) {
+    if (m_project.video)
+        place(m_project.video, 0);
+    for (const auto& overlay : m_project.overlays) {
         const auto at = std::lower_bound(layers.begin(), layers.end(), overlay->layer);
         place(overlay, videoRows + int(at - layers.begin()));
     }
-    for (std::size_t i = 0; i < project.audio.size(); ++i)
-        place(project.audio[i], videoRows + int(layers.size()) + int(i));
+    for (std::size_t i = 0; i < m_project.audio.size(); ++i)
+        place(m_project.audio[i], videoRows + int(layers.size()) + int(i));
     return placed;
 }
 
-TimelineHit MediaEditState::hitAt(QPointF point) const {
-    if (point.y() < measure::rulerHeight)
+TimelineHit MediaEditState::hitAt(QPointF point, double rulerTop) const {
+    if (point.y() < rulerTop + measure::rulerHeight)
         return {TimelineHit::Kind::ruler, nullptr, nullptr};
-    for (auto it = project.cuts.rbegin(); it != project.cuts.rend(); ++it) {
+    for (auto it = m_project.cuts.rbegin(); it != m_project.cuts.rend(); ++it) {
         const QRectF r = cutRect(**it);
         if (!r.contains(point))
             continue;
@@ -174,7 +174,7 @@ TimelineHit MediaEditState::hitAt(QPointF point) const {
 }
 
 TrackPtr MediaEditState::trackWithId(qint64 id) const {
-    for (const TrackPtr& track : project.tracks())
+    for (const TrackPtr& track : m_project.tracks())
         if (track->id == id)
             return track;
     return nullptr;
@@ -195,44 +195,85 @@ void MediaEditState::clearSelection() {
     selectedCut.reset();
 }
 
-void MediaEditState::dragTrack(const TrackPtr& track, double from, double dx) {
+namespace {
+// The shift that snaps `edges`, or 0; `line` is set where they met.
+double snapShift(const MediaEditState& state, const std::vector<double>& edges,
+                 const EditTrack* moving, const TrimSection* movingCut,
+                 std::optional<double>& line) {
+    line.reset();
+    const std::optional<Snapped> snapped =
+        snapEdges(edges, snapTargets(state, moving, movingCut), state.pixelsPerSecond);
+    if (!snapped)
+        return 0;
+    line = snapped->at;
+    return snapped->shift;
+}
+} // namespace
+
+void MediaEditState::dragTrack(const TrackPtr& track, double from, double dx, bool snap) {
     if (!track || !std::isfinite(dx))
         return;
     beginStep(EditStep::move);
     const double earliest = viewOrigin() - measure::gutter / pixelsPerSecond;
-    const double to = std::max(from + dx / pixelsPerSecond, earliest);
-    if (track == project.video)
-        project.moveVideo(to);
+    double to = from + dx / pixelsPerSecond;
+    snapLine.reset();
+    if (snap)
+        to += snapShift(*this, {to, to + track->playLength()}, track.get(), nullptr, snapLine);
+    if (to < earliest) {
+        to = earliest;
+        snapLine.reset();
+    }
+    if (track == m_project.video)
+        m_project.moveVideo(to);
     else
         track->start = to;
     endStep();
 }
 
-void MediaEditState::dragCut(const SectionPtr& cut, TrimSection from, double dx) {
+void MediaEditState::dragCut(const SectionPtr& cut, TrimSection from, double dx, bool snap) {
     if (!cut || !std::isfinite(dx))
         return;
     beginStep(EditStep::cutSpan);
     const double length = from.end - from.start;
-    cut->start = std::max(from.start + dx / pixelsPerSecond, viewOrigin());
+    double start = from.start + dx / pixelsPerSecond;
+    snapLine.reset();
+    if (snap)
+        start += snapShift(*this, {start, start + length}, nullptr, cut.get(), snapLine);
+    if (start < viewOrigin()) {
+        start = viewOrigin();
+        snapLine.reset();
+    }
+    cut->start = start;
     cut->end = cut->start + length;
     endStep();
 }
 
-void MediaEditState::dragCutStart(const SectionPtr& cut, TrimSection from, double dx) {
+void MediaEditState::dragCutStart(const SectionPtr& cut, TrimSection from, double dx, bool snap) {
     if (!cut || !std::isfinite(dx))
         return;
     beginStep(EditStep::cutSpan);
-    const double wanted = from.start + dx / pixelsPerSecond;
+    double wanted = from.start + dx / pixelsPerSecond;
+    snapLine.reset();
+    if (snap)
+        wanted += snapShift(*this, {wanted}, nullptr, cut.get(), snapLine);
     // The end bound wins when the cut is already shorter than allowed.
     cut->start = std::min(std::max(wanted, viewOrigin()), from.end - shortestCut);
+    if (snapLine && cut->start != *snapLine)
+        snapLine.reset();
     endStep();
 }
 
-void MediaEditState::dragCutEnd(const SectionPtr& cut, TrimSection from, double dx) {
+void MediaEditState::dragCutEnd(const SectionPtr& cut, TrimSection from, double dx, bool snap) {
     if (!cut || !std::isfinite(dx))
         return;
     beginStep(EditStep::cutSpan);
-    cut->end = std::max(from.end + dx / pixelsPerSecond, from.start + shortestCut);
+    double wanted = from.end + dx / pixelsPerSecond;
+    snapLine.reset();
+    if (snap)
+        wanted += snapShift(*this, {wanted}, nullptr, cut.get(), snapLine);
+    cut->end = std::max(wanted, from.start + shortestCut);
+    if (snapLine && cut->end != *snapLine)
+        snapLine.reset();
     endStep();
 }
 
@@ -241,22 +282,22 @@ std::vector<qint64> MediaEditState::removeTrack(TrackPtr track) {
     if (!track)
         return gone;
     beginStep(EditStep::remove);
-    if (track == project.video) {
-        std::erase_if(project.audio, [&](const TrackPtr& sound) {
+    if (track == m_project.video) {
+        std::erase_if(m_project.audio, [&](const TrackPtr& sound) {
             if (!sound->linked)
                 return false;
             gone.push_back(sound->id);
             return true;
         });
-        project.video.reset();
+        m_project.video.reset();
         videoReady = false;
         cropping = false;
     } else if (track->kind == TrackKind::audio) {
-        std::erase(project.audio, track);
+        std::erase(m_project.audio, track);
         gone.push_back(track->id);
     } else {
-        std::erase(project.overlays, track);
-        project.tidyLayers();
+        std::erase(m_project.overlays, track);
+        m_project.tidyLayers();
     }
     for (qint64 id : gone)
         started.erase(id);
@@ -269,16 +310,16 @@ std::vector<qint64> MediaEditState::removeTrack(TrackPtr track) {
 }
 
 void MediaEditState::removeCut(SectionPtr cut) {
-    change(EditStep::remove, [&] { std::erase(project.cuts, cut); });
+    change(EditStep::remove, [&] { std::erase(m_project.cuts, cut); });
     if (selectedCut == cut)
         selectedCut.reset();
 }
 
 void MediaEditState::addCutHere() {
-    if (project.isEmpty())
+    if (m_project.isEmpty())
         return;
     beginStep(EditStep::cutSpan);
-    selectCut(project.addCut(playhead));
+    selectCut(m_project.addCut(playhead));
     endStep();
 }
 
@@ -296,14 +337,14 @@ void MediaEditState::separate(const TrackPtr& track) {
 void MediaEditState::setCrop(std::optional<CropRect> crop) {
     if (crop && *crop == CropRect{})
         crop.reset();
-    change(EditStep::crop, [&] { project.crop = crop; });
+    change(EditStep::crop, [&] { m_project.crop = crop; });
 }
 
 bool MediaEditState::moveLayer(const TrackPtr& track, bool up) {
     if (!track || track->layer < 1)
         return false;
     bool moved = false;
-    change(EditStep::layerOrder, [&] { moved = project.moveLayer(track->layer, up); });
+    change(EditStep::layerOrder, [&] { moved = m_project.moveLayer(track->layer, up); });
     return moved;
 }
 
@@ -311,14 +352,14 @@ void MediaEditState::beginStep(EditStep step) {
     if (m_openSteps++ > 0)
         return;
     m_openStep = step;
-    m_before = project;
+    m_before = m_project;
 }
 
 bool MediaEditState::endStep() {
     if (m_openSteps == 0 || --m_openSteps > 0)
         return false;
     // The stored form holds all a project is, so a step that left it as it was is no step.
-    const bool changed = m_before.toJson() != project.toJson();
+    const bool changed = m_before.toJson() != m_project.toJson();
     if (changed) {
         history.record(m_openStep, std::move(m_before));
         unsaved = true;
@@ -331,7 +372,7 @@ std::optional<EditStep> MediaEditState::undo() {
     const std::optional<EditStep> step = history.nextUndo();
     if (stepOpen() || !step)
         return std::nullopt;
-    takeBack(*history.undo(project));
+    takeBack(*history.undo(m_project));
     return step;
 }
 
@@ -339,7 +380,7 @@ std::optional<EditStep> MediaEditState::redo() {
     const std::optional<EditStep> step = history.nextRedo();
     if (stepOpen() || !step)
         return std::nullopt;
-    takeBack(*history.redo(project));
+    takeBack(*history.redo(m_project));
     return step;
 }
 
@@ -347,22 +388,33 @@ void MediaEditState::forgetHistory() {
     history.clear();
 }
 
+EditProject& MediaEditState::edit() {
+    Q_ASSERT_X(m_openSteps > 0, "MediaEditState::edit", "a change of the project outside a step");
+    return m_project;
+}
+
+void MediaEditState::reset(EditProject project) {
+    m_project = std::move(project);
+    forgetHistory();
+}
+
 void MediaEditState::takeBack(EditProject taken) {
     // The selection points at objects of the project that goes; it follows the same track (by
     // id) or the cut at the same place into the one that comes.
     const qint64 trackId = selectedTrack ? selectedTrack->id : -1;
     const auto cutAt = selectedCut
-                           ? std::find(project.cuts.begin(), project.cuts.end(), selectedCut)
-                           : project.cuts.end();
-    const std::ptrdiff_t cutIndex = cutAt == project.cuts.end() ? -1 : cutAt - project.cuts.begin();
-    project = std::move(taken);
+                           ? std::find(m_project.cuts.begin(), m_project.cuts.end(), selectedCut)
+                           : m_project.cuts.end();
+    const std::ptrdiff_t cutIndex =
+        cutAt == m_project.cuts.end() ? -1 : cutAt - m_project.cuts.begin();
+    m_project = std::move(taken);
     clearSelection();
-    for (const TrackPtr& track : project.tracks())
+    for (const TrackPtr& track : m_project.tracks())
         if (track->id == trackId)
             selectedTrack = track;
-    if (cutIndex >= 0 && cutIndex < std::ptrdiff_t(project.cuts.size()))
-        selectedCut = project.cuts[std::size_t(cutIndex)];
-    if (!project.video) {
+    if (cutIndex >= 0 && cutIndex < std::ptrdiff_t(m_project.cuts.size()))
+        selectedCut = m_project.cuts[std::size_t(cutIndex)];
+    if (!m_project.video) {
         cropping = false;
         videoReady = false;
     }

@@ -22,6 +22,10 @@ inline constexpr double rightMargin = 160;
 inline constexpr double smallestBlock = 24;
 inline constexpr double smallestCut = 16;
 inline constexpr double cutHandle = 16;
+// Compact rows: twenty tracks in under 450 px.
+inline constexpr double compactPitch = 20;
+inline constexpr double compactBlock = 18;
+inline constexpr double compactInset = 1;
 } // namespace measure
 
 // Zoom, in pixels per second.
@@ -79,7 +83,14 @@ struct PlacedTrack {
 // The page state of the timeline editor: what the page shows and what its rules read. The
 // players, the timer and the clock stay with the page.
 struct MediaEditState {
-    EditProject project;
+    // The project, to read. It changes only inside a step, through edit(), or whole, through
+    // reset(): the one door, so every change can be undone.
+    const EditProject& project() const { return m_project; }
+    // The project to write, while a step is open (see beginStep).
+    EditProject& edit();
+    // A project that came from elsewhere (the draft, New project, the page opened on one),
+    // without history.
+    void reset(EditProject project);
     bool loaded = false;
     QString savedJson;
     bool holding = false;
@@ -101,11 +112,18 @@ struct MediaEditState {
     // Tracks whose files were found gone when the project was last saved; marked on the
     // timeline until the file is back or the track goes.
     std::set<qint64> missing;
+    // Rows at half height, so many tracks fit the view at once.
+    bool compact = false;
+    double rowPitch() const { return compact ? measure::compactPitch : measure::rowPitch; }
+    double blockHeight() const { return compact ? measure::compactBlock : measure::blockHeight; }
+    double blockInset() const { return compact ? measure::compactInset : measure::blockInset; }
+    // Where the edge being dragged snapped, for the line drawn there; nothing when it did not.
+    std::optional<double> snapLine;
     // The folder of the files the program made for this project (see projectsFolder()); empty
     // until the first one is made.
     QString folder;
 
-    double viewOrigin() const { return frozenOrigin.value_or(project.origin()); }
+    double viewOrigin() const { return frozenOrigin.value_or(m_project.origin()); }
     TimelineGeometry geometry() const { return {viewOrigin(), pixelsPerSecond}; }
 
     // Rows: the main video, then one per overlay layer (ascending), then one per sound.
@@ -117,8 +135,9 @@ struct MediaEditState {
     QRectF cutRect(const TrimSection& cut) const;
     // The content's size in a viewport of `available`.
     QSizeF contentSize(QSizeF available) const;
-    // Cuts win over tracks (they lie on top), the later of overlapping blocks wins.
-    TimelineHit hitAt(QPointF point) const;
+    // Cuts win over tracks (they lie on top), the later of overlapping blocks wins. The ruler
+    // is drawn `rulerTop` down, at the top of the rows scrolled into view, and covers them.
+    TimelineHit hitAt(QPointF point, double rulerTop = 0) const;
 
     // The project's track of this id, or nothing. An undo or redo brings back copies, so a step
     // that waited (for a sheet, another editor, a probe) finds its track again by id.
@@ -130,11 +149,13 @@ struct MediaEditState {
 
     // Drags: `from` is the value when the drag began, `dx` the pointer's travel in pixels.
     // A track stops at the gutter's left edge; the main video takes its linked sounds along.
-    void dragTrack(const TrackPtr& track, double from, double dx);
+    // With `snap`, the dragged edges meet the playhead, the other tracks' ends and the cut
+    // spans' ends within a few pixels (see snapTargets) and `snapLine` says where.
+    void dragTrack(const TrackPtr& track, double from, double dx, bool snap = false);
     // A whole cut stops at the view origin and keeps its length.
-    void dragCut(const SectionPtr& cut, TrimSection from, double dx);
-    void dragCutStart(const SectionPtr& cut, TrimSection from, double dx);
-    void dragCutEnd(const SectionPtr& cut, TrimSection from, double dx);
+    void dragCut(const SectionPtr& cut, TrimSection from, double dx, bool snap = false);
+    void dragCutStart(const SectionPtr& cut, TrimSection from, double dx, bool snap = false);
+    void dragCutEnd(const SectionPtr& cut, TrimSection from, double dx, bool snap = false);
 
     // Removes a track or a cut (and drops it from the selection). Taken by value: the caller
     // may pass the very list element that goes. Removing the main video
@@ -183,6 +204,7 @@ struct MediaEditState {
 private:
     void takeBack(EditProject project);
 
+    EditProject m_project;
     int m_openSteps = 0;
     EditStep m_openStep = EditStep::place;
     EditProject m_before;

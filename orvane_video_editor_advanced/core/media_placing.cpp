@@ -22,10 +22,10 @@ double newTrackStart(const EditProject& project) {
 }
 
 std::vector<qint64> dropVideo(MediaEditState& state) {
-    if (!state.project.video)
+    if (!state.project().video)
         return {};
     // A remove step of its own, or it joins the place step its caller has open.
-    return state.removeTrack(state.project.video);
+    return state.removeTrack(state.project().video);
 }
 
 namespace {
@@ -43,12 +43,13 @@ TrackPtr newTrack(EditProject& project, TrackKind kind, const PickedFile& file, 
 } // namespace
 
 TrackPtr placeVideo(MediaEditState& state, const PickedFile& file, const MediaProbe& probe) {
-    EditProject& project = state.project;
+    const EditProject& project = state.project();
     const double start = newTrackStart(project);
     state.change(EditStep::place, [&] {
-        project.video = newTrack(project, TrackKind::video, file, secondsOf(probe.duration), start);
+        EditProject& edited = state.edit();
+        edited.video = newTrack(edited, TrackKind::video, file, secondsOf(probe.duration), start);
         if (probe.hasAudio)
-            project.addVideoSound(*project.video);
+            edited.addVideoSound(*edited.video);
     });
     state.selectTrack(project.video);
     state.playhead = project.origin();
@@ -56,13 +57,16 @@ TrackPtr placeVideo(MediaEditState& state, const PickedFile& file, const MediaPr
 }
 
 TrackPtr placeSound(MediaEditState& state, const PickedFile& file, const MediaProbe& probe) {
-    EditProject& project = state.project;
+    const EditProject& project = state.project();
+    // Where the project starts, beside the video, so the length question that may follow is
+    // about two tracks that begin together; the page then scrolls it into view.
     const double start = newTrackStart(project);
     TrackPtr sound;
     // Inside the step: its id is handed out from the project's counter, which undo puts back.
     state.change(EditStep::place, [&] {
-        sound = newTrack(project, TrackKind::audio, file, secondsOf(probe.duration), start);
-        project.audio.push_back(sound);
+        EditProject& edited = state.edit();
+        sound = newTrack(edited, TrackKind::audio, file, secondsOf(probe.duration), start);
+        edited.audio.push_back(sound);
     });
     state.selectTrack(sound);
     return sound;
@@ -94,11 +98,11 @@ QString extendShorterLabel(const LengthPair& pair) {
 
 std::vector<TrackPtr> addPhotoOverlays(MediaEditState& state, const std::vector<PickedFile>& photos,
                                        double seconds, int layer) {
-    EditProject& project = state.project;
     std::vector<TrackPtr> added;
-    if (photos.empty() || !project.video)
+    if (photos.empty() || !state.project().video)
         return added;
     state.beginStep(EditStep::place);
+    EditProject& project = state.edit();
     double at = state.playhead;
     if (layer <= 0) {
         layer = project.newLayer();
@@ -131,11 +135,12 @@ double mainPhotoSeconds(const EditProject& project, double answer, int count) {
 }
 
 TrackPtr placeStill(MediaEditState& state, const PickedFile& photo, double seconds) {
-    EditProject& project = state.project;
+    const EditProject& project = state.project();
     const double start = newTrackStart(project);
     state.change(EditStep::place, [&] {
-        project.video = newTrack(project, TrackKind::video, photo, seconds, start);
-        project.video->isStill = true;
+        EditProject& edited = state.edit();
+        edited.video = newTrack(edited, TrackKind::video, photo, seconds, start);
+        edited.video->isStill = true;
     });
     state.selectTrack(project.video);
     state.playhead = project.origin();

@@ -33,7 +33,7 @@ std::vector<qint64> dropVideo(MediaEditState& state);
 // dropped), with its own sound as a linked sound; it is selected and the playhead goes to the
 // start.
 TrackPtr placeVideo(MediaEditState& state, const PickedFile& file, const MediaProbe& probe);
-// Any other probed file becomes a sound, selected.
+// Any other probed file becomes a sound where the project starts, selected.
 TrackPtr placeSound(MediaEditState& state, const PickedFile& file, const MediaProbe& probe);
 // After a new main video: the first separate sound whose length differs markedly.
 std::optional<LengthPair> firstMismatch(const EditProject& project);

@@ -42,24 +42,24 @@ QString projectText(const EditProject& project) {
 DraftStep draftStep(MediaEditState& state) {
     if (!state.loaded || state.holding)
         return DraftStep::none;
-    QString text = projectText(state.project);
+    QString text = projectText(state.project());
     if (text == state.savedJson)
         return DraftStep::none;
     state.savedJson = std::move(text);
-    return state.project.isEmpty() ? DraftStep::clear : DraftStep::save;
+    return state.project().isEmpty() ? DraftStep::clear : DraftStep::save;
 }
 
 bool restoreDraft(MediaEditState& state, const ProjectJson* document, const FileTest& exists) {
     bool taken = false;
-    if (document && state.project.isEmpty()) {
+    if (document && state.project().isEmpty()) {
         EditProject read = EditProject::fromJson(*document, exists);
         if (!read.isEmpty()) {
-            state.project = std::move(read);
+            state.reset(std::move(read));
             state.unsaved = true;
-            state.playhead = state.project.origin();
-            state.cropRect = state.project.crop.value_or(CropRect{});
+            state.playhead = state.project().origin();
+            state.cropRect = state.project().crop.value_or(CropRect{});
             state.clearSelection();
-            for (const TrackPtr& track : state.project.tracks())
+            for (const TrackPtr& track : state.project().tracks())
                 if (const QString folder = projectFolderOf(track->path); !folder.isEmpty()) {
                     state.folder = folder;
                     break;
@@ -67,7 +67,7 @@ bool restoreDraft(MediaEditState& state, const ProjectJson* document, const File
             taken = true;
         }
     }
-    state.savedJson = projectText(state.project);
+    state.savedJson = projectText(state.project());
     state.loaded = true;
     return taken;
 }
@@ -181,11 +181,14 @@ QString unreadableTracksText(const QStringList& names) {
 }
 
 void clearProject(MediaEditState& state) {
-    state.project.video.reset();
-    state.project.audio.clear();
-    state.project.overlays.clear();
-    state.project.cuts.clear();
-    state.project.crop.reset();
+    // The id counter goes on: nothing of the old project may share an id with a new track.
+    EditProject empty = state.project();
+    empty.video.reset();
+    empty.audio.clear();
+    empty.overlays.clear();
+    empty.cuts.clear();
+    empty.crop.reset();
+    state.reset(std::move(empty));
     state.cropRect = CropRect{};
     state.cropping = false;
     state.clearSelection();

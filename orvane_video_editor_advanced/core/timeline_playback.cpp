@@ -74,7 +74,7 @@ std::optional<qint64> realignMs(double expected, double running, double lead) {
 std::vector<SyncStep> planSync(MediaEditState& state) {
     std::vector<SyncStep> steps;
     const double t = state.playhead;
-    const TrackPtr& video = state.project.video;
+    const TrackPtr& video = state.project().video;
     if (video && state.videoReady) {
         const bool inside = isInside(*video, t);
         const bool wasStarted = state.started.contains(video->id);
@@ -88,7 +88,7 @@ std::vector<SyncStep> planSync(MediaEditState& state) {
             steps.push_back({SyncStep::Kind::pauseVideo, video});
         }
     }
-    for (const auto& sound : state.project.audio) {
+    for (const auto& sound : state.project().audio) {
         const bool inside = isInside(*sound, t);
         const bool wasStarted = state.started.contains(sound->id);
         if (inside && !wasStarted) {

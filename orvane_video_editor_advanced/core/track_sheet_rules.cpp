@@ -65,8 +65,8 @@ void applyTrackAnswer(MediaEditState& state, const TrackPtr& track, double origi
     state.beginStep(EditStep::move);
     if (answer.start) {
         const double to = origin + std::clamp(*answer.start, sheetEarliest, sheetMost);
-        if (track == state.project.video)
-            state.project.moveVideo(to);
+        if (track == state.project().video)
+            state.edit().moveVideo(to);
         else
             track->start = to;
     }
@@ -113,8 +113,8 @@ void takeEditedFile(MediaEditState& state, const TrackPtr& track, const QString&
     track->extendedTo.reset();
     if (track->kind == TrackKind::audio)
         track->linked = false;
-    if (track == state.project.video) {
-        for (const TrackPtr& sound : state.project.audio) {
+    if (track == state.project().video) {
+        for (const TrackPtr& sound : state.project().audio) {
             if (sound->linked && sound->path == old) {
                 sound->path = path;
                 sound->length = *length;

@@ -32,6 +32,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QStandardPaths>
 #include <QTest>
@@ -114,7 +116,7 @@ class MediaEditFlowsTest : public QObject {
     void expectNothingTemporary() {
         const QString folder = page->state().folder;
         QVERIFY(!folder.isEmpty());
-        for (const TrackPtr& t : page->state().project.tracks()) {
+        for (const TrackPtr& t : page->state().project().tracks()) {
             QVERIFY2(t->path.startsWith(dir + "/") || projectFolderOf(t->path) == folder,
                      qPrintable(t->path));
             QVERIFY2(QFileInfo(t->path).isFile(), qPrintable(t->path));
@@ -212,8 +214,8 @@ private slots:
 
         chooser->answer(clip);
         QTest::mouseClick(page->bottomButton("Video"), Qt::LeftButton);
-        QVERIFY(spinUntil([&] { return page->state().project.video != nullptr; }));
-        QCOMPARE(page->state().project.audio.size(), std::size_t(1)); // its own sound
+        QVERIFY(spinUntil([&] { return page->state().project().video != nullptr; }));
+        QCOMPARE(page->state().project().audio.size(), std::size_t(1)); // its own sound
         QVERIFY(page->state().unsaved);
 
         QTest::mouseClick(page->bottomButton("Link"), Qt::LeftButton);
@@ -225,8 +227,8 @@ private slots:
         QPushButton* extend = button("Extend the sound (repeat it)");
         QVERIFY(extend);
         QTest::mouseClick(extend, Qt::LeftButton);
-        QVERIFY(spinUntil([&] { return page->state().project.audio.size() == 2; }));
-        const TrackPtr sound = page->state().project.audio[1];
+        QVERIFY(spinUntil([&] { return page->state().project().audio.size() == 2; }));
+        const TrackPtr sound = page->state().project().audio[1];
         QCOMPARE(sound->name, QString("song.wav"));
         QVERIFY(spinUntil([&] { return sound->playLength() == 6.0; }));
         QVERIFY(!page->state().busyText);
@@ -238,8 +240,8 @@ private slots:
         QCOMPARE(length->untilEndChoice()->text(), QString("Until the end of the video"));
         length->field()->setText("2");
         QTest::mouseClick(length->nextButton(), Qt::LeftButton);
-        QVERIFY(spinUntil([&] { return page->state().project.overlays.size() == 2; }));
-        QCOMPARE(page->state().project.overlays[1]->start, 2.0);
+        QVERIFY(spinUntil([&] { return page->state().project().overlays.size() == 2; }));
+        QCOMPARE(page->state().project().overlays[1]->start, 2.0);
 
         const QString target = env.path("kept/holiday.mp4");
         QDir().mkpath(QFileInfo(target).path());
@@ -265,21 +267,21 @@ private slots:
         QFile planted(other);
         QVERIFY(planted.open(QIODevice::ReadOnly));
         QCOMPARE(planted.readAll(), QByteArray("another run's holiday"));
-        QVERIFY(std::abs(duration(target) - page->state().project.savedLength()) < 0.15);
+        QVERIFY(std::abs(duration(target) - page->state().project().savedLength()) < 0.15);
         // The photos show in their span (0 to 4 s) and not after it.
         QCOMPARE(centre(target, 1.0), QColor(255, 0, 255));
         QVERIFY(centre(target, 5.0) != QColor(255, 0, 255));
         QVERIFY(!page->state().unsaved);
         QVERIFY(!page->busyOverlay()->isVisible());
         // The saved project is kept: leaving asks nothing, and the next opening has it back.
-        const QString text = projectText(page->state().project);
+        const QString text = projectText(page->state().project());
         QVERIFY(storedDraft());
         QCOMPARE(QString::fromStdString(storedDraft()->dump()), text);
         QVERIFY(await(frame->navigator()->maybePop(page)));
         page = nullptr;
         QTest::qWait(20);
         openPage();
-        QCOMPARE(projectText(page->state().project), text);
+        QCOMPARE(projectText(page->state().project()), text);
     }
 
     void stoppingAnExportLeavesNothing() {
@@ -287,7 +289,7 @@ private slots:
         p.video = track(p.nextId(), TrackKind::video, clip, 6);
         p.addVideoSound(*p.video);
         page->setProject(std::move(p));
-        const QString before = projectText(page->state().project);
+        const QString before = projectText(page->state().project());
         const QString output = QDir(QDir::tempPath()).filePath("stopped_export.mp4");
         QFile::remove(output);
         startSaving("stopped_export");
@@ -303,7 +305,7 @@ private slots:
         QVERIFY(spinUntil([&] { return !page->busyOverlay()->isVisible(); }, 60000));
         QVERIFY(ui::NotificationBar::shownText().isEmpty());
         QVERIFY(!QFileInfo::exists(output));
-        QCOMPARE(projectText(page->state().project), before);
+        QCOMPARE(projectText(page->state().project()), before);
         QVERIFY(chooser->suggested().isEmpty()); // nothing offered
     }
 
@@ -321,7 +323,7 @@ private slots:
         photo->layer = 1;
         p.overlays.push_back(photo);
         page->setProject(std::move(p));
-        const QString before = projectText(page->state().project);
+        const QString before = projectText(page->state().project());
         QVERIFY(QFile::remove(song) && QFile::remove(layer));
 
         startSaving("gone", false);
@@ -332,12 +334,12 @@ private slots:
                          "layer.png\u201d, \u201cgone song.wav\u201d. Put them back, or remove "
                          "their tracks."));
         QCOMPARE(page->state().missing, (std::set<qint64>{2, 3}));
-        QCOMPARE(projectText(page->state().project), before);
+        QCOMPARE(projectText(page->state().project()), before);
         QVERIFY(chooser->suggested().isEmpty());
 
         // Put back, the mark goes with the next change.
         QVERIFY(QFile::copy(tone, song));
-        page->selectTrack(page->state().project.audio[0]);
+        page->selectTrack(page->state().project().audio[0]);
         QCOMPARE(page->state().missing, (std::set<qint64>{3}));
     }
 
@@ -403,7 +405,7 @@ private slots:
         p.addVideoSound(*p.video);
         p.audio.push_back(track(p.nextId(), TrackKind::audio, tone, 4, 1));
         page->setProject(std::move(p));
-        const QString text = projectText(page->state().project);
+        const QString text = projectText(page->state().project());
         QVERIFY(spinUntil([&] { return storedDraft().has_value(); }));
         QCOMPARE(QString::fromStdString(storedDraft()->dump()), text);
 
@@ -411,7 +413,7 @@ private slots:
         page = nullptr;
         QTest::qWait(20);
         openPage();
-        QCOMPARE(projectText(page->state().project), text);
+        QCOMPARE(projectText(page->state().project()), text);
         QVERIFY(page->state().unsaved);
 
         bool closed = false;
@@ -427,7 +429,7 @@ private slots:
         page = nullptr;
         QVERIFY(!storedDraft());
         openPage();
-        QVERIFY(page->state().project.isEmpty());
+        QVERIFY(page->state().project().isEmpty());
     }
 
     // A draft whose files are gone, or were replaced by files of another kind: the page opens
@@ -522,7 +524,7 @@ private slots:
         frame->navigator()->pop(page);
         page = nullptr;
         openPage();
-        const EditProject& now = page->state().project;
+        const EditProject& now = page->state().project();
         QCOMPARE(int(bool(now.video)) + int(now.audio.size() + now.overlays.size()), tracksLeft);
         QCOMPARE(page->state().unsaved, tracksLeft > 0);
         if (said.isEmpty())
@@ -545,7 +547,7 @@ private slots:
             return ui::NotificationBar::shownText() ==
                    "That is not a video or sound this editor can read.";
         }));
-        QVERIFY(page->state().project.isEmpty());
+        QVERIFY(page->state().project().isEmpty());
         QVERIFY(!page->state().busyText);
         QVERIFY(!storedDraft());
     }
@@ -564,13 +566,47 @@ private slots:
         askFor(server.url("/missing.mp3"));
         QVERIFY(spinUntil([&] { return !page->state().busyText; }));
         QVERIFY(!ui::NotificationBar::shownText().isEmpty());
-        QVERIFY(page->state().project.isEmpty());
+        QVERIFY(page->state().project().isEmpty());
 
         askFor(server.url("/silent.mp3"));
         QVERIFY(spinUntil([&] { return page->stopButton()->isVisible(); }));
         QTest::mouseClick(page->stopButton(), Qt::LeftButton);
         QVERIFY(!page->busyOverlay()->isVisible());
-        QVERIFY(page->state().project.isEmpty());
+        QVERIFY(page->state().project().isEmpty());
+    }
+
+    // An added sound starts where the project starts, and the view scrolls to show it, across
+    // and down, from wherever the user was looking.
+    void anAddedSoundIsScrolledIntoView() {
+        EditProject p;
+        p.audio.push_back(track(p.nextId(), TrackKind::audio, tone, 60));
+        for (int i = 0; i < 20; ++i)
+            p.audio.push_back(track(p.nextId(), TrackKind::audio, tone, 4));
+        page->setProject(std::move(p));
+        page->setZoom(160);
+        page->seek(30);
+        QScrollArea* scroll = page->timelineScroll();
+        scroll->horizontalScrollBar()->setValue(scroll->horizontalScrollBar()->maximum());
+        scroll->verticalScrollBar()->setValue(0);
+        QVERIFY(scroll->horizontalScrollBar()->value() > 0);
+        chooser->answer(tone);
+        QTest::mouseClick(page->bottomButton("Add sound"), Qt::LeftButton);
+        QVERIFY(spinUntil([&] { return page->state().project().audio.size() == 22; }));
+        const TrackPtr added = page->state().project().audio.back();
+        QCOMPARE(added->start, 0.0);
+        QCOMPARE(page->state().selectedTrack, added);
+        const QRectF block = page->state().blockRect(*added);
+        const QRect view(scroll->horizontalScrollBar()->value(),
+                         scroll->verticalScrollBar()->value(), scroll->viewport()->width(),
+                         scroll->viewport()->height());
+        QVERIFY2(view.contains(block.center().toPoint()),
+                 qPrintable(QString("%1,%2 not in %3,%4 %5x%6")
+                                .arg(block.center().x())
+                                .arg(block.center().y())
+                                .arg(view.x())
+                                .arg(view.y())
+                                .arg(view.width())
+                                .arg(view.height())));
     }
 
     void newProjectEmptiesThePage() {
@@ -578,7 +614,7 @@ private slots:
         p.audio.push_back(track(p.nextId(), TrackKind::audio, tone, 4));
         page->setProject(std::move(p));
         QVERIFY(spinUntil([&] { return storedDraft().has_value(); }));
-        page->selectTrack(page->state().project.audio[0]);
+        page->selectTrack(page->state().project().audio[0]);
         page->setSelectedVolume(0.5);
         QVERIFY(page->undoButton()->isEnabled());
         QVERIFY(page->newProjectButton()->isVisible());
@@ -586,14 +622,14 @@ private slots:
         QPushButton* ok = button("OK");
         QVERIFY(ok);
         QTest::mouseClick(ok, Qt::LeftButton);
-        QVERIFY(spinUntil([&] { return page->state().project.isEmpty(); }));
+        QVERIFY(spinUntil([&] { return page->state().project().isEmpty(); }));
         QVERIFY(!page->state().unsaved);
         QVERIFY(spinUntil([&] { return !storedDraft().has_value(); }));
-        QCOMPARE(page->state().project.ids, qint64(1));
+        QCOMPARE(page->state().project().ids, qint64(1));
         // The old project's files are gone with it: nothing brings its tracks back.
         QVERIFY(!page->undoButton()->isEnabled());
         QTest::keyClick(page, Qt::Key_Z, Qt::ControlModifier);
-        QVERIFY(page->state().project.isEmpty());
+        QVERIFY(page->state().project().isEmpty());
     }
 
     // The sheet's Length typed with a decimal comma trims the sound; Cancel changes nothing.
@@ -602,19 +638,19 @@ private slots:
         p.audio.push_back(track(p.nextId(), TrackKind::audio, tone, 4, 2.5));
         p.audio.push_back(track(p.nextId(), TrackKind::audio, tone, 4, 12.5));
         page->setProject(std::move(p));
-        const TrackPtr sound = page->state().project.audio[1];
+        const TrackPtr sound = page->state().project().audio[1];
         page->selectTrack(sound);
 
         // Done with nothing touched leaves the exact times.
         sound->trimmedTo = 2.038;
-        const QString before = projectText(page->state().project);
+        const QString before = projectText(page->state().project());
         auto looking = page->editTrack(sound);
         auto* untouched = shown<TrackEditSheet>();
         QVERIFY(untouched);
         QCOMPARE(untouched->lengthField()->text(), QString("2.0"));
         QTest::mouseClick(untouched->doneButton(), Qt::LeftButton);
         QVERIFY(spinUntil([&] { return looking.isReady(); }));
-        QCOMPARE(projectText(page->state().project), before);
+        QCOMPARE(projectText(page->state().project()), before);
         sound->trimmedTo.reset();
 
         auto editing = page->editTrack(sound);
@@ -645,7 +681,7 @@ private slots:
             p.overlays.push_back(photo);
         }
         page->setProject(std::move(p));
-        const TrackPtr low = page->state().project.overlays[0];
+        const TrackPtr low = page->state().project().overlays[0];
         auto editing = page->editTrack(low);
         auto* sheet = shown<TrackEditSheet>();
         QVERIFY(sheet && sheet->higherButton()->isEnabled());
@@ -653,14 +689,14 @@ private slots:
         QCOMPARE(low->layer, 2);
         QTest::mouseClick(button("Cancel"), Qt::LeftButton);
         QVERIFY(spinUntil([&] { return editing.isReady(); }));
-        QCOMPARE(page->state().project.overlays[0]->layer, 2);
+        QCOMPARE(page->state().project().overlays[0]->layer, 2);
         QCOMPARE(page->undoButton()->toolTip(), QString("Undo layer order"));
         QTest::keyClick(page, Qt::Key_Z, Qt::ControlModifier);
-        QCOMPARE(page->state().project.overlays[0]->layer, 1);
-        QCOMPARE(page->state().project.overlays[1]->layer, 2);
+        QCOMPARE(page->state().project().overlays[0]->layer, 1);
+        QCOMPARE(page->state().project().overlays[1]->layer, 2);
         QVERIFY(spinUntil([&] {
             return storedDraft() && QString::fromStdString(storedDraft()->dump()) ==
-                                        projectText(page->state().project);
+                                        projectText(page->state().project());
         }));
     }
 
@@ -685,8 +721,8 @@ private slots:
         QVERIFY(!dialog->errorLabel()->isVisible());
         QTest::mouseClick(dialog->nextButton(), Qt::LeftButton);
         // No layers yet: the photo goes on a new one from the playhead to the video's end.
-        QVERIFY(spinUntil([&] { return page->state().project.overlays.size() == 1; }));
-        QCOMPARE(page->state().project.overlays[0]->playLength(), 6.0);
+        QVERIFY(spinUntil([&] { return page->state().project().overlays.size() == 1; }));
+        QCOMPARE(page->state().project().overlays[0]->playLength(), 6.0);
     }
 
     // "Edit the sound…": a delete step and Done in the sound editor; the track takes the new
@@ -697,7 +733,7 @@ private slots:
         p.audio[0]->linked = true;
         p.audio[0]->trimmedTo = 3;
         page->setProject(std::move(p));
-        const TrackPtr sound = page->state().project.audio[0];
+        const TrackPtr sound = page->state().project().audio[0];
         auto editing = page->editTrack(sound);
         auto* sheet = shown<TrackEditSheet>();
         QVERIFY(sheet);
@@ -719,24 +755,25 @@ private slots:
         QVERIFY(std::abs(sound->playLength() - 3.0) < 0.1);
         QVERIFY(std::abs(duration(sound->path) - sound->playLength()) < 0.05);
         QVERIFY(storedDraft());
-        QCOMPARE(QString::fromStdString(storedDraft()->dump()), projectText(page->state().project));
+        QCOMPARE(QString::fromStdString(storedDraft()->dump()),
+                 projectText(page->state().project()));
         QVERIFY(spinUntil([&] {
             return !await(media::MediaDrafts::instance().load("audio_edit", tone)).has_value();
         }));
         // Undo puts the file back with the trim and link it lost; the draft follows, and Redo
         // brings the edited file again.
-        const QString edited = page->state().project.audio[0]->path;
+        const QString edited = page->state().project().audio[0]->path;
         QCOMPARE(page->undoButton()->toolTip(), QString("Undo replace"));
         QTest::keyClick(page, Qt::Key_Z, Qt::ControlModifier);
-        const TrackPtr back = page->state().project.audio[0];
+        const TrackPtr back = page->state().project().audio[0];
         QCOMPARE(back->path, tone);
         QVERIFY(back->linked && back->trimmedTo == 3.0);
         QVERIFY(spinUntil([&] {
             return storedDraft() && QString::fromStdString(storedDraft()->dump()) ==
-                                        projectText(page->state().project);
+                                        projectText(page->state().project());
         }));
         QTest::keyClick(page, Qt::Key_Y, Qt::ControlModifier);
-        QCOMPARE(page->state().project.audio[0]->path, edited);
+        QCOMPARE(page->state().project().audio[0]->path, edited);
     }
 
     // A downloaded sound, a slideshow of photos and a sound edited in the sound editor all live
@@ -756,31 +793,31 @@ private slots:
         QVERIFY(link);
         link->lineEdit()->setText(server.url("/song.wav"));
         QTest::mouseClick(link->confirmButton(), Qt::LeftButton);
-        QVERIFY(spinUntil([&] { return page->state().project.audio.size() == 1; }));
+        QVERIFY(spinUntil([&] { return page->state().project().audio.size() == 1; }));
 
         auto adding = page->addPhotos({{"a.png", photoA}, {"b.png", photoB}});
         auto* length = shown<PhotoLengthDialog>();
         QVERIFY(length);
         length->field()->setText("2");
         QTest::mouseClick(length->nextButton(), Qt::LeftButton);
-        QVERIFY(spinUntil([&] { return page->state().project.video != nullptr; }, 60000));
+        QVERIFY(spinUntil([&] { return page->state().project().video != nullptr; }, 60000));
 
-        editInTheSoundEditor(page->state().project.audio[0]);
+        editInTheSoundEditor(page->state().project().audio[0]);
         expectNothingTemporary();
         const QString folder = page->state().folder;
         QVERIFY(QFileInfo(folder).absolutePath() == QDir(projectsFolder()).absolutePath());
         QVERIFY(spinUntil([&] {
             const auto stored = storedDraft();
             return stored &&
-                   QString::fromStdString(stored->dump()) == projectText(page->state().project);
+                   QString::fromStdString(stored->dump()) == projectText(page->state().project());
         }));
-        const QString text = projectText(page->state().project);
+        const QString text = projectText(page->state().project());
 
         frame->navigator()->pop(page);
         page = nullptr;
         emptyTemp();
         openPage();
-        QCOMPARE(projectText(page->state().project), text);
+        QCOMPARE(projectText(page->state().project()), text);
         QCOMPARE(page->state().folder, folder);
         QTest::qWait(500);
         QVERIFY2(!ui::NotificationBar::shownText().contains("gone"),
@@ -790,7 +827,7 @@ private slots:
         QPushButton* ok = button("OK");
         QVERIFY(ok);
         QTest::mouseClick(ok, Qt::LeftButton);
-        QVERIFY(spinUntil([&] { return page->state().project.isEmpty(); }));
+        QVERIFY(spinUntil([&] { return page->state().project().isEmpty(); }));
         QVERIFY(!QFileInfo::exists(folder));
         QVERIFY(QFileInfo(photoA).isFile() && QFileInfo(photoB).isFile() &&
                 QFileInfo(tone).isFile());
@@ -817,17 +854,17 @@ private slots:
         media::MediaDrafts::instance().save(QString::fromLatin1(draftEditor),
                                             QString::fromLatin1(draftSource), p.toJson());
         reopen();
-        QCOMPARE(page->state().project.audio.size(), std::size_t(3));
+        QCOMPARE(page->state().project().audio.size(), std::size_t(3));
         expectNothingTemporary();
-        QCOMPARE(page->state().project.video->path, clip);
+        QCOMPARE(page->state().project().video->path, clip);
         QVERIFY(!QFileInfo::exists(download) && !QFileInfo::exists(edited));
-        const QString text = projectText(page->state().project);
+        const QString text = projectText(page->state().project());
         QCOMPARE(QString::fromStdString(storedDraft()->dump()), text);
         const QString folder = page->state().folder;
 
         emptyTemp();
         reopen();
-        QCOMPARE(projectText(page->state().project), text);
+        QCOMPARE(projectText(page->state().project()), text);
 
         bool closed = false;
         auto leaving = [&]() -> QCoro::Task<> {
@@ -855,7 +892,7 @@ private slots:
         overlay->layer = 1;
         p.overlays.push_back(overlay);
         page->setProject(std::move(p));
-        const TrackPtr photo = page->state().project.overlays[0];
+        const TrackPtr photo = page->state().project().overlays[0];
         auto editing = page->editTrack(photo);
         auto* sheet = shown<TrackEditSheet>();
         QVERIFY(sheet);

@@ -5,11 +5,14 @@
 #include "orvane_ui/modal.h"
 #include "orvane_ui/navigator.h"
 #include "orvane_ui/notification_bar.h"
+#include "orvane_ui/theme.h"
 #include "orvane_video_editor_advanced/core/tests/worked_project.h"
 #include "orvane_video_editor_advanced/core/timeline_playback.h"
 #include "orvane_video_editor_advanced/media_edit_page.h"
 #include "orvane_video_editor_advanced/media_preview.h"
+#include "orvane_video_editor_advanced/sound_mixer.h"
 #include "orvane_video_editor_advanced/timeline_canvas.h"
+#include "orvane_video_editor_advanced/track_pictures.h"
 #include "platform/file_chooser/file_chooser.h"
 #include "platform/settings/settings_store.h"
 #include "platform/video_player/video_player.h"
@@ -19,6 +22,7 @@
 
 #include <QAbstractButton>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
@@ -30,6 +34,7 @@
 #include <QTest>
 #include <QWheelEvent>
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -41,17 +46,20 @@ using orvane::timeline::testing::track;
 namespace {
 
 void send(QWidget* w, QEvent::Type type, QPointF at, Qt::MouseButton button,
-          Qt::MouseButtons buttons) {
-    QMouseEvent event(type, at, w->mapToGlobal(at), button, buttons, Qt::NoModifier);
+          Qt::MouseButtons buttons, Qt::KeyboardModifiers keys = Qt::NoModifier) {
+    QMouseEvent event(type, at, w->mapToGlobal(at), button, buttons, keys);
     QApplication::sendEvent(w, &event);
 }
 
-// A drag as a hand makes it: pressed, moved in steps, let go.
-void drag(QWidget* w, QPointF from, QPointF to) {
-    send(w, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+// A drag as a hand makes it: pressed, moved in steps, let go; `between` runs before the let-go.
+void drag(QWidget* w, QPointF from, QPointF to, Qt::KeyboardModifiers keys = Qt::NoModifier,
+          const std::function<void()>& between = {}) {
+    send(w, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton, keys);
     for (int i = 1; i <= 5; ++i)
-        send(w, QEvent::MouseMove, from + (to - from) * i / 5, Qt::NoButton, Qt::LeftButton);
-    send(w, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+        send(w, QEvent::MouseMove, from + (to - from) * i / 5, Qt::NoButton, Qt::LeftButton, keys);
+    if (between)
+        between();
+    send(w, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton, keys);
 }
 
 void click(QWidget* w, QPointF at) {
@@ -181,13 +189,15 @@ class MediaEditPageTest : public QObject {
     }
     void open(EditProject project) {
         page->setProject(std::move(project));
-        if (page->state().project.video && !page->state().project.video->isStill)
+        if (page->state().project().video && !page->state().project().video->isStill)
             spinUntil(
                 [&] { return page->state().videoReady || !page->preview()->message().isEmpty(); },
                 20000);
         QTest::qWait(20);
     }
-    platform::SoundPlayer* soundOf(const TrackPtr& t) const { return page->soundPlayer(t->id); }
+    // A sound track's voice in the page's mixer.
+    bool soundPlays(const TrackPtr& t) const { return page->mixer()->isPlaying(t->id); }
+    double soundAt(const TrackPtr& t) const { return page->mixer()->position(t->id); }
 
 private slots:
     void initTestCase() {
@@ -249,7 +259,7 @@ private slots:
 
     void tracksAreSelectedAndDraggedOnTheirRows() {
         open(clipProject());
-        const TrackPtr sound = page->state().project.audio[0];
+        const TrackPtr sound = page->state().project().audio[0];
         TimelineCanvas* canvas = page->timeline();
         // Row 1 is the sound: tap it at 3 s (the cut is at 1 s to 2 s).
         const QPointF onSound(96 + 3 * 40, 28 + 52 + 26);
@@ -260,8 +270,8 @@ private slots:
 
         // Dragging the main video 2 s later takes its own sound along.
         drag(canvas, QPointF(96 + 3 * 40, 28 + 26), QPointF(96 + 5 * 40, 28 + 20));
-        QCOMPARE(page->state().selectedTrack, page->state().project.video);
-        QCOMPARE(page->state().project.video->start, 2.0);
+        QCOMPARE(page->state().selectedTrack, page->state().project().video);
+        QCOMPARE(page->state().project().video->start, 2.0);
         QCOMPARE(sound->start, 2.0);
         QVERIFY(!page->state().holding && !page->state().frozenOrigin);
 
@@ -270,13 +280,13 @@ private slots:
         page->separateSelected();
         drag(canvas, QPointF(96 + 2 * 40 + 100, 28 + 52 + 26), QPointF(5, 28 + 52 + 26));
         QCOMPARE(sound->start, 2.0 - 96.0 / 40);
-        QCOMPARE(page->state().project.video->start, 2.0);
-        QCOMPARE(page->state().project.origin(), sound->start); // re-based after the drag
+        QCOMPARE(page->state().project().video->start, 2.0);
+        QCOMPARE(page->state().project().origin(), sound->start); // re-based after the drag
     }
 
     void aCutsEndIsDraggedAndItsPanelFollows() {
         open(clipProject());
-        const SectionPtr cut = page->state().project.cuts[0];
+        const SectionPtr cut = page->state().project().cuts[0];
         TimelineCanvas* canvas = page->timeline();
         // The right handle of the cut from 1 s to 2 s, dragged 1.5 s on.
         const double right = 96 + 2 * 40 - 4;
@@ -288,7 +298,7 @@ private slots:
         QCOMPARE(page->cutText()->text(), QString("Trim section 0:01.0 to 0:03.5 is cut out"));
         // Delete removes the selection, as its bin does.
         QTest::keyClick(page, Qt::Key_Delete);
-        QVERIFY(page->state().project.cuts.empty() && !page->state().selectedCut);
+        QVERIFY(page->state().project().cuts.empty() && !page->state().selectedCut);
     }
 
     // Ctrl+Z after removing the main video brings it back whole: its file in the preview, its
@@ -298,18 +308,18 @@ private slots:
         p.audio[0]->volume = 0.4;
         p.crop = CropRect{0.1, 0.1, 0.9, 0.9};
         open(p);
-        const QString before = QString::fromStdString(page->state().project.toJson().dump());
+        const QString before = QString::fromStdString(page->state().project().toJson().dump());
         QVERIFY(!page->undoButton()->isEnabled());
         click(page->timeline(), QPointF(96 + 3 * 40, 28 + 26));
-        QCOMPARE(page->state().selectedTrack, page->state().project.video);
+        QCOMPARE(page->state().selectedTrack, page->state().project().video);
         QTest::keyClick(page, Qt::Key_Delete);
-        QVERIFY(!page->state().project.video && page->state().project.audio.empty());
+        QVERIFY(!page->state().project().video && page->state().project().audio.empty());
         QVERIFY(!page->videoPlayer());
         QVERIFY(page->undoButton()->isEnabled());
         QCOMPARE(page->undoButton()->toolTip(), QString("Undo remove"));
 
         QTest::keyClick(page, Qt::Key_Z, Qt::ControlModifier);
-        const EditProject& back = page->state().project;
+        const EditProject& back = page->state().project();
         QCOMPARE(QString::fromStdString(back.toJson().dump()), before);
         QVERIFY(back.video && back.video->path == clip);
         QVERIFY(back.audio.size() == 1 && back.audio[0]->linked);
@@ -319,15 +329,15 @@ private slots:
         QCOMPARE(page->redoButton()->toolTip(), QString("Redo remove"));
         // It plays again, its sound through the sound's player.
         QTest::mouseClick(page->playButton(), Qt::LeftButton);
-        QVERIFY(spinUntil([&] { return soundOf(back.audio[0]) != nullptr; }, 10000));
+        QVERIFY(spinUntil([&] { return soundPlays(back.audio[0]); }, 10000));
         page->stop();
 
         QTest::keyClick(page, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
-        QVERIFY(!page->state().project.video);
+        QVERIFY(!page->state().project().video);
         QTest::keyClick(page, Qt::Key_Z, Qt::ControlModifier);
-        QVERIFY(page->state().project.video);
+        QVERIFY(page->state().project().video);
         QTest::keyClick(page, Qt::Key_Y, Qt::ControlModifier);
-        QVERIFY(!page->state().project.video && page->state().project.audio.empty());
+        QVERIFY(!page->state().project().video && page->state().project().audio.empty());
         QVERIFY(page->state().unsaved);
     }
 
@@ -337,29 +347,29 @@ private slots:
         open(clipProject());
         TimelineCanvas* canvas = page->timeline();
         drag(canvas, QPointF(96 + 3 * 40, 28 + 26), QPointF(96 + 5 * 40, 28 + 20));
-        QCOMPARE(page->state().project.video->start, 2.0);
+        QCOMPARE(page->state().project().video->start, 2.0);
         QCOMPARE(page->state().history.undoCount(), 1);
         QCOMPARE(page->undoButton()->toolTip(), QString("Undo move"));
         QTest::mouseClick(page->undoButton(), Qt::LeftButton);
-        QCOMPARE(page->state().project.video->start, 0.0);
-        QCOMPARE(page->state().project.audio[0]->start, 0.0);
+        QCOMPARE(page->state().project().video->start, 0.0);
+        QCOMPARE(page->state().project().audio[0]->start, 0.0);
         QVERIFY(!page->undoButton()->isEnabled());
         QTest::mouseClick(page->redoButton(), Qt::LeftButton);
-        QCOMPARE(page->state().project.video->start, 2.0);
-        QCOMPARE(page->state().project.audio[0]->start, 2.0);
+        QCOMPARE(page->state().project().video->start, 2.0);
+        QCOMPARE(page->state().project().audio[0]->start, 2.0);
         QTest::keyClick(page, Qt::Key_Z, Qt::ControlModifier);
 
         const double right = 96 + 2 * 40 - 4;
         drag(canvas, QPointF(right, 100), QPointF(right + 60, 100));
-        QCOMPARE(page->state().project.cuts[0]->end, 3.5);
+        QCOMPARE(page->state().project().cuts[0]->end, 3.5);
         QCOMPARE(page->undoButton()->toolTip(), QString("Undo cut span"));
         QTest::keyClick(page, Qt::Key_Z, Qt::ControlModifier);
-        QCOMPARE(page->state().project.cuts[0]->end, 2.0);
+        QCOMPARE(page->state().project().cuts[0]->end, 2.0);
         QCOMPARE(page->state().history.undoCount(), 0);
         QCOMPARE(page->state().history.redoCount(), 1); // the cut's; the move's went with it
 
         // The volume slider dragged through many values is one step too.
-        const TrackPtr sound = page->state().project.audio[0];
+        const TrackPtr sound = page->state().project().audio[0];
         page->selectTrack(sound);
         QSlider* volume = nullptr;
         for (QSlider* slider : page->findChildren<QSlider*>())
@@ -373,8 +383,180 @@ private slots:
         QCOMPARE(sound->volume, 0.4);
         QCOMPARE(page->undoButton()->toolTip(), QString("Undo volume"));
         QTest::keyClick(page, Qt::Key_Z, Qt::ControlModifier);
-        QCOMPARE(page->state().project.audio[0]->volume, 1.0);
+        QCOMPARE(page->state().project().audio[0]->volume, 1.0);
         QCOMPARE(page->state().history.undoCount(), 0);
+    }
+
+    // A sound dragged near the playhead meets it, with a line shown there while held; with
+    // Shift it lands where the hand let go.
+    void aDragSnapsToThePlayhead() {
+        EditProject p = clipProject();
+        p.cuts.clear();
+        p.audio.push_back(track(p.nextId(), TrackKind::audio, clip, 2, 0));
+        open(p);
+        page->seek(3);
+        const TrackPtr sound = page->state().project().audio[1];
+        TimelineCanvas* canvas = page->timeline();
+        const double row = 28 + 2 * 52 + 26;
+        QColor line;
+        // 3.1 s on: 4 px past the playhead.
+        drag(canvas, QPointF(96 + 20, row), QPointF(96 + 20 + 3.1 * 40, row), Qt::NoModifier,
+             [&] { line = canvas->grab().toImage().pixelColor(96 + 3 * 40, 28 + 52 + 50); });
+        QCOMPARE(sound->start, 3.0);
+        QCOMPARE(line, ui::Theme::scheme().tertiary);
+        QVERIFY(!page->state().snapLine);
+        QTest::keyClick(page, Qt::Key_Z, Qt::ControlModifier);
+        drag(canvas, QPointF(96 + 20, row), QPointF(96 + 20 + 3.1 * 40, row), Qt::ShiftModifier);
+        const double start = page->state().project().audio[1]->start;
+        QVERIFY2(std::abs(start - 3.1) < 1e-9, qPrintable(QString::number(start)));
+    }
+
+    // J plays back, K pauses, L plays forward and, pressed again, twice as fast; the picture
+    // follows the playhead at any speed and a cut span is jumped over backwards too.
+    void jklShuttle() {
+        open(clipProject());
+        page->seek(3);
+        QTest::keyClick(page, Qt::Key_L);
+        QCOMPARE(page->playRate(), 1.0);
+        QVERIFY(page->state().playing);
+        QTest::keyClick(page, Qt::Key_L);
+        QCOMPARE(page->playRate(), 2.0);
+        const double from = page->state().playhead;
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(spinUntil([&] { return page->state().playhead >= from + 1; }, 5000));
+        const double speed = (page->state().playhead - from) / (clock.elapsed() / 1000.0);
+        QVERIFY2(speed > 1.5 && speed <= 2.1, qPrintable(QString::number(speed)));
+        QTest::keyClick(page, Qt::Key_K);
+        QCOMPARE(page->playRate(), 0.0);
+        QVERIFY(!page->state().playing);
+        const double paused = page->state().playhead;
+        QVERIFY(spinUntil(
+            [&] { return std::abs(seconds(page->videoPlayer()->position()) - paused) < 0.1; },
+            5000));
+
+        // Back to the start: over the cut from 1 s to 2 s, then stopped at the origin.
+        QTest::keyClick(page, Qt::Key_J);
+        QTest::keyClick(page, Qt::Key_J);
+        QCOMPARE(page->playRate(), -2.0);
+        std::vector<double> seen;
+        QVERIFY(spinUntil(
+            [&] {
+                seen.push_back(page->state().playhead);
+                return !page->state().playing;
+            },
+            10000));
+        QCOMPARE(page->state().playhead, 0.0);
+        QVERIFY(
+            std::none_of(seen.begin(), seen.end(), [](double t) { return t >= 1.0 && t < 2.0; }));
+        QVERIFY(std::is_sorted(seen.rbegin(), seen.rend()));
+    }
+
+    // Playing past the right edge turns the view's page; the ruler stays on top of the rows
+    // scrolled into view and takes taps there; Shift + wheel scrolls sideways while the rows
+    // overflow; compact rows fit twenty sounds in the same view.
+    void theViewFollowsAndTheRulerStays() {
+        EditProject p = clipProject();
+        for (int i = 0; i < 19; ++i)
+            p.audio.push_back(track(p.nextId(), TrackKind::audio, clip, 6, 0));
+        open(p);
+        QScrollArea* scroll = page->timelineScroll();
+        QScrollBar* across = scroll->horizontalScrollBar();
+        QScrollBar* down = scroll->verticalScrollBar();
+        QVERIFY(down->maximum() > 0);
+        page->setZoom(160);
+        across->setValue(0);
+        page->seek(4);
+        page->play();
+        QVERIFY(spinUntil([&] { return across->value() > 0; }, 5000));
+        const double x = page->state().geometry().xOf(page->state().playhead) - across->value();
+        QVERIFY2(x >= 0 && x < scroll->viewport()->width(), qPrintable(QString::number(x)));
+        page->stop();
+
+        down->setValue(300);
+        QCOMPARE(page->timeline()->rulerTop(), 300);
+        click(page->timeline(), QPointF(96 + 160 * 2.5, 300 + 10));
+        QCOMPARE(page->state().playhead, 2.5);
+
+        across->setValue(0);
+        QWheelEvent wheel(QPointF(200, 100), scroll->viewport()->mapToGlobal(QPoint(200, 100)), {},
+                          QPoint(0, -120), Qt::NoButton, Qt::ShiftModifier, Qt::NoScrollPhase,
+                          false);
+        QApplication::sendEvent(scroll->viewport(), &wheel);
+        QCOMPARE(across->value(), 120);
+        QCOMPARE(down->value(), 300);
+
+        QTest::mouseClick(page->compactButton(), Qt::LeftButton);
+        QVERIFY(page->state().compact);
+        QCOMPARE(page->state().rowCount(), 21);
+        QCOMPARE(down->maximum(), 0);
+    }
+
+    // The blocks show their media, made in the background: a video red then blue shows red
+    // frames along its first half and blue along its second; a sound loud then silent shows
+    // its wave over its first half only, a WAV read as it is and an MP3 through ffmpeg alike.
+    // A copy of the video under another name draws from what was kept: no frame is made again.
+    void blocksShowTheirFramesAndWaves() {
+        const QString redBlue = dir + "/red-blue.mp4";
+        QVERIFY(orvane::testing::runFfmpeg({"-f", "lavfi", "-i", "color=red:s=160x90:d=3:r=10",
+                                            "-f", "lavfi", "-i", "color=blue:s=160x90:d=3:r=10",
+                                            "-filter_complex", "[0][1]concat=n=2:v=1", "-pix_fmt",
+                                            "yuv420p", "-y", redBlue}));
+        const QString wav = dir + "/loud-quiet.wav", mp3 = dir + "/loud-quiet.mp3";
+        for (const QString& sound : {wav, mp3})
+            QVERIFY(orvane::testing::runFfmpeg(
+                {"-f", "lavfi", "-i", "sine=f=300:d=4,volume='if(lt(t,2),8,0)':eval=frame", "-ac",
+                 "2", "-y", sound}));
+        auto project = [&](const QString& video) {
+            EditProject p;
+            p.video = track(p.nextId(), TrackKind::video, video, 6);
+            p.audio.push_back(track(p.nextId(), TrackKind::audio, wav, 4));
+            p.audio.push_back(track(p.nextId(), TrackKind::audio, mp3, 4));
+            return p;
+        };
+        const auto lightness = [](const QImage& shot, double x, double y) {
+            return shot.pixelColor(int(x), int(y)).lightness();
+        };
+        // The frames and the waves are all there.
+        const auto drawn = [&] {
+            const QImage shot = page->timeline()->grab().toImage();
+            const double top = 28 + 4 + 6;
+            if (!isRed(shot.pixelColor(96 + 100, int(top))) ||
+                !isBlue(shot.pixelColor(96 + 500, int(top))))
+                return false;
+            for (int row : {1, 2}) {
+                const double above = 28 + row * 52 + 26 - 8; // right of the name's chip
+                if (lightness(shot, 96 + 170, above) - lightness(shot, 96 + 300, above) < 40)
+                    return false;
+            }
+            return true;
+        };
+        open(project(redBlue));
+        page->setZoom(100);
+        QVERIFY(spinUntil(drawn, 30000));
+        QVERIFY(spinUntil([&] { return page->pictures()->idle(); }, 10000));
+        const auto made = [] {
+            int count = 0;
+            QDirIterator it(TrackPictures::cacheFolder(), {"*.jpg"}, QDir::Files,
+                            QDirIterator::Subdirectories);
+            for (; it.hasNext(); it.next())
+                ++count;
+            return count;
+        };
+        const int frames = made();
+        QVERIFY(frames >= 6);
+
+        const QString copy = dir + "/copy.mp4";
+        QFile::remove(copy);
+        QVERIFY(QFile::copy(redBlue, copy));
+        frame->navigator()->pop(page);
+        QVERIFY(spinUntil([&] { return page == nullptr || !page->isVisible(); }));
+        frame->navigator()->pushRoute([this] { return page = new MediaEditPage("null"); });
+        QVERIFY(spinUntil([&] { return page && page->isVisible(); }));
+        open(project(copy));
+        page->setZoom(100);
+        QVERIFY(spinUntil(drawn, 30000));
+        QCOMPARE(made(), frames);
     }
 
     void zoomKeepsItsLimitsAndThePointersTime() {
@@ -413,10 +595,10 @@ private slots:
     void playingJumpsOverACutAndRestartsEveryPlayer() {
         open(clipProject());
         QVERIFY(page->state().videoReady);
-        const TrackPtr sound = page->state().project.audio[0];
+        const TrackPtr sound = page->state().project().audio[0];
         page->seek(0.5);
         page->play();
-        QVERIFY(spinUntil([&] { return soundOf(sound) && soundOf(sound)->isPlaying(); }, 10000));
+        QVERIFY(spinUntil([&] { return soundPlays(sound); }, 10000));
         std::vector<double> seen;
         QVERIFY(spinUntil(
             [&] {
@@ -429,8 +611,8 @@ private slots:
         // Both players run again from past the cut.
         QVERIFY(spinUntil([&] { return page->videoPlayer()->isPlaying(); }, 5000));
         QVERIFY(seconds(page->videoPlayer()->position()) >= 1.95);
-        QVERIFY(soundOf(sound)->isPlaying());
-        QVERIFY(seconds(soundOf(sound)->position()) >= 1.95);
+        QVERIFY(soundPlays(sound));
+        QVERIFY(soundAt(sound) >= 1.95);
         QVERIFY(page->timeLabel()->text().endsWith(" / 0:06.0"));
 
         // Seeking while playing restarts every track there.
@@ -439,14 +621,47 @@ private slots:
         QVERIFY(spinUntil(
             [&] {
                 return page->videoPlayer()->isPlaying() &&
-                       seconds(page->videoPlayer()->position()) >= 4.4 &&
-                       seconds(soundOf(sound)->position()) >= 4.4;
+                       seconds(page->videoPlayer()->position()) >= 4.4 && soundAt(sound) >= 4.4;
             },
             5000));
         // Space pauses every player.
         QTest::keyClick(page, Qt::Key_Space);
         QVERIFY(!page->state().playing);
-        QVERIFY(!page->videoPlayer()->isPlaying() && !soundOf(sound)->isPlaying());
+        QVERIFY(!page->videoPlayer()->isPlaying() && !soundPlays(sound));
+    }
+
+    // Every sound track is opened in the page's one mixer as soon as it is on the timeline, a
+    // WAV as it is and any other sound through ffmpeg; Play starts them all, and a repeated
+    // sound starts its file again where it ends.
+    void everySoundPlaysThroughTheOneMixer() {
+        const QString beep = orvane::testing::makeTone(dir, "beep.wav", 1.0);
+        const QString tune = orvane::testing::makeTone(dir, "tune.m4a", 5.0, 2, 44100, 660);
+        EditProject p = clipProject();
+        p.cuts.clear();
+        p.audio.push_back(track(p.nextId(), TrackKind::audio, beep, 1, 0));
+        p.audio.back()->extendedTo = 3;
+        p.audio.push_back(track(p.nextId(), TrackKind::audio, tune, 5, 0));
+        open(p);
+        SoundMixer* mixer = page->mixer();
+        QVERIFY(spinUntil([&] { return mixer->sourceCount() == 3; }, 20000));
+        QCOMPARE(mixer->playingCount(), std::size_t(0));
+        page->play();
+        QVERIFY(spinUntil([&] { return mixer->playingCount() == 3; }, 5000));
+        const TrackPtr repeated = page->state().project().audio[1];
+        QVERIFY(spinUntil([&] { return page->state().playhead >= 1.4; }, 5000));
+        QVERIFY(spinUntil(
+            [&] {
+                return soundPlays(repeated) &&
+                       std::abs(soundAt(repeated) -
+                                soundPosition(*repeated, page->state().playhead)) < 0.1;
+            },
+            2000));
+        page->stop();
+        QCOMPARE(mixer->playingCount(), std::size_t(0));
+        // A removed sound's source closes with it.
+        page->selectTrack(page->state().project().audio[2]);
+        page->removeSelected();
+        QCOMPARE(mixer->sourceCount(), std::size_t(2));
     }
 
     void pictureAndSoundsStayOnThePlayheadWhilePlaying() {
@@ -461,7 +676,7 @@ private slots:
         p.cuts.push_back(std::make_shared<TrimSection>(TrimSection{2, 2.5}));
         open(p);
         QVERIFY(page->state().videoReady);
-        const TrackPtr video = page->state().project.video;
+        const TrackPtr video = page->state().project().video;
         page->seek(0);
         page->play();
         std::map<qint64, Drift> drift;
@@ -486,11 +701,8 @@ private slots:
                     platform::VideoPlayer* v = page->videoPlayer();
                     look(video->id, v->isRunning() && isInside(*video, t),
                          seconds(v->runningPosition()) - (t - video->start));
-                    for (const TrackPtr& s : page->state().project.audio) {
-                        platform::SoundPlayer* player = soundOf(s);
-                        look(s->id, player && player->isRunning(),
-                             player ? seconds(player->runningPosition()) - soundPosition(*s, t)
-                                    : 0);
+                    for (const TrackPtr& s : page->state().project().audio) {
+                        look(s->id, soundPlays(s), soundAt(s) - soundPosition(*s, t));
                     }
                 }
                 return t > 4 || !page->state().playing;
@@ -644,17 +856,17 @@ private slots:
         QCOMPARE(page->state().cropRect, (CropRect{0.1, 0.1, 0.9, 0.9}));
         // Reset clears the stored crop at once.
         QTest::mouseClick(page->preview()->resetButton(), Qt::LeftButton);
-        QVERIFY(!page->state().project.crop);
+        QVERIFY(!page->state().project().crop);
         QCOMPARE(page->state().cropRect, CropRect{});
         // Done without a move leaves no crop.
         page->preview()->doneButton()->button()->click();
-        QVERIFY(!page->state().cropping && !page->state().project.crop);
+        QVERIFY(!page->state().cropping && !page->state().project().crop);
         QCOMPARE(page->preview()->height(), MediaPreview::normalHeight);
         // A moved corner is kept on Done.
         page->toggleCrop();
         page->setCropRect({0, 0.2, 1, 1});
         page->finishCrop();
-        QCOMPARE(page->state().project.crop, (CropRect{0, 0.2, 1, 1}));
+        QCOMPARE(page->state().project().crop, (CropRect{0, 0.2, 1, 1}));
         QVERIFY(page->state().unsaved);
     }
 
@@ -672,8 +884,8 @@ private slots:
         QCOMPARE(page->preview()->message(),
                  QString("No preview picture on this device; saving still works."));
         page->play();
-        const TrackPtr sound = page->state().project.audio[0];
-        QVERIFY(spinUntil([&] { return soundOf(sound) && soundOf(sound)->isPlaying(); }, 10000));
+        const TrackPtr sound = page->state().project().audio[0];
+        QVERIFY(spinUntil([&] { return soundPlays(sound); }, 10000));
         // The overlay that cannot be read draws nothing over the message.
         const QImage shot = page->preview()->grab().toImage();
         QCOMPARE(shot.pixelColor(5, 5), QColor(Qt::black));

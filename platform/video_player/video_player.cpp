@@ -252,7 +252,7 @@ void VideoPlayer::open(const QString& path) {
     m_path = path;
     m_state = State::Idle;
     m_error.clear();
-    m_fileLoaded = m_hasPicture = m_hasSound = m_eof = m_framePending = false;
+    m_fileLoaded = m_hasPicture = m_hasSound = m_eof = m_framePending = m_frameAwaitsSize = false;
     m_paused = true;
     m_timePos = 0;
     m_length = 0ms;
@@ -485,9 +485,13 @@ void VideoPlayer::handleEvent(const mpv_event& event) {
             break;
         case kWidth:
             m_videoSize.setWidth(has ? int(*static_cast<int64_t*>(prop->data)) : 0);
+            if (m_frameAwaitsSize)
+                renderFrame(true);
             break;
         case kHeight:
             m_videoSize.setHeight(has ? int(*static_cast<int64_t*>(prop->data)) : 0);
+            if (m_frameAwaitsSize)
+                renderFrame(true);
             break;
         case kFps:
             m_fps = has ? *static_cast<double*>(prop->data) : 0;
@@ -782,24 +786,51 @@ QSize VideoPlayer::targetSize() const {
     return displaySize();
 }
 
+bool VideoPlayer::drawInto(QSize size, size_t stride, uchar* pixels) {
+    int surface[2] = {size.width(), size.height()};
+    char format[] = "bgra";
+    // Drawing returns at once instead of holding this thread until the frame's due time: the
+    // picture is shown when Qt paints it anyway.
+    int block = 0;
+    mpv_render_param params[] = {
+        {MPV_RENDER_PARAM_SW_SIZE, surface},
+        {MPV_RENDER_PARAM_SW_FORMAT, format},
+        {MPV_RENDER_PARAM_SW_STRIDE, &stride},
+        {MPV_RENDER_PARAM_SW_POINTER, pixels},
+        {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &block},
+        {MPV_RENDER_PARAM_INVALID, nullptr},
+    };
+    if (const int err = lib().render_context_render(m_render, params); err < 0) {
+        qCDebug(lcPlayer) << "video player: drawing failed:" << lib().error_string(err);
+        return false;
+    }
+    return true;
+}
+
 void VideoPlayer::renderFrame(bool force) {
     if (!m_render)
         return;
-    const bool fresh = (lib().render_context_update(m_render) & MPV_RENDER_UPDATE_FRAME) != 0;
+    bool fresh = (lib().render_context_update(m_render) & MPV_RENDER_UPDATE_FRAME) != 0;
+    const QSize size = targetSize();
+    if (m_frameAwaitsSize && !size.isEmpty()) {
+        // The frame drawn into the scrap below, now at its size.
+        m_frameAwaitsSize = false;
+        fresh = true;
+    }
     if ((!fresh && !force) || m_pictureFromDecoder)
         return;
-    QSize size = targetSize();
-    if (size.isEmpty() && m_mpv) {
-        // The first frame can come before the size was reported to us.
-        const auto w = intProperty(m_mpv, "video-params/dw");
-        const auto h = intProperty(m_mpv, "video-params/dh");
-        if (w && h && *w > 0 && *h > 0) {
-            m_videoSize = QSize(int(*w), int(*h));
-            size = targetSize();
+    if (size.isEmpty()) {
+        // The first frame can come before its size is reported. Asking mpv for the size now
+        // would wait for mpv's own thread, which waits for this very frame to be drawn (for
+        // 200 ms, before it gives up on it): the frame is drawn into a scrap so that mpv goes
+        // on, and again once the size comes.
+        if (fresh) {
+            m_frameAwaitsSize = true;
+            uchar scrap[16 * 16 * 4];
+            drawInto(QSize(16, 16), 16 * 4, scrap);
         }
-    }
-    if (size.isEmpty())
         return;
+    }
 
     // Reuse the buffer unless someone still holds the last frame. Rows start on 64 bytes,
     // which keeps mpv's converter on its fast path.
@@ -812,24 +843,8 @@ void VideoPlayer::renderFrame(bool force) {
             static_cast<uchar*>(memory), size.width(), size.height(), stride, QImage::Format_RGB32,
             [](void* p) { std::free(p); }, memory);
     }
-    int surface[2] = {size.width(), size.height()};
-    size_t stride = size_t(m_frame.bytesPerLine());
-    char format[] = "bgra";
-    // Drawing returns at once instead of holding this thread until the frame's due time: the
-    // picture is shown when Qt paints it anyway.
-    int block = 0;
-    mpv_render_param params[] = {
-        {MPV_RENDER_PARAM_SW_SIZE, surface},
-        {MPV_RENDER_PARAM_SW_FORMAT, format},
-        {MPV_RENDER_PARAM_SW_STRIDE, &stride},
-        {MPV_RENDER_PARAM_SW_POINTER, m_frame.bits()},
-        {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &block},
-        {MPV_RENDER_PARAM_INVALID, nullptr},
-    };
-    if (const int err = lib().render_context_render(m_render, params); err < 0) {
-        qCDebug(lcPlayer) << "video player: drawing failed:" << lib().error_string(err);
+    if (!drawInto(size, size_t(m_frame.bytesPerLine()), m_frame.bits()))
         return;
-    }
     emit frameChanged();
     if (!fresh)
         return;
@@ -877,7 +892,9 @@ void VideoPlayer::release() {
 }
 
 SoundPlayer::SoundPlayer(QObject* parent, const QString& audioOutput)
-    : VideoPlayer(PlayerOptions{.picture = false, .sound = true, .audioOutput = audioOutput},
-                  parent) {}
+    : QObject(parent),
+      m_player(PlayerOptions{.picture = false, .sound = true, .audioOutput = audioOutput}) {
+    connect(&m_player, &VideoPlayer::changed, this, &SoundPlayer::changed);
+}
 
 } // namespace orvane::platform

@@ -163,6 +163,7 @@ private:
     void handleEvent(const mpv_event& event);
     void handlePreloaded(quint64 hookId);
     void renderFrame(bool force);
+    bool drawInto(QSize size, size_t stride, uchar* pixels);
     void sendSeek(const Seek& seek);
     void sendMpvSeek(const Seek& seek);
     void startDecoder();
@@ -205,7 +206,8 @@ private:
 
     QImage m_frame;
     QSize m_renderSize;
-    bool m_framePending = false; // the first frame after loading not drawn yet
+    bool m_framePending = false;    // the first frame after loading not drawn yet
+    bool m_frameAwaitsSize = false; // a frame came before its size and was drawn into a scrap
 
     std::optional<Seek> m_inflight;
     std::optional<Seek> m_waiting;
@@ -235,11 +237,46 @@ private:
     QTimer m_loadTimeout;
 };
 
-// The sound player: the same component without any picture.
-class SoundPlayer : public VideoPlayer {
+// The sound player: a player made without any picture, offering what a sound has and nothing
+// of a picture, so no caller can ask it for a frame or wait for one.
+class SoundPlayer : public QObject {
     Q_OBJECT
 public:
     explicit SoundPlayer(QObject* parent = nullptr, const QString& audioOutput = {});
+
+    void open(const QString& path) { m_player.open(path); }
+    QString path() const { return m_player.path(); }
+    QCoro::Task<> initialise() { return m_player.initialise(); }
+    bool isInitialised() const { return m_player.isInitialised(); }
+    bool isPlaying() const { return m_player.isPlaying(); }
+    bool isSeeking() const { return m_player.isSeeking(); }
+    bool isRunning() const { return m_player.isRunning(); }
+    QString errorText() const { return m_player.errorText(); }
+    std::chrono::milliseconds length() const { return m_player.length(); }
+    std::chrono::milliseconds position() const { return m_player.position(); }
+    std::chrono::milliseconds runningPosition() const { return m_player.runningPosition(); }
+    void play() { m_player.play(); }
+    void pause() { m_player.pause(); }
+    void seek(std::chrono::milliseconds to, SeekMode mode = SeekMode::Exact) {
+        m_player.seek(to, mode);
+    }
+    QCoro::Task<> seekTo(std::chrono::milliseconds to, SeekMode mode = SeekMode::Exact) {
+        return m_player.seekTo(to, mode);
+    }
+    bool soundOutputMissing() const { return m_player.soundOutputMissing(); }
+    void setVolume(double volume) { m_player.setVolume(volume); }
+    double volume() const { return m_player.volume(); }
+    void setLooping(bool looping) { m_player.setLooping(looping); }
+    bool isLooping() const { return m_player.isLooping(); }
+    void release() { m_player.release(); }
+    bool isReleased() const { return m_player.isReleased(); }
+
+signals:
+    // Opened, played, paused, moved or ended, as the player inside says.
+    void changed();
+
+private:
+    VideoPlayer m_player;
 };
 
 } // namespace orvane::platform

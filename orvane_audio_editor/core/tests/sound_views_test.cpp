@@ -74,6 +74,39 @@ private slots:
         QCOMPARE(QColor(image.color(255)), QColor(Qt::white));
     }
 
+    // How loud a tone reads on its row: a sine at full scale is 255 and each level below it is
+    // 100/255 dB quieter; the channels are mixed down to one first, so a tone on the left alone
+    // is 6 dB under the same tone on both. The tones sit on one of the transform's bins (at
+    // 8 kHz they are 15.625 Hz apart), where the window loses nothing.
+    void aToneReadsItsLoudness_data() {
+        QTest::addColumn<QString>("expression");
+        QTest::addColumn<int>("level");
+        // 20 log10(0.5) = -6.02 dB: (100 - 6.02) / 100 * 255
+        QTest::newRow("half scale, one channel") << "0.5*sin(2*PI*1000*t)" << 240;
+        QTest::newRow("half scale, both channels")
+            << "0.5*sin(2*PI*1000*t)|0.5*sin(2*PI*1000*t)" << 240;
+        QTest::newRow("half scale on the left alone") << "0.5*sin(2*PI*1000*t)|0" << 224;
+        // -40 dB: (100 - 40) / 100 * 255
+        QTest::newRow("a hundredth, low") << "0.01*sin(2*PI*250*t)" << 153;
+    }
+    void aToneReadsItsLoudness() {
+        QFETCH(QString, expression);
+        QFETCH(int, level);
+        QTemporaryDir dir;
+        const QString wav = dir.filePath("tone.wav");
+        QVERIFY(orvane::testing::runFfmpeg(
+            QStringList() << "-f"
+                          << "lavfi"
+                          << "-i" << QString("aevalsrc=%1:s=8000:d=1.5").arg(expression) << "-c:a"
+                          << "pcm_s16le" << wav));
+        const Spectrogram s = measureSpectrogram(wav);
+        for (int column : {3, s.columns / 2, s.columns - 4}) {
+            const int row = s.loudestRow(column);
+            QVERIFY2(qAbs(int(s.at(column, row)) - level) <= 1,
+                     qPrintable(QString("column %1: %2").arg(column).arg(s.at(column, row))));
+        }
+    }
+
     void aLongSoundHasBoundedColumns() {
         QTemporaryDir dir;
         const QString wav = orvane::testing::makeTone(dir.path(), "long.wav", 410, 1, 8000, 500);

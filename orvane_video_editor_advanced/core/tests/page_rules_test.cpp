@@ -34,12 +34,12 @@ private slots:
     // empty project clears it.
     void draftFollowsChanges() {
         MediaEditState s;
-        s.project = beachProject();
+        s.reset(beachProject());
         QCOMPARE(draftStep(s), DraftStep::none); // not loaded yet
         restoreDraft(s, nullptr, everyFile);
         QCOMPARE(draftStep(s), DraftStep::none); // nothing changed since loading
         s.holding = true;
-        s.project.audio[1]->start = 3;
+        s.project().audio[1]->start = 3;
         QCOMPARE(draftStep(s), DraftStep::none);
         s.holding = false;
         QCOMPARE(draftStep(s), DraftStep::save);
@@ -122,26 +122,26 @@ private slots:
         QCOMPARE(restoreDraft(s, document.isEmpty() ? nullptr : &json, exists), taken);
         QVERIFY(s.loaded);
         QCOMPARE(s.unsaved, taken);
-        QCOMPARE(s.project.isEmpty(), !taken);
+        QCOMPARE(s.project().isEmpty(), !taken);
         if (taken) {
             // Read back to the same text, so the next step writes nothing.
-            QCOMPARE(projectText(s.project), QString::fromUtf8(document));
-            QCOMPARE(s.playhead, s.project.origin());
+            QCOMPARE(projectText(s.project()), QString::fromUtf8(document));
+            QCOMPARE(s.playhead, s.project().origin());
         }
         QCOMPARE(draftStep(s), DraftStep::none);
     }
 
     void newProjectKeepsCountingIds() {
         MediaEditState s = withVideo();
-        s.project.crop = CropRect{0.1, 0.1, 0.9, 0.9};
+        s.setCrop(CropRect{0.1, 0.1, 0.9, 0.9});
         s.unsaved = true;
         s.playhead = 7;
-        const qint64 ids = s.project.ids;
+        const qint64 ids = s.project().ids;
         clearProject(s);
-        QVERIFY(s.project.isEmpty());
-        QVERIFY(!s.project.crop && !s.unsaved && !s.selectedTrack);
+        QVERIFY(s.project().isEmpty());
+        QVERIFY(!s.project().crop && !s.unsaved && !s.selectedTrack);
         QCOMPARE(s.playhead, 0.0);
-        QCOMPARE(s.project.nextId(), ids + 1);
+        QCOMPARE(s.project().ids, ids);
     }
 
     void leavingAsks() {
@@ -167,8 +167,11 @@ private slots:
         QCOMPARE(isPhotoName(name), photo);
     }
 
+    // The first sound starts the project at 0; the next ones start where the project starts,
+    // wherever the playhead is.
     void soundsStartAtTheOrigin() {
         MediaEditState s;
+        s.playhead = 3;
         TrackPtr first = placeSound(s, {"a.wav", "/m/a.wav"}, probe(10, false, true));
         QCOMPARE(first->start, 0.0);
         first->start = 4;
@@ -187,12 +190,12 @@ private slots:
         addPhotoOverlays(s, {{"p.png", "/m/p.png"}}, 3, 0);
         QCOMPARE(dropVideo(s).size(), std::size_t(1));
         TrackPtr video = placeVideo(s, {"w.mp4", "/m/w.mp4"}, probe(60, true, true));
-        QCOMPARE(s.project.video, video);
-        QCOMPARE(s.project.audio.size(), std::size_t(2));
-        QCOMPARE(s.project.audio[1]->linked, true);
-        QCOMPARE(s.project.audio[1]->path, QStringLiteral("/m/w.mp4"));
-        QCOMPARE(s.project.overlays.size(), std::size_t(1));
-        const auto pair = firstMismatch(s.project);
+        QCOMPARE(s.project().video, video);
+        QCOMPARE(s.project().audio.size(), std::size_t(2));
+        QCOMPARE(s.project().audio[1]->linked, true);
+        QCOMPARE(s.project().audio[1]->path, QStringLiteral("/m/w.mp4"));
+        QCOMPARE(s.project().overlays.size(), std::size_t(1));
+        const auto pair = firstMismatch(s.project());
         QVERIFY(pair);
         QCOMPARE(pair->shorter->name, QStringLiteral("song.mp3"));
         QCOMPARE(lengthsDifferText(*pair),
@@ -202,7 +205,7 @@ private slots:
         // A silent video gets no linked sound.
         dropVideo(s);
         placeVideo(s, {"q.mp4", "/m/q.mp4"}, probe(5, true, false));
-        QCOMPARE(s.project.audio.size(), std::size_t(1));
+        QCOMPARE(s.project().audio.size(), std::size_t(1));
     }
 
     void lengthQuestion_data() {
@@ -225,11 +228,11 @@ private slots:
         QFETCH(double, soundAfter);
         MediaEditState s = withVideo(60.5);
         TrackPtr song = placeSound(s, {"s.mp3", "/m/s.mp3"}, probe(sound, false, true));
-        const auto pair = s.project.lengthMismatch(song);
+        const auto pair = s.project().lengthMismatch(song);
         QCOMPARE(pair.has_value(), asks);
         if (pair)
             EditProject::fixLength(*pair, fix ? LengthFix::trimLonger : LengthFix::extendShorter);
-        QCOMPARE(s.project.video->playLength(), videoAfter);
+        QCOMPARE(s.project().video->playLength(), videoAfter);
         QCOMPARE(song->playLength(), soundAfter);
     }
 
@@ -283,13 +286,13 @@ private slots:
         MediaEditState s;
         if (sound > 0)
             placeSound(s, {"s.mp3", "/s.mp3"}, probe(sound, false, true));
-        const double seconds = mainPhotoSeconds(s.project, answer, count);
+        const double seconds = mainPhotoSeconds(s.project(), answer, count);
         QCOMPARE(seconds, each);
         TrackPtr still = placeStill(s, {"p.jpg", "/p.jpg"}, seconds);
         QVERIFY(still->isStill);
-        QCOMPARE(s.project.video, still);
+        QCOMPARE(s.project().video, still);
         QCOMPARE(still->playLength(), each);
-        QCOMPARE(s.project.audio.size(), std::size_t(sound > 0 ? 1 : 0));
+        QCOMPARE(s.project().audio.size(), std::size_t(sound > 0 ? 1 : 0));
     }
 
     void layerChoices() {
@@ -297,7 +300,7 @@ private slots:
         s.playhead = 1;
         addPhotoOverlays(s, {{"a.png", "/a.png"}, {"b.png", "/b.png"}}, 2, 0);
         addPhotoOverlays(s, {{"c.png", "/c.png"}}, 3, 0);
-        const auto choices = photoLayerChoices(s.project);
+        const auto choices = photoLayerChoices(s.project());
         QCOMPARE(choices.size(), std::size_t(3));
         QCOMPARE(choices[0].layer, 2);
         QCOMPARE(choices[0].title, QStringLiteral("After the photos on layer #2"));
@@ -346,8 +349,8 @@ private slots:
         MediaEditState s = withVideo(30);
         TrackPtr song = placeSound(s, {"s.mp3", "/s.mp3"}, probe(20, false, true));
         song->start = 12.5;
-        s.project.video->start = 2.5;
-        s.project.audio[0]->start = 2.5;
+        s.project().video->start = 2.5;
+        s.project().audio[0]->start = 2.5;
         // Length 3,25 read from the field; the level becomes the volume.
         applyTrackAnswer(s, song, 2.5, {readField("10"), readField("3,25"), 1.5, false});
         QCOMPARE(song->start, 12.5);
@@ -357,11 +360,11 @@ private slots:
         applyTrackAnswer(s, song, 2.5, {std::nullopt, 20.005, 1, false});
         QVERIFY(!song->trimmedTo && !song->extendedTo);
         // Far-off starts and lengths are limited; the main video takes its sound along.
-        applyTrackAnswer(s, s.project.video, 2.5, {-99999, 1e9, 0.5, false});
-        QCOMPARE(s.project.video->start, 2.5 - 3600);
-        QCOMPARE(s.project.audio[0]->start, 2.5 - 3600);
-        QCOMPARE(s.project.video->playLength(), 86400.0);
-        QCOMPARE(s.project.video->opacity, 0.5);
+        applyTrackAnswer(s, s.project().video, 2.5, {-99999, 1e9, 0.5, false});
+        QCOMPARE(s.project().video->start, 2.5 - 3600);
+        QCOMPARE(s.project().audio[0]->start, 2.5 - 3600);
+        QCOMPARE(s.project().video->playLength(), 86400.0);
+        QCOMPARE(s.project().video->opacity, 0.5);
         QVERIFY(s.unsaved);
     }
 
@@ -372,7 +375,7 @@ private slots:
         song->start = 1.234;
         song->trimmedTo = 2.038;
         s.unsaved = false;
-        const EditProject& p = s.project;
+        const EditProject& p = s.project();
         const std::string before = p.toJson().dump();
         TrackSheetFields f = TrackSheetFields::of(*song, 0);
         QCOMPARE((QStringList{f.start, f.end, f.length}), (QStringList{"1.2", "3.3", "2.0"}));
@@ -390,8 +393,8 @@ private slots:
 
     void editedFileTakesItsPlace() {
         MediaEditState s = withVideo(30);
-        TrackPtr video = s.project.video;
-        TrackPtr linked = s.project.audio[0];
+        TrackPtr video = s.project().video;
+        TrackPtr linked = s.project().audio[0];
         video->trimmedTo = 10;
         linked->trimmedTo = 10;
         takeEditedFile(s, video, "/m/v2.mp4", 12.0);

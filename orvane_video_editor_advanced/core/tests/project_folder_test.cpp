@@ -147,7 +147,7 @@ private slots:
             QVERIFY(QFile::remove(old));
         MediaEditState s;
         QVERIFY(restoreDraft(s, &moved.document, isFile));
-        QCOMPARE(projectText(s.project), QString::fromStdString(moved.document.dump()));
+        QCOMPARE(projectText(s.project()), QString::fromStdString(moved.document.dump()));
         QCOMPARE(s.folder, moved.folder);
         QVERIFY(goneTracks(moved.document, isFile).empty());
         QVERIFY(QFileInfo(picked).isFile() && QFileInfo(video).isFile());

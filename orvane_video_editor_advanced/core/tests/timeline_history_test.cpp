@@ -14,12 +14,13 @@ namespace {
 
 // The beach project with a second photo layer, so layers have an order to change.
 MediaEditState beachState() {
-    MediaEditState s;
-    s.project = beachProject();
-    auto star = track(s.project.nextId(), TrackKind::video, "/m/star.png", 2, 6);
+    EditProject p = beachProject();
+    auto star = track(p.nextId(), TrackKind::video, "/m/star.png", 2, 6);
     star->isStill = true;
     star->layer = 2;
-    s.project.overlays.push_back(star);
+    p.overlays.push_back(star);
+    MediaEditState s;
+    s.reset(std::move(p));
     return s;
 }
 
@@ -66,22 +67,23 @@ const std::map<QString, Write>& writes() {
              // As the canvas does it: one step from press to let-go, many moves between.
              s.beginStep(EditStep::move);
              for (double dx : {10.0, 40.0, 120.0})
-                 s.dragTrack(s.project.video, s.project.video->start, dx);
+                 s.dragTrack(s.project().video, s.project().video->start, dx);
              s.endStep();
          }},
         {"trim in the sheet",
          [](MediaEditState& s) {
-             applyTrackAnswer(s, song(s.project), 0, {std::nullopt, 4.0, 0.5, false});
+             applyTrackAnswer(s, song(s.project()), 0, {std::nullopt, 4.0, 0.5, false});
          }},
         {"fix lengths",
          [](MediaEditState& s) {
              s.change(EditStep::trim, [&] {
-                 EditProject::fixLength({s.project.video, song(s.project)}, LengthFix::trimLonger);
+                 EditProject::fixLength({s.project().video, song(s.project())},
+                                        LengthFix::trimLonger);
              });
          }},
         {"drag a cut's end",
          [](MediaEditState& s) {
-             s.dragCutEnd(s.project.cuts.front(), *s.project.cuts.front(), 80);
+             s.dragCutEnd(s.project().cuts.front(), *s.project().cuts.front(), 80);
          }},
         {"add a cut", [](MediaEditState& s) { s.addCutHere(); }},
         {"crop",
@@ -90,24 +92,25 @@ const std::map<QString, Write>& writes() {
          }},
         {"opacity",
          [](MediaEditState& s) {
-             applyTrackAnswer(s, s.project.overlays.front(), 0, {std::nullopt, std::nullopt, 0.3});
+             applyTrackAnswer(s, s.project().overlays.front(), 0,
+                              {std::nullopt, std::nullopt, 0.3});
          }},
-        {"volume", [](MediaEditState& s) { s.setVolume(song(s.project), 1.6); }},
+        {"volume", [](MediaEditState& s) { s.setVolume(song(s.project()), 1.6); }},
         {"layer order",
-         [](MediaEditState& s) { QVERIFY(s.moveLayer(s.project.overlays.front(), true)); }},
+         [](MediaEditState& s) { QVERIFY(s.moveLayer(s.project().overlays.front(), true)); }},
         {"remove the main video",
          [](MediaEditState& s) {
-             const auto gone = s.removeTrack(s.project.video);
+             const auto gone = s.removeTrack(s.project().video);
              QCOMPARE(gone.size(), std::size_t(1)); // its linked sound went along
          }},
-        {"remove a photo", [](MediaEditState& s) { s.removeTrack(s.project.overlays.front()); }},
-        {"remove a cut", [](MediaEditState& s) { s.removeCut(s.project.cuts.front()); }},
-        {"separate", [](MediaEditState& s) { s.separate(linkedSound(s.project)); }},
+        {"remove a photo", [](MediaEditState& s) { s.removeTrack(s.project().overlays.front()); }},
+        {"remove a cut", [](MediaEditState& s) { s.removeCut(s.project().cuts.front()); }},
+        {"separate", [](MediaEditState& s) { s.separate(linkedSound(s.project())); }},
         {"replace the video's file",
-         [](MediaEditState& s) { takeEditedFile(s, s.project.video, "/m/beach-edit.mp4", 8.0); }},
+         [](MediaEditState& s) { takeEditedFile(s, s.project().video, "/m/beach-edit.mp4", 8.0); }},
         {"replace a photo's picture",
          [](MediaEditState& s) {
-             takeEditedFile(s, s.project.overlays.front(), "/m/logo-edit.png", std::nullopt);
+             takeEditedFile(s, s.project().overlays.front(), "/m/logo-edit.png", std::nullopt);
          }},
     };
     return all;
@@ -152,97 +155,97 @@ private slots:
         QFETCH(EditStep, step);
         MediaEditState s = beachState();
         s.playhead = 7;
-        const QString before = text(s.project);
+        const QString before = text(s.project());
         writes().at(write)(s);
-        const QString after = text(s.project);
+        const QString after = text(s.project());
         QVERIFY(after != before);
         QVERIFY(s.unsaved);
         QCOMPARE(s.history.undoCount(), 1);
         QCOMPARE(s.history.nextUndo(), step);
 
         QCOMPARE(s.undo(), step);
-        QCOMPARE(text(s.project), before);
+        QCOMPARE(text(s.project()), before);
         QCOMPARE(s.history.nextRedo(), step);
         QCOMPARE(s.redo(), step);
-        QCOMPARE(text(s.project), after);
+        QCOMPARE(text(s.project()), after);
         QCOMPARE(s.undo(), step);
-        QCOMPARE(text(s.project), before);
+        QCOMPARE(text(s.project()), before);
     }
 
     // The removed main video comes back with its linked sound, each as it was; a selection
     // follows its track into the restored project.
     void removedVideoComesBackWithItsSound() {
         MediaEditState s = beachState();
-        const EditTrack video = *s.project.video;
-        const EditTrack sound = *linkedSound(s.project);
-        s.selectTrack(s.project.video);
-        s.removeTrack(s.project.video);
-        QVERIFY(!s.project.video);
-        QVERIFY(!linkedSound(s.project));
+        const EditTrack video = *s.project().video;
+        const EditTrack sound = *linkedSound(s.project());
+        s.selectTrack(s.project().video);
+        s.removeTrack(s.project().video);
+        QVERIFY(!s.project().video);
+        QVERIFY(!linkedSound(s.project()));
         QVERIFY(!s.selectedTrack);
 
         s.undo();
-        QVERIFY(s.project.video);
-        QCOMPARE(s.trackWithId(video.id), s.project.video);
-        QCOMPARE(s.project.video->path, video.path);
-        QCOMPARE(s.project.video->id, video.id);
-        QCOMPARE(s.project.video->start, video.start);
-        const TrackPtr back = linkedSound(s.project);
+        QVERIFY(s.project().video);
+        QCOMPARE(s.trackWithId(video.id), s.project().video);
+        QCOMPARE(s.project().video->path, video.path);
+        QCOMPARE(s.project().video->id, video.id);
+        QCOMPARE(s.project().video->start, video.start);
+        const TrackPtr back = linkedSound(s.project());
         QVERIFY(back);
         QCOMPARE(back->path, sound.path);
         QCOMPARE(back->id, sound.id);
         QCOMPARE(back->volume, sound.volume);
         // The selection follows the track by id into the restored project.
-        s.selectTrack(s.project.video);
-        s.dragTrack(s.project.video, 0, 80);
+        s.selectTrack(s.project().video);
+        s.dragTrack(s.project().video, 0, 80);
         s.undo();
         QVERIFY(s.selectedTrack);
-        QCOMPARE(s.selectedTrack, s.project.video);
-        QCOMPARE(s.project.video->start, 0.0);
+        QCOMPARE(s.selectedTrack, s.project().video);
+        QCOMPARE(s.project().video->start, 0.0);
         s.redo();
-        QCOMPARE(s.selectedTrack, s.project.video);
-        QCOMPARE(s.project.video->start, 2.0);
+        QCOMPARE(s.selectedTrack, s.project().video);
+        QCOMPARE(s.project().video->start, 2.0);
         // The drag after the undo dropped the remove's redo: back to the restored video.
         QCOMPARE(s.undo(), EditStep::move);
         QCOMPARE(s.undo(), std::nullopt);
-        QCOMPARE(s.project.video->start, 0.0);
-        QVERIFY(linkedSound(s.project));
+        QCOMPARE(s.project().video->start, 0.0);
+        QVERIFY(linkedSound(s.project()));
     }
 
     // A drag of the main video moves it and its linked sound as one step; one undo puts both
     // back, the separate song stays where it was all along.
     void multiTrackMoveIsOneStep() {
         MediaEditState s = beachState();
-        const double songStart = song(s.project)->start;
+        const double songStart = song(s.project())->start;
         s.beginStep(EditStep::move);
         for (int dx = 5; dx <= 200; dx += 5)
-            s.dragTrack(s.project.video, 0, dx);
+            s.dragTrack(s.project().video, 0, dx);
         s.endStep();
-        QCOMPARE(s.project.video->start, 5.0);
-        QCOMPARE(linkedSound(s.project)->start, 5.0);
+        QCOMPARE(s.project().video->start, 5.0);
+        QCOMPARE(linkedSound(s.project())->start, 5.0);
         QCOMPARE(s.history.undoCount(), 1);
         s.undo();
-        QCOMPARE(s.project.video->start, 0.0);
-        QCOMPARE(linkedSound(s.project)->start, 0.0);
-        QCOMPARE(song(s.project)->start, songStart);
+        QCOMPARE(s.project().video->start, 0.0);
+        QCOMPARE(linkedSound(s.project())->start, 0.0);
+        QCOMPARE(song(s.project())->start, songStart);
         QCOMPARE(s.history.undoCount(), 0);
     }
 
     // No step for what changed nothing; no undo mid-drag (the drag's own step is open).
     void onlyChangesAreSteps() {
         MediaEditState s = beachState();
-        s.setVolume(song(s.project), song(s.project)->volume);
-        s.dragTrack(song(s.project), song(s.project)->start, 0);
+        s.setVolume(song(s.project()), song(s.project())->volume);
+        s.dragTrack(song(s.project()), song(s.project())->start, 0);
         s.setCrop(CropRect{}); // the whole picture is no crop, as before
-        applyTrackAnswer(s, song(s.project), 0, {std::nullopt, std::nullopt, 0.5});
+        applyTrackAnswer(s, song(s.project()), 0, {std::nullopt, std::nullopt, 0.5});
         QCOMPARE(s.history.undoCount(), 0);
         QVERIFY(!s.unsaved);
 
-        s.setVolume(song(s.project), 1);
+        s.setVolume(song(s.project()), 1);
         s.beginStep(EditStep::move);
-        s.dragTrack(song(s.project), 1, 40);
+        s.dragTrack(song(s.project()), 1, 40);
         QCOMPARE(s.undo(), std::nullopt);
-        QCOMPARE(song(s.project)->start, 2.0);
+        QCOMPARE(song(s.project())->start, 2.0);
         s.endStep();
         QCOMPARE(s.history.undoCount(), 2);
     }
@@ -250,18 +253,18 @@ private slots:
     // 200 steps are kept, the oldest go first; a new step after undoing drops what was undone.
     void historyDepth() {
         MediaEditState s = beachState();
-        const TrackPtr sound = song(s.project);
+        const TrackPtr sound = song(s.project());
         for (int i = 1; i <= 250; ++i)
-            s.setVolume(song(s.project), i / 200.0);
+            s.setVolume(song(s.project()), i / 200.0);
         QCOMPARE(s.history.undoCount(), TimelineHistory::depth);
         QVERIFY(TimelineHistory::depth >= 200);
         while (s.undo()) {
         }
         // Back to the volume after step 50: the 200 steps since are all there.
-        QCOMPARE(song(s.project)->volume, 50 / 200.0);
+        QCOMPARE(song(s.project())->volume, 50 / 200.0);
         QCOMPARE(s.history.redoCount(), 200);
         s.redo();
-        s.separate(linkedSound(s.project));
+        s.separate(linkedSound(s.project()));
         QCOMPARE(s.history.redoCount(), 0);
         QCOMPARE(s.history.undoCount(), 2);
     }

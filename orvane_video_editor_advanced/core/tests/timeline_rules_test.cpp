@@ -13,15 +13,16 @@ namespace {
 // A main video starting at `videoStart` and sounds at the given starts, all 10 s long.
 MediaEditState laidOut(double videoStart, const std::vector<double>& soundStarts,
                        double pixelsPerSecond) {
-    MediaEditState s;
-    s.pixelsPerSecond = pixelsPerSecond;
+    EditProject p;
     if (videoStart >= 0) {
-        s.project.video = track(s.project.nextId(), TrackKind::video, "/m/v.mp4", 10, videoStart);
-        s.project.addVideoSound(*s.project.video);
+        p.video = track(p.nextId(), TrackKind::video, "/m/v.mp4", 10, videoStart);
+        p.addVideoSound(*p.video);
     }
     for (double start : soundStarts)
-        s.project.audio.push_back(
-            track(s.project.nextId(), TrackKind::audio, "/m/s.wav", 10, start));
+        p.audio.push_back(track(p.nextId(), TrackKind::audio, "/m/s.wav", 10, start));
+    MediaEditState s;
+    s.pixelsPerSecond = pixelsPerSecond;
+    s.reset(std::move(p));
     return s;
 }
 
@@ -63,23 +64,24 @@ private slots:
         QFETCH(double, time);
         QFETCH(double, x);
         const MediaEditState s = laidOut(videoStart, {soundStarts.begin(), soundStarts.end()}, pps);
-        QCOMPARE(s.project.origin(), origin);
-        QCOMPARE(s.project.endTime(), endTime);
+        QCOMPARE(s.project().origin(), origin);
+        QCOMPARE(s.project().endTime(), endTime);
         QCOMPARE(s.geometry().xOf(time), x);
         QCOMPARE(s.geometry().timeAt(x), time);
     }
 
     void rowsAndBlocksFollowTheLayout() {
-        MediaEditState s;
-        s.project = beachProject(); // video, logo on layer 1, its sound and a song
-        auto top = track(s.project.nextId(), TrackKind::video, "/m/top.png", 0.1, 3);
+        EditProject p = beachProject(); // video, logo on layer 1, its sound and a song
+        auto top = track(p.nextId(), TrackKind::video, "/m/top.png", 0.1, 3);
         top->layer = 3;
-        s.project.overlays.push_back(top);
+        p.overlays.push_back(top);
+        MediaEditState s;
+        s.reset(std::move(p));
         QCOMPARE(s.rowCount(), 5);
-        QCOMPARE(s.rowOf(*s.project.video), 0);
-        QCOMPARE(s.rowOf(*s.project.overlays[0]), 1);
+        QCOMPARE(s.rowOf(*s.project().video), 0);
+        QCOMPARE(s.rowOf(*s.project().overlays[0]), 1);
         QCOMPARE(s.rowOf(*top), 2);
-        QCOMPARE(s.rowOf(*s.project.audio[1]), 4);
+        QCOMPARE(s.rowOf(*s.project().audio[1]), 4);
         // A 0.1 s photo still gets a block that can be grabbed.
         QCOMPARE(s.blockRect(*top), QRectF(96 + 3 * 40, 2 * 52 + 32, 24, 44));
         const auto placed = s.placedTracks();
@@ -87,18 +89,18 @@ private slots:
         for (const auto& p : placed)
             QCOMPARE(p.rect, s.blockRect(*p.track));
         // The cut covers every row.
-        QCOMPARE(s.cutRect(*s.project.cuts[0]), QRectF(96 + 4 * 40, 28, 40, 5 * 52 + 8));
+        QCOMPARE(s.cutRect(*s.project().cuts[0]), QRectF(96 + 4 * 40, 28, 40, 5 * 52 + 8));
         QCOMPARE(s.contentSize({300, 100}), QSizeF(12 * 40 + 96 + 160, 5 * 52 + 36));
         QCOMPARE(s.contentSize({2000, 900}), QSizeF(2000, 900));
     }
 
     void pointsLandOnWhatIsDrawnThere() {
         MediaEditState s;
-        s.project = beachProject();
+        s.reset(beachProject());
         QCOMPARE(s.hitAt({300, 10}).kind, TimelineHit::Kind::ruler);
         const TimelineHit video = s.hitAt({120, 50});
         QCOMPARE(video.kind, TimelineHit::Kind::track);
-        QCOMPARE(video.track, s.project.video);
+        QCOMPARE(video.track, s.project().video);
         // The cut from 4 s to 5 s is 40 px wide at x 256: its handles are a third each.
         QCOMPARE(s.hitAt({258, 50}).kind, TimelineHit::Kind::cutStart);
         QCOMPARE(s.hitAt({276, 150}).kind, TimelineHit::Kind::cut);
@@ -269,19 +271,21 @@ private slots:
     }
 
     void syncStartsPausesAndHolds() {
-        MediaEditState s;
-        s.project.video = track(1, TrackKind::video, "/m/v.mp4", 10, 0);
-        s.project.video->extendedTo = 15;
+        EditProject p;
+        p.video = track(1, TrackKind::video, "/m/v.mp4", 10, 0);
+        p.video->extendedTo = 15;
         auto loud = track(2, TrackKind::audio, "/m/loud.wav", 4, 8);
         loud->volume = 1.8;
         loud->extendedTo = 10;
-        s.project.audio.push_back(loud);
+        p.audio.push_back(loud);
+        MediaEditState s;
+        s.reset(std::move(p));
         s.videoReady = true;
 
         s.playhead = 9;
         std::vector<SyncStep> steps = planSync(s);
         QCOMPARE(steps.size(), size_t(2));
-        QCOMPARE(steps[0], (SyncStep{SyncStep::Kind::startVideo, s.project.video, 9000}));
+        QCOMPARE(steps[0], (SyncStep{SyncStep::Kind::startVideo, s.project().video, 9000}));
         QCOMPARE(steps[1], (SyncStep{SyncStep::Kind::startSound, loud, 1000, true, 1.0}));
         s.playhead = 9.9; // already started: nothing new
         QVERIFY(planSync(s).empty());
@@ -323,13 +327,13 @@ private slots:
 
     void dragsKeepTheirLimits() {
         MediaEditState s = laidOut(2, {4}, 40);
-        const TrackPtr video = s.project.video;
-        const TrackPtr own = s.project.audio[0];
-        const TrackPtr other = s.project.audio[1];
+        const TrackPtr video = s.project().video;
+        const TrackPtr own = s.project().audio[0];
+        const TrackPtr other = s.project().audio[1];
         other->linked = false;
 
         // Far left: the gutter's left edge, 96 px = 2.4 s before the frozen origin.
-        s.frozenOrigin = s.project.origin();
+        s.frozenOrigin = s.project().origin();
         s.dragTrack(other, other->start, -10000);
         QCOMPARE(other->start, 2 - 2.4);
         s.frozenOrigin.reset();
@@ -342,7 +346,7 @@ private slots:
         QCOMPARE(other->start, 2 - 2.4);
 
         const SectionPtr cut = std::make_shared<TrimSection>(TrimSection{5, 6});
-        s.project.cuts.push_back(cut);
+        s.change(EditStep::cutSpan, [&] { s.edit().cuts.push_back(cut); });
         s.dragCutStart(cut, *cut, 1000);
         QCOMPARE(cut->start, 6 - 0.2);
         *cut = {5, 6};
@@ -358,22 +362,23 @@ private slots:
     }
 
     void removingClearsTheSelection() {
-        MediaEditState s;
-        s.project = beachProject();
-        auto second = track(s.project.nextId(), TrackKind::video, "/m/b.png", 3, 2);
+        EditProject p = beachProject();
+        auto second = track(p.nextId(), TrackKind::video, "/m/b.png", 3, 2);
         second->layer = 2;
-        s.project.overlays.push_back(second);
-        s.selectTrack(s.project.overlays[0]);
-        s.removeTrack(s.project.overlays[0]);
+        p.overlays.push_back(second);
+        MediaEditState s;
+        s.reset(std::move(p));
+        s.selectTrack(s.project().overlays[0]);
+        s.removeTrack(s.project().overlays[0]);
         QVERIFY(!s.selectedTrack);
         QCOMPARE(second->layer, 1);
 
         s.started = {1, 2, 3};
-        s.selectTrack(s.project.audio[0]); // the video's own sound
-        const auto gone = s.removeTrack(s.project.video);
+        s.selectTrack(s.project().audio[0]); // the video's own sound
+        const auto gone = s.removeTrack(s.project().video);
         QCOMPARE(gone, std::vector<qint64>{2});
-        QVERIFY(!s.project.video && !s.selectedTrack && !s.videoReady);
-        QCOMPARE(s.project.audio.size(), size_t(1));
+        QVERIFY(!s.project().video && !s.selectedTrack && !s.videoReady);
+        QCOMPARE(s.project().audio.size(), size_t(1));
         QCOMPARE(s.started, (std::set<qint64>{3}));
 
         s.playhead = 3;
@@ -381,15 +386,15 @@ private slots:
         QVERIFY(s.selectedCut && !s.selectedTrack);
         s.removeCut(s.selectedCut);
         QVERIFY(!s.selectedCut);
-        QCOMPARE(s.project.cuts.size(), size_t(1));
+        QCOMPARE(s.project().cuts.size(), size_t(1));
     }
 
     void zeroLengthAndHugeProjectsStayDrawable() {
         MediaEditState s = laidOut(noVideo, {0}, 160);
-        s.project.audio[0]->length = 0;
-        QCOMPARE(s.blockRect(*s.project.audio[0]).width(), 24.0);
-        QCOMPARE(zoom::fit(s.project.span(), 1000), 8.0);
-        s.project.audio[0]->length = 36000;
+        s.project().audio[0]->length = 0;
+        QCOMPARE(s.blockRect(*s.project().audio[0]).width(), 24.0);
+        QCOMPARE(zoom::fit(s.project().span(), 1000), 8.0);
+        s.project().audio[0]->length = 36000;
         QVERIFY(s.contentSize({1000, 500}).width() <= 16'000'000);
     }
     // A player strayed from the playhead is sought ahead by its seeks' time; a close one is left.

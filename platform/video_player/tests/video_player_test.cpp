@@ -27,6 +27,13 @@ using orvane::testing::spinUntil;
 
 namespace {
 
+// What only a player of pictures answers.
+template <typename Player>
+concept hasPicture = requires(const Player& p) {
+    p.currentFrame();
+    p.aspectRatio();
+};
+
 constexpr int kFps = 25;
 constexpr int kFrames = 275; // 11 s, keyframes at frames 0 and 250 only
 
@@ -203,6 +210,31 @@ private slots:
         // Painting treats the fourth byte as opacity in places: it must be opaque.
         QCOMPARE(p.currentFrame().constBits()[3], uchar(0xff));
         VERIFY_SHOWS(reference, p.currentFrame(), 0);
+    }
+
+    // mpv hands over the first frame before it reports the picture's size. A player that asked
+    // mpv for the size then would wait for mpv, which waits for the frame to be drawn, until
+    // mpv gives up on it after 200 ms: opening would take that long every time. Drawn at once,
+    // the frame comes well within that, at the picture's size and at a size a view asked for.
+    void theFirstFrameComesWithoutMpvWaitingForIt_data() {
+        QTest::addColumn<QSize>("asked");
+        QTest::newRow("its own size") << QSize();
+        QTest::newRow("a view's size") << QSize(80, 46);
+    }
+    void theFirstFrameComesWithoutMpvWaitingForIt() {
+        QFETCH(QSize, asked);
+        VideoPlayer player(quiet());
+        if (asked.isValid())
+            player.setRenderSize(asked);
+        QElapsedTimer opening;
+        opening.start();
+        player.open(video);
+        await(player.initialise());
+        const qint64 ms = opening.elapsed();
+        QVERIFY2(ms < 200, qPrintable(QString("%1 ms").arg(ms)));
+        QCOMPARE(player.currentFrame().size(), asked.isValid() ? asked : QSize(160, 90));
+        if (!asked.isValid())
+            VERIFY_SHOWS(reference, player.currentFrame(), 0);
     }
 
     void exactSeekShowsTheFrameOnScreen_data() {
@@ -516,8 +548,8 @@ private slots:
         p.open(tone);
         await(p.initialise());
         QCOMPARE(p.length(), 1500ms);
-        QVERIFY(p.currentFrame().isNull());
-        QCOMPARE(p.aspectRatio(), 1.0);
+        // No picture to ask for: the sound player has no frame and no shape at all.
+        static_assert(!hasPicture<SoundPlayer> && hasPicture<VideoPlayer>);
         await(p.seekTo(700ms));
         QCOMPARE(p.position(), 700ms);
         p.play();
