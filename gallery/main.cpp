@@ -12,19 +12,6 @@
 #include <QTest>
 #include <cstdio>
 
-namespace orvane::gallery {
-
-std::vector<Shot>& shots() {
-    static std::vector<Shot> all;
-    return all;
-}
-
-void addShot(Shot shot) {
-    shots().push_back(std::move(shot));
-}
-
-} // namespace orvane::gallery
-
 using namespace orvane;
 
 int main(int argc, char** argv) {
@@ -39,26 +26,14 @@ int main(int argc, char** argv) {
     ui::Theme::instance().install();
     ui::AppScrollBehavior::install();
 
-    gallery::addShellShots();
-    gallery::addDialogShots();
-    gallery::addVideoShots();
-    gallery::addSoundShots();
-    gallery::addVideoEditorShots();
-    gallery::addTimelineShots();
-    gallery::addHintsShots();
+    gallery::addAllShots();
     int written = 0;
     for (const gallery::Shot& shot : gallery::shots()) {
         if (!only.isEmpty() && !shot.name.contains(only))
             continue;
         for (bool dark : {false, true}) {
-            ui::Theme::instance().setDark(dark);
-            ui::TextSize::set(ui::TextSizeStep::standard);
-            auto frame = std::make_unique<app::OrvanePlexaMediaEditorApp>();
-            frame->resize(shot.width, shot.height);
-            frame->show();
-            QTest::qWait(20);
-            shot.prepare(*frame);
-            QTest::qWait(300);
+            std::unique_ptr<ui::AppFrame> frame =
+                gallery::openShot(shot, dark, ui::TextSizeStep::standard);
             const QString base =
                 QString("%1/%2_%3").arg(outDir, shot.name, dark ? "dark" : "light");
             frame->grab().save(base + ".png");

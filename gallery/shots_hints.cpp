@@ -104,7 +104,7 @@ void crowdedPage(ui::AppFrame& frame) {
                                   ui::Icon::timeline};
         for (int i = 0; i < 20; ++i) {
             auto* b = new QToolButton;
-            b->setIcon(ui::makeIcon(icons[i % 4], ui::Theme::scheme().onSurfaceVariant));
+            b->setIcon(ui::makeIcon(icons[i % 4], ui::Ink::onSurfaceVariant));
             b->setIconSize(QSize(24, 24));
             b->setFixedSize(48, 48);
             b->setToolTip(tips[i]);
@@ -159,6 +159,7 @@ QWidget* loupeOverField(bool nearTop) {
 } // namespace
 
 void addHintsShots() {
+    const std::size_t first = shots().size();
     addShot({"hints_home", 1280, 720, [](ui::AppFrame& f) { showHints(f); }});
     addShot({"hints_home_narrow", 360, 640, [](ui::AppFrame& f) { showHints(f); }});
     addShot({"hints_sound", 1100, 820, [](ui::AppFrame& f) {
@@ -180,6 +181,8 @@ void addHintsShots() {
                  openVideoEditor(f);
                  showHints(f);
              }});
+    for (std::size_t i = first; i < shots().size(); ++i)
+        shots()[i].followsTextSize = false;
 }
 
 } // namespace orvane::gallery

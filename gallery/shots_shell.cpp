@@ -74,6 +74,31 @@ QWidget* openMoreMenu(ui::AppFrame* frame) {
 
 ui::AppFrame* g_frame = nullptr;
 
+// The keyboard's way into the bar: the window active, Tab moved onto the first action.
+void focusFirstAction(ui::AppFrame& frame) {
+    frame.activateWindow();
+    if (!QTest::qWaitForWindowActive(&frame, 1000))
+        return;
+    auto* bar = frame.navigator()->topPage()->findChild<ui::OrvaneAppBar*>();
+    for (auto* button : bar->findChildren<QToolButton*>())
+        if (button->isVisible() && button->accessibleName() == "Open a file")
+            button->setFocus(Qt::TabFocusReason);
+}
+
+// The "More" menu opened from the keys, its first row reached with Down.
+QWidget* openMoreMenuByKeys(ui::AppFrame* frame) {
+    auto* bar = frame->navigator()->topPage()->findChild<ui::OrvaneAppBar*>();
+    bar->moreButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(bar->moreButton(), Qt::Key_Space);
+    QTest::qWait(50);
+    QWidget* menu = QApplication::activePopupWidget();
+    if (menu) {
+        QTest::keyClick(menu, Qt::Key_Down);
+        QTest::qWait(50);
+    }
+    return menu;
+}
+
 } // namespace
 
 void addDialogShots() {
@@ -106,6 +131,16 @@ void addShellShots() {
                  pageWithBar(f, 150);
              },
              [] { return openMoreMenu(g_frame); }});
+    addShot({"app_bar_focus", 640, 200, [](ui::AppFrame& f) {
+                 pageWithBar(f, 600);
+                 focusFirstAction(f);
+             }});
+    addShot({"app_bar_more_keys", 640, 300,
+             [](ui::AppFrame& f) {
+                 g_frame = &f;
+                 pageWithBar(f, 150);
+             },
+             [] { return openMoreMenuByKeys(g_frame); }});
     addShot({"fold_cards", 640, 360, [](ui::AppFrame& f) {
                  f.navigator()->pushRoute([] {
                      auto* page = new QWidget;

@@ -280,6 +280,7 @@ void addTimelineShots() {
     addShot({"timeline_length_question", 900, 900, lengthQuestion});
     addShot({"timeline_save_question", 900, 900, saveQuestion});
     addShot({"timeline_busy_export", 900, 900, busyExport});
+    shots().back().still = false;
 }
 
 } // namespace orvane::gallery

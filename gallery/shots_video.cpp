@@ -5,6 +5,7 @@
 #include "orvane_ui/app_bar.h"
 #include "orvane_ui/app_frame.h"
 #include "orvane_ui/crop_overlay.h"
+#include "orvane_ui/elided_label.h"
 #include "orvane_ui/navigator.h"
 #include "orvane_ui/theme.h"
 #include "orvane_ui/typography.h"
@@ -45,11 +46,18 @@ platform::VideoPlayer* playerOn(QObject* owner, std::chrono::milliseconds at) {
     return player;
 }
 
-QWidget* caption(const QString& text, const QColor& colour) {
-    auto* label = new QLabel(text);
+QWidget* caption(const QString& text, ui::Ink ink) {
+    auto* label = new ui::ElidedLabel(text);
     ui::Typography::style(label, ui::TextRole::labelLarge);
-    label->setStyleSheet(QString("color: %1;").arg(colour.name()));
+    label->setInk(ink);
     return label;
+}
+
+// Three bars on one screen, each read out for what it shows.
+QWidget* namedScrubber(platform::VideoPlayer* player, bool light, const QString& name) {
+    auto* bar = new video::VideoScrubber(player, light);
+    bar->setAccessibleName(name);
+    return bar;
 }
 
 void scrubbers(ui::AppFrame& frame) {
@@ -62,11 +70,11 @@ void scrubbers(ui::AppFrame& frame) {
         column->addWidget(new ui::OrvaneAppBar("Seek bars", true, {}));
         auto* body = new QVBoxLayout;
         body->setContentsMargins(16, 8, 16, 16);
-        const QColor ink = ui::Theme::scheme().onSurface;
+        const ui::Ink ink = ui::Ink::onSurface;
         body->addWidget(caption("On the editor's page, in the theme's colours", ink));
-        body->addWidget(new video::VideoScrubber(loaded, true));
+        body->addWidget(namedScrubber(loaded, true, "Position"));
         body->addWidget(caption("Before the video is loaded", ink));
-        body->addWidget(new video::VideoScrubber(waiting, true));
+        body->addWidget(namedScrubber(waiting, true, "Position before loading"));
         auto* black = new QWidget;
         black->setAutoFillBackground(true);
         QPalette palette = black->palette();
@@ -74,8 +82,8 @@ void scrubbers(ui::AppFrame& frame) {
         black->setPalette(palette);
         auto* dark = new QVBoxLayout(black);
         dark->setContentsMargins(12, 8, 12, 8);
-        dark->addWidget(caption("Under a picture, on black", Qt::white));
-        dark->addWidget(new video::VideoScrubber(loaded, false));
+        dark->addWidget(caption("Under a picture, on black", ui::Ink::white));
+        dark->addWidget(namedScrubber(loaded, false, "Position under the picture"));
         body->addWidget(black);
         body->addStretch(1);
         column->addLayout(body);

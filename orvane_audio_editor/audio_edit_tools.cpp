@@ -203,7 +203,7 @@ QCoro::Task<> AudioEditPage::splitTool() {
     const SoundTime p = m_state.view.play;
     const TimeMs length = this->length();
     if (!canSplitAt(p, length)) {
-        say(QStringLiteral("Put the play line where it should split: tap there."));
+        say(QStringLiteral("Put the play line where it should split: click there."));
         co_return;
     }
     QPointer<AudioEditPage> guard(this);
@@ -407,7 +407,7 @@ QCoro::Task<> AudioEditPage::learnNoiseTool() {
 
 QCoro::Task<> AudioEditPage::cleanUpVoiceTool() {
     if (!m_state.noise) {
-        say(QStringLiteral("Select a part that holds only noise and tap Learn the noise first."));
+        say(QStringLiteral("Select a part that holds only noise and click Learn the noise first."));
         co_return;
     }
     QPointer<AudioEditPage> guard(this);

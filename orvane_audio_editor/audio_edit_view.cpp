@@ -55,7 +55,7 @@ QLabel* bodyLabel(const QString& text, ui::TextRole role = ui::TextRole::bodyMed
 QToolButton* barIcon(char16_t glyph, const QString& tip) {
     auto* button = new QToolButton;
     button->setAutoRaise(true);
-    button->setIcon(ui::makeIcon(icon(glyph), ui::Theme::scheme().onSurface, 24));
+    button->setIcon(ui::makeIcon(icon(glyph), ui::Ink::onSurface, 24));
     button->setIconSize({24, 24});
     button->setToolTip(tip);
     button->setAccessibleName(tip);
@@ -239,8 +239,8 @@ void AudioEditPage::build() {
         else
             select(TimeSpan{TimeMs(0), length()});
     });
-    m_zoomOut->setIcon(ui::makeIcon(icon(Glyph::zoomOut), ui::Theme::scheme().primary, 18));
-    m_zoomIn->setIcon(ui::makeIcon(icon(Glyph::zoomIn), ui::Theme::scheme().primary, 18));
+    m_zoomOut->setIcon(ui::makeIcon(icon(Glyph::zoomOut), ui::Ink::primary, 18));
+    m_zoomIn->setIcon(ui::makeIcon(icon(Glyph::zoomIn), ui::Ink::primary, 18));
     viewButtons->addStretch(1);
     m_zoomOut->setAccessibleName("Zoom out");
     m_zoomIn->setAccessibleName("Zoom in");
@@ -316,7 +316,7 @@ void AudioEditPage::build() {
 
 // The tools' and the view buttons' icons, at the size the text is drawn.
 void AudioEditPage::restyleIcons() {
-    const QColor colour = ui::Theme::scheme().primary;
+    const ui::Ink colour = ui::Ink::primary;
     const int size = scaled(18);
     for (const auto& [id, button] : m_tools) {
         for (const SoundTool& tool : soundTools())
@@ -438,12 +438,12 @@ QWidget* AudioEditPage::buildOutputCard() {
     m_outputBody = new QWidget;
     auto* column = new QVBoxLayout(m_outputBody);
     column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(bodyLabel("Heard while it plays; put on the whole sound when you tap Done."));
+    column->addWidget(
+        bodyLabel("Heard while it plays; put on the whole sound when you click Done."));
 
     auto settingRow = [&](char16_t glyph, const QString& title, QLabel*& value) {
         auto* line = new QHBoxLayout;
-        auto* picture = new QLabel;
-        picture->setPixmap(ui::iconPixmap(icon(glyph), 20, ui::Theme::scheme().primary));
+        auto* picture = new ui::IconView(icon(glyph), ui::Ink::primary, 20);
         line->addWidget(picture);
         line->addWidget(bodyLabel(title, ui::TextRole::titleSmall));
         line->addStretch(1);
@@ -562,7 +562,7 @@ void AudioEditPage::refresh() {
         m_spectrogramButton->setText(viewWords);
         m_spectrogramButton->setIcon(
             ui::makeIcon(icon(m_state.spectrogram ? Glyph::waveform : Glyph::spectrogram),
-                         scheme.primary, scaled(18)));
+                         ui::Ink::primary, scaled(18)));
         placeViewButtons();
     }
     requestSpectrogram();
@@ -577,8 +577,8 @@ void AudioEditPage::refresh() {
     const int playLook = (m_state.playing ? 1 : 0) | (ui::Theme::isDark() ? 2 : 0);
     if (playLook != m_playLook) {
         m_playLook = playLook;
-        m_play->setIcon(
-            ui::makeIcon(m_state.playing ? ui::Icon::pause : ui::Icon::play, scheme.onPrimary, 28));
+        m_play->setIcon(ui::makeIcon(m_state.playing ? ui::Icon::pause : ui::Icon::play,
+                                     ui::Ink::onPrimary, 28));
         m_play->setStyleSheet(
             QString("QToolButton { background: %1; border: none; border-radius: 24px; }"
                     "QToolButton:disabled { background: %2; }")
@@ -600,7 +600,7 @@ void AudioEditPage::refresh() {
     if (m_selectAllShowsNone != view.selection.has_value()) {
         m_selectAllShowsNone = view.selection.has_value();
         m_selectAll->setIcon(ui::makeIcon(icon(view.selection ? Glyph::deselect : Glyph::selectAll),
-                                          scheme.primary, scaled(18)));
+                                          ui::Ink::primary, scaled(18)));
     }
 
     m_messageLabel->setVisible(m_state.message.has_value());

@@ -1,6 +1,8 @@
 #include "orvane_audio_editor/audio_waveform.h"
 
+#include "orvane_audio_editor/core/audio_edit_rules.h"
 #include "orvane_audio_editor/core/time_ruler.h"
+#include "orvane_ui/accessibility.h"
 
 #include <QEvent>
 #include <QMouseEvent>
@@ -70,6 +72,16 @@ void WaveView::setColours(const WaveColours& colours) {
 void WaveView::refreshPainter() {
     if (m_painter.differsFrom(m_drawn))
         update();
+    describe();
+}
+
+void SoundWaveform::describe() {
+    // Read out as a slider whose value is the play line, in the times the page shows.
+    const TimeMs length = m_model.length;
+    ui::setAccessibleValue(this, double(roundedMs(m_painter.play).count()), 0,
+                           double(length.count()),
+                           waveformWords(m_painter.play, m_painter.selection, length,
+                                         timeDecimals(m_model.window.length())));
 }
 
 void WaveView::paintEvent(QPaintEvent*) {
@@ -89,6 +101,8 @@ void WaveView::changeEvent(QEvent* e) {
 // ---- SoundWaveform -----------------------------------------------------------------------
 
 SoundWaveform::SoundWaveform(QWidget* parent) : WaveView(false, parent) {
+    ui::setAccessibleRole(this, QAccessible::Slider);
+    setAccessibleName("Play line");
     setFixedHeight(160);
     setAttribute(Qt::WA_AcceptTouchEvents);
     setAttribute(Qt::WA_OpaquePaintEvent, false);

@@ -37,6 +37,8 @@ protected:
     void paintEvent(QPaintEvent*) override;
     void changeEvent(QEvent* e) override;
     void refreshPainter();
+    // Tells a screen reader what the view now holds; nothing for a view that takes no focus.
+    virtual void describe() {}
 
     SoundWavePainter m_painter;
 
@@ -75,6 +77,7 @@ protected:
 
 private:
     bool touchEvent(QTouchEvent* e);
+    void describe() override;
 
     WaveformModel m_model;
 

@@ -21,7 +21,7 @@ namespace {
 
 QToolButton* makeIconButton(Icon icon, const QString& tooltip, QWidget* parent) {
     auto* b = new QToolButton(parent);
-    b->setIcon(makeIcon(icon, Theme::scheme().onSurfaceVariant));
+    b->setIcon(makeIcon(icon, Ink::onSurfaceVariant));
     b->setIconSize(QSize(24, 24));
     b->setFixedSize(48, 48);
     b->setToolTip(tooltip);
@@ -30,15 +30,43 @@ QToolButton* makeIconButton(Icon icon, const QString& tooltip, QWidget* parent) 
     return b;
 }
 
-// A row of the "More" menu: the action's icon in a tinted circle and its label.
+// A row of the "More" menu: the action's icon in a tinted circle and its label, lit while it is
+// the menu's active row, under the pointer or reached with the arrow keys.
+class MenuRow : public QWidget {
+public:
+    using QWidget::QWidget;
+    void setLit(bool lit) {
+        if (lit != m_lit) {
+            m_lit = lit;
+            update();
+        }
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (!m_lit)
+            return;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(withAlpha(Theme::scheme().onSurface, 0.08));
+        p.drawRoundedRect(QRectF(rect()).adjusted(4, 0, -4, 0), 12, 12);
+        paintFocusRing(p, QRectF(rect()).adjusted(4, 0, -4, 0), 12);
+    }
+
+private:
+    bool m_lit = false;
+};
+
 QWidget* menuRow(const BarAction& action, QWidget* parent) {
-    auto* row = new QWidget(parent);
+    auto* row = new MenuRow(parent);
+    row->setAccessibleName(action.label);
     row->setFixedHeight(56);
     row->setMinimumWidth(200);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(12, 8, 16, 8);
     layout->setSpacing(16);
-    layout->addWidget(new OrvaneIconCircle(action.icon, Theme::scheme().primary, 40));
+    layout->addWidget(new OrvaneIconCircle(action.icon, std::nullopt, 40));
     auto* label = new QLabel(action.label);
     Typography::style(label, TextRole::titleMedium, 600);
     layout->addWidget(label, 1);
@@ -225,6 +253,11 @@ void OrvaneAppBar::showMenu() {
         });
         menu->addAction(item);
     }
+    connect(menu, &QMenu::hovered, menu, [menu](QAction* active) {
+        for (QAction* a : menu->actions())
+            if (auto* item = qobject_cast<QWidgetAction*>(a))
+                static_cast<MenuRow*>(item->defaultWidget())->setLit(a == active);
+    });
     menu->popup(m_more->mapToGlobal(QPoint(0, m_more->height())));
 }
 
@@ -246,7 +279,7 @@ OrvaneBarConfirm::OrvaneBarConfirm(const QString& label, Icon icon, std::functio
         if (!m_busy && callback)
             callback();
     });
-    refresh();
+    followTheme(this, [this] { refresh(); });
 }
 
 void OrvaneBarConfirm::setBusy(bool busy) {
@@ -264,16 +297,24 @@ void OrvaneBarConfirm::refresh() {
     const QColor fg = m_ready ? QColor(Qt::white) : s.onPrimary;
     m_button->setEnabled(!m_busy);
     m_button->setText(m_busy ? QString() : m_label);
-    m_button->setIcon(m_busy ? QIcon() : makeIcon(m_icon, fg, 18));
+    m_button->setIcon(m_busy ? QIcon()
+                             : makeIcon(m_icon, m_ready ? Ink::white : Ink::onPrimary, 18));
     m_button->setIconSize(QSize(18, 18));
     m_dot->setVisible(m_busy);
     m_button->setMinimumWidth(m_busy ? 64 : 0);
     const QString bg = m_ready ? "#2E7D32" : s.primary.name();
+    // Busy keeps the button's colours under the spinning dot; a button the page has disabled
+    // (nothing to confirm yet) takes the theme's disabled look, fill and label alike.
+    const QString disabledBg = m_busy ? bg : over(withAlpha(s.onSurface, 0.12), s.surface).name();
+    const QString disabledFg =
+        m_busy ? fg.name() : withAlpha(s.onSurface, 0.38).name(QColor::HexArgb);
     m_button->setStyleSheet(
         QString("QPushButton { background: %1; color: %2; border: none; border-radius: 20px;"
                 " min-height: 40px; padding: %3; font-weight: %4; }"
-                "QPushButton:disabled { background: %1; color: %2; }")
-            .arg(bg, fg.name(), m_ready ? "8px 16px" : "0 16px", m_ready ? "700" : "600"));
+                "QPushButton:focus { border: 2px solid %7; }"
+                "QPushButton:disabled { background: %5; color: %6; }")
+            .arg(bg, fg.name(), m_ready ? "8px 16px" : "0 16px", m_ready ? "700" : "600",
+                 disabledBg, disabledFg, s.onSurface.name()));
     Typography::style(m_button, TextRole::titleMedium, m_ready ? 700 : 600);
     if (m_ready && !m_pulse)
         m_pulse = new OrvanePulse(m_button, 1200);

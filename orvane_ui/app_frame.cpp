@@ -1,6 +1,8 @@
 #include "orvane_ui/app_frame.h"
 
 #include "orvane_edit/owned_task.h"
+#include "orvane_ui/app_bar.h"
+#include "orvane_ui/hints.h"
 #include "orvane_ui/nav_history.h"
 #include "orvane_ui/navigator.h"
 #include "orvane_ui/overlay.h"
@@ -10,9 +12,11 @@
 #include "orvane_ui/typography.h"
 
 #include <QAbstractScrollArea>
+#include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QPropertyAnimation>
@@ -29,7 +33,7 @@ AppFrame::AppFrame(QWidget* parent)
     m_navigator->addObserver(&NavHistory::instance());
     TextSize::apply(this);
     connect(&Theme::instance(), &Theme::aboutToChange, this, &AppFrame::fadeOutOldLook);
-    connect(&Theme::instance(), &Theme::changed, this, &AppFrame::restyle);
+    connect(&Theme::instance(), &Theme::restyled, this, &AppFrame::restyle);
     // Ctrl+Q closes the window from any page, as in every desktop program, once the page on
     // top has agreed as it does to Back. Spelled out: the platform's standard Quit keys are
     // empty on some desktops.
@@ -37,6 +41,67 @@ AppFrame::AppFrame(QWidget* parent)
     quitting->setContext(Qt::WindowShortcut);
     connect(quitting, &QShortcut::activated, this,
             [this] { orvane::edit::startOwned(this, "navigator", quit()); });
+    // Back and Forward as every browser and file manager has them, whatever has the focus: as
+    // shortcuts of the window they come before the control's own use of the arrows (radio
+    // buttons, sliders and fold headers move or turn on them and would swallow Alt+Left).
+    const std::pair<QKeySequence, bool> history[] = {
+        {QKeySequence(Qt::ALT | Qt::Key_Left), false},
+        {QKeySequence(Qt::Key_Back), false},
+        {QKeySequence(Qt::ALT | Qt::Key_Right), true},
+        {QKeySequence(Qt::Key_Forward), true},
+    };
+    for (const auto& [keys, ahead] : history) {
+        auto* shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this,
+                [this, ahead = ahead] { ahead ? goForward() : goBack(); });
+    }
+    // The mouse's side buttons over any control of the window: the control under the pointer
+    // (a waveform, a list) may take every button it is given.
+    qApp->installEventFilter(this);
+}
+
+void AppFrame::keyPressEvent(QKeyEvent* e) {
+    // F1, the desktop's help key, shows the hints of the page on top, as its bar's "Show
+    // hints" does. Taken here, where keys no control used arrive, so that an editor whose F1
+    // lists its keys (its own shortcut, matched first) keeps it.
+    if (e->key() == Qt::Key_F1 && e->modifiers() == Qt::NoModifier) {
+        showHints();
+        return;
+    }
+    QWidget::keyPressEvent(e);
+}
+
+void AppFrame::showHints() {
+    QWidget* page = m_navigator->topPage();
+    if (!page || OrvaneHints::shownOver(this))
+        return;
+    auto* bar = page->findChild<OrvaneAppBar*>();
+    QWidget* context = bar && bar->isVisible() ? static_cast<QWidget*>(bar) : page;
+    orvane::edit::startOwned(this, "navigator", OrvaneHints::show(context));
+}
+
+void AppFrame::goBack() {
+    if (m_navigator->depth() > 1)
+        orvane::edit::startOwned(this, "navigator", m_navigator->maybePop(m_navigator->topPage()));
+}
+
+void AppFrame::goForward() {
+    if (NavHistory::instance().canForward(m_navigator->topPage()))
+        NavHistory::instance().forward(m_navigator->topPage());
+}
+
+bool AppFrame::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::MouseButtonPress)
+        return QWidget::eventFilter(watched, event);
+    const auto button = static_cast<QMouseEvent*>(event)->button();
+    if (button != Qt::BackButton && button != Qt::ForwardButton)
+        return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || (widget != this && !isAncestorOf(widget)))
+        return false;
+    button == Qt::BackButton ? goBack() : goForward();
+    return true;
 }
 
 QCoro::Task<> AppFrame::quit() {
@@ -61,6 +126,7 @@ void AppFrame::fadeOutOldLook() {
     // lies on top and dissolves into the new one.
     if (isVisible()) {
         auto* old = new QLabel(this);
+        old->setObjectName("orvaneOldLook");
         old->setPixmap(grab());
         old->setGeometry(rect());
         old->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -85,37 +151,6 @@ void AppFrame::restyle() {
     for (QWidget* w : findChildren<QWidget*>())
         w->update();
     update();
-}
-
-void AppFrame::keyPressEvent(QKeyEvent* e) {
-    const bool back =
-        e->key() == Qt::Key_Back || (e->key() == Qt::Key_Left && e->modifiers() == Qt::AltModifier);
-    if (back && m_navigator->depth() > 1) {
-        orvane::edit::startOwned(this, "navigator", m_navigator->maybePop(m_navigator->topPage()));
-        return;
-    }
-    // Forward as every browser and file manager has it: Alt+Right and the keyboard's own key.
-    const bool forward = e->key() == Qt::Key_Forward ||
-                         (e->key() == Qt::Key_Right && e->modifiers() == Qt::AltModifier);
-    if (forward && NavHistory::instance().canForward(m_navigator->topPage())) {
-        NavHistory::instance().forward(m_navigator->topPage());
-        return;
-    }
-    QWidget::keyPressEvent(e);
-}
-
-void AppFrame::mousePressEvent(QMouseEvent* e) {
-    if (e->button() == Qt::BackButton && m_navigator->depth() > 1) {
-        orvane::edit::startOwned(this, "navigator", m_navigator->maybePop(m_navigator->topPage()));
-        return;
-    }
-    // The mouse's forward button, beside its back button.
-    if (e->button() == Qt::ForwardButton &&
-        NavHistory::instance().canForward(m_navigator->topPage())) {
-        NavHistory::instance().forward(m_navigator->topPage());
-        return;
-    }
-    QWidget::mousePressEvent(e);
 }
 
 void AppFrame::paintEvent(QPaintEvent*) {

@@ -16,9 +16,15 @@ public:
     Navigator* navigator() const { return m_navigator; }
     Overlay* overlay() const { return m_overlay; }
 
+    // Back and Forward of the history, from the keys and the mouse's side buttons.
+    void goBack();
+    void goForward();
+    // The hints of the page on top, from F1.
+    void showHints();
+
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent*) override;
-    void mousePressEvent(QMouseEvent*) override;
     void paintEvent(QPaintEvent*) override;
 
 private:

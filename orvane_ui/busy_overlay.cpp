@@ -46,8 +46,10 @@ BusyOverlay::BusyOverlay(Look look, QString stopText, QWidget* parent)
         card->setAttribute(Qt::WA_StyledBackground);
         // Each rule for its own widget: a rule without a selector reaches every child, and
         // painted the progress bar's track in the card's colour, so a bar at 0 % showed nothing.
-        card->setStyleSheet(QStringLiteral("#busyCard { background: %1; border-radius: 12px; }")
-                                .arg(Theme::scheme().surfaceContainerHigh.name()));
+        followTheme(card, [card] {
+            card->setStyleSheet(QStringLiteral("#busyCard { background: %1; border-radius: 12px; }")
+                                    .arg(Theme::scheme().surfaceContainerHigh.name()));
+        });
         auto* cardColumn = new QVBoxLayout(card);
         cardColumn->setContentsMargins(24, 20, 24, 20);
         m_label->setAlignment(Qt::AlignCenter);

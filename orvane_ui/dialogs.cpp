@@ -50,9 +50,7 @@ QString dialogActionStyle(const QString& variant) {
 void giveDialogLook(QPushButton* b) {
     const QString variant = b->property("variant").toString();
     Typography::style(b, TextRole::titleMedium, variant == "filled" ? 700 : 600);
-    auto apply = [b, variant] { b->setStyleSheet(dialogActionStyle(variant)); };
-    apply();
-    QObject::connect(&Theme::instance(), &Theme::changed, b, apply);
+    followTheme(b, [b, variant] { b->setStyleSheet(dialogActionStyle(variant)); });
 }
 
 } // namespace
@@ -113,8 +111,7 @@ OrvaneDialogFrame::OrvaneDialogFrame(std::optional<DialogIcon> icon, QWidget* ti
     column->setContentsMargins(24, 24, 24, 16);
     column->setSpacing(0);
     if (icon) {
-        const QColor tint = icon->colour.value_or(Theme::scheme().primary);
-        column->addWidget(new OrvaneIconCircle(icon->icon, tint, 56), 0, Qt::AlignHCenter);
+        column->addWidget(new OrvaneIconCircle(icon->icon, icon->colour, 56), 0, Qt::AlignHCenter);
         column->addSpacing(12);
     }
     if (title) {

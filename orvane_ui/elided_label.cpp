@@ -29,8 +29,8 @@ void ElidedLabel::setMaxLines(int lines) {
     update();
 }
 
-void ElidedLabel::setColor(const QColor& colour) {
-    m_colour = colour;
+void ElidedLabel::setInk(Ink ink) {
+    m_ink = ink;
     update();
 }
 
@@ -67,7 +67,7 @@ int ElidedLabel::heightForWidth(int width) const {
 
 void ElidedLabel::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.setPen(m_colour.isValid() ? m_colour : palette().color(QPalette::WindowText));
+    p.setPen(m_ink ? inkColour(*m_ink) : palette().color(QPalette::WindowText));
     const QStringList lines = linesFor(width());
     const int lineHeight = fontMetrics().lineSpacing();
     int y = (m_maxLines == 1) ? (height() - lineHeight) / 2 : 0;

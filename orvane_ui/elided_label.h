@@ -1,5 +1,8 @@
 #pragma once
+#include "orvane_ui/icons.h"
+
 #include <QWidget>
+#include <optional>
 
 namespace orvane::ui {
 
@@ -11,7 +14,8 @@ public:
     void setText(const QString& text);
     QString text() const { return m_text; }
     void setMaxLines(int lines);
-    void setColor(const QColor& colour);
+    // The text's colour by its role in the theme, taken when painted.
+    void setInk(Ink ink);
     void setAlignment(Qt::Alignment alignment);
     // The text as drawn at the present width (for tests and accessibility).
     QStringList shownLines() const;
@@ -29,7 +33,7 @@ private:
     QStringList linesFor(int width) const;
     QString m_text;
     int m_maxLines;
-    QColor m_colour;
+    std::optional<Ink> m_ink;
     Qt::Alignment m_alignment = Qt::AlignLeft | Qt::AlignVCenter;
 };
 

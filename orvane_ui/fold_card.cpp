@@ -1,5 +1,7 @@
 #include "orvane_ui/fold_card.h"
 
+#include "orvane_ui/accessibility.h"
+
 #include "orvane_ui/folds.h"
 #include "orvane_ui/typography.h"
 
@@ -51,12 +53,13 @@ void OrvaneFoldArrow::paintEvent(QPaintEvent*) {
 
 OrvanePanel::OrvanePanel(Icon icon, const QString& title, QWidget* child, QWidget* parent)
     : OrvaneBevel(parent, 16), m_header(new QWidget(this)), m_badge(new OrvaneBadge(icon)),
-      m_title(new QLabel(title)), m_subtitleRow(new QWidget), m_errorIcon(new QLabel),
-      m_subtitle(new ElidedLabel), m_arrow(new OrvaneFoldArrow(false)), m_body(new QWidget(this)),
-      m_child(child) {
+      m_title(new QLabel(title)), m_subtitleRow(new QWidget),
+      m_errorIcon(new IconView(Icon::error, Ink::error, 18)), m_subtitle(new ElidedLabel),
+      m_arrow(new OrvaneFoldArrow(false)), m_body(new QWidget(this)), m_child(child) {
     m_header->setCursor(Qt::PointingHandCursor);
     m_header->setFocusPolicy(Qt::StrongFocus);
     m_header->setAccessibleName(title);
+    setAccessibleRole(m_header, QAccessible::PushButton);
     m_header->installEventFilter(this);
     auto* row = new QHBoxLayout(m_header);
     row->setContentsMargins(16, 12, 12, 12);
@@ -109,29 +112,37 @@ bool OrvanePanel::subtitleShown() const {
 }
 
 void OrvanePanel::refresh() {
-    const ColorScheme& s = Theme::scheme();
     m_badge->setDot(m_attention);
-    m_title->setStyleSheet(QString("color: %1;").arg(s.onSurface.name()));
     m_subtitleRow->setVisible(subtitleShown());
     m_errorIcon->setVisible(m_attention);
     if (m_attention) {
-        m_errorIcon->setPixmap(iconPixmap(Icon::error, 18, s.error, devicePixelRatioF()));
         Typography::style(m_subtitle, TextRole::bodySmall, 700);
-        m_subtitle->setColor(s.error);
+        m_subtitle->setInk(Ink::error);
         m_subtitle->setMaxLines(2);
         m_subtitle->setText(m_subtitleText);
     } else {
         Typography::style(m_subtitle, TextRole::bodySmall);
-        m_subtitle->setColor(s.onSurfaceVariant);
+        m_subtitle->setInk(Ink::onSurfaceVariant);
         m_subtitle->setMaxLines(1);
         m_subtitle->setText(m_subtitleText);
     }
     m_body->setVisible(m_open);
     m_header->setAccessibleDescription(m_open ? "expanded" : "collapsed");
+    setAccessibleExpanded(m_header, m_open);
+}
+
+void OrvanePanel::paintEvent(QPaintEvent* e) {
+    OrvaneBevel::paintEvent(e);
+    if (m_header->hasFocus()) {
+        QPainter p(this);
+        paintFocusRing(p, QRectF(m_header->geometry()).adjusted(4, 2, -4, -2), 16);
+    }
 }
 
 bool OrvanePanel::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_header) {
+        if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
+            update(); // the focus ring around the header
         if (event->type() == QEvent::MouseButtonRelease) {
             auto* me = static_cast<QMouseEvent*>(event);
             if (me->button() == Qt::LeftButton &&

@@ -47,6 +47,7 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent*) override;
 
 private:
     void refresh();
@@ -54,7 +55,7 @@ private:
     OrvaneBadge* m_badge;
     QLabel* m_title;
     QWidget* m_subtitleRow;
-    QLabel* m_errorIcon;
+    IconView* m_errorIcon;
     ElidedLabel* m_subtitle;
     OrvaneFoldArrow* m_arrow;
     QWidget* m_body;

@@ -214,11 +214,11 @@ struct HintsPainter {
     }
 };
 
-// "Tap anywhere to close hints": a pill at the bottom, and a button to assistive technology.
+// "Click anywhere to close hints": a pill at the bottom, and a button to assistive technology.
 class ClosePill : public QAbstractButton {
 public:
     explicit ClosePill(QWidget* parent) : QAbstractButton(parent) {
-        setText("Tap anywhere to close hints");
+        setText("Click anywhere to close hints");
         setAccessibleName(text());
         setAccessibleDescription("live");
         setFocusPolicy(Qt::NoFocus);

@@ -1,5 +1,7 @@
 #include "orvane_ui/icons.h"
 
+#include "orvane_ui/theme.h"
+
 #include <QIconEngine>
 #include <QPainter>
 #include <QRawFont>
@@ -58,6 +60,37 @@ IconGlyph iconGlyph(Icon icon, double pixelSize) {
 
 } // namespace
 
+QColor inkColour(Ink ink, const AppTheme& theme, bool disabled) {
+    const ColorScheme& s = theme.scheme;
+    if (disabled && ink != Ink::white && ink != Ink::whiteDim && ink != Ink::onInverseSurface)
+        return withAlpha(s.onSurface, 0.38);
+    switch (ink) {
+    case Ink::onSurface:
+        return s.onSurface;
+    case Ink::onSurfaceVariant:
+        return s.onSurfaceVariant;
+    case Ink::primary:
+        return s.primary;
+    case Ink::onPrimary:
+        return s.onPrimary;
+    case Ink::error:
+        return s.error;
+    case Ink::onInverseSurface:
+        return disabled ? withAlpha(s.onInverseSurface, 0.38) : s.onInverseSurface;
+    case Ink::onSecondaryContainer:
+        return s.onSecondaryContainer;
+    case Ink::white:
+        return disabled ? QColor(255, 255, 255, 97) : QColor(Qt::white);
+    case Ink::whiteDim:
+        return QColor(255, 255, 255, disabled ? 60 : 138);
+    }
+    return s.onSurface;
+}
+
+QColor inkColour(Ink ink, bool disabled) {
+    return inkColour(ink, Theme::current(), disabled);
+}
+
 QPixmap iconPixmap(Icon icon, int size, const QColor& colour, qreal devicePixelRatio) {
     QPixmap pm(QSize(size, size) * devicePixelRatio);
     pm.setDevicePixelRatio(devicePixelRatio);
@@ -70,13 +103,13 @@ QPixmap iconPixmap(Icon icon, int size, const QColor& colour, qreal devicePixelR
 
 namespace {
 
-// Draws an icon only when a size of it is first shown, and keeps what it drew. Made eagerly,
-// four pixmaps per icon (two scales, normal and disabled) were a tenth of the first window's
-// building, most of them never shown.
+// Draws an icon when a size of it is shown, in the colour its ink has at that moment, and keeps
+// each drawing by its colour: a change of theme finds the colours of the new theme among them or
+// draws them once. Made eagerly, four pixmaps per icon (two scales, normal and disabled) were a
+// tenth of the first window's building, most of them never shown.
 class GlyphIconEngine : public QIconEngine {
 public:
-    GlyphIconEngine(Icon icon, const QColor& colour, int size)
-        : m_icon(icon), m_colour(colour), m_size(size) {}
+    GlyphIconEngine(Icon icon, Ink ink, int size) : m_icon(icon), m_ink(ink), m_size(size) {}
 
     // Never larger than its design size, as with a pixmap of that size.
     QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override {
@@ -90,15 +123,13 @@ public:
         const int side = qMin(actual.width(), actual.height());
         if (side <= 0)
             return {};
-        const bool faded = mode == QIcon::Disabled;
-        const Drawn key{side, scale, faded};
+        const Drawn key{side, scale, inkColour(m_ink, mode == QIcon::Disabled).rgba()};
         for (const auto& [drawn, pixmap] : m_drawn)
             if (drawn == key)
                 return pixmap;
-        QColor colour = m_colour;
-        if (faded)
-            colour.setAlphaF(m_colour.alphaF() * 0.38);
-        const QPixmap pixmap = iconPixmap(m_icon, side, colour, scale);
+        const QPixmap pixmap = iconPixmap(m_icon, side, QColor::fromRgba(key.colour), scale);
+        if (m_drawn.size() >= 16) // both themes' colours at a few sizes; anything more is stale
+            m_drawn.erase(m_drawn.begin());
         m_drawn.emplace_back(key, pixmap);
         return pixmap;
     }
@@ -118,19 +149,45 @@ private:
     struct Drawn {
         int side;
         qreal scale;
-        bool faded;
+        QRgb colour;
         bool operator==(const Drawn&) const = default;
     };
     Icon m_icon;
-    QColor m_colour;
+    Ink m_ink;
     int m_size;
-    std::vector<std::pair<Drawn, QPixmap>> m_drawn; // a handful: sizes times scales
+    std::vector<std::pair<Drawn, QPixmap>> m_drawn;
 };
 
 } // namespace
 
-QIcon makeIcon(Icon icon, const QColor& colour, int size) {
-    return QIcon(new GlyphIconEngine(icon, colour, size));
+QIcon makeIcon(Icon icon, Ink ink, int size) {
+    return QIcon(new GlyphIconEngine(icon, ink, size));
+}
+
+IconView::IconView(Icon icon, Ink ink, int size, QWidget* parent)
+    : QWidget(parent), m_icon(icon), m_ink(ink), m_size(size) {
+    setFixedSize(size, size);
+    setAttribute(Qt::WA_TranslucentBackground);
+}
+
+void IconView::setIcon(Icon icon) {
+    if (icon != m_icon) {
+        m_icon = icon;
+        update();
+    }
+}
+
+void IconView::setInk(Ink ink) {
+    if (ink != m_ink) {
+        m_ink = ink;
+        update();
+    }
+}
+
+void IconView::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillPath(iconPath(m_icon, QRectF(rect())), inkColour(m_ink, !isEnabled()));
 }
 
 QPainterPath iconPath(Icon icon, const QRectF& box) {

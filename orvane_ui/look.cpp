@@ -1,5 +1,7 @@
 #include "orvane_ui/look.h"
 
+#include "orvane_ui/accessibility.h"
+
 #include <QCoreApplication>
 #include <QEnterEvent>
 #include <QGraphicsOpacityEffect>
@@ -146,6 +148,7 @@ OrvaneCard::OrvaneCard(QWidget* parent, QMargins innerSpace) : OrvaneBevel(paren
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_Hover);
+    setAccessibleRole(this, QAccessible::PushButton);
 }
 
 void OrvaneCard::setTappable(bool tappable) {
@@ -153,6 +156,15 @@ void OrvaneCard::setTappable(bool tappable) {
     setCursor(tappable ? Qt::PointingHandCursor : Qt::ArrowCursor);
     m_pressed = false;
     update();
+}
+
+void paintFocusRing(QPainter& p, const QRectF& box, double radius) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(Theme::scheme().primary, 2));
+    p.drawRoundedRect(box.adjusted(1, 1, -1, -1), radius - 1, radius - 1);
+    p.restore();
 }
 
 void OrvaneCard::paintEvent(QPaintEvent* e) {
@@ -164,7 +176,10 @@ void OrvaneCard::paintEvent(QPaintEvent* e) {
     p.setPen(Qt::NoPen);
     const QColor tint = Theme::scheme().onSurface;
     p.setBrush(withAlpha(tint, m_pressed ? 0.12 : 0.06));
-    p.drawRoundedRect(QRectF(rect()).marginsRemoved(bevelShadowMargins), 16, 16);
+    const QRectF body = QRectF(rect()).marginsRemoved(bevelShadowMargins);
+    p.drawRoundedRect(body, 16, 16);
+    if (hasFocus())
+        paintFocusRing(p, body, 16);
 }
 
 void OrvaneCard::mousePressEvent(QMouseEvent* e) {
@@ -217,8 +232,9 @@ void NeonIcon::paintEvent(QPaintEvent*) {
     p.drawPath(iconPath(m_icon, box));
 }
 
-OrvaneIconCircle::OrvaneIconCircle(Icon icon, QColor colour, int size, QWidget* parent)
-    : QWidget(parent), m_icon(icon), m_colour(colour), m_size(size) {
+OrvaneIconCircle::OrvaneIconCircle(Icon icon, std::optional<QColor> colour, int size,
+                                   QWidget* parent)
+    : QWidget(parent), m_icon(icon), m_colour(std::move(colour)), m_size(size) {
     setFixedSize(size, size);
 }
 
@@ -226,8 +242,9 @@ void OrvaneIconCircle::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const AppTheme& theme = Theme::current();
-    const QColor ink = OrvaneTint::inkOn(theme, m_colour);
-    p.setBrush(OrvaneTint::fillOn(theme, m_colour));
+    const QColor tint = m_colour.value_or(theme.scheme.primary);
+    const QColor ink = OrvaneTint::inkOn(theme, tint);
+    p.setBrush(OrvaneTint::fillOn(theme, tint));
     p.setPen(QPen(withAlpha(ink, 0.7), 1.5));
     p.drawEllipse(QRectF(0.75, 0.75, m_size - 1.5, m_size - 1.5));
     const double iconSize = 0.52 * m_size;

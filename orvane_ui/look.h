@@ -6,6 +6,7 @@
 #include <QPixmap>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 class QPropertyAnimation;
 class QGraphicsOpacityEffect;
@@ -33,6 +34,10 @@ struct OrvaneTint {
 
 // Paints the raised panel: coloured rim, shadow, and the top-lit body.
 void paintBevel(QPainter& p, const QRectF& body, double radius, const AppTheme& theme);
+
+// The ring that shows which hand-drawn control has the keyboard's focus: 2 px of the theme's
+// primary colour just inside `box`.
+void paintFocusRing(QPainter& p, const QRectF& box, double radius);
 
 // Space a bevel keeps around its body for the rim's shadow.
 inline constexpr QMargins bevelShadowMargins{3, 1, 3, 7};
@@ -98,11 +103,12 @@ private:
     int m_size;
 };
 
-// A tinted circle with a ring and the icon in its centre.
+// A tinted circle with a ring and the icon in its centre; without a colour of its own, tinted
+// with the primary colour of the theme it is painted in.
 class OrvaneIconCircle : public QWidget {
     Q_OBJECT
 public:
-    OrvaneIconCircle(Icon icon, QColor colour, int size, QWidget* parent = nullptr);
+    OrvaneIconCircle(Icon icon, std::optional<QColor> colour, int size, QWidget* parent = nullptr);
     QSize sizeHint() const override { return {m_size, m_size}; }
 
 protected:
@@ -110,7 +116,7 @@ protected:
 
 private:
     Icon m_icon;
-    QColor m_colour;
+    std::optional<QColor> m_colour;
     int m_size;
 };
 

@@ -32,9 +32,7 @@ public:
         if (item.leading)
             row->addWidget(item.leading(), 0, Qt::AlignVCenter);
         else
-            row->addWidget(
-                new OrvaneIconCircle(item.icon, item.tint.value_or(Theme::scheme().primary), 40), 0,
-                Qt::AlignVCenter);
+            row->addWidget(new OrvaneIconCircle(item.icon, item.tint, 40), 0, Qt::AlignVCenter);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
         auto* title = new QLabel(item.title);
@@ -134,7 +132,7 @@ OrvaneMenuSheet::OrvaneMenuSheet(const QString& title, std::vector<OrvaneMenuIte
     column->setSpacing(0);
     auto* header = new ElidedLabel(title, 1);
     Typography::style(header, TextRole::titleLarge, 700);
-    header->setColor(Theme::scheme().onSurface);
+    header->setInk(Ink::onSurface);
     header->setAccessibleName(title);
     auto* headerRow = new QHBoxLayout;
     headerRow->setContentsMargins(8, 4, 8, 12);

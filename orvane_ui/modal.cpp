@@ -259,15 +259,12 @@ bool ModalEntry::eventFilter(QObject* watched, QEvent* event) {
 namespace orvane::ui {
 
 void followColour(QWidget* widget, std::function<QColor(const ColorScheme&)> role) {
-    auto apply = [widget, role] {
-        QPalette p = widget->palette();
-        const QColor c = role(Theme::scheme());
-        p.setColor(QPalette::WindowText, c);
-        p.setColor(QPalette::Text, c);
-        widget->setPalette(p);
-    };
-    apply();
-    QObject::connect(&Theme::instance(), &Theme::changed, widget, apply);
+    // As the widget's own style sheet, made anew after every restyling: a palette of its own
+    // did not reach the text of a rich-text label once the application's sheet was set again.
+    followTheme(widget, [widget, role] {
+        widget->setStyleSheet(
+            QString("color: %1;").arg(role(Theme::scheme()).name(QColor::HexArgb)));
+    });
 }
 
 FitScrollArea::FitScrollArea(QWidget* content, QWidget* parent) : QScrollArea(parent) {

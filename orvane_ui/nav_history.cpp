@@ -109,9 +109,8 @@ NavButtons::NavButtons(QWidget* parent)
 }
 
 void NavButtons::refresh() {
-    const QColor ink = Theme::scheme().onSurface;
-    m_back->setIcon(makeIcon(Icon::back, ink));
-    m_forward->setIcon(makeIcon(Icon::forward, ink));
+    m_back->setIcon(makeIcon(Icon::back, Ink::onSurface));
+    m_forward->setIcon(makeIcon(Icon::forward, Ink::onSurface));
     m_back->setEnabled(NavHistory::canBack(this));
     m_forward->setEnabled(NavHistory::instance().canForward(this));
 }

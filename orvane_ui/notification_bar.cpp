@@ -1,5 +1,7 @@
 #include "orvane_ui/notification_bar.h"
 
+#include "orvane_ui/text_size.h"
+
 #include "orvane_ui/elided_label.h"
 #include "orvane_ui/icons.h"
 #include "orvane_ui/overlay.h"
@@ -56,9 +58,6 @@ void NotificationBar::show(const QWidget* context, const QString& text, const QS
     if (now.entry && now.text == text && overlay->contains(now.entry))
         return;
     qCDebug(lcNotify).noquote() << "notice:" << text;
-    const ColorScheme& s = Theme::scheme();
-    const QColor background = s.inverseSurface.isValid() ? s.inverseSurface : s.onSurface;
-    const QColor foreground = s.onInverseSurface.isValid() ? s.onInverseSurface : s.surface;
     if (now.entry)
         Overlay::of(now.entry)->remove(now.entry);
     auto entry = std::make_shared<QPointer<QWidget>>();
@@ -73,17 +72,16 @@ void NotificationBar::show(const QWidget* context, const QString& text, const QS
             shown().text.clear();
         }
     };
-    auto* banner =
-        new OverlayBanner(text, background, foreground, dismiss, nullptr, actionLabel, action);
+    auto* banner = new OverlayBanner(text, dismiss, nullptr, actionLabel, action);
     *entry = banner;
     now.entry = banner;
     now.text = text;
     overlay->insert(banner, Overlay::Placement::topStrip);
 }
 
-Countdown::Countdown(int totalMs, QColor colour, std::function<void()> done, QWidget* parent)
-    : QWidget(parent), m_clock(totalMs), m_colour(colour), m_done(std::move(done)),
-      m_ticker(Ticker::make()), m_pause(new QToolButton(this)), m_seconds(new QLabel(this)) {
+Countdown::Countdown(int totalMs, std::function<void()> done, QWidget* parent)
+    : QWidget(parent), m_clock(totalMs), m_done(std::move(done)), m_ticker(Ticker::make()),
+      m_pause(new QToolButton(this)), m_seconds(new QLabel(this)) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(2);
@@ -95,10 +93,14 @@ Countdown::Countdown(int totalMs, QColor colour, std::function<void()> done, QWi
     // the strip does not shift as the seconds count down.
     Typography::style(m_seconds, TextRole::labelLarge);
     m_seconds->setMinimumWidth(m_seconds->fontMetrics().horizontalAdvance("00s"));
-    m_seconds->setStyleSheet(QString("color: %1;").arg(m_colour.name()));
+    followTheme(m_seconds, [this] {
+        m_seconds->setStyleSheet(
+            QString("color: %1;").arg(inkColour(Ink::onInverseSurface).name()));
+    });
     row->addWidget(m_seconds);
     connect(m_pause, &QToolButton::clicked, this, &Countdown::togglePause);
     connect(m_ticker.get(), &Ticker::ticked, this, &Countdown::onTick);
+    connect(&TextSize::current(), &TextSize::changed, this, &Countdown::refresh);
     m_ticker->start(CountdownClock::tickMs);
     refresh();
 }
@@ -137,15 +139,18 @@ void Countdown::showEvent(QShowEvent*) {
 
 void Countdown::refresh() {
     m_seconds->setText(m_clock.text());
+    // Room for "00s" at the font of the moment, which follows the text size.
+    m_seconds->setMinimumWidth(m_seconds->fontMetrics().horizontalAdvance("00s"));
     setAccessibleName(m_clock.accessibleText());
-    m_pause->setIcon(makeIcon(m_clock.paused() ? Icon::play : Icon::pause, m_colour, 20));
+    m_pause->setIcon(
+        makeIcon(m_clock.paused() ? Icon::play : Icon::pause, Ink::onInverseSurface, 20));
     m_pause->setToolTip(m_clock.paused() ? "Resume the countdown" : "Pause the countdown");
+    m_pause->setAccessibleName(m_pause->toolTip());
 }
 
-OverlayBanner::OverlayBanner(const QString& text, QColor background, QColor foreground,
-                             std::function<void()> dismiss, QWidget* parent,
+OverlayBanner::OverlayBanner(const QString& text, std::function<void()> dismiss, QWidget* parent,
                              const QString& actionLabel, std::function<void()> action)
-    : QWidget(parent), m_text(text), m_background(background) {
+    : QWidget(parent), m_text(text) {
     setAccessibleName(text);
     setAccessibleDescription("live");
     auto* row = new QHBoxLayout(this);
@@ -154,19 +159,27 @@ OverlayBanner::OverlayBanner(const QString& text, QColor background, QColor fore
     auto* message = new QLabel(text);
     message->setWordWrap(true);
     Typography::style(message, TextRole::bodyMedium);
-    message->setStyleSheet(QString("color: %1;").arg(foreground.name()));
+    followTheme(message, [message] {
+        message->setStyleSheet(QString("color: %1;").arg(inkColour(Ink::onInverseSurface).name()));
+    });
     row->addWidget(message, 1);
-    m_countdown = new Countdown(NotificationBar::timeFor(text), foreground, dismiss);
+    m_countdown = new Countdown(NotificationBar::timeFor(text), dismiss);
     row->addWidget(m_countdown);
-    const QString buttonLook =
-        QString("QPushButton { color: %1; background: transparent; border: none;"
-                " border-radius: 18px; padding: 8px 12px; font-weight: 600; }"
-                "QPushButton:hover { background: %2; }")
-            .arg(foreground.name(), withAlpha(foreground, 0.12).name(QColor::HexArgb));
+    auto buttonLook = [](QPushButton* button) {
+        followTheme(button, [button] {
+            const QColor ink = inkColour(Ink::onInverseSurface);
+            button->setStyleSheet(
+                QString("QPushButton { color: %1; background: transparent; border: none;"
+                        " border-radius: 18px; padding: 8px 12px; font-weight: 600; }"
+                        "QPushButton:hover { background: %2; }"
+                        "QPushButton:focus { border: 2px solid %1; }")
+                    .arg(ink.name(), withAlpha(ink, 0.12).name(QColor::HexArgb)));
+        });
+    };
     if (action && !actionLabel.isEmpty()) {
         m_action = new QPushButton(actionLabel);
         m_action->setCursor(Qt::PointingHandCursor);
-        m_action->setStyleSheet(buttonLook);
+        buttonLook(m_action);
         connect(m_action, &QPushButton::clicked, this, [action, dismiss] {
             action();
             dismiss();
@@ -175,14 +188,15 @@ OverlayBanner::OverlayBanner(const QString& text, QColor background, QColor fore
     }
     m_dismiss = new QPushButton("Dismiss");
     m_dismiss->setCursor(Qt::PointingHandCursor);
-    m_dismiss->setStyleSheet(buttonLook);
+    buttonLook(m_dismiss);
     connect(m_dismiss, &QPushButton::clicked, this, [dismiss] { dismiss(); });
     row->addWidget(m_dismiss);
 }
 
 void OverlayBanner::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.fillRect(rect(), m_background);
+    p.fillRect(rect(), Theme::scheme().inverseSurface.isValid() ? Theme::scheme().inverseSurface
+                                                                : Theme::scheme().onSurface);
     // Elevation: a soft line of shadow under the strip.
     for (int i = 0; i < 4; ++i)
         p.fillRect(0, height() - 1 - i, width(), 1, QColor(0, 0, 0, 30 - i * 7));

@@ -36,7 +36,7 @@ public:
 class Countdown : public QWidget {
     Q_OBJECT
 public:
-    Countdown(int totalMs, QColor colour, std::function<void()> done, QWidget* parent = nullptr);
+    Countdown(int totalMs, std::function<void()> done, QWidget* parent = nullptr);
     const CountdownClock& clock() const { return m_clock; }
     QToolButton* pauseButton() const { return m_pause; }
     void togglePause();
@@ -49,7 +49,6 @@ private:
     void onTick();
     void refresh();
     CountdownClock m_clock;
-    QColor m_colour;
     std::function<void()> m_done;
     std::unique_ptr<Ticker> m_ticker;
     QToolButton* m_pause;
@@ -60,8 +59,7 @@ private:
 class OverlayBanner : public QWidget {
     Q_OBJECT
 public:
-    OverlayBanner(const QString& text, QColor background, QColor foreground,
-                  std::function<void()> dismiss, QWidget* parent = nullptr,
+    OverlayBanner(const QString& text, std::function<void()> dismiss, QWidget* parent = nullptr,
                   const QString& actionLabel = {}, std::function<void()> action = {});
     QString text() const { return m_text; }
     Countdown* countdown() const { return m_countdown; }
@@ -75,7 +73,6 @@ protected:
 
 private:
     QString m_text;
-    QColor m_background;
     Countdown* m_countdown;
     QPushButton* m_dismiss;
     QPushButton* m_action = nullptr;

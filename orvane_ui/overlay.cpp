@@ -1,5 +1,7 @@
 #include "orvane_ui/overlay.h"
 
+#include "orvane_ui/app_bar.h"
+
 #include <QEvent>
 
 namespace orvane::ui {
@@ -54,12 +56,25 @@ void Overlay::place(QWidget* entry, Placement placement) {
         entry->setGeometry(m_window->rect());
         break;
     case Placement::topStrip:
-        entry->setGeometry(0, 0, m_window->width(),
+        // Under the app bar of the page shown, never over its actions (Undo, Redo, Done): a
+        // click meant for them must not land on the banner.
+        entry->setGeometry(0, barBottom(), m_window->width(),
                            entry->heightForWidth(m_window->width()) > 0
                                ? entry->heightForWidth(m_window->width())
                                : entry->sizeHint().height());
         break;
     }
+}
+
+int Overlay::barBottom() const {
+    int bottom = 0;
+    for (const auto* bar : m_window->findChildren<OrvaneAppBar*>())
+        if (bar->isVisible()) {
+            const QRect box(bar->mapTo(m_window, QPoint()), bar->size());
+            if (box.top() <= 0)
+                bottom = qMax(bottom, box.bottom() + 1);
+        }
+    return bottom;
 }
 
 void Overlay::raiseAll() {

@@ -32,6 +32,8 @@ protected:
 
 private:
     void place(QWidget* entry, Placement placement);
+    // The lower edge of the app bar at the top of the window, 0 without one.
+    int barBottom() const;
     void raiseAll();
     struct Entry {
         QPointer<QWidget> widget;

@@ -45,6 +45,11 @@ void AlwaysScrollbar::attach(QAbstractScrollArea* area) {
         area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     area->verticalScrollBar()->setStyleSheet(barStyle(true));
     area->horizontalScrollBar()->setStyleSheet(barStyle(false));
+    // Read out by what they move, the area's name when it has one.
+    const QString what =
+        area->accessibleName().isEmpty() ? QString() : " " + area->accessibleName();
+    area->verticalScrollBar()->setAccessibleName("Scroll up and down" + what);
+    area->horizontalScrollBar()->setAccessibleName("Scroll across" + what);
     // A horizontal bar only where the area scrolls sideways at all.
     if (wasDetached || area->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
         area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);

@@ -112,7 +112,7 @@ struct OrvaneTextDialog::Parts {
         column->addWidget(editor);
         parts.error = new ElidedLabel({}, 2);
         Typography::style(parts.error, TextRole::bodySmall);
-        parts.error->setColor(Theme::scheme().error);
+        parts.error->setInk(Ink::error);
         parts.error->hide();
         auto* errorRow = new QHBoxLayout;
         errorRow->setContentsMargins(16, 4, 16, 0);
@@ -216,8 +216,8 @@ void OrvaneTextDialog::refresh() {
                  : QString());
     if (m_eye) {
         m_line->setEchoMode(m_hidden ? QLineEdit::Password : QLineEdit::Normal);
-        m_eye->setIcon(makeIcon(m_hidden ? Icon::visibility : Icon::visibilityOff,
-                                Theme::scheme().onSurfaceVariant, 20));
+        m_eye->setIcon(
+            makeIcon(m_hidden ? Icon::visibility : Icon::visibilityOff, Ink::onSurfaceVariant, 20));
         m_eye->setToolTip(m_hidden ? "Show" : "Hide");
         m_eye->setText(m_eye->toolTip());
     }

@@ -246,9 +246,7 @@ TextEntrySheet::TextEntrySheet(std::optional<edit::TextChoice> start, QWidget* p
 
     auto* sizeRow = new QHBoxLayout;
     sizeRow->setSpacing(8);
-    auto* sizeIcon = new QLabel;
-    sizeIcon->setPixmap(
-        iconPixmap(Icon::textSize, 24, Theme::scheme().onSurfaceVariant, devicePixelRatioF()));
+    auto* sizeIcon = new IconView(Icon::textSize, Ink::onSurfaceVariant, 24);
     sizeIcon->setToolTip("Size");
     sizeRow->addWidget(sizeIcon);
     m_slider = new QSlider(Qt::Horizontal);
@@ -268,7 +266,7 @@ TextEntrySheet::TextEntrySheet(std::optional<edit::TextChoice> start, QWidget* p
     buttons->setSpacing(0);
     if (m_state.offersRemove()) {
         m_remove = textButton("Remove");
-        m_remove->setIcon(makeIcon(Icon::trash, Theme::scheme().primary, 20));
+        m_remove->setIcon(makeIcon(Icon::trash, Ink::primary, 20));
         connect(m_remove, &QPushButton::clicked, this,
                 [this] { ModalEntry::closeWith(this, m_state.removed()); });
         buttons->addWidget(m_remove);
@@ -291,8 +289,7 @@ TextEntrySheet::TextEntrySheet(std::optional<edit::TextChoice> start, QWidget* p
         m_state.text = m_field->toPlainText();
         refresh();
     });
-    connect(&Theme::instance(), &Theme::changed, this, &TextEntrySheet::refresh);
-    refresh();
+    followTheme(this, [this] { refresh(); });
 }
 
 void TextEntrySheet::refresh() {

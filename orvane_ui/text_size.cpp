@@ -1,5 +1,6 @@
 #include "orvane_ui/text_size.h"
 
+#include "orvane_ui/theme.h"
 #include "orvane_ui/typography.h"
 #include "platform/settings/settings_store.h"
 
@@ -34,7 +35,7 @@ void TextSize::setValue(TextSizeStep step) {
     Typography::setScale(effectiveScale());
     // Text that names no role of its own follows the application's font.
     if (qobject_cast<QApplication*>(QCoreApplication::instance()))
-        QApplication::setFont(Typography::font(TextRole::bodyMedium));
+        Theme::instance().restyleApplication();
     emit changed(step);
 }
 

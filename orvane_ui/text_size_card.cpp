@@ -83,8 +83,7 @@ TextSizeCard::TextSizeCard(const QString& identifier, QWidget* parent)
     column->addWidget(note);
 
     connect(&TextSize::current(), &TextSize::changed, this, &TextSizeCard::refresh);
-    connect(&Theme::instance(), &Theme::changed, this, &TextSizeCard::refresh);
-    refresh();
+    followTheme(this, [this] { refresh(); });
 }
 
 void TextSizeCard::refresh() {

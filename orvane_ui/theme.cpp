@@ -1,5 +1,6 @@
 #include "orvane_ui/theme.h"
 
+#include "orvane_ui/accessibility.h"
 #include "orvane_ui/desktop_appearance.h"
 #include "orvane_ui/typography.h"
 #include "orvane_ui/wheel_guard.h"
@@ -132,16 +133,20 @@ QString AppTheme::styleSheet() const {
                "QSlider::sub-page:horizontal { height: 4px; border-radius: 2px; background: %2; }\n"
                "QSlider::handle:horizontal { width: 18px; height: 18px; margin: -7px 0;"
                " border-radius: 9px; background: %2; }\n"
+               "QSlider::handle:horizontal:focus { border: 3px solid %4; width: 12px;"
+               " height: 12px; }\n"
                "QSlider::handle:horizontal:disabled, QSlider::sub-page:horizontal:disabled"
                " { background: %3; }\n")
-               .arg(c(s.secondaryContainer), c(s.primary), c(withAlpha(s.onSurface, 0.38)));
+               .arg(c(s.secondaryContainer), c(s.primary), c(withAlpha(s.onSurface, 0.38)),
+                    c(s.onSurface));
     css += QString("QProgressBar { background: %1; border: none; max-height: 4px; }\n"
                    "QProgressBar::chunk { background: %2; }\n")
                .arg(c(s.primaryContainer), c(s.primary));
     css += QString("QToolButton { border: none; border-radius: 20px; padding: 8px; }\n"
                    "QToolButton:hover { background: %1; }\n"
-                   "QToolButton:pressed { background: %2; }\n")
-               .arg(c(withAlpha(s.onSurface, 0.08)), c(withAlpha(s.onSurface, 0.12)));
+                   "QToolButton:pressed { background: %2; }\n"
+                   "QToolButton:focus { border: 2px solid %3; padding: 6px; }\n")
+               .arg(c(withAlpha(s.onSurface, 0.08)), c(withAlpha(s.onSurface, 0.12)), c(s.primary));
     return css;
 }
 
@@ -180,6 +185,7 @@ void Theme::install(InstallTiming timing) {
         QApplication::setStyle(new TooltipTiming(QStyleFactory::create("Fusion")));
         qApp->installEventFilter(this);
         installWheelGuard();
+        nameControlsByTheirHints();
         connect(&DesktopAppearance::instance(), &DesktopAppearance::changed, this, [this] {
             if (m_followSystem)
                 followSystem();
@@ -214,9 +220,20 @@ void Theme::switchTo(bool dark) {
 
 void Theme::apply() {
     QApplication::setPalette(m_theme.palette());
+    restyleApplication();
+}
+
+void Theme::restyleApplication() {
+    QApplication::setFont(Typography::font(TextRole::bodyMedium));
     if (m_sheetApplied)
         qApp->setStyleSheet(m_theme.styleSheet());
-    QApplication::setFont(Typography::font(TextRole::bodyMedium));
+    emit restyled();
+}
+
+void followTheme(QObject* owner, std::function<void()> look) {
+    look();
+    QObject::connect(&Theme::instance(), &Theme::restyled, owner, look);
+    QObject::connect(&Theme::instance(), &Theme::changed, owner, std::move(look));
 }
 
 void Theme::applyStyleSheet() {

@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QObject>
 #include <QPalette>
+#include <functional>
 
 class QWidget;
 
@@ -44,6 +45,10 @@ public:
     enum InstallTiming { installNow, forFirstWindow };
     void install(InstallTiming timing = installNow);
     void applyStyleSheet();
+    // Styles every widget again under the application's font, palette and style sheet: a
+    // widget polished under a style sheet keeps the font it had then, whatever the application's
+    // font becomes, until it is polished again.
+    void restyleApplication();
     void setDark(bool dark);
     void followSystem();
     static bool systemPrefersDark();
@@ -51,6 +56,9 @@ public:
 signals:
     void aboutToChange(); // the old look is still in force
     void changed();
+    // Every widget has been styled again (a new theme or text size): a style sheet put back
+    // what each had when it was styled before, so looks of their own are made again.
+    void restyled();
 
 private:
     Theme();
@@ -63,6 +71,11 @@ private:
     bool m_sheetApplied = false;
     bool m_desktopWatchPending = false;
 };
+
+// Runs `look` now and again after every change of theme, for as long as `owner` lives: the one
+// way a widget that takes colours into a style sheet or a palette of its own keeps them those of
+// the theme in force.
+void followTheme(QObject* owner, std::function<void()> look);
 
 // Mixes `a` towards `b` by `t` (0 gives a, 1 gives b), alpha included.
 QColor mix(const QColor& a, const QColor& b, double t);

@@ -1,5 +1,7 @@
 #include "orvane_ui/typography.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QWidget>
 
 namespace orvane::ui {
@@ -51,6 +53,34 @@ double g_scale = 1.0;
 constexpr const char* roleProperty = "orvaneTextRole";
 constexpr const char* weightProperty = "orvaneTextWeight";
 
+// Gives a widget its role's font again once the style sheet has polished it: polishing under
+// the application's style sheet hands a widget styled while it had no parent the font it is
+// polished with, and its weight was lost.
+class KeepRoleFonts : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Polish && watched->isWidgetType()) {
+            auto* w = static_cast<QWidget*>(watched);
+            const QVariant role = w->property(roleProperty);
+            if (role.isValid()) {
+                const QFont want = Typography::font(static_cast<TextRole>(role.toInt()),
+                                                    w->property(weightProperty).toInt());
+                if (w->font() != want)
+                    w->setFont(want);
+            }
+        }
+        return false;
+    }
+};
+
+void keepRoleFonts() {
+    static bool installed = false;
+    if (installed || !qApp)
+        return;
+    installed = true;
+    qApp->installEventFilter(new KeepRoleFonts);
+}
+
 } // namespace
 
 double Typography::baseSize(TextRole role) {
@@ -75,8 +105,10 @@ void Typography::setScale(double scale) {
 }
 
 void Typography::style(QWidget* widget, TextRole role, int weight) {
+    keepRoleFonts();
     widget->setProperty(roleProperty, static_cast<int>(role));
     widget->setProperty(weightProperty, weight);
+    widget->ensurePolished();
     widget->setFont(font(role, weight));
 }
 

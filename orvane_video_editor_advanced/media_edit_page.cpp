@@ -11,6 +11,7 @@
 #include "orvane_ui/menu_sheet.h"
 #include "orvane_ui/notification_bar.h"
 #include "orvane_ui/text_dialog.h"
+#include "orvane_ui/text_size.h"
 #include "orvane_ui/theme.h"
 #include "orvane_ui/typography.h"
 #include "orvane_video_editor_advanced/core/media_download.h"
@@ -88,6 +89,19 @@ constexpr char16_t kLayersIcon = 0xe53b;  // layers
 
 const char* const kNotMedia = "That is not a video or sound this editor can read.";
 
+// The program's own groups, titled for the timeline's questions.
+platform::FileTypeGroup videoGroup() {
+    return platform::FileTypes::videos().titled(QStringLiteral("Add a video"));
+}
+
+platform::FileTypeGroup soundGroup() {
+    return platform::FileTypes::sounds().titled(QStringLiteral("Add a sound"));
+}
+
+platform::FileTypeGroup photoGroup() {
+    return platform::FileTypes::images("Photos").titled(QStringLiteral("Add photos"));
+}
+
 bool fileThere(const QString& path) {
     return QFileInfo(path).isFile();
 }
@@ -98,16 +112,13 @@ QToolButton* iconButton(char16_t icon, const QString& tip, int size = 22) {
     button->setFocusPolicy(Qt::NoFocus);
     button->setToolTip(tip);
     button->setAccessibleName(tip);
-    button->setIcon(ui::makeIcon(ui::Icon(icon), ui::Theme::scheme().onSurfaceVariant, size));
+    button->setIcon(ui::makeIcon(ui::Icon(icon), ui::Ink::onSurfaceVariant, size));
     button->setIconSize(QSize(size, size));
     return button;
 }
 
-QLabel* iconLabel(char16_t icon, const QColor& colour, int size = 18) {
-    auto* label = new QLabel;
-    label->setPixmap(ui::iconPixmap(ui::Icon(icon), size, colour));
-    label->setFixedSize(size, size);
-    return label;
+QWidget* iconLabel(char16_t icon, ui::Ink ink, int size = 18) {
+    return new ui::IconView(ui::Icon(icon), ink, size);
 }
 
 } // namespace
@@ -261,11 +272,13 @@ QWidget* MediaEditPage::buildTransport() {
     m_play->setFocusPolicy(Qt::NoFocus);
     m_play->setIconSize(QSize(24, 24));
     m_play->setFixedSize(40, 40);
-    m_play->setStyleSheet(
-        QStringLiteral("QToolButton { background: %1; border: none; border-radius: 20px; }"
-                       "QToolButton:disabled { background: %2; }")
-            .arg(ui::Theme::scheme().secondaryContainer.name(),
-                 ui::withAlpha(ui::Theme::scheme().onSurface, 0.12).name(QColor::HexArgb)));
+    ui::followTheme(m_play, [play = m_play] {
+        play->setStyleSheet(
+            QStringLiteral("QToolButton { background: %1; border: none; border-radius: 20px; }"
+                           "QToolButton:disabled { background: %2; }")
+                .arg(ui::Theme::scheme().secondaryContainer.name(),
+                     ui::withAlpha(ui::Theme::scheme().onSurface, 0.12).name(QColor::HexArgb)));
+    });
     connect(m_play, &QToolButton::clicked, this, &MediaEditPage::togglePlay);
     m_forward5 = iconButton(kForward5Icon, QStringLiteral("+5 s"));
     connect(m_forward5, &QToolButton::clicked, this, [this] { skip(5); });
@@ -274,10 +287,15 @@ QWidget* MediaEditPage::buildTransport() {
     layout->addWidget(m_forward5);
     layout->addSpacing(4);
     m_time = new QLabel;
-    QFont figures = ui::Typography::font(ui::TextRole::labelLarge);
-    figures.setStyleHint(QFont::Monospace);
-    figures.setFamilies({QStringLiteral("DejaVu Sans Mono"), figures.family()});
-    m_time->setFont(figures);
+    // Figures of one width at the text size of the moment.
+    auto figures = [time = m_time] {
+        QFont font = ui::Typography::font(ui::TextRole::labelLarge);
+        font.setStyleHint(QFont::Monospace);
+        font.setFamilies({QStringLiteral("DejaVu Sans Mono"), font.family()});
+        time->setFont(font);
+    };
+    figures();
+    connect(&ui::TextSize::current(), &ui::TextSize::changed, m_time, figures);
     layout->addWidget(m_time);
     layout->addStretch(1);
     return row;
@@ -318,8 +336,10 @@ QWidget* MediaEditPage::buildSelectionPanel() {
     m_selection = new QWidget;
     m_selection->setAttribute(Qt::WA_StyledBackground);
     m_selection->setObjectName(QStringLiteral("selectionPanel"));
-    m_selection->setStyleSheet(QStringLiteral("#selectionPanel { background: %1; }")
-                                   .arg(ui::Theme::scheme().surfaceContainerLow.name()));
+    ui::followTheme(m_selection, [panel = m_selection] {
+        panel->setStyleSheet(QStringLiteral("#selectionPanel { background: %1; }")
+                                 .arg(ui::Theme::scheme().surfaceContainerLow.name()));
+    });
     auto* stack = new QVBoxLayout(m_selection);
     stack->setContentsMargins(12, 4, 4, 4);
     stack->setSpacing(0);
@@ -338,8 +358,7 @@ QWidget* MediaEditPage::buildSelectionPanel() {
     auto* volume = new QHBoxLayout(m_volumeRow);
     volume->setContentsMargins(0, 0, 0, 0);
     volume->setSpacing(4);
-    m_volumeIcon = new QLabel;
-    m_volumeIcon->setFixedSize(18, 18);
+    m_volumeIcon = new ui::IconView(ui::Icon(kVolumeOnIcon), ui::Ink::onSurfaceVariant, 18);
     volume->addWidget(m_volumeIcon);
     m_volume = new QSlider(Qt::Horizontal);
     m_volume->setFocusPolicy(Qt::NoFocus);
@@ -366,7 +385,7 @@ QWidget* MediaEditPage::buildSelectionPanel() {
     auto* separate = new QPushButton(QStringLiteral("Separate"));
     separate->setFlat(true);
     separate->setFocusPolicy(Qt::NoFocus);
-    separate->setIcon(ui::makeIcon(ui::Icon(kUnlinkIcon), ui::Theme::scheme().primary, 18));
+    separate->setIcon(ui::makeIcon(ui::Icon(kUnlinkIcon), ui::Ink::primary, 18));
     connect(separate, &QPushButton::clicked, this, &MediaEditPage::separateSelected);
     m_separate = separate;
     track->addWidget(separate);
@@ -386,7 +405,7 @@ QWidget* MediaEditPage::buildSelectionPanel() {
     auto* cut = new QHBoxLayout(m_cutPanel);
     cut->setContentsMargins(0, 0, 0, 0);
     cut->setSpacing(8);
-    cut->addWidget(iconLabel(kScissorsIcon, QColor(0xf4, 0x43, 0x36)));
+    cut->addWidget(iconLabel(kScissorsIcon, ui::Ink::error));
     m_cutText = new QLabel;
     ui::Typography::style(m_cutText, ui::TextRole::bodyMedium);
     cut->addWidget(m_cutText, 1);
@@ -410,15 +429,8 @@ QWidget* MediaEditPage::buildBottomBar() {
         button->setAutoRaise(true);
         button->setFocusPolicy(Qt::NoFocus);
         button->setIconSize(QSize(22, 22));
-        QIcon both;
-        both.addPixmap(ui::iconPixmap(ui::Icon(icon), 22, ui::Theme::scheme().onSurfaceVariant),
-                       QIcon::Normal);
-        both.addPixmap(
-            ui::iconPixmap(ui::Icon(icon), 22, ui::withAlpha(ui::Theme::scheme().onSurface, 0.38)),
-            QIcon::Disabled);
-        button->setIcon(both);
-        QFont font = ui::Typography::font(ui::TextRole::labelSmall);
-        button->setFont(font);
+        button->setIcon(ui::makeIcon(ui::Icon(icon), ui::Ink::onSurfaceVariant, 22));
+        ui::Typography::style(button, ui::TextRole::labelSmall);
         button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         connect(button, &QToolButton::clicked, this, [this, action] {
             if (!m_state.busyText)
@@ -565,9 +577,7 @@ void MediaEditPage::refresh() {
         m_play->setToolTip(what);
         m_play->setAccessibleName(what);
         m_play->setIcon(ui::makeIcon(m_state.playing ? ui::Icon::pause : ui::Icon::play,
-                                     empty ? ui::withAlpha(ui::Theme::scheme().onSurface, 0.38)
-                                           : ui::Theme::scheme().onSecondaryContainer,
-                                     24));
+                                     ui::Ink::onSecondaryContainer, 24));
     }
     refreshPlayhead();
 
@@ -606,9 +616,7 @@ void MediaEditPage::refreshSelection() {
         m_volumeRow->setVisible(sound);
         if (sound) {
             const double volume = std::isfinite(track->volume) ? track->volume : 1.0;
-            m_volumeIcon->setPixmap(
-                ui::iconPixmap(ui::Icon(volume == 0 ? kVolumeOffIcon : kVolumeOnIcon), 18,
-                               ui::Theme::scheme().onSurfaceVariant));
+            m_volumeIcon->setIcon(ui::Icon(volume == 0 ? kVolumeOffIcon : kVolumeOnIcon));
             const QSignalBlocker block(m_volume);
             m_volume->setValue(int(std::lround(std::clamp(volume, 0.0, 2.0) * 100)));
             m_volumeText->setText(QStringLiteral("%1%").arg(std::lround(volume * 100)));
@@ -1013,8 +1021,8 @@ QCoro::Task<> MediaEditPage::pickSound() {
 
 QCoro::Task<> MediaEditPage::pick(bool video) {
     QPointer<MediaEditPage> guard(this);
-    QCoro::Task<std::optional<QString>> picking = platform::FileChooser::instance().openFile(
-        this, video ? platform::FileTypes::videos() : platform::FileTypes::sounds());
+    QCoro::Task<std::optional<QString>> picking =
+        platform::FileChooser::instance().openFile(this, video ? videoGroup() : soundGroup());
     const std::optional<QString> path = co_await std::move(picking);
     if (!guard || !path)
         co_return;
@@ -1025,7 +1033,7 @@ QCoro::Task<> MediaEditPage::pick(bool video) {
 QCoro::Task<> MediaEditPage::pickPhotos() {
     QPointer<MediaEditPage> guard(this);
     QCoro::Task<QStringList> picking =
-        platform::FileChooser::instance().openFiles(this, platform::FileTypes::images("Photos"));
+        platform::FileChooser::instance().openFiles(this, photoGroup());
     const QStringList paths = co_await std::move(picking);
     if (!guard || paths.isEmpty())
         co_return;

@@ -1,5 +1,6 @@
 #pragma once
 #include "orvane_edit/job.h"
+#include "orvane_ui/icons.h"
 #include "orvane_ui/navigator.h"
 #include "orvane_video_editor_advanced/core/media_edit_state.h"
 #include "orvane_video_editor_advanced/core/media_placing.h"
@@ -247,7 +248,7 @@ private:
     QWidget* m_nothingPanel = nullptr;
     QWidget* m_trackPanel = nullptr;
     ui::ElidedLabel* m_trackText = nullptr;
-    QLabel* m_volumeIcon = nullptr;
+    ui::IconView* m_volumeIcon = nullptr;
     QSlider* m_volume = nullptr;
     QLabel* m_volumeText = nullptr;
     QWidget* m_volumeRow = nullptr;

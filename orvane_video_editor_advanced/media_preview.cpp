@@ -31,21 +31,28 @@ double opacityOf(const EditTrack& track) {
     return std::isfinite(track.opacity) ? std::clamp(track.opacity, 0.0, 1.0) : 1.0;
 }
 
-// The always-ticked box: the crop's corners move freely, whatever it says.
-QLabel* tickedBox() {
-    QPixmap box(18, 18);
-    box.fill(Qt::transparent);
-    QPainter p(&box);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(ui::Theme::scheme().primary);
-    p.drawRoundedRect(QRectF(1, 1, 16, 16), 3, 3);
-    p.drawPixmap(1, 1, ui::iconPixmap(ui::Icon::check, 16, Qt::white));
-    p.end();
-    auto* label = new QLabel;
-    label->setPixmap(box);
-    label->setAccessibleName(QStringLiteral("Lock aspect ratio"));
-    return label;
+// The always-ticked box: the crop's corners move freely, whatever it says. Painted in the
+// theme's primary colour of the moment.
+class TickedBox : public QWidget {
+public:
+    TickedBox() {
+        setFixedSize(18, 18);
+        setAccessibleName(QStringLiteral("Lock aspect ratio"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(ui::Theme::scheme().primary);
+        p.drawRoundedRect(QRectF(1, 1, 16, 16), 3, 3);
+        p.drawPixmap(1, 1, ui::iconPixmap(ui::Icon::check, 16, Qt::white, devicePixelRatioF()));
+    }
+};
+
+QWidget* tickedBox() {
+    return new TickedBox;
 }
 
 } // namespace
@@ -71,13 +78,9 @@ MediaPreview::MediaPreview(const MediaEditState& state, Hooks hooks, QWidget* pa
     auto* row = new QHBoxLayout(m_bar);
     row->setContentsMargins(12, 0, 0, 0);
     row->setSpacing(8);
-    auto* aspect = new QLabel;
-    aspect->setPixmap(ui::iconPixmap(ui::Icon(kAspectIcon), 18, QColor(255, 255, 255, 138)));
-    aspect->setStyleSheet(QStringLiteral("background: transparent;"));
+    auto* aspect = new ui::IconView(ui::Icon(kAspectIcon), ui::Ink::whiteDim, 18);
     row->addWidget(aspect);
-    QLabel* box = tickedBox();
-    box->setStyleSheet(QStringLiteral("background: transparent;"));
-    row->addWidget(box);
+    row->addWidget(tickedBox());
     auto* lock = new QLabel(QStringLiteral("Lock aspect ratio"));
     ui::Typography::style(lock, ui::TextRole::bodySmall);
     lock->setStyleSheet(

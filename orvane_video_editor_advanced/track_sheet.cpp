@@ -62,12 +62,7 @@ QToolButton* arrowButton(char16_t icon, const QString& tip) {
     button->setAutoRaise(true);
     button->setToolTip(tip);
     button->setAccessibleName(tip);
-    QIcon both;
-    both.addPixmap(ui::iconPixmap(ui::Icon(icon), 22, ui::Theme::scheme().onSurfaceVariant));
-    both.addPixmap(
-        ui::iconPixmap(ui::Icon(icon), 22, ui::withAlpha(ui::Theme::scheme().onSurface, 0.38)),
-        QIcon::Disabled);
-    button->setIcon(both);
+    button->setIcon(ui::makeIcon(ui::Icon(icon), ui::Ink::onSurfaceVariant, 22));
     button->setIconSize(QSize(22, 22));
     return button;
 }
@@ -138,13 +133,14 @@ TrackEditSheet::TrackEditSheet(TrackPtr track, double origin,
 
     auto* levelRow = new QHBoxLayout;
     levelRow->setSpacing(8);
-    m_levelIcon = new QLabel;
-    m_levelIcon->setFixedSize(22, 22);
+    m_levelIcon = new ui::IconView(ui::Icon(kOpacityIcon), ui::Ink::onSurfaceVariant, 22);
     levelRow->addWidget(m_levelIcon);
     auto* levelLabel = new QLabel(sound ? QStringLiteral("Volume") : QStringLiteral("Opacity"));
     levelRow->addWidget(levelLabel);
     m_slider = new QSlider(Qt::Horizontal);
-    m_slider->setAccessibleName(levelLabel->text());
+    // Named apart from the timeline's own volume slider, which the sheet lies over.
+    m_slider->setAccessibleName(sound ? QStringLiteral("Volume of this sound")
+                                      : QStringLiteral("Opacity of this photo"));
     // 80 steps to 200 % for a sound, 40 steps to 100 % for a picture: 2.5 % each.
     m_slider->setRange(0, sound ? 80 : 40);
     m_slider->setValue(int(std::lround(m_level * 40)));
@@ -168,9 +164,7 @@ TrackEditSheet::TrackEditSheet(TrackPtr track, double origin,
     if (overlay) {
         auto* layerRow = new QHBoxLayout;
         layerRow->setSpacing(8);
-        auto* icon = new QLabel;
-        icon->setPixmap(
-            ui::iconPixmap(ui::Icon(kLayersIcon), 20, ui::Theme::scheme().onSurfaceVariant));
+        auto* icon = new ui::IconView(ui::Icon(kLayersIcon), ui::Ink::onSurfaceVariant, 20);
         layerRow->addWidget(icon);
         m_layerText = new QLabel;
         layerRow->addWidget(m_layerText, 1);
@@ -187,7 +181,7 @@ TrackEditSheet::TrackEditSheet(TrackPtr track, double origin,
                                   : sound   ? QStringLiteral("Edit the sound…")
                                             : QStringLiteral("Edit the video (text, captions, "
                                                                "crop, trim)…"));
-    m_editor->setIcon(ui::makeIcon(ui::Icon(kEditIcon), ui::Theme::scheme().primary, 18));
+    m_editor->setIcon(ui::makeIcon(ui::Icon(kEditIcon), ui::Ink::primary, 18));
     connect(m_editor, &QPushButton::clicked, this,
             [this] { ui::ModalEntry::closeWith(this, answer(true)); });
     column->addWidget(m_editor);
@@ -228,8 +222,7 @@ void TrackEditSheet::refresh() {
     m_title->setText(t.layer >= 1 ? QStringLiteral("Photo layer #%1: %2").arg(t.layer).arg(t.name)
                                   : t.name);
     const char16_t icon = sound ? (m_level == 0 ? kVolumeOffIcon : kVolumeOnIcon) : kOpacityIcon;
-    m_levelIcon->setPixmap(
-        ui::iconPixmap(ui::Icon(icon), 22, ui::Theme::scheme().onSurfaceVariant));
+    m_levelIcon->setIcon(ui::Icon(icon));
     m_levelText->setText(QStringLiteral("%1%").arg(std::lround(m_level * 100)));
     const MediaEditState* state = m_state ? m_state() : nullptr;
     const EditProject* project = state ? &state->project() : nullptr;

@@ -1,5 +1,6 @@
 #pragma once
 #include "orvane_ui/dialogs.h"
+#include "orvane_ui/icons.h"
 #include "orvane_video_editor_advanced/core/track_sheet_rules.h"
 
 #include <QWidget>
@@ -49,7 +50,7 @@ private:
     QLineEdit* m_start = nullptr;
     QLineEdit* m_end = nullptr;
     QLineEdit* m_length = nullptr;
-    QLabel* m_levelIcon = nullptr;
+    ui::IconView* m_levelIcon = nullptr;
     QSlider* m_slider = nullptr;
     QLabel* m_levelText = nullptr;
     QLabel* m_title = nullptr;

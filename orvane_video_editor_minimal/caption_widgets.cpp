@@ -18,7 +18,7 @@ constexpr double kEdgeReach = 10;
 
 CaptionStrip::CaptionStrip(QWidget* parent) : QWidget(parent) {
     setAccessibleName(QStringLiteral("Caption lines"));
-    setToolTip(QStringLiteral("Caption lines: tap one to choose it, drag its edges to move its "
+    setToolTip(QStringLiteral("Caption lines: click one to choose it, drag its edges to move its "
                               "start and end"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
@@ -131,13 +131,16 @@ CaptionRow::CaptionRow(const QString& text, QWidget* parent)
     setFocusPolicy(Qt::NoFocus);
     setAccessibleName(text);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    const ui::ColorScheme& scheme = ui::Theme::scheme();
-    setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 6px 8px; border: none; "
-                                 "border-radius: 8px; color: %1; }"
-                                 "QPushButton:checked { background: %2; color: %3; }"
-                                 "QPushButton:hover:!checked { background: %4; }")
-                      .arg(scheme.onSurface.name(), scheme.secondaryContainer.name(),
-                           scheme.onSecondaryContainer.name(), scheme.surfaceContainerHigh.name()));
+    ui::followTheme(this, [this] {
+        const ui::ColorScheme& scheme = ui::Theme::scheme();
+        setStyleSheet(
+            QStringLiteral("QPushButton { text-align: left; padding: 6px 8px; border: none; "
+                           "border-radius: 8px; color: %1; }"
+                           "QPushButton:checked { background: %2; color: %3; }"
+                           "QPushButton:hover:!checked { background: %4; }")
+                .arg(scheme.onSurface.name(), scheme.secondaryContainer.name(),
+                     scheme.onSecondaryContainer.name(), scheme.surfaceContainerHigh.name()));
+    });
 }
 
 QSize CaptionRow::sizeHint() const {

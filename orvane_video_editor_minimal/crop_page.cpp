@@ -262,8 +262,8 @@ void CropPage::refresh() {
     if (!m_shownPlaying || *m_shownPlaying != playing) {
         m_shownPlaying = playing;
         const QString what = playing ? QStringLiteral("Pause") : QStringLiteral("Play");
-        m_play->setIcon(ui::makeIcon(playing ? ui::Icon::pause : ui::Icon::play,
-                                     ui::Theme::scheme().onPrimary, 20));
+        m_play->setIcon(
+            ui::makeIcon(playing ? ui::Icon::pause : ui::Icon::play, ui::Ink::onPrimary, 20));
         m_play->setToolTip(what);
         m_play->setAccessibleName(what);
     }

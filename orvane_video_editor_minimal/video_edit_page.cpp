@@ -61,6 +61,11 @@ constexpr char16_t kCropIcon = 0xe3be;    // crop
 constexpr char16_t kCaptionIcon = 0xe01c; // closed caption
 constexpr char16_t kVolumeIcon = 0xe050;  // volume up
 
+// The song dialog's one type group.
+platform::FileTypeGroup songTypes() {
+    return platform::FileTypes::sounds("Songs").titled("Choose a song");
+}
+
 QLabel* smallText(const QString& text, ui::TextRole role = ui::TextRole::bodySmall) {
     auto* label = new QLabel(text);
     label->setWordWrap(true);
@@ -74,15 +79,15 @@ QToolButton* closeButton(const QString& tooltip) {
     button->setAccessibleName(tooltip);
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::NoFocus);
-    button->setIcon(ui::makeIcon(ui::Icon::close, ui::Theme::scheme().onSurfaceVariant, 20));
+    button->setIcon(ui::makeIcon(ui::Icon::close, ui::Ink::onSurfaceVariant, 20));
     return button;
 }
 
-QLabel* mark(char16_t icon) {
-    auto* label = new QLabel;
-    label->setPixmap(ui::iconPixmap(ui::Icon(icon), 22, ui::Theme::scheme().onSurfaceVariant));
-    label->setFixedSize(24, 24);
-    return label;
+QWidget* mark(char16_t icon) {
+    auto* box = new QWidget;
+    box->setFixedSize(24, 24);
+    (new ui::IconView(ui::Icon(icon), ui::Ink::onSurfaceVariant, 22, box))->move(1, 1);
+    return box;
 }
 
 // Tool buttons of one row share its width, 8 apart, all as tall as the tallest.
@@ -298,7 +303,7 @@ void VideoEditPage::build() {
     buildCaptions(panel);
 
     m_wordsHint = smallText(
-        QStringLiteral("Drag the words to move them; tap them to change or remove them."));
+        QStringLiteral("Drag the words to move them; click them to change or remove them."));
     panel->addWidget(m_wordsHint);
 
     m_songRow = new QWidget;
@@ -753,8 +758,7 @@ QCoro::Task<> VideoEditPage::chooseSong() {
     QPointer<VideoEditPage> guard(this);
     if (!isOpen() || m_state.busy)
         co_return;
-    auto choosing =
-        platform::FileChooser::instance().openFile(this, platform::FileTypes::sounds("Songs"));
+    auto choosing = platform::FileChooser::instance().openFile(this, songTypes());
     const std::optional<QString> chosen = co_await std::move(choosing);
     if (!guard || !chosen)
         co_return;
@@ -970,7 +974,8 @@ namespace {
 
 platform::FileTypeGroup subRipTypes() {
     return platform::FileTypeGroup{QStringLiteral("SubRip captions"),
-                                   QStringList() << "application/x-subrip", QStringList() << "srt"};
+                                   QStringList() << "application/x-subrip", QStringList() << "srt",
+                                   QString(), QStringLiteral("captions")};
 }
 
 // A caption file larger than this is not captions; reading it whole would stall the page.
@@ -986,7 +991,7 @@ QToolButton* nudgeButton(char16_t icon, const QString& tip) {
     button->setAccessibleName(tip);
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::NoFocus);
-    button->setIcon(QIcon(ui::iconPixmap(ui::Icon(icon), 20, ui::Theme::scheme().onSurface)));
+    button->setIcon(ui::makeIcon(ui::Icon(icon), ui::Ink::onSurface, 20));
     return button;
 }
 
@@ -1291,7 +1296,8 @@ QCoro::Task<> VideoEditPage::importCaptions() {
     if (!isOpen() || m_state.busy)
         co_return;
     pauseAll();
-    auto choosing = platform::FileChooser::instance().openFile(this, subRipTypes());
+    auto choosing = platform::FileChooser::instance().openFile(
+        this, subRipTypes().titled(QStringLiteral("Open captions")));
     const std::optional<QString> chosen = co_await std::move(choosing);
     if (!guard || !chosen)
         co_return;
@@ -1357,7 +1363,8 @@ QCoro::Task<> VideoEditPage::exportCaptions() {
         co_return;
     pauseAll();
     const QString suggested = QFileInfo(m_path).completeBaseName() + QStringLiteral(".srt");
-    auto choosing = platform::FileChooser::instance().saveFile(this, suggested, subRipTypes());
+    auto choosing = platform::FileChooser::instance().saveFile(
+        this, suggested, subRipTypes().titled(QStringLiteral("Save the captions")));
     const std::optional<QString> chosen = co_await std::move(choosing);
     if (!guard || !chosen || !m_state.choices.spoken)
         co_return;

@@ -1,5 +1,7 @@
 #include "orvane_video_editor_minimal/video_scrubber.h"
 
+#include "orvane_ui/accessibility.h"
+
 #include "orvane_media/video_clock.h"
 #include "orvane_ui/theme.h"
 #include "orvane_ui/typography.h"
@@ -35,9 +37,11 @@ VideoScrubber::VideoScrubber(platform::VideoPlayer* player, bool light, QWidget*
     setAttribute(Qt::WA_TranslucentBackground);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAccessibleName("Position");
+    ui::setAccessibleRole(this, QAccessible::Slider);
     if (player)
         connect(player, &platform::VideoPlayer::changed, this, &VideoScrubber::playerChanged);
     connect(&ui::Theme::instance(), &ui::Theme::changed, this, qOverload<>(&QWidget::update));
+    describe();
     m_run.setInterval(33);
     connect(&m_run, &QTimer::timeout, this, qOverload<>(&QWidget::update));
     m_runClock.start();
@@ -104,7 +108,14 @@ void VideoScrubber::playerChanged() {
         m_run.start();
     else if (!run)
         m_run.stop();
+    describe();
     update();
+}
+
+void VideoScrubber::describe() {
+    // Read out as a slider at the video's position, in the clock times shown under it.
+    const edit::ScrubberLayout l = layout();
+    ui::setAccessibleValue(this, l.value, 0, l.maximum, leftText() + " of " + rightText());
 }
 
 void VideoScrubber::showEvent(QShowEvent* event) {

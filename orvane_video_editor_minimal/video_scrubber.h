@@ -44,6 +44,7 @@ private:
     edit::ScrubberInput input() const;
     double valueAt(double x) const;
     void playerChanged();
+    void describe();
     void seek(const edit::ScrubberSeek& seek);
     int textRowHeight() const;
 

@@ -123,9 +123,10 @@ private slots:
         QTest::newRow("unknown kind")
             << "notes.txt" << QByteArray("words")
             << "That did not work: notes.txt is not a sound, video or picture this program can "
-               "open. It opens sounds (m4a, mp3, aac, wav, ogg, opus, flac, wma), videos (mov, "
-               "wmv, mkv, mp4, webm, avi, mpeg, mpg, m4v, 3gp) and pictures (jpg, jpeg, png, bmp, "
-               "webp, gif, tif, tiff, apng, heic).";
+               "open. It opens sounds (m4a, mp3, aac, wav, ogg, oga, opus, flac, wma, aif, aiff, "
+               "mka, ac3, amr, m4b), videos (mov, wmv, mkv, mp4, webm, avi, mpeg, mpg, m4v, 3gp, "
+               "ogv, ts, mts, m2ts, flv) and pictures (jpg, jpeg, png, bmp, webp, gif, tif, tiff, "
+               "apng, heic).";
     }
     void aFileThatCannotBeOpenedStaysHome() {
         QFETCH(QString, name);

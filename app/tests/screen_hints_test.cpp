@@ -83,6 +83,33 @@ private slots:
         QVERIFY(spinUntil([&] { return !ui::OrvaneHints::shownOver(home); }, 2000));
     }
 
+    // F1, the desktop's help key, shows the hints of whatever page is on top, wherever the
+    // focus is; Escape closes them again.
+    void f1ShowsTheHintsOfEveryScreen_data() {
+        QTest::addColumn<QString>("screen");
+        QTest::newRow("home") << "home";
+        QTest::newRow("settings") << "settings";
+    }
+    void f1ShowsTheHintsOfEveryScreen() {
+        QFETCH(QString, screen);
+        QWidget* window = harness.home()->window();
+        auto* frame = window->findChild<ui::AppFrame*>();
+        if (!frame)
+            frame = qobject_cast<ui::AppFrame*>(window);
+        QVERIFY(frame);
+        if (screen == "settings")
+            frame->navigator()->pushRoute([] { return new app::SettingsPage; }, {"/settings"});
+        QTest::qWait(50);
+        QWidget* page = frame->navigator()->topPage();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QTest::keyClick(window->windowHandle(), Qt::Key_F1);
+        QVERIFY(spinUntil([&] { return ui::OrvaneHints::shownOver(page) != nullptr; }, 2000));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QVERIFY(spinUntil([&] { return !ui::OrvaneHints::shownOver(page); }, 2000));
+        QCOMPARE(frame->navigator()->topPage(), page);
+    }
+
     // The sound editor: the bar with its title, the selection's times, the play button that
     // says what it plays and the view buttons; the sliders inside closed cards are hidden and
     // not labelled.

@@ -55,8 +55,9 @@ private slots:
         const platform::FileTypeGroup group = harness.chooser().asked().first();
         QCOMPARE(group.label, QString("Sounds"));
         QCOMPARE(group.mimeTypes, QStringList{"audio/*"});
-        QCOMPARE(group.extensions,
-                 QStringList({"m4a", "mp3", "aac", "wav", "ogg", "opus", "flac", "wma"}));
+        QCOMPARE(group.extensions, platform::FileTypes::sounds().extensions);
+        QVERIFY(group.extensions.contains("oga"));
+        QCOMPARE(group.title, QString("Open a sound"));
         QVERIFY(ui::NotificationBar::shownText().isEmpty());
     }
 

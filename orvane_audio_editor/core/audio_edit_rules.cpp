@@ -118,6 +118,18 @@ QString selectionText(const std::optional<SoundSpan>& selection, int decimals) {
              timeText(roundedMs(selection->length()), decimals));
 }
 
+QString waveformWords(SoundTime play, const std::optional<SoundSpan>& selection, TimeMs length,
+                      int decimals) {
+    QString words = QStringLiteral("Play line at %1 of %2")
+                        .arg(timeText(roundedMs(play), decimals), timeText(length, decimals));
+    if (selection)
+        words += QStringLiteral(", selected %1 – %2 (%3)")
+                     .arg(timeText(roundedMs(selection->start), decimals),
+                          timeText(roundedMs(selection->end), decimals),
+                          timeText(roundedMs(selection->length()), decimals));
+    return words;
+}
+
 void EditHistory::start(const QString& entry, qint64 bytes) {
     m_entries = {entry};
     m_bytes = {bytes};

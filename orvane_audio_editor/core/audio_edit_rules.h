@@ -48,6 +48,11 @@ QString decibelLabel(double dB);
 // "Selected 0:01.0 – 0:02.0 (0:01.0)", or the hint to drag without a selection.
 QString selectionText(const std::optional<SoundSpan>& selection, int decimals = 1);
 
+// What a screen reader says the waveform holds: "Play line at 0:01.0 of 0:10.0", then the
+// selection ("selected 0:01.0 – 0:02.5 (0:01.5)") when there is one.
+QString waveformWords(SoundTime play, const std::optional<SoundSpan>& selection, TimeMs length,
+                      int decimals = 1);
+
 // The undo history: WAV files of the work folder, oldest first, at most kHistoryLimit and, past
 // the newest, at most `budget` bytes of them. The base file (the conversion of the source) and
 // the clip are never deleted on its account, nor counted against the budget.

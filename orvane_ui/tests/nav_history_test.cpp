@@ -1,12 +1,19 @@
 #include "orvane_ui/app_frame.h"
+#include "orvane_ui/fold_card.h"
 #include "orvane_ui/nav_history.h"
 #include "orvane_ui/navigator.h"
 #include "testing/await.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QSlider>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 using namespace orvane::ui;
 
@@ -22,6 +29,37 @@ QWidget* pageNamed(const QString& name) {
 
 PageBuilder builder(const QString& name) {
     return [name] { return pageNamed(name); };
+}
+
+// A page with one of each kind of control that takes the focus and uses the arrow keys or the
+// mouse for itself, each named for the table.
+QWidget* pageOfControls(const QString& name) {
+    QWidget* page = pageNamed(name);
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 60, 0, 0);
+    auto add = [column](QWidget* w, const char* kind) {
+        w->setObjectName(kind);
+        column->addWidget(w);
+    };
+    add(new QRadioButton("One"), "radio button");
+    add(new QRadioButton("Two"), "second radio button");
+    auto* fold = new OrvaneFoldCard("test.history", Icon::settings, "Fold", new QLabel("inside"));
+    column->addWidget(fold);
+    fold->header()->setObjectName("fold header");
+    add(new QSlider(Qt::Horizontal), "slider");
+    add(new QLineEdit("words"), "text field");
+    auto* list = new QListWidget;
+    list->addItems(QStringList() << "a"
+                                 << "b");
+    add(list, "list");
+    auto* combo = new QComboBox;
+    combo->addItems(QStringList() << "a"
+                                  << "b");
+    add(combo, "choice");
+    auto* tool = new QToolButton;
+    tool->setText("Tool");
+    add(tool, "tool button");
+    return page;
 }
 
 } // namespace
@@ -89,6 +127,48 @@ private slots:
         QCOMPARE(top(), QString("B"));
         // Nothing ahead: Forward does nothing.
         go(true);
+        QCOMPARE(top(), QString("B"));
+    }
+
+    // Back and Forward wherever the focus is: on a control that uses the arrows itself (radio
+    // buttons, fold headers, sliders, lists, text), by the keys through the window as the
+    // system gives them, and by the mouse's side buttons over the control.
+    void historyFromEveryFocusPosition_data() {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("way");
+        const char* controls[] = {"radio button", "fold header", "slider",     "text field",
+                                  "list",         "choice",      "tool button"};
+        for (const char* control : controls)
+            for (const char* way : {"alt", "keys", "mouse"})
+                QTest::newRow(QByteArray(control).append(", ").append(way).constData())
+                    << control << way;
+    }
+    void historyFromEveryFocusPosition() {
+        QFETCH(QString, control);
+        QFETCH(QString, way);
+        frame->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(frame.get()));
+        nav->pushRoute([] { return pageOfControls("A"); });
+        nav->pushRoute([] { return pageOfControls("B"); });
+        settle();
+        const auto focusAndGo = [&](bool ahead) {
+            auto* target = nav->topPage()->findChild<QWidget*>(control);
+            QVERIFY(target);
+            target->setFocus(Qt::TabFocusReason);
+            QTRY_VERIFY_WITH_TIMEOUT(target->hasFocus(), 1000);
+            if (way == "alt")
+                QTest::keyClick(frame->windowHandle(), ahead ? Qt::Key_Right : Qt::Key_Left,
+                                Qt::AltModifier);
+            else if (way == "keys")
+                QTest::keyClick(frame->windowHandle(), ahead ? Qt::Key_Forward : Qt::Key_Back);
+            else
+                QTest::mouseClick(target, ahead ? Qt::ForwardButton : Qt::BackButton, {},
+                                  QPoint(4, 4));
+            orvane::testing::spinUntil([] { return false; }, 50);
+        };
+        focusAndGo(false);
+        QCOMPARE(top(), QString("A"));
+        focusAndGo(true);
         QCOMPARE(top(), QString("B"));
     }
 

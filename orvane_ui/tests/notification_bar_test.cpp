@@ -1,5 +1,7 @@
+#include "orvane_ui/app_bar.h"
 #include "orvane_ui/app_frame.h"
 #include "orvane_ui/countdown.h"
+#include "orvane_ui/navigator.h"
 #include "orvane_ui/notification_bar.h"
 #include "orvane_ui/overlay.h"
 
@@ -8,6 +10,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 using namespace orvane::ui;
 
@@ -161,6 +164,37 @@ private slots:
         QTest::mouseClick(banner->actionButton(), Qt::LeftButton);
         QCOMPARE(ran, 1);
         QVERIFY(!NotificationBar::shownBanner());
+    }
+
+    // On a page with an app bar, the banner lies under the bar: its actions stay in reach and a
+    // click on Done still reaches Done.
+    void bannerLeavesTheAppBarsActionsFree() {
+        AppFrame frame;
+        frame.resize(800, 600);
+        frame.show();
+        int done = 0;
+        frame.navigator()->pushRoute([&done] {
+            auto* page = new QWidget;
+            auto* column = new QVBoxLayout(page);
+            column->setContentsMargins(0, 0, 0, 0);
+            std::vector<BarItem> actions;
+            actions.push_back(new OrvaneBarConfirm("Done", Icon::check, [&done] { ++done; }));
+            column->addWidget(new OrvaneAppBar("Page", true, actions));
+            column->addStretch(1);
+            return page;
+        });
+        QTest::qWait(20);
+        NotificationBar::show(&frame, "Saved to your sounds: a.m4a.");
+        auto* banner = NotificationBar::shownBanner();
+        QVERIFY(banner && banner->isVisible());
+        auto* bar = frame.findChild<OrvaneAppBar*>();
+        const QRect barBox(bar->mapTo(&frame, QPoint()), bar->size());
+        QVERIFY(!banner->geometry().intersects(barBox));
+        QCOMPARE(banner->geometry().top(), barBox.bottom() + 1);
+        auto* confirm = frame.findChild<OrvaneBarConfirm*>()->button();
+        QCOMPARE(frame.childAt(confirm->mapTo(&frame, confirm->rect().center())), confirm);
+        QTest::mouseClick(confirm, Qt::LeftButton);
+        QCOMPARE(done, 1);
     }
 
     void noOverlayNoBanner() {

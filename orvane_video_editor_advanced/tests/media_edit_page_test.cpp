@@ -240,8 +240,8 @@ private slots:
         QTest::mouseClick(page->bottomButton("Video"), Qt::LeftButton);
         QVERIFY(spinUntil([&] { return asked->asked().size() == 1; }));
         QCOMPARE(asked->asked().front().label, QString("Videos"));
-        // The same endings as every other video dialog.
         QCOMPARE(asked->asked().front().extensions, platform::FileTypes::videos().extensions);
+        QCOMPARE(asked->asked().front().title, QString("Add a video"));
         QVERIFY(page->emptyView()->isVisible());
         platform::FileChooser::setInstance(nullptr);
 

@@ -215,7 +215,7 @@ QString songButtonLabel(bool hasSong) {
 }
 
 QString spokenLinesText(std::size_t count) {
-    return QStringLiteral("Captions go on when you tap Done (%1 %2).")
+    return QStringLiteral("Captions go on when you click Done (%1 %2).")
         .arg(count)
         .arg(count == 1 ? QStringLiteral("line") : QStringLiteral("lines"));
 }

@@ -1,8 +1,10 @@
 #include "platform/file_chooser/file_chooser.h"
 
 #include "orvane_edit/signal_wait.h"
+#include "platform/settings/settings_store.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QPointer>
 #include <QStandardPaths>
 
@@ -14,26 +16,76 @@ std::unique_ptr<FileChooser>& current() {
     return chooser;
 }
 
-FileTypeGroup group(const char* label, const char* mime, const QStringList& extensions) {
+FileTypeGroup group(const char* label, const char* mime, const QStringList& extensions,
+                    const char* title, const char* place) {
     QStringList mimeTypes;
     mimeTypes << QString::fromLatin1(mime);
-    return {QString::fromLatin1(label), mimeTypes, extensions};
+    return {QString::fromLatin1(label), mimeTypes, extensions, QString::fromLatin1(title),
+            QString::fromLatin1(place)};
 }
 
 // One list per kind, for every dialog that asks for it and for "Open with": what FFmpeg reads
-// of each kind, the common endings first.
+// of each kind, the common endings first (Ogg's own .oga among the sounds).
 QStringList soundEndings() {
     return QStringList() << "m4a"
                          << "mp3"
                          << "aac"
                          << "wav"
                          << "ogg"
+                         << "oga"
                          << "opus"
                          << "flac"
-                         << "wma";
+                         << "wma"
+                         << "aif"
+                         << "aiff"
+                         << "mka"
+                         << "ac3"
+                         << "amr"
+                         << "m4b";
+}
+
+const char* const folderKeyPrefix = "orvane.files.folder.";
+
+// The dialog's start and, once a file is chosen, its folder remembered for the kind.
+void prepare(QFileDialog* dialog, const FileTypeGroup& group, const char* fallbackTitle) {
+    dialog->setWindowTitle(group.title.isEmpty() ? QString::fromLatin1(fallbackTitle)
+                                                 : group.title);
+    dialog->setDirectory(FileChooser::startFolder(group.place));
 }
 
 } // namespace
+
+FileTypeGroup FileTypeGroup::titled(QString newTitle) const {
+    FileTypeGroup copy = *this;
+    copy.title = std::move(newTitle);
+    return copy;
+}
+
+QString FileChooser::startFolder(const QString& place) {
+    const QString home = QStandardPaths::writableLocation(QStandardPaths::HomeLocation);
+    if (place.isEmpty())
+        return home;
+    try {
+        const std::optional<QVariant> kept =
+            SettingsStore::instance().read(folderKeyPrefix + place);
+        if (kept && QFileInfo(kept->toString()).isDir())
+            return kept->toString();
+    } catch (const SettingsError&) {
+        // The home folder, as when nothing was kept.
+    }
+    return home;
+}
+
+void FileChooser::rememberFolder(const QString& place, const QString& chosenPath) {
+    if (place.isEmpty() || chosenPath.isEmpty())
+        return;
+    try {
+        SettingsStore::instance().write(folderKeyPrefix + place,
+                                        QFileInfo(chosenPath).absolutePath());
+    } catch (const SettingsError&) {
+        // Next time opens in the home folder; nothing is lost.
+    }
+}
 
 QString FileTypeGroup::filter() const {
     QStringList patterns;
@@ -44,10 +96,10 @@ QString FileTypeGroup::filter() const {
 
 namespace FileTypes {
 FileTypeGroup sounds(const char* label) {
-    return group(label, "audio/*", soundEndings());
+    return group(label, "audio/*", soundEndings(), "Open a sound", "sounds");
 }
 FileTypeGroup soundsToAdd() {
-    return group("Sounds", "audio/*", soundEndings() << "mp4");
+    return group("Sounds", "audio/*", soundEndings() << "mp4", "Add a sound", "sounds");
 }
 FileTypeGroup images(const char* label) {
     return group(label, "image/*",
@@ -60,7 +112,8 @@ FileTypeGroup images(const char* label) {
                                << "tif"
                                << "tiff"
                                << "apng"
-                               << "heic");
+                               << "heic",
+                 "Open a photo", "pictures");
 }
 FileTypeGroup videos(const char* label) {
     return group(label, "video/*",
@@ -73,7 +126,13 @@ FileTypeGroup videos(const char* label) {
                                << "mpeg"
                                << "mpg"
                                << "m4v"
-                               << "3gp");
+                               << "3gp"
+                               << "ogv"
+                               << "ts"
+                               << "mts"
+                               << "m2ts"
+                               << "flv",
+                 "Open a video", "videos");
 }
 } // namespace FileTypes
 
@@ -90,13 +149,13 @@ QCoro::Task<std::optional<QString>> DialogFileChooser::openFile(const QWidget* c
     QWidget* window = context ? context->window() : nullptr;
     // Parented to the window for modality; if the window goes first the dialog goes with it,
     // so it is only reached through a guard afterwards.
-    QPointer<QFileDialog> dialog = new QFileDialog(window, QStringLiteral("Open"));
+    QPointer<QFileDialog> dialog = new QFileDialog(window);
+    prepare(dialog, group, "Open a file");
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     // The group first, then everything, as desktop choosers offer: a sound whose name ends
     // unexpectedly (.oga) stays reachable, and the editor says so if it is no sound after all.
     dialog->setNameFilters(QStringList() << group.filter() << QStringLiteral("All files (*)"));
-    dialog->setDirectory(QStandardPaths::writableLocation(QStandardPaths::HomeLocation));
     dialog->setWindowModality(Qt::WindowModal);
     dialog->open();
     QFileDialog* shown = dialog.data();
@@ -108,6 +167,7 @@ QCoro::Task<std::optional<QString>> DialogFileChooser::openFile(const QWidget* c
     dialog->deleteLater();
     if (*result != QDialog::Accepted || files.isEmpty())
         co_return std::nullopt;
+    rememberFolder(group.place, files.first());
     co_return files.first();
 }
 
@@ -131,11 +191,11 @@ QCoro::Task<std::optional<QString>> FileChooser::saveFile(const QWidget*, QStrin
 
 QCoro::Task<QStringList> DialogFileChooser::openFiles(const QWidget* context, FileTypeGroup group) {
     QWidget* window = context ? context->window() : nullptr;
-    QPointer<QFileDialog> dialog = new QFileDialog(window, QStringLiteral("Open"));
+    QPointer<QFileDialog> dialog = new QFileDialog(window);
+    prepare(dialog, group, "Open files");
     dialog->setFileMode(QFileDialog::ExistingFiles);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setNameFilter(group.filter());
-    dialog->setDirectory(QStandardPaths::writableLocation(QStandardPaths::HomeLocation));
     dialog->setWindowModality(Qt::WindowModal);
     dialog->open();
     QFileDialog* shown = dialog.data();
@@ -147,19 +207,21 @@ QCoro::Task<QStringList> DialogFileChooser::openFiles(const QWidget* context, Fi
     dialog->deleteLater();
     if (*result != QDialog::Accepted)
         co_return QStringList{};
+    if (!files.isEmpty())
+        rememberFolder(group.place, files.first());
     co_return files;
 }
 
 QCoro::Task<std::optional<QString>>
 DialogFileChooser::saveFile(const QWidget* context, QString suggested, FileTypeGroup group) {
     QWidget* window = context ? context->window() : nullptr;
-    QPointer<QFileDialog> dialog = new QFileDialog(window, QStringLiteral("Save"));
+    QPointer<QFileDialog> dialog = new QFileDialog(window);
+    prepare(dialog, group, "Save as");
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setNameFilter(group.filter());
     if (!group.extensions.isEmpty())
         dialog->setDefaultSuffix(group.extensions.first());
-    dialog->setDirectory(QStandardPaths::writableLocation(QStandardPaths::HomeLocation));
     dialog->selectFile(suggested);
     dialog->setWindowModality(Qt::WindowModal);
     dialog->open();
@@ -172,6 +234,7 @@ DialogFileChooser::saveFile(const QWidget* context, QString suggested, FileTypeG
     dialog->deleteLater();
     if (*result != QDialog::Accepted || files.isEmpty())
         co_return std::nullopt;
+    rememberFolder(group.place, files.first());
     co_return files.first();
 }
 

@@ -15,9 +15,16 @@ struct FileTypeGroup {
     QString label;
     QStringList mimeTypes;
     QStringList extensions; // without the dot
+    // The dialog's title, saying what it asks ("Open a video", "Add a sound").
+    QString title;
+    // The kind of file whose folder is remembered: the dialog opens where the last file of
+    // that kind was chosen. Empty: the home folder.
+    QString place;
 
     // The dialog's filter line: "Sounds (*.m4a *.mp3 ...)".
     QString filter() const;
+    // The same group under another title.
+    FileTypeGroup titled(QString newTitle) const;
 };
 
 // The groups the editors ask for: one list of endings per kind, each under the label its dialog
@@ -42,6 +49,11 @@ public:
     // Asks where a new file goes, suggesting the name `suggested`; nothing when cancelled.
     virtual QCoro::Task<std::optional<QString>> saveFile(const QWidget* context, QString suggested,
                                                          FileTypeGroup group);
+
+    // Where a dialog for files of `place` opens: the folder of the last one chosen, kept in the
+    // settings, while it is still there; else the home folder.
+    static QString startFolder(const QString& place);
+    static void rememberFolder(const QString& place, const QString& chosenPath);
 
     // The chooser of this process: a DialogFileChooser unless replaced.
     static FileChooser& instance();

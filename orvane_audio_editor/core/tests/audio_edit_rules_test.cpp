@@ -37,6 +37,10 @@ private slots:
         QCOMPARE(decibelLabel(-0.4), QString("0 dB"));
         QCOMPARE(selectionText(TimeSpan{1000ms, 2500ms}),
                  QString("Selected 0:01.0 – 0:02.5 (0:01.5)"));
+        QCOMPARE(waveformWords(1500ms, std::nullopt, 10000ms),
+                 QString("Play line at 0:01.5 of 0:10.0"));
+        QCOMPARE(waveformWords(0ms, TimeSpan{1000ms, 2500ms}, 65000ms, 2),
+                 QString("Play line at 0:00.00 of 1:05.00, selected 0:01.00 – 0:02.50 (0:01.50)"));
         QCOMPARE(putInSilenceQuestion().line(1),
                  QString("Seconds of silence at the play line: 1.0 s"));
         QCOMPARE(speedQuestion(false).line(1.25),

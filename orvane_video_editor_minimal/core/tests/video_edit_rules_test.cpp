@@ -318,8 +318,8 @@ private slots:
         QCOMPARE(trimClock(0ms), QString("0:00.0"));
         QCOMPARE(trimClock(3725000ms), QString("62:05.0"));
 
-        QCOMPARE(spokenLinesText(1), QString("Captions go on when you tap Done (1 line)."));
-        QCOMPARE(spokenLinesText(0), QString("Captions go on when you tap Done (0 lines)."));
+        QCOMPARE(spokenLinesText(1), QString("Captions go on when you click Done (1 line)."));
+        QCOMPARE(spokenLinesText(0), QString("Captions go on when you click Done (0 lines)."));
         QCOMPARE(rotateButtonLabel(2), QString("Rotate: 180°"));
 
         QCOMPARE(shownAspect(16.0 / 9, 1, std::nullopt), 9.0 / 16);

@@ -1,7 +1,13 @@
 #include "platform/file_chooser/file_chooser.h"
+#include "platform/settings/settings_store.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -28,7 +34,8 @@ private slots:
         QCoro::Task<std::optional<QString>> asking = chooser.openFile(&window, FileTypes::sounds());
         const std::optional<QString> answer = QCoro::waitFor(std::move(asking));
         QVERIFY(!answer);
-        QCOMPARE(filters, QStringList({"Sounds (*.m4a *.mp3 *.aac *.wav *.ogg *.opus *.flac *.wma)",
+        QCOMPARE(filters, QStringList({"Sounds (*.m4a *.mp3 *.aac *.wav *.ogg *.oga *.opus *.flac"
+                                       " *.wma *.aif *.aiff *.mka *.ac3 *.amr *.m4b)",
                                        "All files (*)"}));
     }
 
@@ -79,9 +86,10 @@ private slots:
         QTest::addColumn<FileTypeGroup>("group");
         QTest::addColumn<QString>("label");
         QTest::addColumn<QStringList>("endings");
-        const QStringList sounds{"m4a", "mp3", "aac", "wav", "ogg", "opus", "flac", "wma"};
-        const QStringList videos{"mov", "wmv",  "mkv", "mp4", "webm",
-                                 "avi", "mpeg", "mpg", "m4v", "3gp"};
+        const QStringList sounds{"m4a", "mp3", "aac",  "wav", "ogg", "oga", "opus", "flac",
+                                 "wma", "aif", "aiff", "mka", "ac3", "amr", "m4b"};
+        const QStringList videos{"mov", "wmv", "mkv", "mp4", "webm", "avi",  "mpeg", "mpg",
+                                 "m4v", "3gp", "ogv", "ts",  "mts",  "m2ts", "flv"};
         const QStringList pictures{"jpg", "jpeg", "png",  "bmp",  "webp",
                                    "gif", "tif",  "tiff", "apng", "heic"};
         QTest::newRow("sounds") << FileTypes::sounds() << "Sounds" << sounds;
@@ -98,6 +106,80 @@ private slots:
         QFETCH(QStringList, endings);
         QCOMPARE(group.label, label);
         QCOMPARE(group.extensions, endings);
+    }
+
+    // Each dialog is titled for what it asks and opens where the last file of its kind was
+    // chosen, kept in the settings; a kept folder that is gone gives the home folder again.
+    void theDialogSaysWhatItAsksAndOpensWhereTheLastOneWas_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("ending");
+        QTest::newRow("a video") << "videos"
+                                 << "Open a video"
+                                 << "mkv";
+        QTest::newRow("a sound") << "sounds"
+                                 << "Open a sound"
+                                 << "oga";
+        QTest::newRow("a sound to add") << "soundsToAdd"
+                                        << "Add a sound"
+                                        << "mp4";
+        QTest::newRow("a photo") << "images"
+                                 << "Open a photo"
+                                 << "webp";
+    }
+    void theDialogSaysWhatItAsksAndOpensWhereTheLastOneWas() {
+        QFETCH(QString, kind);
+        QFETCH(QString, title);
+        QFETCH(QString, ending);
+        QTemporaryDir settings;
+        SettingsStore::setInstance(
+            std::make_unique<JsonSettingsStore>(settings.filePath("settings.json")));
+        const FileTypeGroup group = kind == "videos"        ? FileTypes::videos()
+                                    : kind == "sounds"      ? FileTypes::sounds()
+                                    : kind == "soundsToAdd" ? FileTypes::soundsToAdd()
+                                                            : FileTypes::images();
+        QVERIFY(group.extensions.contains(ending));
+        QTemporaryDir folder;
+        const QString file = folder.filePath("chosen." + ending);
+        QFile(file).open(QIODevice::WriteOnly);
+        QWidget window;
+        window.show();
+        DialogFileChooser chooser;
+        // Answers the dialog shown: with `pick` chosen, or cancelled; tells its title and folder.
+        const auto ask = [&](const QString& pick) {
+            QString shownTitle, shownFolder;
+            QTimer::singleShot(0, [&] {
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (auto* dialog = qobject_cast<QFileDialog*>(w);
+                        dialog && dialog->isVisible()) {
+                        shownTitle = dialog->windowTitle();
+                        shownFolder = QDir(dialog->directory()).absolutePath();
+                        if (pick.isEmpty()) {
+                            dialog->reject();
+                        } else {
+                            dialog->selectFile(pick);
+                            QMetaObject::invokeMethod(dialog, "accept");
+                        }
+                    }
+            });
+            QCoro::Task<std::optional<QString>> asking = chooser.openFile(&window, group);
+            const std::optional<QString> answer = QCoro::waitFor(std::move(asking));
+            return std::tuple{answer, shownTitle, shownFolder};
+        };
+        const QString home =
+            QDir(QStandardPaths::writableLocation(QStandardPaths::HomeLocation)).absolutePath();
+        auto [first, firstTitle, firstFolder] = ask(file);
+        QCOMPARE(firstTitle, title);
+        QCOMPARE(firstFolder, home);
+        QVERIFY(first);
+        QCOMPARE(QFileInfo(*first).canonicalFilePath(), QFileInfo(file).canonicalFilePath());
+        auto [second, secondTitle, secondFolder] = ask(QString());
+        QVERIFY(!second);
+        QCOMPARE(QFileInfo(secondFolder).canonicalFilePath(),
+                 QFileInfo(folder.path()).canonicalFilePath());
+        QVERIFY(folder.remove());
+        QCOMPARE(FileChooser::startFolder(group.place),
+                 QStandardPaths::writableLocation(QStandardPaths::HomeLocation));
     }
 };
 
