@@ -144,6 +144,7 @@ void addVideoEditorShots() {
                  captionLines(frame);
              }});
     addShot({"video_edit_making", 900, 1000, making});
+    shots().back().still = false; // a real Done runs in it
     addShot({"video_edit_keys", 900, 900, keySheet});
     addShot({"video_edit_keys_largest_text", 600, 900, [](ui::AppFrame& frame) {
                  ui::TextSize::set(ui::TextSizeStep::largest);

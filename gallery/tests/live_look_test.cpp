@@ -19,6 +19,7 @@
 #include <QProgressBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 
 using namespace orvane;
 
@@ -108,7 +109,15 @@ private slots:
         QTest::addColumn<int>("index");
         QTest::addColumn<bool>("toDark");
         const auto& all = gallery::shots();
+        // Every screen is built four times over, so the walk is cut into parts that run side
+        // by side and each stay well inside a test's time (ORVANE_LIVE_LOOK_PART "k/n").
+        const QStringList part =
+            qEnvironmentVariable("ORVANE_LIVE_LOOK_PART", QStringLiteral("0/1")).split('/');
+        const int parts = part.size() == 2 ? std::max(1, part[1].toInt()) : 1;
+        const int mine = part.size() == 2 ? part[0].toInt() : 0;
         for (int i = 0; i < int(all.size()); ++i) {
+            if (i % parts != mine)
+                continue;
             const QByteArray name = all[i].name.toUtf8();
             QTest::newRow((name + ", to dark and larger text").constData()) << i << true;
             QTest::newRow((name + ", to light and standard text").constData()) << i << false;
