@@ -108,7 +108,10 @@ void nameControlsByTheirHints() {
     static bool installed = false;
     if (!installed && qApp) {
         installed = true;
-        qApp->installEventFilter(new HintNames);
+        // Owned by the application, which outlives every widget it names.
+        auto* names = new HintNames;
+        names->setParent(qApp);
+        qApp->installEventFilter(names);
     }
 }
 

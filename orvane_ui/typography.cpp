@@ -78,7 +78,10 @@ void keepRoleFonts() {
     if (installed || !qApp)
         return;
     installed = true;
-    qApp->installEventFilter(new KeepRoleFonts);
+    // Owned by the application, which outlives every widget it watches.
+    auto* filter = new KeepRoleFonts;
+    filter->setParent(qApp);
+    qApp->installEventFilter(filter);
 }
 
 } // namespace
