@@ -46,8 +46,8 @@ public:
         return QAccessibleWidget::text(t);
     }
     QStringList actionNames() const override {
-        const auto r = role();
-        if (r == QAccessible::PushButton || r == QAccessible::Button)
+        // QAccessible::Button is another name of the same role.
+        if (role() == QAccessible::PushButton)
             return {pressAction()};
         return QAccessibleWidget::actionNames();
     }

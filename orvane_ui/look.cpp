@@ -234,7 +234,7 @@ void NeonIcon::paintEvent(QPaintEvent*) {
 
 OrvaneIconCircle::OrvaneIconCircle(Icon icon, std::optional<QColor> colour, int size,
                                    QWidget* parent)
-    : QWidget(parent), m_icon(icon), m_colour(std::move(colour)), m_size(size) {
+    : QWidget(parent), m_icon(icon), m_colour(colour), m_size(size) {
     setFixedSize(size, size);
 }
 

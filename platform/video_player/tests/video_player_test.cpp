@@ -231,7 +231,14 @@ private slots:
         player.open(video);
         await(player.initialise());
         const qint64 ms = opening.elapsed();
-        QVERIFY2(ms < 200, qPrintable(QString("%1 ms").arg(ms)));
+        // The wait shows in the plain build; under the sanitizers decoding alone can take that
+        // long, so there the bound only keeps the opening from hanging.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+        constexpr qint64 bound = 2000;
+#else
+        constexpr qint64 bound = 200;
+#endif
+        QVERIFY2(ms < bound, qPrintable(QString("%1 ms").arg(ms)));
         QCOMPARE(player.currentFrame().size(), asked.isValid() ? asked : QSize(160, 90));
         if (!asked.isValid())
             VERIFY_SHOWS(reference, player.currentFrame(), 0);
