@@ -56,21 +56,27 @@ QStringList loopingUndecodable(const QString& picture, const QString& output) {
            QStringList{"-f", "null", output};
 }
 
+// A run of a twentieth of a second of silence, made into nothing.
+QStringList shortSilentRun() {
+    QStringList arguments;
+    arguments << "-f"
+              << "lavfi"
+              << "-i"
+              << "anullsrc"
+              << "-t"
+              << "0.05"
+              << "-f"
+              << "null"
+              << "-";
+    return arguments;
+}
+
 // A job's work: `before` short runs one after another, then one that goes on until stopped,
 // counted in `started` once it has begun.
 QCoro::Task<> shortRunsThenEndless(int before, int& started) {
     for (int i = 0; i < before; ++i) {
         QString logs;
-        QStringList once;
-        once << "-f"
-             << "lavfi"
-             << "-i"
-             << "anullsrc"
-             << "-t"
-             << "0.05"
-             << "-f"
-             << "null"
-             << "-";
+        const QStringList once = shortSilentRun();
         const bool ok = co_await runFFmpeg(once, logs);
         if (!ok)
             throw CameraMediaException(QStringLiteral("short run failed"));
@@ -144,16 +150,7 @@ private slots:
         QVERIFY(second.isRunning());
         // What runs after a job has ended is not its: a stopped job refuses no later work.
         QString logs;
-        QStringList once;
-        once << "-f"
-             << "lavfi"
-             << "-i"
-             << "anullsrc"
-             << "-t"
-             << "0.05"
-             << "-f"
-             << "null"
-             << "-";
+        const QStringList once = shortSilentRun();
         QVERIFY(await(runFFmpeg(once, logs)));
         second.stop();
         QVERIFY(await(std::move(secondEnd)).stopped);
